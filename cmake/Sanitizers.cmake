@@ -1,0 +1,10 @@
+# Applies the sanitizer chosen with OSTREL2_SANITIZE to every target that follows.
+if(OSTREL2_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
+elseif(OSTREL2_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g -O1)
+    add_link_options(-fsanitize=thread)
+elseif(NOT OSTREL2_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "OSTREL2_SANITIZE must be empty, 'address' or 'thread'")
+endif()

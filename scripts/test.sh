@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test suite offscreen, then the threaded suites again under the
+# thread sanitizer. Set OSTREL2_SKIP_TSAN=1 to leave out the second pass.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+export QT_QPA_PLATFORM=offscreen
+
+"$root/scripts/build.sh" "$root/build-tests" -DOSTREL2_BUILD_TESTS=ON -DOSTREL2_BUILD_BENCH=ON
+ctest --test-dir "$root/build-tests" --output-on-failure --timeout 900
+
+if [ "${OSTREL2_SKIP_TSAN:-0}" != "1" ]; then
+    "$root/scripts/build.sh" "$root/build-tsan" -DOSTREL2_SANITIZE=thread -DOSTREL2_BUILD_TESTS=ON \
+        -DCMAKE_BUILD_TYPE=Debug
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        ctest --test-dir "$root/build-tsan" --output-on-failure --timeout 1800 -L threads
+fi

@@ -1,0 +1,49 @@
+// The shared main of the test executables: runs each registered class with QTest::qExec.
+// Arguments are passed on to every class; "-class Name" runs only that class.
+#include "TestRunner.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QtTest>
+
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+namespace {
+std::vector<std::pair<QString, TestFactory>>& registry()
+{
+    static std::vector<std::pair<QString, TestFactory>> classes;
+    return classes;
+}
+} // namespace
+
+bool registerTestClass(const char* name, TestFactory factory)
+{
+    registry().emplace_back(QString::fromLatin1(name), std::move(factory));
+    return true;
+}
+
+} // namespace testsupport
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QStringList args = app.arguments();
+    QString onlyClass;
+    const int classIndex = args.indexOf(QStringLiteral("-class"));
+    if (classIndex >= 0 && classIndex + 1 < args.size()) {
+        onlyClass = args.at(classIndex + 1);
+        args.removeAt(classIndex + 1);
+        args.removeAt(classIndex);
+    }
+    int failures = 0;
+    for (auto& [name, factory] : testsupport::registry()) {
+        if (!onlyClass.isEmpty() && name != onlyClass)
+            continue;
+        std::unique_ptr<QObject> test = factory();
+        failures += QTest::qExec(test.get(), args);
+    }
+    return failures == 0 ? 0 : 1;
+}
