@@ -1,0 +1,281 @@
+// VEXADevice: one digitizer board as the program sees it, either opened through the device library
+// or made offline from a raw data file for replay. It holds the library handle, the board's identity
+// and acquisition geometry, per-channel caches, the record-length binding, the event ring and raw
+// ring of its reader thread, and a run timer. The generation classes implement the virtual
+// operations; everything here that is not virtual is shared by both generations.
+#pragma once
+
+#include "DeviceParameter.h"
+#include "EventBuffer.h"
+#include "VEXANodraException.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QVector>
+#include <QWaitCondition>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Parameter path (channel, group or amplifier number filled in) to value text.
+using ParameterMap = QHash<QString, QString>;
+
+class VEXADevice
+{
+public:
+    static constexpr int kEventRingSize = 30;
+    static constexpr int kRawRingSize = 6;
+
+    // Offline boards (handle 0) never reach the library. The derived constructors read the board.
+    VEXADevice(QString name, QString connectionType, QString connectionArgument, quint64 handle, bool offline);
+    // Same defaults, empty texts, handle 0, not offline (used to ask the raw-word tests).
+    VEXADevice();
+    // The handle is closed by Disconnect before; the rings are released by their users.
+    virtual ~VEXADevice();
+
+    VEXADevice(const VEXADevice&) = delete;
+    VEXADevice& operator=(const VEXADevice&) = delete;
+
+    // ---- Fields ----------------------------------------------------------------------------
+    int deviceKind = 0;                        // 1 first generation, 0 second generation
+    std::atomic<bool> errorState{false};       // errors have been reported for this board
+    bool connected = true;                     // the handle is open
+    QMutex ringMutex;                          // guards filledBuffers
+    QWaitCondition ringNotFull;                // a producer waits on it while the event ring is full
+    std::atomic<bool> dataFlowing{false};      // the reader's last read delivered data
+    int filledBuffers = 0;                     // 0 to kEventRingSize, under ringMutex
+    std::atomic<int> armed{0};                 // 1 from ArmAcquisition to DisarmAcquisition
+    QVector<double> dcOffsets;                 // percent of full scale
+    QVector<double> gains;                     // factor (second generation) or input range in Vpp (first)
+    int chainIndex = -1;                       // place in the start chain, 0 = master, -1 asynchronous
+    std::atomic<qint64> replayTimeMs{0};       // offline: replay time, written by the replay reader
+    int latencySamples = 0;                    // trigger latency in samples
+    std::atomic<int> recordLengthPad{0};       // samples added beyond the requested record length
+    int clockTickNs = 0;                       // unit of the trigger time stamps
+    std::array<int, kEventRingSize> slotStartShift{};  // initial start shift per ring slot, all 0
+    std::atomic<bool> swTriggerPending{false}; // a software trigger went out; the reader clears it
+    std::array<std::vector<quint8>, kRawRingSize> rawBuffers;  // the raw ring
+    quint32 rawFilled = 0;                     // 0 to kRawRingSize, under rawMutex
+    QMutex rawMutex;                           // guards rawFilled and rawSizes
+    std::array<quint32, kRawRingSize> rawSizes{};  // bytes held per raw buffer; 0 = free
+    quint64 handle = 0;                        // device-library handle; 0 offline
+    quint64 scopeEndpoint = 0;                 // decoded-data endpoint
+    quint64 rawEndpoint = 0;                   // raw-data endpoint
+    QString name;
+    QString connectionType;                    // "virtual" offline
+    QString connectionArgument;
+    QString serialNumber;
+    QString formFactor;                        // first generation only
+    int decimation = 1;                        // offline decimation factor
+    int recordLengthSamples = 0;               // offline record length
+    int preTriggerSamples = 0;                 // last known pre-trigger length
+    quint64 channelMask = 0;                   // offline: channels enabled in the raw file
+    QString triggerSourceText;                 // source words joined by "|"
+    int channelsPerVga = 1;                    // channels sharing one variable-gain amplifier
+    int triggerMode = 0;                       // 0 automatic (periodic software triggers), 1 normal
+    int deviceIndex = 0;                       // position in the device list, or from the raw file
+    int channelCount = 0;
+    double samplePeriod = 1.0;                 // seconds per sample
+    int adcBits = 14;
+    double inputRange = 0.0;
+    bool offline = false;                      // made from a raw file: no library calls
+    QString familyCode;
+    std::unique_ptr<DeviceParameter> recordLengthParam;  // owned
+    std::vector<std::unique_ptr<EventBuffer>> eventPool; // the event ring
+    std::atomic<bool> poolReleased{true};      // ring released, or the reader has finished
+    QVector<float> gainFactors;                // second generation "/ch/%1/par/GainFactor"
+    QVector<double> voltsPerCount;
+    QVector<double> thresholds;                // ADC counts
+    QElapsedTimer runTimer;
+    QString statusText = QStringLiteral("Ready");  // status an offline board reports; see OfflineStatus
+    QString rawFilePath;                       // raw file of an offline board
+
+    // ---- Non-virtual operations (library failures throw VEXANodraException) -------------------
+    void ArmAcquisition();
+    void ClearData();
+    void Disconnect();
+    void DisarmAcquisition();
+    void SelectRawEndpoint();
+    quint64 GetRawEndpoint();
+    quint64 GetScopeEndpoint();
+    void AllocRawBuffers();
+    void FreeRawBuffers();
+    void SendReset();
+    void SendSWTrigger();
+    void AllocEventBuffers(quint64 samples, int count);
+    void FreeEventBuffers();
+    int GetDecimationCached();
+    QString GetFwType();
+    QString GetFamilyCode();
+    QString GetModelName();
+    QString GetSerialNumber();
+    double GetRecordLengthIncrementNs();
+    double GetRecordLengthMaxNs();
+    double GetRecordLengthMinNs();
+    double GetRecordLengthIncrementSamples();
+    double GetRecordLengthMaxSamples();
+    double GetRecordLengthMinSamples();
+    double ReadRecordLengthNs();
+    double ReadRecordLengthSamples();
+    // The record length in ns as text (general number format accepted, rounded to whole ns).
+    void SetRecordLength(const QString& text);
+    double GetADCToVolts(int channel) const;
+    qint64 GetADCMaxCount() const;
+    double GetFullScaleVolts(int channel) const;
+    double GetThresholdIncrement(int channel);
+    double GetThresholdMax(int channel);
+    double GetThresholdMin(int channel);
+    double ReadThreshold(int channel);
+    void SetThresholdText(int channel, const QString& text);
+    void RefreshGains();
+
+    // Sample period in ns (samplePeriod x 1e9).
+    double SamplePeriodNs() const;
+
+    // Offline setters, used by the replay code on a board built offline.
+    void SetOfflineDeviceInfo(int index, int serial, int bits, quint32 periodPs, quint16 channels,
+                              const QVector<quint32>& dcOffsetCounts, const QVector<quint32>& voltsPerCountNv);
+    void SetOfflineGains(const QVector<quint32>& microGains);
+    void SetOfflineThresholds(const QVector<qint32>& counts);
+    void SetOfflineDecimation(quint32 factor);
+    void SetOfflineRecordLength(qint32 samples);
+    void SetOfflineChannelMask(quint64 mask);
+    void SetOfflineFamilyCode(quint32 code);
+    // statusText, guarded: the replay reader writes it while the GUI thread reads it.
+    QString OfflineStatus() const;
+    void SetOfflineStatus(const QString& status);
+
+    // ---- Event ring (one producer, one consumer) --------------------------------------------
+    // Producer: waits while the ring is full; returns false when stopRequested() turned true or no
+    // ring is allocated
+    // (checked under ringMutex, so a stop request made before WakeEventProducer is never missed).
+    // The slot it then fills is its own until PublishEvent; no lock is held while it fills it.
+    bool WaitForFreeEventSlot(const std::function<bool()>& stopRequested);
+    // Producer: hands the filled slot to the consumer (filledBuffers + 1).
+    void PublishEvent();
+    // Consumer: when the ring holds an event, calls consume on eventPool[slot] under ringMutex,
+    // releases the slot and wakes a producer waiting on a full ring; false when the ring is empty.
+    bool TakeEvent(int slot, const std::function<void(EventBuffer&)>& consume);
+    // Wakes a producer waiting on a full ring (a stop request).
+    void WakeEventProducer();
+    // Empties the ring's count and wakes a waiting producer (end of a run).
+    void ClearEventRing();
+    int FilledEventBuffers();
+
+    // ---- Raw ring (one producer, one consumer) ----------------------------------------------
+    // Zeroes rawFilled and every rawSizes entry.
+    void ResetRawRing();
+    // Producer: waits at most timeoutMs while all six buffers are full; true when a slot is free.
+    bool WaitForFreeRawSlot(unsigned long timeoutMs);
+    // Producer: publishes size bytes read into rawBuffers[slot]. A size of 0 publishes nothing and
+    // leaves the ring unchanged (the slot stays free for the next read); returns whether it published.
+    bool PublishRawBlock(int slot, quint32 size);
+    // Consumer: waits at most timeoutMs for a filled block; returns the next filled slot after
+    // lastSlot (ring order), or -1 when none is filled.
+    int WaitForRawBlock(int lastSlot, unsigned long timeoutMs);
+    // Consumer: frees a written slot (rawSizes[slot] := 0, then rawFilled - 1) and wakes the producer.
+    void ReleaseRawBlock(int slot);
+    // Wakes both sides of the raw ring (a stop request).
+    void WakeRawRing();
+    quint32 FilledRawBuffers();
+
+    // ---- Virtual operations, implemented by the generation classes ---------------------------
+    virtual quint32 ReadErrorFlags() = 0;
+    virtual void ApplyConfiguration(ParameterMap globalMap, const QVector<ParameterMap>& channelMaps,
+                                    const QVector<ParameterMap>& groupMaps) = 0;
+    virtual void ReadAllDCOffsets() = 0;
+    virtual double GetDCOffset(int channel) = 0;
+    virtual double GetRecordLengthUs() = 0;
+    virtual void SetDCOffset(int channel, double percent) = 0;
+    virtual void UpdateADCToVolts(int channel) = 0;
+    virtual double GetGain(int channel) = 0;
+    virtual void SetGain(int channel, double gain) = 0;
+    virtual int GetThreshold(int channel) = 0;
+    virtual void SetThreshold(int channel, int counts) = 0;
+    // A new binding of the channel's threshold node, owned by the caller.
+    virtual std::unique_ptr<DeviceParameter> ThresholdParam(int channel) = 0;
+    virtual void SetStartSource(const QString& source) = 0;
+    virtual QString GetStartSource() = 0;
+    virtual void SetStartDelay(quint32 delay) = 0;
+    virtual void SetTrgOutMode(const QString& mode) = 0;
+    virtual QString GetTrgOutMode() = 0;
+    virtual QString GetClockSource() = 0;
+    virtual void SetClockSource(const QString& source) = 0;
+    virtual QString GetAcqTriggerSource() = 0;
+    virtual void SetAcqTriggerSource(const QString& source) = 0;
+    virtual int TriggerSourceMask() = 0;
+    virtual void SetSelfTriggerMask(const QString& mask) = 0;
+    virtual QString GetSelfTriggerMask() = 0;
+    virtual void SetDecimation(quint32 factor) = 0;
+    virtual int GetDecimation() = 0;
+    virtual void StartAcquisition() = 0;
+    virtual void StopAcquisition() = 0;
+    virtual QString GetAcquisitionStatus() = 0;
+    virtual void SetDataFormat(const QString& format) = 0;
+    virtual QString GetFwRelease() = 0;
+    virtual QString GetFormFactor() = 0;
+    virtual bool IsChannelEnabled(int channel) = 0;
+    virtual QString ErrorFlagsText(quint32 flags) = 0;
+    // preTriggerSamples := samples (the same on both generations).
+    virtual void SetPreTriggerSamplesCached(int samples);
+    virtual void SetTriggerSourceMask(int bits) = 0;
+    virtual double GetPreTriggerNs() = 0;
+    virtual double GetPreTriggerSamples() = 0;
+    virtual double GetPreTriggerMinNs() = 0;
+    virtual double GetPreTriggerMaxNs() = 0;
+    virtual double GetPreTriggerIncrementNs() = 0;
+    virtual double GetPreTriggerMinSamples() = 0;
+    virtual double GetPreTriggerMaxSamples() = 0;
+    virtual double GetPreTriggerIncrementSamples() = 0;
+    virtual void SetSelectWave(const QString& wave) = 0;
+    virtual QString GetSelectWave() = 0;
+    virtual void SetGPIOMode(const QString& mode) = 0;
+    virtual QString GetGPIOMode() = 0;
+    virtual QString GetSFPLinkProtocol() = 0;
+    virtual void SetTriggerThrMode(const QString& mode) = 0;
+    virtual void SetPreTrigger(const QString& text) = 0;
+    virtual QString GetTrgOutMask() = 0;
+    virtual void Reboot() = 0;
+    virtual void SetSyncOutMode(const QString& mode) = 0;
+    virtual QString GetClockOutFP() = 0;
+    virtual void SetClockOutFP(const QString& enable) = 0;
+    // Does nothing on both generations.
+    virtual void ReservedSetter(const QString& value);
+    virtual QString GetVetoSource() = 0;
+    virtual void SetIOLevel(const QString& level) = 0;
+    virtual QString GetIOLevel() = 0;
+    virtual void SetStartMode(const QString& mode, quint32 delay) = 0;
+    virtual bool IsRawEventHeader(quint64 word) const = 0;
+    virtual bool IsRawEventTrailer(quint64 word) const = 0;
+    // Bit n set when IsChannelEnabled(n), n < channelCount (the same on both generations).
+    virtual quint64 EnabledChannelMask();
+    virtual double GetRecordLengthNs() = 0;
+    virtual void ReadDeviceInfo() = 0;
+    // Creates recordLengthParam and the generation's pre-trigger binding; returns the latter,
+    // which the device keeps owning.
+    virtual DeviceParameter* CreateWindowParams() = 0;
+
+protected:
+    // Library helpers for the generation classes: each throws VEXANodraException(prefix + name,
+    // result) right after a failing call.
+    [[noreturn]] void ThrowError(const QString& prefix, VEXA_Nodra_ErrorCode code) const;
+    QString ReadText(const QString& path, const QString& prefix);
+    void WriteText(const QString& path, const QString& value, const QString& prefix);
+    void RunCommand(const QString& path, const QString& prefix);
+    quint64 FindNode(const QString& path, const QString& prefix);
+
+private:
+    // Threshold binding of a channel for the limit getters (ThresholdParam, caller-owned).
+    double ThresholdLimit(int channel, double DeviceParameter::*limit, double offlineValue);
+    bool FirmwareUsesUdp();
+    QString RawEndpointPath();
+
+    QWaitCondition rawNotFull;   // the raw producer waits on it while six buffers are filled
+    QWaitCondition rawNotEmpty;  // the raw consumer waits on it while no buffer is filled
+    mutable QMutex statusMutex;  // guards statusText
+};
