@@ -1,0 +1,176 @@
+// Group and key names of the configuration files and the map reading and writing built on them.
+#include "ConfigurationFormat.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace ConfigurationFormat {
+
+const QString kDevicesGroup = QStringLiteral("DEVICES");
+const QString kOutputGroup = QStringLiteral("OUTPUT");
+const QString kLoadSettingsFileGroup = QStringLiteral("LOAD_SETTINGS_FILE");
+const QString kCommonPrefix = QStringLiteral("COMMON");
+const QString kCommon1Prefix = QStringLiteral("COMMON1");
+
+namespace {
+
+struct ConnectionType
+{
+    const char* text;
+    int code;
+};
+
+constexpr ConnectionType kConnectionTypes[] = {
+    {"ETHERNET", 0},   {"USB", 1},        {"USB1", 100},          {"USBU8302", 101},
+    {"USBR8201", 102}, {"OPTILINK", 103}, {"ETHERNETR8201", 104},
+};
+
+} // namespace
+
+QString configFolder()
+{
+    return QDir::homePath() + QStringLiteral("/Ostrel2");
+}
+
+QString defaultLiveConfigPath()
+{
+    return configFolder() + QStringLiteral("/Ostrel2_Config.oconf");
+}
+
+QString withConfigExtension(const QString& fileName)
+{
+    return fileName.contains(QStringLiteral(".oconf")) ? fileName : fileName + QStringLiteral(".oconf");
+}
+
+QString globalGroup(const QString& prefix)
+{
+    return prefix + QStringLiteral("_GLOBAL_SETTINGS");
+}
+
+QString channelGroup(const QString& prefix, const QString& number)
+{
+    return prefix + QStringLiteral("_CH") + number;
+}
+
+QString groupGroup(const QString& prefix, const QString& number)
+{
+    return prefix + QStringLiteral("_GROUP") + number;
+}
+
+QString vgaGroup(const QString& prefix, const QString& number)
+{
+    return prefix + QStringLiteral("_VGA") + number;
+}
+
+QString channelGroup(const QString& prefix, int number)
+{
+    return channelGroup(prefix, QString::number(number));
+}
+
+QString groupGroup(const QString& prefix, int number)
+{
+    return groupGroup(prefix, QString::number(number));
+}
+
+QString vgaGroup(const QString& prefix, int number)
+{
+    return vgaGroup(prefix, QString::number(number));
+}
+
+QString deviceNameKey(int n)
+{
+    return QStringLiteral("DEV_%1_NAME").arg(n);
+}
+
+QString deviceTypeKey(int n)
+{
+    return QStringLiteral("DEV_%1_TYPE").arg(n);
+}
+
+QString deviceArgumentKey(int n)
+{
+    return QStringLiteral("DEV_%1_ARG").arg(n);
+}
+
+QString keyToPath(const QString& key)
+{
+    QString path = QLatin1Char('/') + key;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
+}
+
+int connectionTypeCode(const QString& typeText)
+{
+    for (const ConnectionType& type : kConnectionTypes) {
+        if (typeText == QLatin1String(type.text))
+            return type.code;
+    }
+    return -1;
+}
+
+QString connectionTypeText(int code)
+{
+    for (const ConnectionType& type : kConnectionTypes) {
+        if (type.code == code)
+            return QLatin1String(type.text);
+    }
+    return QString();
+}
+
+QString valueText(const QVariant& value)
+{
+    if (value.type() == QVariant::StringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+void writeMap(QSettings& settings, const QString& group, const ParameterMap& map)
+{
+    settings.beginGroup(group);
+    for (auto entry = map.cbegin(); entry != map.cend(); ++entry)
+        settings.setValue(entry.key(), entry.value());
+    settings.endGroup();
+}
+
+ParameterMap readMap(QSettings& settings, const QString& group)
+{
+    ParameterMap map;
+    settings.beginGroup(group);
+    const QStringList keys = settings.allKeys();
+    for (const QString& key : keys) {
+        if (!key.startsWith(QLatin1Char('#')))
+            map.insert(keyToPath(key), valueText(settings.value(key)));
+    }
+    settings.endGroup();
+    return map;
+}
+
+void writeCommonGroups(QSettings& settings, int kind, const ParameterMap& global,
+                       const QVector<ParameterMap>& channels, const QVector<ParameterMap>& groups)
+{
+    if (kind != kSecondGeneration && kind != kFirstGeneration)
+        return;
+    const QString prefix = kind == kSecondGeneration ? kCommonPrefix : kCommon1Prefix;
+    writeMap(settings, globalGroup(prefix), global);
+    for (int n = 0; n < kChannelMapCount && n < channels.size(); ++n)
+        writeMap(settings, channelGroup(prefix, n), channels.at(n));
+    if (kind == kSecondGeneration) {
+        for (int n = 0; n < kWrittenVgaGroupCount && n < groups.size(); ++n)
+            writeMap(settings, vgaGroup(prefix, n), groups.at(n));
+    } else {
+        for (int n = 0; n < kGroupMapCount && n < groups.size(); ++n)
+            writeMap(settings, groupGroup(prefix, n), groups.at(n));
+    }
+}
+
+void writeDeviceEntry(QSettings& settings, int n, const QString& name, const QString& typeText,
+                      const QString& argument)
+{
+    settings.beginGroup(kDevicesGroup);
+    settings.setValue(deviceNameKey(n), name);
+    settings.setValue(deviceTypeKey(n), typeText);
+    settings.setValue(deviceArgumentKey(n), argument);
+    settings.endGroup();
+}
+
+} // namespace ConfigurationFormat

@@ -1,0 +1,75 @@
+// The INI layout shared by the live configuration and the .oconf files: group and key names,
+// connection type codes, the paths of the configuration folder, and reading and writing of
+// parameter maps and of the common groups of a board generation.
+#pragma once
+
+#include "device/VEXADevice.h" // ParameterMap
+
+#include <QSettings>
+#include <QString>
+#include <QVector>
+
+namespace ConfigurationFormat {
+
+// Board generations as the device layer marks them (VEXADevice::deviceKind).
+constexpr int kSecondGeneration = 0;
+constexpr int kFirstGeneration = 1;
+
+constexpr int kChannelMapCount = 64;     // channel maps per generation
+constexpr int kGroupMapCount = 32;       // group maps (first generation) or VGA maps (second)
+constexpr int kWrittenVgaGroupCount = 4; // VGA maps that reach the configuration file
+
+extern const QString kDevicesGroup;           // "DEVICES"
+extern const QString kOutputGroup;            // "OUTPUT"
+extern const QString kLoadSettingsFileGroup;  // "LOAD_SETTINGS_FILE"
+extern const QString kCommonPrefix;           // "COMMON"  (second-generation common tab)
+extern const QString kCommon1Prefix;          // "COMMON1" (first-generation common tab)
+
+// home/Ostrel2 and home/Ostrel2/Ostrel2_Config.oconf.
+QString configFolder();
+QString defaultLiveConfigPath();
+// Appends ".oconf" unless the name already contains it (letter case respected).
+QString withConfigExtension(const QString& fileName);
+
+// Group names: prefix + "_GLOBAL_SETTINGS", "_CH" + n, "_GROUP" + n, "_VGA" + n.
+QString globalGroup(const QString& prefix);
+QString channelGroup(const QString& prefix, const QString& number);
+QString groupGroup(const QString& prefix, const QString& number);
+QString vgaGroup(const QString& prefix, const QString& number);
+QString channelGroup(const QString& prefix, int number);
+QString groupGroup(const QString& prefix, int number);
+QString vgaGroup(const QString& prefix, int number);
+
+// DEVICES keys: "DEV_" + n + "_NAME" / "_TYPE" / "_ARG".
+QString deviceNameKey(int n);
+QString deviceTypeKey(int n);
+QString deviceArgumentKey(int n);
+
+// A key as the settings object lists it (par/DCOffset, or par\DCOffset from a raw file) turned
+// back into the parameter path /par/DCOffset.
+QString keyToPath(const QString& key);
+
+// Connection type text <-> code: "ETHERNET" 0, "USB" 1, "USB1" 100, "USBU8302" 101,
+// "USBR8201" 102, "OPTILINK" 103, "ETHERNETR8201" 104; -1 / empty text for anything else.
+int connectionTypeCode(const QString& typeText);
+QString connectionTypeText(int code);
+
+// A stored value as text (a value the INI reader split into a list is joined again with ",").
+QString valueText(const QVariant& value);
+
+// Writes every entry of the map into the group (path as key); other keys of the group stay.
+void writeMap(QSettings& settings, const QString& group, const ParameterMap& map);
+// Every key of the group (sub-keys included) that does not begin with "#", as path -> value.
+ParameterMap readMap(QSettings& settings, const QString& group);
+
+// Writes one generation's common maps into the COMMON (kind 0) or COMMON1 (kind 1) groups:
+// the global map, the 64 channel maps and, for kind 0, VGA maps 0..3, for kind 1 group maps
+// 0..31. Missing maps at the end of a short vector are skipped; other kinds write nothing.
+void writeCommonGroups(QSettings& settings, int kind, const ParameterMap& global,
+                       const QVector<ParameterMap>& channels, const QVector<ParameterMap>& groups);
+
+// One DEVICES entry: name, connection type text and argument under number n.
+void writeDeviceEntry(QSettings& settings, int n, const QString& name, const QString& typeText,
+                      const QString& argument);
+
+} // namespace ConfigurationFormat

@@ -1,0 +1,271 @@
+// The live configuration file: fresh start, checked writes, byte copies and replacement.
+#include "LiveConfiguration.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+namespace {
+
+// A settings object that writes its file only when asked. The live file is checked before every
+// write; a settings object that wrote on its own in between would re-read a vanished or damaged
+// file first and drop the values it holds.
+class ExplicitSyncSettings : public QSettings
+{
+public:
+    explicit ExplicitSyncSettings(const QString& path) : QSettings(path, QSettings::IniFormat) {}
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            return true;
+        return QSettings::event(event);
+    }
+};
+
+QString fileError(const QString& path, const QFileDevice& file)
+{
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+}
+
+} // namespace
+
+LiveConfiguration::FileStamp LiveConfiguration::FileStamp::of(const QString& path)
+{
+    const QFileInfo info(path);
+    return {info.size(), info.lastModified()};
+}
+
+bool LiveConfiguration::FileStamp::operator==(const FileStamp& other) const
+{
+    return size == other.size && modified == other.modified;
+}
+
+LiveConfiguration::LiveConfiguration(const QString& path, ProblemSink onProblem)
+    : filePath(path), onProblem(std::move(onProblem))
+{
+    QString problem;
+    if (openFresh(path, {}, &problem))
+        return;
+    openFallback({});
+    report(QStringLiteral("The live configuration file %1 cannot be used (%2). A fresh file was started at %3.")
+               .arg(QDir::toNativeSeparators(path), problem, QDir::toNativeSeparators(filePath)));
+}
+
+LiveConfiguration::~LiveConfiguration() = default; // the settings object writes pending changes
+
+QString LiveConfiguration::path() const
+{
+    return filePath;
+}
+
+QSettings& LiveConfiguration::settings()
+{
+    return *store;
+}
+
+void LiveConfiguration::setValue(const QString& group, const QString& key, const QString& value)
+{
+    store->beginGroup(group);
+    store->setValue(key, value);
+    store->endGroup();
+    sync();
+}
+
+QString LiveConfiguration::value(const QString& group, const QString& key) const
+{
+    return ConfigurationFormat::valueText(store->value(group + QLatin1Char('/') + key));
+}
+
+void LiveConfiguration::writeDeviceEntry(int n, const QString& name, const QString& typeText, const QString& argument)
+{
+    ConfigurationFormat::writeDeviceEntry(*store, n, name, typeText, argument);
+    sync();
+}
+
+void LiveConfiguration::writeCommonGroups(int kind, const ParameterMap& global, const QVector<ParameterMap>& channels,
+                                          const QVector<ParameterMap>& groups)
+{
+    ConfigurationFormat::writeCommonGroups(*store, kind, global, channels, groups);
+    sync();
+}
+
+bool LiveConfiguration::sync()
+{
+    const QFileInfo info(filePath);
+    if (!info.exists()) {
+        startFresh(QStringLiteral("has disappeared"), entries());
+        return false;
+    }
+    if (!info.isFile() || !info.isReadable() || !info.isWritable()) {
+        startFresh(QStringLiteral("can no longer be read or written"), entries());
+        return false;
+    }
+    // Another program changed the file: what this object holds is the state to keep if the
+    // changed file does not read back.
+    const bool changedOutside = !(FileStamp::of(filePath) == stamp);
+    const Entries held = changedOutside ? entries() : Entries();
+    store->sync();
+    switch (store->status()) {
+    case QSettings::NoError:
+        stamp = FileStamp::of(filePath);
+        return true;
+    case QSettings::FormatError:
+        startFresh(QStringLiteral("is malformed"), changedOutside ? held : entries());
+        return false;
+    case QSettings::AccessError:
+        break;
+    }
+    startFresh(QStringLiteral("cannot be written"), changedOutside ? held : entries());
+    return false;
+}
+
+bool LiveConfiguration::copyTo(const QString& target, QString* error)
+{
+    QString problem;
+    const QByteArray bytes = contents(&problem);
+    if (problem.isEmpty())
+        writeWhole(target, bytes, &problem);
+    if (error)
+        *error = problem;
+    return problem.isEmpty();
+}
+
+QByteArray LiveConfiguration::contents(QString* error)
+{
+    sync();
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = fileError(filePath, file);
+        return QByteArray();
+    }
+    const QByteArray bytes = file.readAll();
+    if (error)
+        *error = file.error() == QFileDevice::NoError ? QString() : fileError(filePath, file);
+    return bytes;
+}
+
+bool LiveConfiguration::replaceContents(const QByteArray& bytes, QString* error)
+{
+    sync();
+    const FileStamp before = stamp;
+    QString problem;
+    if (!writeWhole(filePath, bytes, &problem)) {
+        if (error)
+            *error = problem;
+        return false;
+    }
+    // The settings class caches a file by size and time; make sure it sees a new file.
+    if (FileStamp::of(filePath) == before) {
+        QFile file(filePath);
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(before.modified.addMSecs(1), QFileDevice::FileModificationTime);
+    }
+    store = std::make_unique<ExplicitSyncSettings>(filePath);
+    stamp = FileStamp::of(filePath);
+    if (store->status() == QSettings::NoError) {
+        if (error)
+            error->clear();
+        return true;
+    }
+    const QString reason = store->status() == QSettings::FormatError ? QStringLiteral("is malformed")
+                                                                     : QStringLiteral("cannot be read");
+    if (error)
+        *error = QStringLiteral("The configuration %1").arg(reason);
+    startFresh(reason + QStringLiteral(" after taking over a configuration"), entries());
+    return false;
+}
+
+LiveConfiguration::Entries LiveConfiguration::entries() const
+{
+    Entries all;
+    const QStringList keys = store->allKeys();
+    all.reserve(keys.size());
+    for (const QString& key : keys)
+        all.append({key, store->value(key)});
+    return all;
+}
+
+bool LiveConfiguration::openFresh(const QString& path, const Entries& values, QString* problem)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        *problem = QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(info.absolutePath()));
+        return false;
+    }
+    QFile file(path);
+    if ((info.exists() || info.isSymLink()) && !file.remove()) {
+        *problem = QStringLiteral("the existing file cannot be removed (%1)").arg(file.errorString());
+        return false;
+    }
+    if (!file.open(QIODevice::WriteOnly)) {
+        *problem = QStringLiteral("the file cannot be created (%1)").arg(file.errorString());
+        return false;
+    }
+    file.close();
+    store = std::make_unique<ExplicitSyncSettings>(path);
+    for (const auto& entry : values)
+        store->setValue(entry.first, entry.second);
+    store->sync();
+    if (store->status() != QSettings::NoError) {
+        *problem = QStringLiteral("the file cannot be written");
+        return false;
+    }
+    filePath = path;
+    stamp = FileStamp::of(path);
+    return true;
+}
+
+void LiveConfiguration::openFallback(const Entries& values)
+{
+    QTemporaryFile reserved(QDir::tempPath() + QStringLiteral("/Ostrel2_Config-XXXXXX.oconf"));
+    reserved.setAutoRemove(false);
+    const QString path = reserved.open() ? reserved.fileName()
+                                         : QDir::tempPath() + QStringLiteral("/Ostrel2_Config.oconf");
+    reserved.close();
+    QString ignored;
+    if (!openFresh(path, values, &ignored)) {
+        // Nothing better is left: keep the values in memory on that path.
+        filePath = path;
+        store = std::make_unique<ExplicitSyncSettings>(path);
+        for (const auto& entry : values)
+            store->setValue(entry.first, entry.second);
+        stamp = FileStamp::of(path);
+    }
+}
+
+void LiveConfiguration::startFresh(const QString& reason, const Entries& values)
+{
+    const QString brokenPath = filePath;
+    store.reset();
+    QString problem;
+    if (!openFresh(brokenPath, values, &problem))
+        openFallback(values);
+    report(QStringLiteral("The live configuration file %1 %2. A fresh file was started at %3 with the %4 values "
+                          "the program holds.")
+               .arg(QDir::toNativeSeparators(brokenPath), reason, QDir::toNativeSeparators(filePath))
+               .arg(values.size()));
+}
+
+bool LiveConfiguration::writeWhole(const QString& target, const QByteArray& bytes, QString* problem)
+{
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *problem = fileError(target, file);
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+void LiveConfiguration::report(const QString& message) const
+{
+    if (onProblem)
+        onProblem(message);
+}

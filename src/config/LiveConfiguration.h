@@ -1,0 +1,90 @@
+// The live configuration: the INI file that holds, while the program runs, the connected boards,
+// the common groups and every parameter value written, kept on disk by a settings object. It
+// always starts from an empty file, survives a file that cannot be read or written or that is
+// malformed by starting a fresh one (and saying so), and is synchronised to disk before a byte
+// copy of it is taken or its contents are replaced.
+#pragma once
+
+#include "ConfigurationFormat.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QPair>
+#include <QVariant>
+#include <QVector>
+#include <QSettings>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class LiveConfiguration
+{
+public:
+    // Receives a readable description of a problem with the file and of what was done about it.
+    using ProblemSink = std::function<void(const QString& message)>;
+
+    // Starts an empty live configuration at `path`: creates the folder when missing and removes a
+    // file left from an earlier run. When the path cannot be used, the problem is reported and
+    // a fresh file in the temporary folder is used instead (see path()).
+    explicit LiveConfiguration(const QString& path = ConfigurationFormat::defaultLiveConfigPath(),
+                               ProblemSink onProblem = {});
+    ~LiveConfiguration(); // writes pending changes
+
+    LiveConfiguration(const LiveConfiguration&) = delete;
+    LiveConfiguration& operator=(const LiveConfiguration&) = delete;
+
+    // The file in use (the requested path unless a fresh file had to be started elsewhere).
+    QString path() const;
+    // The settings object on that file, for group-wise reading and writing.
+    QSettings& settings();
+
+    // key may hold "/" (a parameter path): it is stored as an INI sub-key (par\DCOffset).
+    void setValue(const QString& group, const QString& key, const QString& value);
+    // The text stored under group/key, empty when absent.
+    QString value(const QString& group, const QString& key) const;
+
+    void writeDeviceEntry(int n, const QString& name, const QString& typeText, const QString& argument);
+    void writeCommonGroups(int kind, const ParameterMap& global, const QVector<ParameterMap>& channels,
+                           const QVector<ParameterMap>& groups);
+
+    // Writes pending changes to disk. A file that has become unreadable, unwritable or malformed
+    // is reported and replaced by a fresh file holding everything the settings object holds;
+    // returns false when that happened.
+    bool sync();
+
+    // Synchronises, then copies the file byte for byte to `target`. The target is replaced only
+    // once the new copy is complete; on failure it is left as it was and `error` says why.
+    bool copyTo(const QString& target, QString* error = nullptr);
+    // The file's bytes after synchronising; empty with `error` set when it cannot be read.
+    QByteArray contents(QString* error = nullptr);
+    // Makes `bytes` the whole live configuration (loading a configuration file): the file is
+    // replaced completely, then read again. Bytes that do not read back as a valid INI file are
+    // reported and what could be read is kept in a fresh file; returns false then, or when the
+    // file could not be written (the previous contents are then kept).
+    bool replaceContents(const QByteArray& bytes, QString* error = nullptr);
+
+private:
+    using Entries = QVector<QPair<QString, QVariant>>;
+    // Size and modification time of the file as this object last wrote it.
+    struct FileStamp
+    {
+        qint64 size = -1;
+        QDateTime modified;
+
+        static FileStamp of(const QString& path);
+        bool operator==(const FileStamp& other) const;
+    };
+
+    Entries entries() const;
+    bool openFresh(const QString& path, const Entries& values, QString* problem);
+    void openFallback(const Entries& values);
+    void startFresh(const QString& reason, const Entries& values);
+    static bool writeWhole(const QString& target, const QByteArray& bytes, QString* problem);
+    void report(const QString& message) const;
+
+    QString filePath;
+    ProblemSink onProblem;
+    std::unique_ptr<QSettings> store;
+    FileStamp stamp;
+};

@@ -1,0 +1,54 @@
+// The settings-script recorder: appends one CR LF terminated line per recorded step to an
+// .osets file, "SW_OPTION command [argument]" for a program step and
+// "HW_OPTION device operation path value" for a board parameter write. Fields are separated by
+// single blanks and cannot be quoted, so a field that the reader would split or cut is reported
+// when it is recorded; so are a file that cannot be opened and a line that cannot be written.
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QTextStream>
+
+#include <functional>
+#include <optional>
+
+class SettingsJournal
+{
+public:
+    // Receives a readable description of every recording problem.
+    using ProblemSink = std::function<void(const QString& message)>;
+
+    // Creates (or empties) the file and opens it for writing; check isOpen() afterwards.
+    explicit SettingsJournal(const QString& fileName, ProblemSink onProblem = {});
+    ~SettingsJournal(); // closes the file
+
+    SettingsJournal(const SettingsJournal&) = delete;
+    SettingsJournal& operator=(const SettingsJournal&) = delete;
+
+    bool isOpen() const;
+    QString fileName() const;
+    QString errorString() const; // why the file could not be opened or written
+
+    // "SW_OPTION command argument", or "SW_OPTION command" for an empty argument. Returns true
+    // when the line was written and will replay unchanged (a non-empty argument of at most two
+    // blank-separated fields).
+    bool WriteSwOption(const QString& command, const QString& argument);
+    // "HW_OPTION device operation path value". Returns true when the line was written and will
+    // replay unchanged (no field holds a blank).
+    bool WriteHwOption(const QString& operation, const QString& device, const QString& path,
+                       const QString& value);
+
+    // Appends ".osets" unless the name already contains it (letter case respected).
+    static QString withScriptExtension(const QString& fileName);
+
+private:
+    // unsafeField: a field that will not replay unchanged, reported after the line is written.
+    bool writeLine(const QString& line, std::optional<QString> unsafeField = std::nullopt);
+    void report(const QString& message);
+
+    QString name;
+    QFile file;
+    QTextStream stream;
+    ProblemSink onProblem;
+    QString lastError;
+};
