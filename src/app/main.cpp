@@ -1,15 +1,14 @@
-// Program entry: the application object in the Fusion style and the main window.
+// Program entry: the application object in the Fusion style, then the program's start.
+#include "ProgramStart.h"
+
 #include <QApplication>
-#include <QMainWindow>
 #include <QStyleFactory>
 
 int main(int argc, char** argv)
 {
+    Q_INIT_RESOURCE(resources);
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ostrel2"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Ostrel2"));
-    window.resize(1280, 800);
-    window.show();
-    return app.exec();
+    return ProgramStart::run(app);
 }

@@ -1,0 +1,329 @@
+// Ostrel2: the main window and hub of the program. It owns the docks, panels, timers, actions and
+// menus, and holds the shared state that panels, dialogs and worker threads reach through a pointer
+// to it: run settings, the board list and the active board, the common parameter maps, the output
+// settings and the script-recording state, with the query services over them.
+//
+// The definitions are split by concern:
+//   Ostrel2.cpp          construction, docks, status bar, close and destruction
+//   Ostrel2_menus.cpp    actions, tool bar, menus, dock toggles and the small window slots
+//   Ostrel2_queries.cpp  query services over the boards, the plot traces and the common maps
+//   Ostrel2_config.cpp   live configuration, built-in parameter maps, parameter-change service
+//   Ostrel2_output.cpp   output settings
+//   Ostrel2_pending.cpp  entry points whose work is not built yet: each says so in the log
+// Connecting boards, run control, plot control, configuration load and save, the device tree and the
+// manual controller add files of their own (Ostrel2_devices.cpp, Ostrel2_run.cpp, Ostrel2_plot.cpp,
+// ...) and take their entry points out of Ostrel2_pending.cpp.
+#pragma once
+
+#include "PlotTraceTable.h"
+#include "config/LiveConfiguration.h"
+#include "config/ParameterChangeService.h"
+#include "device/VEXADevice.h"
+
+#include <VEXA_Nodra.h>
+
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QList>
+#include <QMainWindow>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QCloseEvent;
+class QDockWidget;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+
+class SettingsJournal;
+class VEXADockWidget;
+class deviceReadoutThread;
+class eventBuildThread;
+class infoPanel;
+class logPanel;
+
+class Ostrel2 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kChannelMaps = 64;  // common per-channel maps
+    static constexpr int kGroupMaps = 32;    // common per-group (amplifier or channel group) maps
+    static constexpr int kPlotTraces = 8;
+
+    explicit Ostrel2(QWidget* parent = nullptr);
+    ~Ostrel2() override;
+
+    // ---- Run settings and shared state ----------------------------------------------------------
+    // Fields that worker threads read while the GUI thread may change them are atomic; the output
+    // settings are guarded by outputMutex; every other field that threads read is written only while
+    // no run is active.
+    std::atomic<int> saveDataEnabled{0};        // follows the "Save Data" action
+    bool statsVisible = false;                  // the Statistics dock was shown through its toggle
+    std::atomic<bool> plotReconfiguring{false}; // plot type or scaling changing: plot tasks skip
+    int runNumber = 0;
+    int replayThreadsStarted = 0;
+    int autoTriggerDeviceCount = 0;             // boards in automatic trigger mode at run start
+    bool fullMatchingOnly = false;
+    bool offlineMode = false;                   // the board list holds boards replayed from raw files
+
+    // Common parameter maps of the second (commonX) and first (common1X) board generation: built-in
+    // defaults, or the common groups of the configuration last loaded.
+    ParameterMap commonGlobal;
+    QVector<ParameterMap> commonChannels = QVector<ParameterMap>(kChannelMaps);
+    QVector<ParameterMap> commonVga = QVector<ParameterMap>(kGroupMaps);
+    ParameterMap common1Global;
+    QVector<ParameterMap> common1Channels = QVector<ParameterMap>(kChannelMaps);
+    QVector<ParameterMap> common1Groups = QVector<ParameterMap>(kGroupMaps);
+
+    QTimer* statusTimer = nullptr;              // status and statistics refresh during a run
+    QTimer* connectionTimer = nullptr;          // health check while boards are open
+    std::atomic<double> plotPeriodMs{300.0};    // least interval between plot preparations in replay
+
+    // Output settings; read by the reader, builder and writer threads whenever they open a file.
+    QString outputFolder;
+    QString outputPrefix = QStringLiteral("Acq");
+    QString outputFileType = QStringLiteral("SINGLE");
+    QString outputHeader = QStringLiteral("YES");
+    QString outputFormat = QStringLiteral("ASCII");
+    QString outputSync = QStringLiteral("NO");
+    int outputEventsPerFile = 0;                // 0: no limit
+    mutable QMutex outputMutex;
+
+    // The panels. Those whose classes come later are plain placeholder widgets until then.
+    QWidget* manualControllerPane = nullptr;
+    QWidget* controlPane = nullptr;
+    QWidget* deviceManagerPane = nullptr;
+    logPanel* logPane = nullptr;
+    QWidget* plotPane = nullptr;
+    QWidget* statisticsPane = nullptr;
+    PlotTraceTable plotTraces{kPlotTraces};     // board, channel and enable flag of each plot trace
+
+    QFuture<bool> treeLoadFuture;
+    bool configChanged = false;                 // live configuration changed since last saved
+    QString liveConfigPath;
+    std::unique_ptr<LiveConfiguration> liveConfig;      // the live configuration (INI file)
+    std::unique_ptr<ParameterChangeService> parameterChanges;
+    int openDeviceCount = 0;
+    int nextDeviceKeyIndex = 0;
+    std::atomic<bool> treeLoadAbort{false};
+    eventBuildThread* buildThread = nullptr;
+    QList<deviceReadoutThread*> readoutThreads; // parallel to devices
+    QList<VEXADevice*> devices;                 // connected and replayed boards; the list owns them
+    VEXADevice* activeDevice = nullptr;
+    QString activeDeviceName;
+    infoPanel* infoWindow = nullptr;
+    int deviceManagerState = -1;                // -1 never requested, 0 to be loaded, 1 loaded
+    double shownRecordLength = 0.0;             // samples
+    double shownPreTrigger = 0.0;               // samples
+    int activeDecimation = 1;
+    double activeSamplePeriod = 1.0;            // seconds
+    double activeTraceAdcToVolts = 1.0;
+    double matchingWindowNs = 100.0;
+    int xUnit = 0;                              // 0 time (µs), 1 samples
+    std::atomic<int> yUnit{0};                  // 0 mV, 1 ADC counts
+    std::atomic<int> plotType{0};               // 0 waveforms, 1 spectrum, 2 histogram
+    QString globalStartMode = QStringLiteral("SW_ASYNC");
+    SettingsJournal* scriptRecorder = nullptr;  // exists exactly while scriptRecording is set
+    bool scriptRecording = false;
+    bool updatingWidgets = false;               // the program itself refills selectors and boxes
+    double scriptStopWaitMs = 0.0;
+    std::atomic<bool> fastRawSave{false};
+    std::atomic<bool> eventByEventReplay{false};
+    QElapsedTimer runTimer;
+
+    // ---- Widgets, docks, actions and menus -------------------------------------------------------
+    QWidget* logoWidget = nullptr;
+    QToolBar* mainToolBar = nullptr;
+    QStatusBar* mainStatusBar = nullptr;
+    QLabel* stateLabel = nullptr;
+    QPushButton* errorsButton = nullptr;
+    QProgressBar* statusProgress = nullptr;
+    QPushButton* resetButton = nullptr;
+    QLineEdit* defaultConfigPathEdit = nullptr;
+    QCheckBox* defaultConfigCheck = nullptr;
+
+    QDockWidget* controlDock = nullptr;
+    VEXADockWidget* deviceManagerDock = nullptr;
+    QDockWidget* plotDock = nullptr;
+    VEXADockWidget* logDock = nullptr;
+    VEXADockWidget* manualControllerDock = nullptr;
+    VEXADockWidget* statsDock = nullptr;
+
+    QMenu* fileMenu = nullptr;
+    QMenu* configurationMenu = nullptr;
+    QMenu* settingsMenu = nullptr;
+    QMenu* outputMenu = nullptr;
+    QMenu* windowMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+
+    QAction* discoveryAction = nullptr;
+    QAction* discoveryMenuAction = nullptr;
+    QAction* connectAction = nullptr;
+    QAction* connectMenuAction = nullptr;
+    QAction* disconnectAction = nullptr;
+    QAction* loadConfigAction = nullptr;
+    QAction* loadConfigMenuAction = nullptr;
+    QAction* loadRawAction = nullptr;
+    QAction* loadSettingsAction = nullptr;
+    QAction* loadSettingsMenuAction = nullptr;
+    QAction* saveConfigAction = nullptr;
+    QAction* saveConfigMenuAction = nullptr;
+    QAction* saveConfigAsAction = nullptr;
+    QAction* saveConfigAsMenuAction = nullptr;
+    QAction* recordSettingsAction = nullptr;
+    QAction* deviceInfoAction = nullptr;
+    QAction* deviceErrorsAction = nullptr;
+    QAction* exitMenuAction = nullptr;
+    QAction* saveDataAction = nullptr;
+    QAction* outputConfigureAction = nullptr;
+    QAction* deviceManagerToggleAction = nullptr;
+    QAction* logToggleAction = nullptr;
+    QAction* manualToggleAction = nullptr;
+    QAction* statsToggleAction = nullptr;
+    QAction* setupConfigurationAction = nullptr;
+    QAction* aboutAction = nullptr;
+
+    // ---- Services ----------------------------------------------------------------------------------
+    // A message line in the log view and the log file.
+    void logMessage(const QString& text, bool ok);
+    // Appends a "SW_OPTION" line to the settings script while one is recorded; nothing otherwise.
+    void recordSwOption(const QString& command, const QString& argument);
+    // "TRUE" or "FALSE", the form of switches in settings scripts.
+    static QString scriptBool(bool on);
+
+    // Boards by name or index. The board named n is the first board of devices named exactly n.
+    VEXADevice* findDevice(const QString& name) const;
+    int getDeviceAdcBits(const QString& name) const;
+    qint64 getDeviceElapsedMs(int i) const;
+    double getChannelAdcToVolts(const QString& name, int ch);
+    double getThresholdLsbMv(const QString& name, int ch);
+    double getDcOffsetMv(const QString& name, int ch);
+
+    // Active board.
+    int getActiveDeviceChannelCount() const;
+    QString getActiveDeviceSelfTriggerMask();
+    QString getActiveDeviceTrgOutMask();
+
+    // Maxima over all boards.
+    int getMaxRecordLengthSamples();
+    int getMaxReadoutLengthSamples();
+    int getMaxFullScale() const;
+
+    // Maxima over the enabled plot traces, with the active board as fallback where it has one.
+    int getMaxTraceDecimation();
+    int getMaxTraceRecordLengthSamples();
+    double getMaxTraceRecordLengthUs();
+    double getMaxTraceFullScaleVolts() const;
+
+    // Plot traces.
+    int getActiveTraceDeviceIndex() const;
+    VEXADevice* getTraceDevice(int n) const;
+    int getTraceDeviceIndex(int n) const;
+    int getActiveTraceChannel() const;
+    int getTraceChannel(int n) const;
+
+    // First-generation common tables.
+    QString getCommon1SelfTriggerMask() const;
+    QString getCommon1TrgOutMask() const;
+    QString getCommon1TriggerSource() const;
+
+    // Configuration and output.
+    QString readConfigValue(const QString& group, const QString& key) const;
+    // Hands a board write or command, already performed, to the parameter-change service.
+    void recordParameterChange(const QString& operation, const QString& deviceName, const QString& path,
+                               const QString& logValue, const QString& value, int result);
+    void getOutputSettings(QString& folder, QString& prefix, QString& fileType, QString& header, QString& format,
+                           QString& sync, int& eventsPerFile) const;
+    void setOutputSettings(QString folder, QString prefix, QString fileType, QString header, QString format,
+                           QString sync, int eventsPerFile, bool store);
+    void fillDefaultParameters();
+    void loadStartupDefaultConfig();
+    void saveConfigFile(bool ask);
+
+public slots:
+    // Dock toggles and dock close notifications.
+    void logToggle();
+    void manualToggle();
+    void statsToggle();
+    void browseToggle();
+    void logCloseEvent(QCloseEvent* event);
+    void browseCloseEvent(QCloseEvent* event);
+    void manualControllerCloseEvent(QCloseEvent* event);
+    void statsCloseEvent(QCloseEvent* event);
+
+    // Small window slots.
+    void scanDevices();
+    void AboutOstrel();
+    bool isSaveEnabled();
+    void PlotToolsOpen(bool open);
+    void FreezePlot(bool f);
+    void OpenPalette(bool f);
+    void NWavesAvgChanged(int n);
+
+    // Boards: connection, information, health and reset.
+    void connect2Device();
+    void disconnectDevice();
+    void configureSetup();
+    void DeviceInfo();
+    void DeviceErrors();
+    void CheckConnections();
+    void Reset();
+
+    // Runs, replay and output.
+    void UpdateStatsAndStatus();
+    void LoadRawFromFile();
+    void saveOutput();
+    void openOutputSettings();
+
+    // Configurations and settings scripts.
+    void load();
+    void save();
+    void saveAs();
+    void loadFile(QString filename, bool check_connect);
+    void openSettings();
+    void saveAsSettings();
+    void DefaultLoadEnable(bool enable);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void registerQueuedTypes();
+    void createLiveConfiguration();
+    void createParameterChangeService();
+    void reportConfigurationProblem(const QString& message);
+    void placeOnPrimaryScreen();
+    void createStatusBar();
+    void createPanels();
+    void createTimers();
+    void createDocks();
+    void createActions();
+    void fillToolBar();
+    void createMenus();
+    void createSetupAction();
+    void setInitialCommandState();
+    void disconnectAllDevices();
+
+    QAction* makeToolAction(const QString& icon, const QString& text, const QString& tip);
+    QAction* makeMenuCopy(const QString& text);
+    QAction* makeToggleAction(const QString& icon, const QString& text, const QString& tip, bool checked);
+    void setCommandsEnabled(const QList<QAction*>& actions, bool enabled);
+    void toggleDock(QDockWidget* dock, QAction* toggle, const QString& scriptCommand);
+    void notAvailableYet(const QString& what);
+
+    QStringList configurationProblems; // reported before the log existed; logged once it does
+};

@@ -1,0 +1,128 @@
+// Ostrel2: entry points whose work is not built yet. Each is wired to its action, button or timer,
+// does nothing to the boards or files, and says in the log that it is not available yet; a checkable
+// action is set back so it shows no state the program does not have. The code that builds one of
+// these moves it into a file of its own concern.
+#include "Ostrel2.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+
+void Ostrel2::notAvailableYet(const QString& what)
+{
+    logMessage(what + QStringLiteral(" is not available yet"), false);
+}
+
+void Ostrel2::browseToggle()
+{
+    deviceManagerToggleAction->setChecked(false);
+    notAvailableYet(QStringLiteral("The Device Manager"));
+}
+
+void Ostrel2::connect2Device()
+{
+    notAvailableYet(QStringLiteral("Connecting to a device"));
+}
+
+void Ostrel2::disconnectDevice()
+{
+    notAvailableYet(QStringLiteral("Disconnecting a device"));
+}
+
+void Ostrel2::configureSetup()
+{
+    notAvailableYet(QStringLiteral("The setup configuration"));
+}
+
+void Ostrel2::DeviceInfo()
+{
+    notAvailableYet(QStringLiteral("The device information"));
+}
+
+void Ostrel2::DeviceErrors()
+{
+    notAvailableYet(QStringLiteral("The device error report"));
+}
+
+void Ostrel2::CheckConnections()
+{
+    notAvailableYet(QStringLiteral("The connection check"));
+}
+
+void Ostrel2::Reset()
+{
+    notAvailableYet(QStringLiteral("Resetting devices"));
+}
+
+void Ostrel2::UpdateStatsAndStatus()
+{
+    notAvailableYet(QStringLiteral("The run status refresh"));
+}
+
+void Ostrel2::LoadRawFromFile()
+{
+    notAvailableYet(QStringLiteral("Loading raw data"));
+}
+
+void Ostrel2::saveOutput()
+{
+    saveDataAction->setChecked(false);
+    notAvailableYet(QStringLiteral("Saving data"));
+}
+
+void Ostrel2::openOutputSettings()
+{
+    notAvailableYet(QStringLiteral("The output settings dialog"));
+}
+
+void Ostrel2::load()
+{
+    notAvailableYet(QStringLiteral("Loading a configuration"));
+}
+
+void Ostrel2::save()
+{
+    notAvailableYet(QStringLiteral("Saving the configuration"));
+}
+
+void Ostrel2::saveAs()
+{
+    notAvailableYet(QStringLiteral("Saving the configuration"));
+}
+
+void Ostrel2::saveConfigFile(bool)
+{
+    notAvailableYet(QStringLiteral("Saving the configuration"));
+}
+
+void Ostrel2::loadFile(QString filename, bool)
+{
+    notAvailableYet(QStringLiteral("Loading the configuration file ") + filename);
+}
+
+void Ostrel2::loadStartupDefaultConfig()
+{
+    // Only a default configuration that was asked for is worth a line.
+    if (QFile::exists(QDir::homePath() + QStringLiteral("/.fOInfo")))
+        notAvailableYet(QStringLiteral("Loading the default configuration"));
+}
+
+void Ostrel2::DefaultLoadEnable(bool)
+{
+    updatingWidgets = true;
+    defaultConfigCheck->setChecked(false);
+    updatingWidgets = false;
+    notAvailableYet(QStringLiteral("Choosing a default configuration"));
+}
+
+void Ostrel2::openSettings()
+{
+    notAvailableYet(QStringLiteral("Loading a settings file"));
+}
+
+void Ostrel2::saveAsSettings()
+{
+    recordSettingsAction->setChecked(false);
+    notAvailableYet(QStringLiteral("Recording a settings file"));
+}

@@ -1,0 +1,62 @@
+// ProgramStart: from the program entry to the end of the event loop.
+#include "ProgramStart.h"
+
+#include "InstanceLock.h"
+#include "Ostrel2.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+QString ProgramStart::argumentPath(const QStringList& arguments)
+{
+    return arguments.size() > 1 ? arguments.at(1) : QString();
+}
+
+ProgramStart::FileKind ProgramStart::fileKind(const QString& path)
+{
+    if (path.endsWith(QLatin1String(".oconf")))
+        return FileKind::Configuration;
+    if (path.endsWith(QLatin1String(".osets")))
+        return FileKind::Script;
+    return FileKind::None;
+}
+
+void ProgramStart::openArgumentFile(Ostrel2& window, const QString& path)
+{
+    switch (fileKind(path)) {
+    case FileKind::Configuration:
+        window.loadFile(path, true);
+        break;
+    case FileKind::Script:
+        showScriptNotice();
+        break;
+    case FileKind::None:
+        break;
+    }
+}
+
+void ProgramStart::showScriptNotice()
+{
+    QMessageBox::information(nullptr, QStringLiteral("Ostrel2 Info"),
+                             QStringLiteral("<html><B>You are trying to open a script file (.osets) with Ostrel2.\n "
+                                            "Please connect at least one device before loading a .osets file. </html>"),
+                             QMessageBox::Ok);
+}
+
+int ProgramStart::run(QApplication& app)
+{
+    // A second copy would delete the live configuration and truncate the log of the running one.
+    InstanceLock lock;
+    if (!lock.acquire()) {
+        QMessageBox::critical(nullptr, QStringLiteral("Ostrel2"),
+                              QStringLiteral("Ostrel2 is already running (%1).\n"
+                                             "Only one copy can run at a time: close the other one first.")
+                                  .arg(lock.holder()));
+        return 1;
+    }
+    const QString path = argumentPath(QApplication::arguments());
+    Ostrel2 window;
+    openArgumentFile(window, path);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,26 @@
+// ProgramStart: what the program does from its entry to the end of its event loop: the single-instance
+// check, the main window, the optional file named on the command line, and the event loop.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QApplication;
+class Ostrel2;
+
+class ProgramStart
+{
+public:
+    enum class FileKind { None, Configuration, Script };
+
+    // The first argument after the program name, or empty.
+    static QString argumentPath(const QStringList& arguments);
+    // ".oconf" and ".osets" endings, letter case significant; anything else is ignored.
+    static FileKind fileKind(const QString& path);
+    // A configuration is loaded with its boards; a settings script only gets the notice.
+    static void openArgumentFile(Ostrel2& window, const QString& path);
+    // The notice for a settings script named on the command line.
+    static void showScriptNotice();
+    // Runs the program on an application object already made; returns the event loop's result.
+    static int run(QApplication& app);
+};

@@ -1,0 +1,14 @@
+// VEXAQAction: forwards triggered() as clicked(text).
+#include "VEXAQAction.h"
+
+VEXAQAction::VEXAQAction(const QString& text, QObject* owner)
+    : QAction(text, owner)
+    , actionText(text)
+{
+    connect(this, &QAction::triggered, this, &VEXAQAction::triggered);
+}
+
+void VEXAQAction::triggered()
+{
+    emit clicked(actionText);
+}

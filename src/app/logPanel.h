@@ -1,0 +1,48 @@
+// logPanel: the program's log, a read-only view of one line per command, setting, reading and
+// message with a green "SUCCESS" or red "FAILED" mark, and the text file OT2Log.txt (rewritten at
+// every start) that receives the same events stamped with the whole seconds since the panel was made.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class logPanel;
+}
+
+class logPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Builds the form, creates the application-data folder and truncates the log file there.
+    explicit logPanel(QWidget* parent = nullptr);
+    ~logPanel() override;
+
+    // A message line; ok chooses the mark. Written to the file whether it succeeded or not.
+    void addMessage(const QString& text, bool ok);
+    // A command ("CMD"), parameter write ("SET") or read ("GET") on a board; failed carries the
+    // library's result (0 success). Failed operations reach the view only.
+    void addLog(const QString& kind, const QString& target, const QString& value, const QString& device,
+                int failed);
+
+    // Whole seconds since the panel was made, in decimal.
+    QString elapsedSeconds() const;
+    // Whole seconds of a time in milliseconds, truncated toward zero.
+    static QString secondsText(qint64 milliseconds);
+    // Where the log file lives: the per-user application-data folder of the program.
+    static QString logFilePath();
+
+private:
+    void appendViewLine(const QString& html);
+    void appendFileLine(const QString& line);
+
+    std::unique_ptr<Ui::logPanel> ui;
+    QFile logFile;
+    QTextStream logStream;
+    QElapsedTimer clock;
+};
