@@ -4,7 +4,6 @@
 
 #include "NodraCall.h"
 
-#include <QMutexLocker>
 
 #include <cmath>
 
@@ -399,12 +398,12 @@ void VEXADevice::SetOfflineFamilyCode(quint32 code)
 
 QString VEXADevice::OfflineStatus() const
 {
-    QMutexLocker lock(&statusMutex);
+    std::lock_guard<std::mutex> lock(statusMutex);
     return statusText;
 }
 
 void VEXADevice::SetOfflineStatus(const QString& status)
 {
-    QMutexLocker lock(&statusMutex);
+    std::lock_guard<std::mutex> lock(statusMutex);
     statusText = status;
 }

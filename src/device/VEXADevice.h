@@ -11,15 +11,15 @@
 
 #include <QElapsedTimer>
 #include <QHash>
-#include <QMutex>
 #include <QString>
 #include <QVector>
-#include <QWaitCondition>
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // Parameter path (channel, group or amplifier number filled in) to value text.
@@ -45,8 +45,9 @@ public:
     int deviceKind = 0;                        // 1 first generation, 0 second generation
     std::atomic<bool> errorState{false};       // errors have been reported for this board
     bool connected = true;                     // the handle is open
-    QMutex ringMutex;                          // guards filledBuffers
-    QWaitCondition ringNotFull;                // a producer waits on it while the event ring is full
+    // The ring locks are standard ones so that the thread sanitizer sees every hand-over.
+    std::mutex ringMutex;                      // guards filledBuffers
+    std::condition_variable ringNotFull;       // a producer waits on it while the event ring is full
     std::atomic<bool> dataFlowing{false};      // the reader's last read delivered data
     int filledBuffers = 0;                     // 0 to kEventRingSize, under ringMutex
     std::atomic<int> armed{0};                 // 1 from ArmAcquisition to DisarmAcquisition
@@ -61,7 +62,7 @@ public:
     std::atomic<bool> swTriggerPending{false}; // a software trigger went out; the reader clears it
     std::array<std::vector<quint8>, kRawRingSize> rawBuffers;  // the raw ring
     quint32 rawFilled = 0;                     // 0 to kRawRingSize, under rawMutex
-    QMutex rawMutex;                           // guards rawFilled and rawSizes
+    std::mutex rawMutex;                       // guards rawFilled and rawSizes
     std::array<quint32, kRawRingSize> rawSizes{};  // bytes held per raw buffer; 0 = free
     quint64 handle = 0;                        // device-library handle; 0 offline
     quint64 scopeEndpoint = 0;                 // decoded-data endpoint
@@ -275,7 +276,7 @@ private:
     bool FirmwareUsesUdp();
     QString RawEndpointPath();
 
-    QWaitCondition rawNotFull;   // the raw producer waits on it while six buffers are filled
-    QWaitCondition rawNotEmpty;  // the raw consumer waits on it while no buffer is filled
-    mutable QMutex statusMutex;  // guards statusText
+    std::condition_variable rawNotFull;   // the raw producer waits on it while six buffers are filled
+    std::condition_variable rawNotEmpty;  // the raw consumer waits on it while no buffer is filled
+    mutable std::mutex statusMutex;       // guards statusText
 };

@@ -3,8 +3,7 @@
 // A ring's mutex is held only to publish and to take, never while a slot is being filled.
 #include "VEXADevice.h"
 
-#include <QDeadlineTimer>
-#include <QMutexLocker>
+#include <chrono>
 
 // ---- Event ring -------------------------------------------------------------------------------
 
@@ -12,7 +11,7 @@ void VEXADevice::AllocEventBuffers(quint64 samples, int count)
 {
     poolReleased = false;
     {
-        QMutexLocker lock(&ringMutex);
+        std::lock_guard<std::mutex> lock(ringMutex);
         filledBuffers = 0;
     }
     // Records left from an earlier run (a raw-save run has no builder to release them) go first.
@@ -27,56 +26,56 @@ void VEXADevice::FreeEventBuffers()
     eventPool.clear();
     eventPool.shrink_to_fit();
     poolReleased = true;
-    QMutexLocker lock(&ringMutex);
+    std::lock_guard<std::mutex> lock(ringMutex);
     filledBuffers = 0;
 }
 
 bool VEXADevice::WaitForFreeEventSlot(const std::function<bool()>& stopRequested)
 {
-    QMutexLocker lock(&ringMutex);
+    std::unique_lock<std::mutex> lock(ringMutex);
     const int capacity = static_cast<int>(eventPool.size());
     if (capacity == 0)
         return false;
     while (filledBuffers >= capacity && !stopRequested())
-        ringNotFull.wait(&ringMutex);
+        ringNotFull.wait(lock);
     return !stopRequested();
 }
 
 void VEXADevice::PublishEvent()
 {
-    QMutexLocker lock(&ringMutex);
+    std::lock_guard<std::mutex> lock(ringMutex);
     if (filledBuffers < static_cast<int>(eventPool.size()))
         ++filledBuffers;
 }
 
 bool VEXADevice::TakeEvent(int slot, const std::function<void(EventBuffer&)>& consume)
 {
-    QMutexLocker lock(&ringMutex);
+    std::lock_guard<std::mutex> lock(ringMutex);
     if (filledBuffers <= 0 || slot < 0 || slot >= static_cast<int>(eventPool.size()))
         return false;
     consume(*eventPool[static_cast<std::size_t>(slot)]);
     if (filledBuffers == static_cast<int>(eventPool.size()))
-        ringNotFull.wakeAll();
+        ringNotFull.notify_all();
     --filledBuffers;
     return true;
 }
 
 void VEXADevice::WakeEventProducer()
 {
-    QMutexLocker lock(&ringMutex);
-    ringNotFull.wakeAll();
+    std::lock_guard<std::mutex> lock(ringMutex);
+    ringNotFull.notify_all();
 }
 
 void VEXADevice::ClearEventRing()
 {
-    QMutexLocker lock(&ringMutex);
+    std::lock_guard<std::mutex> lock(ringMutex);
     filledBuffers = 0;
-    ringNotFull.wakeAll();
+    ringNotFull.notify_all();
 }
 
 int VEXADevice::FilledEventBuffers()
 {
-    QMutexLocker lock(&ringMutex);
+    std::lock_guard<std::mutex> lock(ringMutex);
     return filledBuffers;
 }
 
@@ -104,43 +103,36 @@ void VEXADevice::FreeRawBuffers()
 
 void VEXADevice::ResetRawRing()
 {
-    QMutexLocker lock(&rawMutex);
+    std::lock_guard<std::mutex> lock(rawMutex);
     rawFilled = 0;
     rawSizes.fill(0);
 }
 
 bool VEXADevice::WaitForFreeRawSlot(unsigned long timeoutMs)
 {
-    QMutexLocker lock(&rawMutex);
-    const QDeadlineTimer deadline(static_cast<qint64>(timeoutMs));
-    while (rawFilled >= static_cast<quint32>(kRawRingSize)) {
-        if (!rawNotFull.wait(&rawMutex, deadline))
-            break;
-    }
-    return rawFilled < static_cast<quint32>(kRawRingSize);
+    std::unique_lock<std::mutex> lock(rawMutex);
+    return rawNotFull.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [this] { return rawFilled < static_cast<quint32>(kRawRingSize); });
 }
 
 bool VEXADevice::PublishRawBlock(int slot, quint32 size)
 {
     if (size == 0 || slot < 0 || slot >= kRawRingSize)
         return false;
-    QMutexLocker lock(&rawMutex);
+    std::lock_guard<std::mutex> lock(rawMutex);
     if (rawFilled >= static_cast<quint32>(kRawRingSize) || rawSizes[static_cast<std::size_t>(slot)] != 0)
         return false;
     rawSizes[static_cast<std::size_t>(slot)] = size;
     ++rawFilled;
-    rawNotEmpty.wakeAll();
+    rawNotEmpty.notify_all();
     return true;
 }
 
 int VEXADevice::WaitForRawBlock(int lastSlot, unsigned long timeoutMs)
 {
-    QMutexLocker lock(&rawMutex);
-    const QDeadlineTimer deadline(static_cast<qint64>(timeoutMs));
-    while (rawFilled == 0) {
-        if (!rawNotEmpty.wait(&rawMutex, deadline))
-            return -1;
-    }
+    std::unique_lock<std::mutex> lock(rawMutex);
+    if (!rawNotEmpty.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return rawFilled != 0; }))
+        return -1;
     for (int step = 1; step <= kRawRingSize; ++step) {
         const int slot = ((lastSlot + step) % kRawRingSize + kRawRingSize) % kRawRingSize;
         if (rawSizes[static_cast<std::size_t>(slot)] != 0)
@@ -153,23 +145,23 @@ void VEXADevice::ReleaseRawBlock(int slot)
 {
     if (slot < 0 || slot >= kRawRingSize)
         return;
-    QMutexLocker lock(&rawMutex);
+    std::lock_guard<std::mutex> lock(rawMutex);
     if (rawSizes[static_cast<std::size_t>(slot)] == 0)
         return;
     rawSizes[static_cast<std::size_t>(slot)] = 0;
     --rawFilled;
-    rawNotFull.wakeAll();
+    rawNotFull.notify_all();
 }
 
 void VEXADevice::WakeRawRing()
 {
-    QMutexLocker lock(&rawMutex);
-    rawNotFull.wakeAll();
-    rawNotEmpty.wakeAll();
+    std::lock_guard<std::mutex> lock(rawMutex);
+    rawNotFull.notify_all();
+    rawNotEmpty.notify_all();
 }
 
 quint32 VEXADevice::FilledRawBuffers()
 {
-    QMutexLocker lock(&rawMutex);
+    std::lock_guard<std::mutex> lock(rawMutex);
     return rawFilled;
 }

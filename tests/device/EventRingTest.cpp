@@ -1,0 +1,356 @@
+// The event ring and raw ring hand-over between one producer and one consumer: a full ring holds
+// its producer until the consumer takes an event, a stop request releases it, events arrive whole
+// and in order, and a raw block of 0 bytes leaves the raw ring as it was.
+#include "SimBoardFixture.h"
+#include "TestRunner.h"
+
+#include <QSemaphore>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+// An offline board with a ring of `count` buffers of `samples` samples on `channels` channels.
+std::unique_ptr<BaseTestDevice> ringBoard(int channels, quint64 samples, int count)
+{
+    auto board = std::make_unique<BaseTestDevice>(QStringLiteral("ring"), QStringLiteral("virtual"),
+                                                  QStringLiteral("virtual.1"), 0, true);
+    board->channelCount = channels;
+    board->AllocEventBuffers(samples, count);
+    return board;
+}
+
+void fillRing(VEXADevice& board)
+{
+    for (int i = 0; i < VEXADevice::kEventRingSize; ++i) {
+        QVERIFY(board.WaitForFreeEventSlot([] { return false; }));
+        board.PublishEvent();
+    }
+}
+} // namespace
+
+class EventRingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void allocationGivesEmptyRingOfSizedRecords()
+    {
+        auto board = ringBoard(4, 100, VEXADevice::kEventRingSize);
+        QCOMPARE(board->eventPool.size(), std::size_t(VEXADevice::kEventRingSize));
+        QVERIFY(!board->poolReleased);
+        QCOMPARE(board->FilledEventBuffers(), 0);
+        const EventBuffer& record = *board->eventPool.front();
+        QCOMPARE(record.ChannelCount(), 4);
+        QCOMPARE(record.Capacity(), quint64(100));
+        for (int c = 0; c < 4; ++c) {
+            QCOMPARE(record.samples[c], record.ChannelArray(c));
+            QCOMPARE(record.sampleCounts[c], 0u);
+        }
+        QCOMPARE(record.timestamp, quint64(0));
+        QCOMPARE(record.channelMask, quint64(0));
+    }
+
+    void reallocationReplacesRecordsOfEarlierRun()
+    {
+        auto board = ringBoard(2, 10, VEXADevice::kEventRingSize);
+        board->PublishEvent();
+        board->poolReleased = true;
+        board->AllocEventBuffers(20, VEXADevice::kEventRingSize);
+        QCOMPARE(board->eventPool.size(), std::size_t(VEXADevice::kEventRingSize));
+        QCOMPARE(board->eventPool.front()->Capacity(), quint64(20));
+        QCOMPARE(board->FilledEventBuffers(), 0);
+        QVERIFY(!board->poolReleased);
+    }
+
+    void freeingReleasesRecordsAndIsRepeatable()
+    {
+        auto board = ringBoard(2, 10, VEXADevice::kEventRingSize);
+        board->PublishEvent();
+        board->poolReleased = true;  // the reader has finished before the builder releases
+        board->FreeEventBuffers();
+        QVERIFY(board->eventPool.empty());
+        QVERIFY(board->poolReleased);
+        QCOMPARE(board->FilledEventBuffers(), 0);
+        board->FreeEventBuffers();
+        QVERIFY(board->eventPool.empty());
+        QVERIFY(board->poolReleased);
+    }
+
+    void countStaysWithinRing()
+    {
+        auto board = ringBoard(1, 4, VEXADevice::kEventRingSize);
+        for (int i = 0; i < VEXADevice::kEventRingSize + 3; ++i)
+            board->PublishEvent();
+        QCOMPARE(board->FilledEventBuffers(), VEXADevice::kEventRingSize);
+        int taken = 0;
+        while (board->TakeEvent(taken % VEXADevice::kEventRingSize, [](EventBuffer&) {}))
+            ++taken;
+        QCOMPARE(taken, VEXADevice::kEventRingSize);
+        QCOMPARE(board->FilledEventBuffers(), 0);
+        QVERIFY(!board->TakeEvent(0, [](EventBuffer&) { QFAIL("an empty ring gave an event"); }));
+    }
+
+    void fullRingHoldsProducerUntilOneIsTaken()
+    {
+        auto board = ringBoard(1, 4, VEXADevice::kEventRingSize);
+        fillRing(*board);
+
+        QSemaphore checkedWhileFull;
+        std::atomic<bool> returned{false};
+        bool freeSlot = false;
+        std::thread producer([&] {
+            // The predicate runs under the ring's mutex: once it has run on a full ring the producer
+            // can only go on waiting, and the consumer's take cannot slip in before the wait.
+            freeSlot = board->WaitForFreeEventSlot([&] {
+                checkedWhileFull.release();
+                return false;
+            });
+            returned = true;
+        });
+        checkedWhileFull.acquire();
+        QVERIFY(!returned);
+
+        QVERIFY(board->TakeEvent(0, [](EventBuffer&) {}));
+        producer.join();
+        QVERIFY(returned);
+        QVERIFY(freeSlot);
+        QCOMPARE(board->FilledEventBuffers(), VEXADevice::kEventRingSize - 1);
+    }
+
+    void stopRequestReleasesWaitingProducer()
+    {
+        auto board = ringBoard(1, 4, VEXADevice::kEventRingSize);
+        fillRing(*board);
+
+        QSemaphore checkedWhileFull;
+        std::atomic<bool> stopRequested{false};
+        bool freeSlot = true;
+        std::thread producer([&] {
+            freeSlot = board->WaitForFreeEventSlot([&] {
+                checkedWhileFull.release();
+                return stopRequested.load();
+            });
+        });
+        checkedWhileFull.acquire();
+        stopRequested = true;
+        board->WakeEventProducer();
+        producer.join();
+        QVERIFY(!freeSlot);
+        QCOMPARE(board->FilledEventBuffers(), VEXADevice::kEventRingSize);
+    }
+
+    void clearingRingReleasesWaitingProducer()
+    {
+        auto board = ringBoard(1, 4, VEXADevice::kEventRingSize);
+        fillRing(*board);
+        QSemaphore checkedWhileFull;
+        bool freeSlot = false;
+        std::thread producer([&] {
+            freeSlot = board->WaitForFreeEventSlot([&] {
+                checkedWhileFull.release();
+                return false;
+            });
+        });
+        checkedWhileFull.acquire();
+        board->ClearEventRing();
+        producer.join();
+        QVERIFY(freeSlot);
+        QCOMPARE(board->FilledEventBuffers(), 0);
+    }
+
+    void producerWithoutRingDoesNotWait()
+    {
+        BaseTestDevice board(QStringLiteral("none"), QStringLiteral("virtual"), QString(), 0, true);
+        QVERIFY(!board.WaitForFreeEventSlot([] { return false; }));
+    }
+
+    // The producer fills its slot with no lock held; the consumer must still see every event
+    // whole and in order. Run under the thread sanitizer this also checks the hand-over.
+    void eventsCrossThreadsWholeAndInOrder()
+    {
+        constexpr int kChannels = 3;
+        constexpr quint64 kSamples = 64;
+        constexpr quint32 kEvents = 3000;
+        auto board = ringBoard(kChannels, kSamples, VEXADevice::kEventRingSize);
+
+        std::thread producer([&] {
+            int slot = 0;
+            for (quint32 id = 0; id < kEvents; ++id) {
+                if (!board->WaitForFreeEventSlot([] { return false; }))
+                    return;
+                EventBuffer& event = *board->eventPool[static_cast<std::size_t>(slot)];
+                event.triggerId = id;
+                event.timestamp = quint64(id) * 7;
+                for (int c = 0; c < kChannels; ++c) {
+                    const quint32 count = (id + c) % kSamples;
+                    for (quint32 s = 0; s < count; ++s)
+                        event.samples[c][s] = static_cast<quint16>(id + c + s);
+                    event.sampleCounts[c] = count;
+                }
+                event.channelMask = event.DeliveredChannels(kChannels);
+                board->PublishEvent();
+                slot = (slot + 1) % VEXADevice::kEventRingSize;
+            }
+        });
+
+        quint32 expected = 0;
+        int slot = 0;
+        bool intact = true;
+        while (expected < kEvents) {
+            const bool took = board->TakeEvent(slot, [&](EventBuffer& event) {
+                intact = intact && event.triggerId == expected && event.timestamp == quint64(expected) * 7;
+                for (int c = 0; c < kChannels; ++c) {
+                    const quint32 count = (expected + c) % kSamples;
+                    intact = intact && event.sampleCounts[c] == count;
+                    intact = intact && ((event.channelMask >> c) & 1u) == (count != 0 ? 1u : 0u);
+                    for (quint32 s = 0; s < event.sampleCounts[c]; ++s)
+                        intact = intact && event.samples[c][s] == static_cast<quint16>(expected + c + s);
+                }
+            });
+            if (took) {
+                ++expected;
+                slot = (slot + 1) % VEXADevice::kEventRingSize;
+            } else {
+                std::this_thread::yield();
+            }
+        }
+        producer.join();
+        QVERIFY(intact);
+        QCOMPARE(board->FilledEventBuffers(), 0);
+    }
+
+    void recordReferencesReturnToArrayStart()
+    {
+        EventBuffer event(2, 16);
+        event.samples[0] += 5;
+        event.samples[1] = nullptr;
+        event.ResetSampleReferences();
+        QCOMPARE(event.samples[0], event.ChannelArray(0));
+        QCOMPARE(event.samples[1], event.ChannelArray(1));
+        QVERIFY(event.samples[0] != event.samples[1]);
+        QCOMPARE(event.ChannelArray(2), static_cast<quint16*>(nullptr));
+    }
+
+    void deliveredChannelsFollowCounts()
+    {
+        EventBuffer event(64, 1);
+        event.sampleCounts[0] = 1;
+        event.sampleCounts[40] = 3;
+        event.sampleCounts[63] = 2;
+        QCOMPARE(event.DeliveredChannels(64), (quint64(1) << 0) | (quint64(1) << 40) | (quint64(1) << 63));
+        QCOMPARE(event.DeliveredChannels(40), quint64(1));
+    }
+
+    // ---- Raw ring ----
+
+    void emptyRawBlockLeavesRingUnchanged()
+    {
+        BaseTestDevice board(QStringLiteral("raw"), QStringLiteral("virtual"), QString(), 0, true);
+        board.AllocRawBuffers();
+        QVERIFY(board.PublishRawBlock(0, 100));
+        const auto sizesBefore = board.rawSizes;
+
+        QVERIFY(!board.PublishRawBlock(1, 0));
+        QCOMPARE(board.FilledRawBuffers(), 1u);
+        QVERIFY(board.rawSizes == sizesBefore);
+        // The slot stays free: the next non-empty read goes into the same slot.
+        QVERIFY(board.PublishRawBlock(1, 8));
+        QCOMPARE(board.FilledRawBuffers(), 2u);
+        QCOMPARE(board.rawSizes[1], 8u);
+    }
+
+    void fullRawRingRefusesUntilReleased()
+    {
+        BaseTestDevice board(QStringLiteral("raw"), QStringLiteral("virtual"), QString(), 0, true);
+        for (int slot = 0; slot < VEXADevice::kRawRingSize; ++slot)
+            QVERIFY(board.PublishRawBlock(slot, 10u + slot));
+        QCOMPARE(board.FilledRawBuffers(), quint32(VEXADevice::kRawRingSize));
+        QVERIFY(!board.WaitForFreeRawSlot(0));
+        QVERIFY(!board.PublishRawBlock(0, 5));
+
+        QCOMPARE(board.WaitForRawBlock(-1, 0), 0);
+        board.ReleaseRawBlock(0);
+        QCOMPARE(board.rawSizes[0], 0u);
+        QCOMPARE(board.FilledRawBuffers(), quint32(VEXADevice::kRawRingSize - 1));
+        QVERIFY(board.WaitForFreeRawSlot(0));
+        QCOMPARE(board.WaitForRawBlock(0, 0), 1);
+    }
+
+    void emptyRawRingGivesNoBlock()
+    {
+        BaseTestDevice board(QStringLiteral("raw"), QStringLiteral("virtual"), QString(), 0, true);
+        QCOMPARE(board.WaitForRawBlock(-1, 0), -1);
+        board.ReleaseRawBlock(3);
+        QCOMPARE(board.FilledRawBuffers(), 0u);
+    }
+
+    void offlineRawBuffersAreEmptyAndFreed()
+    {
+        BaseTestDevice board(QStringLiteral("raw"), QStringLiteral("virtual"), QString(), 0, true);
+        board.PublishRawBlock(2, 9);
+        board.AllocRawBuffers();
+        for (const auto& buffer : board.rawBuffers)
+            QVERIFY(buffer.empty());
+        QCOMPARE(board.FilledRawBuffers(), 0u);
+        board.FreeRawBuffers();
+        for (const auto& buffer : board.rawBuffers)
+            QCOMPARE(buffer.capacity(), std::size_t(0));
+    }
+
+    void rawBlocksCrossThreadsWholeAndInOrder()
+    {
+        constexpr int kBlocks = 2000;
+        constexpr std::size_t kBlockBytes = 256;
+        BaseTestDevice board(QStringLiteral("raw"), QStringLiteral("virtual"), QString(), 0, true);
+        for (auto& buffer : board.rawBuffers)
+            buffer.assign(kBlockBytes, 0);
+        board.ResetRawRing();
+
+        std::thread producer([&] {
+            int lastSlot = -1;
+            for (int block = 0; block < kBlocks;) {
+                if (!board.WaitForFreeRawSlot(50))
+                    continue;
+                const int slot = (lastSlot + 1) % VEXADevice::kRawRingSize;
+                // Every third read comes back empty and must not use up the slot.
+                const quint32 size = block % 3 == 1 && block != kBlocks - 1 ? 0 : quint32(1 + block % kBlockBytes);
+                for (quint32 i = 0; i < size; ++i)
+                    board.rawBuffers[static_cast<std::size_t>(slot)][i] = static_cast<quint8>(block + i);
+                if (board.PublishRawBlock(slot, size))
+                    lastSlot = slot;
+                ++block;
+            }
+        });
+
+        bool intact = true;
+        int received = 0;
+        int expectedBlock = 0;
+        int lastSlot = -1;
+        while (expectedBlock < kBlocks) {
+            const int slot = board.WaitForRawBlock(lastSlot, 50);
+            if (slot < 0)
+                continue;
+            while (expectedBlock % 3 == 1 && expectedBlock != kBlocks - 1)
+                ++expectedBlock;
+            const auto& buffer = board.rawBuffers[static_cast<std::size_t>(slot)];
+            const quint32 size = board.rawSizes[static_cast<std::size_t>(slot)];
+            intact = intact && slot == (lastSlot + 1) % VEXADevice::kRawRingSize;
+            intact = intact && size == quint32(1 + expectedBlock % kBlockBytes);
+            for (quint32 i = 0; i < size; ++i)
+                intact = intact && buffer[i] == static_cast<quint8>(expectedBlock + i);
+            board.ReleaseRawBlock(slot);
+            lastSlot = slot;
+            ++received;
+            ++expectedBlock;
+        }
+        producer.join();
+        QVERIFY(intact);
+        QVERIFY(received > kBlocks / 2);
+        QCOMPARE(board.FilledRawBuffers(), 0u);
+    }
+};
+
+OSTREL2_TEST_CLASS(EventRingTest)
+#include "EventRingTest.moc"

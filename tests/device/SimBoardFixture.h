@@ -1,0 +1,158 @@
+// Shared fixtures of the device tests: a simulated board opened by URL for the length of a test,
+// and BaseTestDevice, a minimal concrete VEXADevice for exercising the shared base operations.
+#pragma once
+
+#include "device/VEXADevice.h"
+
+#include <VEXA_Nodra.h>
+
+#include <QByteArray>
+#include <QString>
+
+// Opens a simulated board ("kel2://sim-g320", "kel1://usb?link_num=0", ...) and closes it again.
+class SimBoard
+{
+public:
+    explicit SimBoard(const QString& url)
+    {
+        openResult = nodraOpen(url.toLocal8Bit().constData(), &boardHandle);
+    }
+    ~SimBoard()
+    {
+        if (boardHandle != 0)
+            nodraClose(boardHandle);
+    }
+    SimBoard(const SimBoard&) = delete;
+    SimBoard& operator=(const SimBoard&) = delete;
+
+    bool isOpen() const { return openResult == NODRA_OK && boardHandle != 0; }
+    quint64 handle() const { return boardHandle; }
+    VEXA_Nodra_ErrorCode result() const { return openResult; }
+
+    // Hands the handle to an owner that closes it itself (a device's Disconnect).
+    quint64 release()
+    {
+        const quint64 h = boardHandle;
+        boardHandle = 0;
+        return h;
+    }
+
+    QString get(const QString& path) const
+    {
+        char value[NODRA_VALUE_SIZE] = {};
+        if (nodraGetValue(boardHandle, path.toLocal8Bit().constData(), value) != NODRA_OK)
+            return QString();
+        return QString::fromLocal8Bit(value);
+    }
+    bool set(const QString& path, const QString& value) const
+    {
+        return nodraSetValue(boardHandle, path.toLocal8Bit().constData(), value.toLocal8Bit().constData())
+            == NODRA_OK;
+    }
+    quint64 node(const QString& path) const
+    {
+        uint64_t found = 0;
+        if (nodraNodeHandle(boardHandle, path.toLocal8Bit().constData(), &found) != NODRA_OK)
+            return 0;
+        return found;
+    }
+
+private:
+    uint64_t boardHandle = 0;
+    VEXA_Nodra_ErrorCode openResult = NODRA_GENERIC_ERROR;
+};
+
+// A board with only the shared base behaviour: the generation operations answer from the fields
+// (as an offline board would) and make no library call, except the record-length and threshold
+// bindings, which bind the paths given at construction.
+class BaseTestDevice : public VEXADevice
+{
+public:
+    using VEXADevice::VEXADevice;
+
+    QString recordLengthPath = QStringLiteral("/par/RecordLengthT");
+    QString thresholdPath = QStringLiteral("/ch/%1/par/TriggerThr");
+
+    quint32 ReadErrorFlags() override { return 0; }
+    void ApplyConfiguration(ParameterMap, const QVector<ParameterMap>&, const QVector<ParameterMap>&) override {}
+    void ReadAllDCOffsets() override {}
+    double GetDCOffset(int channel) override { return dcOffsets.value(channel); }
+    double GetRecordLengthUs() override { return GetRecordLengthNs() / 1000.0; }
+    void SetDCOffset(int, double) override {}
+    void UpdateADCToVolts(int) override {}
+    double GetGain(int channel) override
+    {
+        ++gainReads;
+        return gains.value(channel, 1.0);
+    }
+    void SetGain(int, double) override {}
+    int GetThreshold(int channel) override { return static_cast<int>(thresholds.value(channel)); }
+    void SetThreshold(int, int) override {}
+    std::unique_ptr<DeviceParameter> ThresholdParam(int channel) override
+    {
+        return std::make_unique<DeviceParameter>(
+            FindNode(thresholdPath.arg(channel), QStringLiteral("Error creating thr param for ")));
+    }
+    void SetStartSource(const QString&) override {}
+    QString GetStartSource() override { return QString(); }
+    void SetStartDelay(quint32) override {}
+    void SetTrgOutMode(const QString&) override {}
+    QString GetTrgOutMode() override { return QString(); }
+    QString GetClockSource() override { return QString(); }
+    void SetClockSource(const QString&) override {}
+    QString GetAcqTriggerSource() override { return triggerSourceText; }
+    void SetAcqTriggerSource(const QString& source) override { triggerSourceText = source; }
+    int TriggerSourceMask() override { return 0; }
+    void SetSelfTriggerMask(const QString&) override {}
+    QString GetSelfTriggerMask() override { return QString(); }
+    void SetDecimation(quint32 factor) override { decimation = static_cast<int>(factor); }
+    int GetDecimation() override { return decimation; }
+    void StartAcquisition() override { ArmAcquisition(); }
+    void StopAcquisition() override { DisarmAcquisition(); }
+    QString GetAcquisitionStatus() override { return OfflineStatus(); }
+    void SetDataFormat(const QString&) override {}
+    QString GetFwRelease() override { return QString(); }
+    QString GetFormFactor() override { return QString(); }
+    bool IsChannelEnabled(int channel) override
+    {
+        return channel >= 0 && channel < channelCount && channel < 64 && (channelMask >> channel) & 1u;
+    }
+    QString ErrorFlagsText(quint32) override { return QString(); }
+    void SetTriggerSourceMask(int) override {}
+    double GetPreTriggerNs() override { return SamplePeriodNs() * preTriggerSamples; }
+    double GetPreTriggerSamples() override { return preTriggerSamples; }
+    double GetPreTriggerMinNs() override { return 0; }
+    double GetPreTriggerMaxNs() override { return 1e6; }
+    double GetPreTriggerIncrementNs() override { return 1; }
+    double GetPreTriggerMinSamples() override { return 0; }
+    double GetPreTriggerMaxSamples() override { return 1e6; }
+    double GetPreTriggerIncrementSamples() override { return 1; }
+    void SetSelectWave(const QString&) override {}
+    QString GetSelectWave() override { return QString(); }
+    void SetGPIOMode(const QString&) override {}
+    QString GetGPIOMode() override { return QString(); }
+    QString GetSFPLinkProtocol() override { return QString(); }
+    void SetTriggerThrMode(const QString&) override {}
+    void SetPreTrigger(const QString&) override {}
+    QString GetTrgOutMask() override { return QString(); }
+    void Reboot() override {}
+    void SetSyncOutMode(const QString&) override {}
+    QString GetClockOutFP() override { return QString(); }
+    void SetClockOutFP(const QString&) override {}
+    QString GetVetoSource() override { return QString(); }
+    void SetIOLevel(const QString&) override {}
+    QString GetIOLevel() override { return QString(); }
+    void SetStartMode(const QString&, quint32) override {}
+    bool IsRawEventHeader(quint64) const override { return false; }
+    bool IsRawEventTrailer(quint64) const override { return false; }
+    double GetRecordLengthNs() override { return SamplePeriodNs() * recordLengthSamples; }
+    void ReadDeviceInfo() override {}
+    DeviceParameter* CreateWindowParams() override
+    {
+        recordLengthParam = std::make_unique<DeviceParameter>(
+            FindNode(recordLengthPath, QStringLiteral("Error creating recordlen param for ")));
+        return nullptr;
+    }
+
+    int gainReads = 0;
+};
