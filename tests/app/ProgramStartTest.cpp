@@ -1,0 +1,132 @@
+// The program's start: which argument counts and what it leads to, the notice for a settings script,
+// and the lock that keeps a second copy from erasing the live configuration and log of a running one.
+#include "AppTestSupport.h"
+#include "TestRunner.h"
+#include "app/InstanceLock.h"
+#include "app/Ostrel2.h"
+#include "app/ProgramStart.h"
+#include "app/logPanel.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ProgramStart::FileKind)
+
+class ProgramStartTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString logView(Ostrel2& window)
+    {
+        return window.logPane->findChild<QTextEdit*>(QStringLiteral("teLog"))->toPlainText();
+    }
+
+private slots:
+    void initTestCase() { apptest::useTemporaryHome(); }
+
+    void argumentPathIsTheFirstArgument()
+    {
+        QCOMPARE(ProgramStart::argumentPath({QStringLiteral("ostrel2")}), QString());
+        QCOMPARE(ProgramStart::argumentPath({QStringLiteral("ostrel2"), QStringLiteral("/data/ü run.oconf"),
+                                             QStringLiteral("other.osets")}),
+                 QStringLiteral("/data/ü run.oconf"));
+    }
+
+    void fileKinds_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<ProgramStart::FileKind>("kind");
+        QTest::newRow("none") << "" << ProgramStart::FileKind::None;
+        QTest::newRow("configuration") << "/home/u/setup.oconf" << ProgramStart::FileKind::Configuration;
+        QTest::newRow("script") << "/home/u/steps.osets" << ProgramStart::FileKind::Script;
+        QTest::newRow("configuration in capitals") << "/home/u/SETUP.OCONF" << ProgramStart::FileKind::None;
+        QTest::newRow("script in capitals") << "steps.OSETS" << ProgramStart::FileKind::None;
+        QTest::newRow("other file") << "run.obin" << ProgramStart::FileKind::None;
+        QTest::newRow("ending only inside") << "setup.oconf.bak" << ProgramStart::FileKind::None;
+    }
+
+    void fileKinds()
+    {
+        QFETCH(QString, path);
+        QFETCH(ProgramStart::FileKind, kind);
+        QCOMPARE(ProgramStart::fileKind(path), kind);
+    }
+
+    void aScriptGetsOnlyTheNoticeBeforeTheWindowShows()
+    {
+        Ostrel2 window;
+        apptest::ModalAnswer answer;
+        answer.watchedWindow = &window;
+        ProgramStart::openArgumentFile(window, QStringLiteral("/home/u/steps.osets"));
+        QVERIFY(answer.seen);
+        QVERIFY(!answer.windowVisibleAtAnswer);
+        QCOMPARE(answer.title, QStringLiteral("Ostrel2 Info"));
+        QCOMPARE(answer.text,
+                 QStringLiteral("<html><B>You are trying to open a script file (.osets) with Ostrel2.\n Please "
+                                "connect at least one device before loading a .osets file. </html>"));
+        QVERIFY(logView(window).isEmpty());
+    }
+
+    void aConfigurationIsHandedToTheLoader()
+    {
+        Ostrel2 window;
+        ProgramStart::openArgumentFile(window, QStringLiteral("/home/u/setup.oconf"));
+        QCOMPARE(logView(window),
+                 QStringLiteral("Loading the configuration file /home/u/setup.oconf is not available yet [FAILED]"));
+    }
+
+    void otherArgumentsAreIgnored()
+    {
+        Ostrel2 window;
+        apptest::ModalAnswer answer;
+        for (const QString& path : {QString(), QStringLiteral("SETUP.OCONF"), QStringLiteral("steps.Osets")})
+            ProgramStart::openArgumentFile(window, path);
+        QCoreApplication::processEvents();
+        QVERIFY(!answer.seen);
+        QVERIFY(logView(window).isEmpty());
+    }
+
+    void onlyOneCopyHoldsTheLock()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.path() + QStringLiteral("/Ostrel2/Ostrel2.lock");
+        {
+            InstanceLock running(path);
+            QVERIFY(running.acquire());
+            InstanceLock second(path);
+            QVERIFY(!second.acquire());
+            QVERIFY2(second.holder().contains(QString::number(QCoreApplication::applicationPid())),
+                     qPrintable(second.holder()));
+        }
+        InstanceLock afterwards(path);
+        QVERIFY(afterwards.acquire());
+    }
+
+    void aLockLeftByAnEndedProgramIsTakenOver()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.path() + QStringLiteral("/Ostrel2.lock");
+        {
+            // A lock file as a program writes it, naming a process that no longer exists.
+            QFile stale(path);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            stale.write(QByteArray("2147483646\n") + QCoreApplication::applicationName().toUtf8() + "\n"
+                        + QSysInfo::machineHostName().toUtf8() + "\n");
+        }
+        InstanceLock lock(path);
+        QVERIFY(lock.acquire());
+    }
+
+    void theDefaultLockLivesBesideTheLiveConfiguration()
+    {
+        QCOMPARE(InstanceLock::defaultPath(), apptest::useTemporaryHome() + QStringLiteral("/Ostrel2/Ostrel2.lock"));
+    }
+};
+
+OSTREL2_TEST_CLASS(ProgramStartTest)
+#include "ProgramStartTest.moc"
