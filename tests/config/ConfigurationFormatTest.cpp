@@ -1,0 +1,223 @@
+// The INI layout: keys with "/", board prefixes, COMMON and COMMON1 groups and DEVICES entries
+// written through the settings class and read back, value texts, names and type codes.
+#include "config/ConfigurationFormat.h"
+
+#include "ConfigTestSupport.h"
+#include "TestRunner.h"
+#include "config/DefaultParameters.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ConfigurationFormat;
+
+class ConfigurationFormatTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void parameterPathKeysUseSubKeysInTheFile();
+    void valueTextsRoundTrip_data();
+    void valueTextsRoundTrip();
+    void commonGroupsRoundTrip_data();
+    void commonGroupsRoundTrip();
+    void commonGroupsOfOneKindLeaveTheOtherAlone();
+    void disabledKeysAreSkippedWhenRead();
+    void deviceEntriesRoundTrip();
+    void connectionTypeCodes_data();
+    void connectionTypeCodes();
+    void extensionIsAppendedOnlyWhenMissing_data();
+    void extensionIsAppendedOnlyWhenMissing();
+    void liveConfigPathIsUnderHome();
+
+private:
+    QString filePath() const { return dir->filePath("config.oconf"); }
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void ConfigurationFormatTest::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+void ConfigurationFormatTest::parameterPathKeysUseSubKeysInTheFile()
+{
+    {
+        QSettings settings(filePath(), QSettings::IniFormat);
+        writeMap(settings, channelGroup(QStringLiteral("kel2.10.0.0.7"), 0), {{"/par/DCOffset", "40"}});
+        writeMap(settings, channelGroup(kCommonPrefix, 0), {{"/ch/0/par/DCOffset", "50"}});
+    }
+    const QByteArray text = configtest::readBytes(filePath());
+    QVERIFY2(text.contains("[kel2.10.0.0.7_CH0]\npar\\DCOffset=40\n"), text.constData());
+    QVERIFY2(text.contains("[COMMON_CH0]\nch\\0\\par\\DCOffset=50\n"), text.constData());
+
+    QSettings reread(filePath(), QSettings::IniFormat);
+    QCOMPARE(readMap(reread, "kel2.10.0.0.7_CH0"), (ParameterMap{{"/par/DCOffset", "40"}}));
+    QCOMPARE(readMap(reread, "COMMON_CH0"), (ParameterMap{{"/ch/0/par/DCOffset", "50"}}));
+    QCOMPARE(keyToPath(QStringLiteral("par\\DCOffset")), QStringLiteral("/par/DCOffset"));
+}
+
+void ConfigurationFormatTest::valueTextsRoundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("pipe") << "SWTrg|ITLA";
+    QTest::newRow("comma") << "a,b";
+    QTest::newRow("semicolon") << "x;y";
+    QTest::newRow("equals") << "a=b";
+    QTest::newRow("leading and trailing blank") << " 1.5 ";
+    QTest::newRow("at sign") << "@Invalid()";
+    QTest::newRow("quote and backslash") << "C:\\data\\\"run\"";
+    QTest::newRow("hash") << "#1";
+    QTest::newRow("non-ASCII") << QString::fromUtf8("\xc2\xb5s");
+    QTest::newRow("empty") << "";
+}
+
+void ConfigurationFormatTest::valueTextsRoundTrip()
+{
+    QFETCH(QString, value);
+    {
+        QSettings settings(filePath(), QSettings::IniFormat);
+        writeMap(settings, globalGroup("B1"), {{"/par/Value", value}});
+    }
+    QSettings reread(filePath(), QSettings::IniFormat);
+    QCOMPARE(readMap(reread, "B1_GLOBAL_SETTINGS").value("/par/Value"), value);
+}
+
+void ConfigurationFormatTest::commonGroupsRoundTrip_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("groupWord");
+    QTest::addColumn<int>("writtenGroups");
+    QTest::newRow("second generation") << kSecondGeneration << "COMMON" << "_VGA" << 4;
+    QTest::newRow("first generation") << kFirstGeneration << "COMMON1" << "_GROUP" << 32;
+}
+
+void ConfigurationFormatTest::commonGroupsRoundTrip()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, prefix);
+    QFETCH(QString, groupWord);
+    QFETCH(int, writtenGroups);
+
+    ParameterMap global;
+    QVector<ParameterMap> channels;
+    QVector<ParameterMap> groups;
+    if (kind == kSecondGeneration)
+        DefaultParameters::fillSecondGeneration(global, channels, groups);
+    else
+        DefaultParameters::fillFirstGeneration(global, channels, groups);
+    // Every group map holds something, so that groups beyond the written ones would show.
+    for (int n = 0; n < groups.size(); ++n)
+        groups[n].insert(QStringLiteral("/x/%1/par/Probe").arg(n), "1");
+    {
+        QSettings settings(filePath(), QSettings::IniFormat);
+        writeCommonGroups(settings, kind, global, channels, groups);
+    }
+
+    QSettings reread(filePath(), QSettings::IniFormat);
+    QCOMPARE(readMap(reread, prefix + "_GLOBAL_SETTINGS"), global);
+    for (int n = 0; n < 64; ++n)
+        QCOMPARE(readMap(reread, prefix + "_CH" + QString::number(n)), channels.at(n));
+    for (int n = 0; n < writtenGroups; ++n)
+        QCOMPARE(readMap(reread, prefix + groupWord + QString::number(n)), groups.at(n));
+    QVERIFY(!reread.childGroups().contains(prefix + groupWord + QString::number(writtenGroups)));
+    QCOMPARE(reread.childGroups().size(), 1 + 64 + writtenGroups);
+}
+
+void ConfigurationFormatTest::commonGroupsOfOneKindLeaveTheOtherAlone()
+{
+    QSettings settings(filePath(), QSettings::IniFormat);
+    writeMap(settings, globalGroup(kCommonPrefix), {{"/par/Kept", "1"}});
+    writeCommonGroups(settings, kFirstGeneration, {{"/par/RecLen", "8000"}}, {}, {});
+    writeCommonGroups(settings, 7, {{"/par/Nothing", "1"}}, {}, {});
+    writeCommonGroups(settings, kSecondGeneration, {{"/par/RecordLengthS", "1000"}}, {}, {});
+    QCOMPARE(readMap(settings, "COMMON_GLOBAL_SETTINGS"),
+             (ParameterMap{{"/par/Kept", "1"}, {"/par/RecordLengthS", "1000"}}));
+    QCOMPARE(readMap(settings, "COMMON1_GLOBAL_SETTINGS"), (ParameterMap{{"/par/RecLen", "8000"}}));
+    QCOMPARE(settings.childGroups().size(), 2);
+}
+
+void ConfigurationFormatTest::disabledKeysAreSkippedWhenRead()
+{
+    // As a user edits a saved file by hand: "#" in front of a key disables it.
+    QVERIFY(configtest::writeBytes(filePath(), "[COMMON_CH7]\n"
+                                               "ch\\7\\par\\DCOffset=30\n"
+                                               "#ch\\7\\par\\X=1\n"
+                                               "%23ch\\7\\par\\Y=2\n"));
+    QSettings settings(filePath(), QSettings::IniFormat);
+    QCOMPARE(readMap(settings, "COMMON_CH7"), (ParameterMap{{"/ch/7/par/DCOffset", "30"}}));
+}
+
+void ConfigurationFormatTest::deviceEntriesRoundTrip()
+{
+    {
+        QSettings settings(filePath(), QSettings::IniFormat);
+        writeDeviceEntry(settings, 0, "kel2://10.0.0.7", "ETHERNET", "10.0.0.7");
+        writeDeviceEntry(settings, 10, "kel1://usb:0", "USB1", "0");
+    }
+    const QByteArray text = configtest::readBytes(filePath());
+    QVERIFY2(text.contains("[DEVICES]\nDEV_0_ARG=10.0.0.7\nDEV_0_NAME=kel2://10.0.0.7\nDEV_0_TYPE=ETHERNET\n"),
+             text.constData());
+    QSettings reread(filePath(), QSettings::IniFormat);
+    reread.beginGroup(kDevicesGroup);
+    QCOMPARE(reread.value(deviceNameKey(10)).toString(), QStringLiteral("kel1://usb:0"));
+    QCOMPARE(reread.value(deviceTypeKey(10)).toString(), QStringLiteral("USB1"));
+    QCOMPARE(reread.value(deviceArgumentKey(10)).toString(), QStringLiteral("0"));
+    QCOMPARE(reread.allKeys().size(), 6);
+}
+
+void ConfigurationFormatTest::connectionTypeCodes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("code");
+    QTest::newRow("ETHERNET") << "ETHERNET" << 0;
+    QTest::newRow("USB") << "USB" << 1;
+    QTest::newRow("USB1") << "USB1" << 100;
+    QTest::newRow("USBU8302") << "USBU8302" << 101;
+    QTest::newRow("USBR8201") << "USBR8201" << 102;
+    QTest::newRow("OPTILINK") << "OPTILINK" << 103;
+    QTest::newRow("ETHERNETR8201") << "ETHERNETR8201" << 104;
+}
+
+void ConfigurationFormatTest::connectionTypeCodes()
+{
+    QFETCH(QString, text);
+    QFETCH(int, code);
+    QCOMPARE(connectionTypeCode(text), code);
+    QCOMPARE(connectionTypeText(code), text);
+    QCOMPARE(connectionTypeCode(text.toLower()), -1);
+    QCOMPARE(connectionTypeText(code + 1000), QString());
+}
+
+void ConfigurationFormatTest::extensionIsAppendedOnlyWhenMissing_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("plain") << "setup" << "setup.oconf";
+    QTest::newRow("extension present") << "setup.oconf" << "setup.oconf";
+    QTest::newRow("extension inside") << "setup.oconf.bak" << "setup.oconf.bak";
+    QTest::newRow("other letter case") << "setup.OCONF" << "setup.OCONF.oconf";
+}
+
+void ConfigurationFormatTest::extensionIsAppendedOnlyWhenMissing()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, used);
+    QCOMPARE(withConfigExtension(chosen), used);
+}
+
+void ConfigurationFormatTest::liveConfigPathIsUnderHome()
+{
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", dir->path().toLocal8Bit());
+    const QString path = defaultLiveConfigPath();
+    qputenv("HOME", home);
+    QCOMPARE(path, dir->path() + "/Ostrel2/Ostrel2_Config.oconf");
+}
+
+OSTREL2_TEST_CLASS(ConfigurationFormatTest)
+#include "ConfigurationFormatTest.moc"

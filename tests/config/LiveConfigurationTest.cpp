@@ -1,0 +1,265 @@
+// The live configuration file: fresh start, writes that reach the disk at once, recovery from a
+// vanished, damaged or unusable file, byte copies and replacement of the whole contents.
+#include "config/LiveConfiguration.h"
+
+#include "ConfigTestSupport.h"
+#include "TestRunner.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Values of one group as a separate reader finds them on disk (a second settings object on the
+// same path would share the first one's cache, so the bytes are read from a copy).
+ParameterMap groupOnDisk(const QString& path, const QString& group)
+{
+    const QString copy = path + ".check";
+    QFile::remove(copy);
+    configtest::writeBytes(copy, configtest::readBytes(path));
+    ParameterMap map;
+    {
+        QSettings reader(copy, QSettings::IniFormat);
+        map = ConfigurationFormat::readMap(reader, group);
+    }
+    QFile::remove(copy);
+    return map;
+}
+
+} // namespace
+
+class LiveConfigurationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsEmptyAndRemovesAFileLeftBehind();
+    void createsItsFolder();
+    void unusablePathGivesAFreshFileElsewhere_data();
+    void unusablePathGivesAFreshFileElsewhere();
+    void writesReachTheFileAtOnce();
+    void fileProblemsGiveAFreshFileWithAllValues_data();
+    void fileProblemsGiveAFreshFileWithAllValues();
+    void copyIsTakenAfterSynchronising();
+    void failedCopyLeavesTheTarget_data();
+    void failedCopyLeavesTheTarget();
+    void replacedContentsAreReadBack();
+    void malformedReplacementKeepsWhatCanBeRead();
+
+private:
+    QString livePath() const { return dir->filePath("Ostrel2/Ostrel2_Config.oconf"); }
+    QString tempFolder() const { return dir->filePath("tmp"); }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QByteArray savedTmpDir;
+    configtest::Messages messages;
+};
+
+void LiveConfigurationTest::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    QVERIFY(QDir().mkpath(tempFolder()));
+    // Fresh files started elsewhere go to the temporary folder: keep them inside the test's folder.
+    savedTmpDir = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tempFolder().toLocal8Bit());
+    messages.texts.clear();
+}
+
+void LiveConfigurationTest::cleanup()
+{
+    qputenv("TMPDIR", savedTmpDir);
+}
+
+void LiveConfigurationTest::startsEmptyAndRemovesAFileLeftBehind()
+{
+    QVERIFY(QDir().mkpath(QFileInfo(livePath()).absolutePath()));
+    QVERIFY(configtest::writeBytes(livePath(), "[B1_GLOBAL_SETTINGS]\npar\\RecLen=100\n"));
+
+    LiveConfiguration config(livePath(), messages.sink());
+    QCOMPARE(config.path(), livePath());
+    QCOMPARE(config.value("B1_GLOBAL_SETTINGS", "/par/RecLen"), QString());
+    QVERIFY(config.settings().allKeys().isEmpty());
+    QVERIFY(QFileInfo::exists(livePath()));
+    QCOMPARE(configtest::readBytes(livePath()), QByteArray());
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void LiveConfigurationTest::createsItsFolder()
+{
+    const QString path = dir->filePath("home/Ostrel2/Ostrel2_Config.oconf");
+    LiveConfiguration config(path, messages.sink());
+    QCOMPARE(config.path(), path);
+    QVERIFY(QFileInfo(path).isFile());
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void LiveConfigurationTest::unusablePathGivesAFreshFileElsewhere_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("a folder stands at the file's path") << "folder";
+    QTest::newRow("a file stands at the folder's path") << "file";
+}
+
+void LiveConfigurationTest::unusablePathGivesAFreshFileElsewhere()
+{
+    QFETCH(QString, obstacle);
+    if (obstacle == "folder") {
+        QVERIFY(QDir().mkpath(livePath()));
+        QVERIFY(configtest::writeBytes(livePath() + "/inside", "x"));
+    } else {
+        QVERIFY(configtest::writeBytes(dir->filePath("Ostrel2"), "x"));
+    }
+
+    LiveConfiguration config(livePath(), messages.sink());
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY2(messages.texts.at(0).contains(QDir::toNativeSeparators(livePath())), qPrintable(messages.texts.at(0)));
+    QVERIFY2(messages.texts.at(0).contains(QDir::toNativeSeparators(config.path())), qPrintable(messages.texts.at(0)));
+    QVERIFY(config.path() != livePath());
+    QVERIFY(config.path().startsWith(tempFolder()));
+
+    config.setValue("B1_GLOBAL_SETTINGS", "/par/RecLen", "100");
+    QCOMPARE(groupOnDisk(config.path(), "B1_GLOBAL_SETTINGS"), (ParameterMap{{"/par/RecLen", "100"}}));
+    QCOMPARE(messages.texts.size(), 1);
+}
+
+void LiveConfigurationTest::writesReachTheFileAtOnce()
+{
+    LiveConfiguration config(livePath(), messages.sink());
+    config.setValue("kel2.10.0.0.7_CH0", "/par/DCOffset", "40");
+    config.writeDeviceEntry(0, "kel2://10.0.0.7", "ETHERNET", "10.0.0.7");
+    config.writeCommonGroups(ConfigurationFormat::kSecondGeneration, {{"/par/RecordLengthS", "1000"}},
+                             QVector<ParameterMap>{{{"/ch/0/par/ChEnable", "True"}}}, {});
+
+    // No event loop has run: the values must already be in the file.
+    QCOMPARE(groupOnDisk(config.path(), "kel2.10.0.0.7_CH0"), (ParameterMap{{"/par/DCOffset", "40"}}));
+    QCOMPARE(groupOnDisk(config.path(), "DEVICES"), (ParameterMap{{"/DEV_0_NAME", "kel2://10.0.0.7"},
+                                                                  {"/DEV_0_TYPE", "ETHERNET"},
+                                                                  {"/DEV_0_ARG", "10.0.0.7"}}));
+    QCOMPARE(groupOnDisk(config.path(), "COMMON_GLOBAL_SETTINGS"), (ParameterMap{{"/par/RecordLengthS", "1000"}}));
+    QCOMPARE(groupOnDisk(config.path(), "COMMON_CH0"), (ParameterMap{{"/ch/0/par/ChEnable", "True"}}));
+    QCOMPARE(config.value("kel2.10.0.0.7_CH0", "/par/DCOffset"), QStringLiteral("40"));
+    QCOMPARE(config.value("DEVICES", "DEV_0_TYPE"), QStringLiteral("ETHERNET"));
+    QCOMPARE(config.value("DEVICES", "DEV_1_TYPE"), QString());
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void LiveConfigurationTest::fileProblemsGiveAFreshFileWithAllValues_data()
+{
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<bool>("samePath");
+    QTest::newRow("deleted") << "deleted" << true;
+    QTest::newRow("malformed") << "malformed" << true;
+    QTest::newRow("replaced by a folder") << "folder" << false;
+}
+
+void LiveConfigurationTest::fileProblemsGiveAFreshFileWithAllValues()
+{
+    QFETCH(QString, problem);
+    QFETCH(bool, samePath);
+    LiveConfiguration config(livePath(), messages.sink());
+    config.setValue("B1_GLOBAL_SETTINGS", "/par/RecLen", "100");
+    config.setValue("B1_CH3", "/par/DCOffset", "40");
+
+    QVERIFY(QFile::remove(livePath()));
+    if (problem == "malformed")
+        QVERIFY(configtest::writeBytes(livePath(), "[B1_GLOBAL_SETTINGS\npar\\RecLen=999\n\x01\x02 garbage\n"));
+    else if (problem == "folder")
+        QVERIFY(QDir().mkpath(livePath() + "/inside"));
+
+    config.setValue("B1_CH3", "/par/TriggerThr", "500");
+
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY2(messages.texts.at(0).contains(QDir::toNativeSeparators(livePath())), qPrintable(messages.texts.at(0)));
+    QCOMPARE(config.path() == livePath(), samePath);
+    QCOMPARE(groupOnDisk(config.path(), "B1_GLOBAL_SETTINGS"), (ParameterMap{{"/par/RecLen", "100"}}));
+    QCOMPARE(groupOnDisk(config.path(), "B1_CH3"),
+             (ParameterMap{{"/par/DCOffset", "40"}, {"/par/TriggerThr", "500"}}));
+    QCOMPARE(config.settings().childGroups(), (QStringList{"B1_CH3", "B1_GLOBAL_SETTINGS"}));
+
+    // Later writes go on without further messages.
+    config.setValue("B1_CH4", "/par/DCOffset", "10");
+    QCOMPARE(groupOnDisk(config.path(), "B1_CH4"), (ParameterMap{{"/par/DCOffset", "10"}}));
+    QCOMPARE(messages.texts.size(), 1);
+}
+
+void LiveConfigurationTest::copyIsTakenAfterSynchronising()
+{
+    LiveConfiguration config(livePath(), messages.sink());
+    config.setValue("B1_GLOBAL_SETTINGS", "/par/RecLen", "100");
+    config.settings().setValue("OUTPUT/prefix", "Run"); // written past the helpers, not yet on disk
+    const QString target = dir->filePath("saved.oconf");
+    QVERIFY(configtest::writeBytes(target, "old contents that are longer than the new ones ........"));
+
+    QString error;
+    QVERIFY2(config.copyTo(target, &error), qPrintable(error));
+    QVERIFY(error.isEmpty());
+    QCOMPARE(configtest::readBytes(target), configtest::readBytes(livePath()));
+    QCOMPARE(groupOnDisk(target, "OUTPUT"), (ParameterMap{{"/prefix", "Run"}}));
+    QCOMPARE(groupOnDisk(target, "B1_GLOBAL_SETTINGS"), (ParameterMap{{"/par/RecLen", "100"}}));
+}
+
+void LiveConfigurationTest::failedCopyLeavesTheTarget_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("target is a folder") << "folder.oconf";
+    QTest::newRow("target folder missing") << "missing/saved.oconf";
+}
+
+void LiveConfigurationTest::failedCopyLeavesTheTarget()
+{
+    QFETCH(QString, target);
+    const QString targetPath = dir->filePath(target);
+    if (target == "folder.oconf")
+        QVERIFY(QDir().mkpath(targetPath + "/inside"));
+    LiveConfiguration config(livePath(), messages.sink());
+    config.setValue("B1_GLOBAL_SETTINGS", "/par/RecLen", "100");
+
+    QString error;
+    QVERIFY(!config.copyTo(targetPath, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(QFileInfo(targetPath).isDir(), target == "folder.oconf");
+    QVERIFY(QFileInfo::exists(targetPath + "/inside") == (target == "folder.oconf"));
+}
+
+void LiveConfigurationTest::replacedContentsAreReadBack()
+{
+    LiveConfiguration config(livePath(), messages.sink());
+    config.setValue("B1_GLOBAL_SETTINGS", "/par/RecLen", "100");
+    const QByteArray loaded = "[DEVICES]\nDEV_0_NAME=B2\n\n[B2_CH1]\npar\\DCOffset=20\n";
+
+    QString error;
+    QVERIFY2(config.replaceContents(loaded, &error), qPrintable(error));
+    QCOMPARE(configtest::readBytes(livePath()), loaded);
+    QCOMPARE(config.value("B2_CH1", "/par/DCOffset"), QStringLiteral("20"));
+    QCOMPARE(config.value("B1_GLOBAL_SETTINGS", "/par/RecLen"), QString());
+
+    config.setValue("B2_CH1", "/par/TriggerThr", "5");
+    QCOMPARE(groupOnDisk(livePath(), "B2_CH1"), (ParameterMap{{"/par/DCOffset", "20"}, {"/par/TriggerThr", "5"}}));
+    QCOMPARE(config.contents(), configtest::readBytes(livePath()));
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void LiveConfigurationTest::malformedReplacementKeepsWhatCanBeRead()
+{
+    LiveConfiguration config(livePath(), messages.sink());
+    QString error;
+    QVERIFY(!config.replaceContents("[DEVICES]\nDEV_0_NAME=B2\n[B2_CH1\npar\\DCOffset=20\n", &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(messages.texts.size(), 1);
+    QCOMPARE(config.value("DEVICES", "DEV_0_NAME"), QStringLiteral("B2"));
+
+    // The file in use is a clean one that reads back as it was written.
+    QCOMPARE(groupOnDisk(config.path(), "DEVICES"), (ParameterMap{{"/DEV_0_NAME", "B2"}}));
+    QSettings checker(config.path() + ".copy", QSettings::IniFormat);
+    QVERIFY(configtest::writeBytes(config.path() + ".copy", configtest::readBytes(config.path())));
+    checker.sync();
+    QCOMPARE(checker.status(), QSettings::NoError);
+}
+
+OSTREL2_TEST_CLASS(LiveConfigurationTest)
+#include "LiveConfigurationTest.moc"

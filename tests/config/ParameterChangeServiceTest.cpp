@@ -1,0 +1,258 @@
+// The parameter-change service: where each kind of path is stored, what is logged and recorded,
+// and that only successful writes reach the live configuration.
+#include "config/ParameterChangeService.h"
+
+#include "ConfigTestSupport.h"
+#include "TestRunner.h"
+#include "config/LiveConfiguration.h"
+#include "config/SettingsJournal.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class ParameterChangeServiceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void storesLogsAndRecordsASuccessfulWrite_data();
+    void storesLogsAndRecordsASuccessfulWrite();
+    void failedWriteIsLoggedAndRecordedButNotStored_data();
+    void failedWriteIsLoggedAndRecordedButNotStored();
+    void commandIsOnlyLogged();
+    void nothingIsRecordedWhileRecordingIsOff();
+    void groupPrefixOfBoardNames_data();
+    void groupPrefixOfBoardNames();
+    void indexesOfPaths_data();
+    void indexesOfPaths();
+
+private:
+    // Every stored entry as "group key=value", read from the file on disk.
+    QStringList storedOnDisk() const;
+    QByteArray scriptBytes() const { return configtest::readBytes(dir->filePath("script.osets")); }
+    void change(const QString& operation, const QString& device, const QString& path, int result)
+    {
+        service->recordParameterChange(operation, device, path, "shown", "written", result);
+    }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<LiveConfiguration> config;
+    std::unique_ptr<SettingsJournal> journal;
+    bool recording = true;
+    QStringList logLines; // "path|logValue|device|result"
+    std::unique_ptr<ParameterChangeService> service;
+};
+
+void ParameterChangeServiceTest::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    config = std::make_unique<LiveConfiguration>(dir->filePath("live.oconf"));
+    journal = std::make_unique<SettingsJournal>(dir->filePath("script.osets"));
+    recording = true;
+    logLines.clear();
+    service = std::make_unique<ParameterChangeService>(
+        *config,
+        [this](const QString& operation, const QString& path, const QString& logValue, const QString& device,
+               int result) {
+            QCOMPARE(operation, operation.toUpper()); // the verb is passed on unchanged
+            logLines.append(QStringList{path, logValue, device, QString::number(result)}.join('|'));
+        },
+        [this]() { return recording ? journal.get() : nullptr; });
+}
+
+void ParameterChangeServiceTest::cleanup()
+{
+    service.reset();
+    journal.reset();
+    config.reset();
+}
+
+QStringList ParameterChangeServiceTest::storedOnDisk() const
+{
+    const QString copy = dir->filePath("check.ini");
+    QFile::remove(copy);
+    configtest::writeBytes(copy, configtest::readBytes(config->path()));
+    QStringList entries;
+    QSettings reader(copy, QSettings::IniFormat);
+    for (const QString& key : reader.allKeys()) {
+        const int split = key.indexOf('/');
+        entries.append(key.left(split) + ' ' + key.mid(split + 1) + '=' + reader.value(key).toString());
+    }
+    entries.sort();
+    return entries;
+}
+
+void ParameterChangeServiceTest::storesLogsAndRecordsASuccessfulWrite_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("loggedPaths");
+    QTest::addColumn<int>("scriptLines");
+
+    QTest::newRow("board-wide") << "B1" << "/par/RecordLengthS"
+                                << QStringList{"B1_GLOBAL_SETTINGS par/RecordLengthS=written"}
+                                << QStringList{"/par/RecordLengthS"} << 1;
+    QTest::newRow("channel of a URL-named board")
+        << "kel2://10.0.0.7" << "/ch/5/par/DCOffset" << QStringList{"kel2.10.0.0.7_CH5 par/DCOffset=written"}
+        << QStringList{"/ch/5/par/DCOffset"} << 1;
+    QTest::newRow("channel of the common tab")
+        << "COMMON" << "/ch/5/par/DCOffset" << QStringList{"COMMON_CH5 ch/5/par/DCOffset=written"}
+        << QStringList{"/ch/5/par/DCOffset"} << 1;
+    QTest::newRow("upper-case CH") << "B1" << "/CH/5/par/X" << QStringList{"B1_CH5 par/X=written"}
+                                   << QStringList{"/CH/5/par/X"} << 1;
+    QTest::newRow("number with leading zero") << "B1" << "/ch/07/par/X" << QStringList{"B1_CH07 par/X=written"}
+                                              << QStringList{"/ch/07/par/X"} << 1;
+    QTest::newRow("three-digit number is board-wide")
+        << "B1" << "/ch/123/par/X" << QStringList{"B1_GLOBAL_SETTINGS ch/123/par/X=written"}
+        << QStringList{"/ch/123/par/X"} << 1;
+    QTest::newRow("backslash path is board-wide")
+        << "B1" << "\\ch\\5\\par\\X" << QStringList{"B1_GLOBAL_SETTINGS \\ch\\5\\par\\X=written"}
+        << QStringList{"\\ch\\5\\par\\X"} << 1;
+    QTest::newRow("channel range")
+        << "B" << "/ch/0..3/par/TriggerThr"
+        << QStringList{"B_CH0 par/TriggerThr=written", "B_CH1 par/TriggerThr=written",
+                       "B_CH2 par/TriggerThr=written", "B_CH3 par/TriggerThr=written"}
+        << QStringList{"/ch/0/par/TriggerThr", "/ch/1/par/TriggerThr", "/ch/2/par/TriggerThr", "/ch/3/par/TriggerThr"}
+        << 1;
+    QTest::newRow("channel range of the common tab")
+        << "COMMON" << "/ch/0..1/par/ChEnable"
+        << QStringList{"COMMON_CH0 ch/0/par/ChEnable=written", "COMMON_CH1 ch/1/par/ChEnable=written"}
+        << QStringList{"/ch/0/par/ChEnable", "/ch/1/par/ChEnable"} << 1;
+    QTest::newRow("reversed range does nothing") << "B" << "/ch/5..2/par/X" << QStringList{} << QStringList{} << 0;
+    QTest::newRow("group") << "B" << "/group/3/par/Gr_DCOffset" << QStringList{"B_GROUP3 par/Gr_DCOffset=written"}
+                           << QStringList{"/group/3/par/Gr_DCOffset"} << 1;
+    QTest::newRow("group of the first-generation common tab")
+        << "COMMON1" << "/group/3/par/Gr_DCOffset" << QStringList{"COMMON1_GROUP3 group/3/par/Gr_DCOffset=written"}
+        << QStringList{"/group/3/par/Gr_DCOffset"} << 1;
+    QTest::newRow("group range")
+        << "kel1://usb:0" << "/group/1..2/par/Gr_Enabled"
+        << QStringList{"kel1.usb.0_GROUP1 par/Gr_Enabled=written", "kel1.usb.0_GROUP2 par/Gr_Enabled=written"}
+        << QStringList{"/group/1/par/Gr_Enabled", "/group/2/par/Gr_Enabled"} << 1;
+    QTest::newRow("VGA of the common tab is board-wide")
+        << "COMMON" << "/vga/1/par/VgaGain" << QStringList{"COMMON_GLOBAL_SETTINGS vga/1/par/VgaGain=written"}
+        << QStringList{"/vga/1/par/VgaGain"} << 1;
+}
+
+void ParameterChangeServiceTest::storesLogsAndRecordsASuccessfulWrite()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, path);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, loggedPaths);
+    QFETCH(int, scriptLines);
+
+    change("SET", device, path, 0);
+
+    QCOMPARE(storedOnDisk(), stored);
+    QStringList expectedLog;
+    for (const QString& logged : loggedPaths)
+        expectedLog.append(logged + "|shown|" + device + "|0");
+    QCOMPARE(logLines, expectedLog);
+    // A range is recorded once, with the range as written: replaying it sets the whole range.
+    const QByteArray line = "HW_OPTION " + device.toUtf8() + " SET " + path.toUtf8() + " written\r\n";
+    QCOMPARE(scriptBytes(), line.repeated(scriptLines));
+}
+
+void ParameterChangeServiceTest::failedWriteIsLoggedAndRecordedButNotStored_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("logLineCount");
+    QTest::newRow("board-wide") << "/par/RecordLengthS" << 1;
+    QTest::newRow("channel") << "/ch/5/par/DCOffset" << 1;
+    QTest::newRow("channel range") << "/ch/0..2/par/DCOffset" << 3;
+    QTest::newRow("group") << "/group/3/par/Gr_DCOffset" << 1;
+}
+
+void ParameterChangeServiceTest::failedWriteIsLoggedAndRecordedButNotStored()
+{
+    QFETCH(QString, path);
+    QFETCH(int, logLineCount);
+    change("SET", "B1", "/par/Before", 0);
+    const QStringList before = storedOnDisk();
+
+    change("SET", "B1", path, -5);
+
+    QCOMPARE(storedOnDisk(), before);
+    QCOMPARE(logLines.size(), 1 + logLineCount);
+    for (int n = 1; n < logLines.size(); ++n)
+        QVERIFY2(logLines.at(n).endsWith("|B1|-5"), qPrintable(logLines.at(n)));
+    QCOMPARE(scriptBytes(), QByteArray("HW_OPTION B1 SET /par/Before written\r\n"
+                                       "HW_OPTION B1 SET ")
+                                + path.toUtf8() + " written\r\n");
+}
+
+void ParameterChangeServiceTest::commandIsOnlyLogged()
+{
+    change("CMD", "B1", "/cmd/ArmAcquisition", 0);
+    change("CMD", "B1", "/cmd/Reset", -3);
+    QVERIFY(storedOnDisk().isEmpty());
+    QCOMPARE(scriptBytes(), QByteArray());
+    QCOMPARE(logLines, (QStringList{"/cmd/ArmAcquisition|shown|B1|0", "/cmd/Reset|shown|B1|-3"}));
+}
+
+void ParameterChangeServiceTest::nothingIsRecordedWhileRecordingIsOff()
+{
+    recording = false;
+    change("SET", "B1", "/ch/1/par/DCOffset", 0);
+    change("SET", "B1", "/ch/1/par/TriggerThr", -1);
+    QCOMPARE(scriptBytes(), QByteArray());
+    QCOMPARE(storedOnDisk(), QStringList{"B1_CH1 par/DCOffset=written"});
+    QCOMPARE(logLines.size(), 2);
+}
+
+void ParameterChangeServiceTest::groupPrefixOfBoardNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("prefix");
+    QTest::newRow("Ethernet URL") << "kel2://10.0.0.7" << "kel2.10.0.0.7";
+    QTest::newRow("USB URL") << "kel2://usb:42" << "kel2.usb.42";
+    QTest::newRow("path in URL") << "kel1://usb:0/optilink/1" << "kel1.usb.0.optilink.1";
+    QTest::newRow("common tag") << "COMMON" << "COMMON";
+    QTest::newRow("plain name") << "Board-A" << "Board-A";
+    QTest::newRow("letter case kept") << "KEL2://Host" << "KEL2.Host";
+}
+
+void ParameterChangeServiceTest::groupPrefixOfBoardNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, prefix);
+    QCOMPARE(deviceGroupPrefix(name), prefix);
+}
+
+void ParameterChangeServiceTest::indexesOfPaths_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("channels");
+    QTest::addColumn<QStringList>("groups");
+    QTest::newRow("channel") << "/ch/5/par/DCOffset" << QStringList{"5"} << QStringList{};
+    QTest::newRow("two digits") << "/ch/63/par/X" << QStringList{"63"} << QStringList{};
+    QTest::newRow("leading zero kept") << "/ch/07/par/X" << QStringList{"07"} << QStringList{};
+    QTest::newRow("upper case") << "/CH/5/par/X" << QStringList{"5"} << QStringList{};
+    QTest::newRow("range") << "/ch/0..7/par/ChEnable" << QStringList{"0", "7"} << QStringList{};
+    QTest::newRow("reversed range") << "/ch/5..2/par/X" << QStringList{"5", "2"} << QStringList{};
+    QTest::newRow("three digits") << "/ch/123/par/X" << QStringList{} << QStringList{};
+    QTest::newRow("three-digit bound") << "/ch/0..100/par/X" << QStringList{} << QStringList{};
+    QTest::newRow("no slash after number") << "/ch/5" << QStringList{} << QStringList{};
+    QTest::newRow("group") << "/group/3/par/Gr_DCOffset" << QStringList{} << QStringList{"3"};
+    QTest::newRow("group range") << "/GROUP/0..31/par/X" << QStringList{} << QStringList{"0", "31"};
+    QTest::newRow("board-wide") << "/par/RecordLengthS" << QStringList{} << QStringList{};
+    QTest::newRow("VGA") << "/vga/1/par/VgaGain" << QStringList{} << QStringList{};
+    QTest::newRow("word only contains ch") << "/par/ch/5x/X" << QStringList{} << QStringList{};
+}
+
+void ParameterChangeServiceTest::indexesOfPaths()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, channels);
+    QFETCH(QStringList, groups);
+    QCOMPARE(parseChannelIndexes(path), channels);
+    QCOMPARE(parseGroupIndexes(path), groups);
+}
+
+OSTREL2_TEST_CLASS(ParameterChangeServiceTest)
+#include "ParameterChangeServiceTest.moc"

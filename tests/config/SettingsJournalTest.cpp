@@ -1,0 +1,150 @@
+// The settings-script recorder: exact line format, truncation, and the reports for a file that
+// cannot be opened or written and for fields that would not replay unchanged.
+#include "config/SettingsJournal.h"
+
+#include "ConfigTestSupport.h"
+#include "TestRunner.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class SettingsJournalTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void writesLinesInScriptFormat();
+    void emptiesAnExistingFile();
+    void fieldsThatWouldNotReplayAreReported_data();
+    void fieldsThatWouldNotReplayAreReported();
+    void unopenableFileIsReported();
+    void failedWriteIsReported();
+    void extensionIsAppendedOnlyWhenMissing_data();
+    void extensionIsAppendedOnlyWhenMissing();
+
+private:
+    QString scriptPath() const { return dir->filePath("run1.osets"); }
+    std::unique_ptr<QTemporaryDir> dir;
+    configtest::Messages messages;
+};
+
+void SettingsJournalTest::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    messages.texts.clear();
+}
+
+void SettingsJournalTest::writesLinesInScriptFormat()
+{
+    {
+        SettingsJournal journal(scriptPath(), messages.sink());
+        QVERIFY(journal.isOpen());
+        QCOMPARE(journal.fileName(), scriptPath());
+        QVERIFY(journal.WriteSwOption("LOG_SHOW", "TRUE"));
+        QVERIFY(journal.WriteSwOption("TRIGGER_MODE_CHANGE", "ALL 1"));
+        QVERIFY(journal.WriteHwOption("SET", "kel2://10.0.0.7", "/ch/3/par/DCOffset", "40"));
+        // Each line is on disk as soon as it is written.
+        QCOMPARE(configtest::readBytes(scriptPath()),
+                 QByteArray("SW_OPTION LOG_SHOW TRUE\r\n"
+                            "SW_OPTION TRIGGER_MODE_CHANGE ALL 1\r\n"
+                            "HW_OPTION kel2://10.0.0.7 SET /ch/3/par/DCOffset 40\r\n"));
+    }
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void SettingsJournalTest::emptiesAnExistingFile()
+{
+    QVERIFY(configtest::writeBytes(scriptPath(), "SW_OPTION OLD LINE\r\n"));
+    SettingsJournal journal(scriptPath(), messages.sink());
+    QCOMPARE(configtest::readBytes(scriptPath()), QByteArray());
+    journal.WriteSwOption("PLOT_FREEZE", "FALSE");
+    QCOMPARE(configtest::readBytes(scriptPath()), QByteArray("SW_OPTION PLOT_FREEZE FALSE\r\n"));
+}
+
+void SettingsJournalTest::fieldsThatWouldNotReplayAreReported_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("empty argument") << "SW" << QStringList{"LOG_SHOW", ""} << QByteArray("SW_OPTION LOG_SHOW\r\n");
+    QTest::newRow("argument of three fields")
+        << "SW" << QStringList{"SAVE_FOLDER_CHANGE", "C:/My Data Files"}
+        << QByteArray("SW_OPTION SAVE_FOLDER_CHANGE C:/My Data Files\r\n");
+    QTest::newRow("argument with a line break")
+        << "SW" << QStringList{"FILE_PREFIX_CHANGE", "a\nb"} << QByteArray("SW_OPTION FILE_PREFIX_CHANGE a\nb\r\n");
+    QTest::newRow("value with a blank")
+        << "HW" << QStringList{"SET", "B1", "/par/Name", "two words"}
+        << QByteArray("HW_OPTION B1 SET /par/Name two words\r\n");
+    QTest::newRow("device with a blank")
+        << "HW" << QStringList{"SET", "my board", "/par/X", "1"} << QByteArray("HW_OPTION my board SET /par/X 1\r\n");
+    QTest::newRow("empty value") << "HW" << QStringList{"SET", "B1", "/par/X", ""}
+                                 << QByteArray("HW_OPTION B1 SET /par/X \r\n");
+}
+
+void SettingsJournalTest::fieldsThatWouldNotReplayAreReported()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, fields);
+    QFETCH(QByteArray, line);
+    SettingsJournal journal(scriptPath(), messages.sink());
+    const bool clean = kind == "SW" ? journal.WriteSwOption(fields.at(0), fields.at(1))
+                                    : journal.WriteHwOption(fields.at(0), fields.at(1), fields.at(2), fields.at(3));
+    QVERIFY(!clean);
+    // The step is kept as it was given, and the user is told that it will not replay as is.
+    QCOMPARE(configtest::readBytes(scriptPath()), line);
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY2(messages.texts.at(0).contains("will not replay unchanged"), qPrintable(messages.texts.at(0)));
+}
+
+void SettingsJournalTest::unopenableFileIsReported()
+{
+    const QString path = dir->filePath("missing-folder/run.osets");
+    SettingsJournal journal(path, messages.sink());
+    QVERIFY(!journal.isOpen());
+    QVERIFY(!journal.errorString().isEmpty());
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY(messages.texts.at(0).contains(path));
+
+    QVERIFY(!journal.WriteSwOption("LOG_SHOW", "TRUE"));
+    QVERIFY(!journal.WriteHwOption("SET", "B1", "/par/X", "1"));
+    QCOMPARE(messages.texts.size(), 3);
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+void SettingsJournalTest::failedWriteIsReported()
+{
+    if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
+        QSKIP("needs /dev/full, a device that refuses every write");
+    SettingsJournal journal(QStringLiteral("/dev/full"), messages.sink());
+    QVERIFY(journal.isOpen());
+    QVERIFY(!journal.WriteSwOption("LOG_SHOW", "TRUE"));
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY2(messages.texts.at(0).contains("could not be written"), qPrintable(messages.texts.at(0)));
+    QVERIFY(!journal.errorString().isEmpty());
+    // Every further failed line is reported again.
+    QVERIFY(!journal.WriteHwOption("SET", "B1", "/par/X", "1"));
+    QCOMPARE(messages.texts.size(), 2);
+}
+
+void SettingsJournalTest::extensionIsAppendedOnlyWhenMissing_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("used");
+    QTest::newRow("plain") << "run1" << "run1.osets";
+    QTest::newRow("extension present") << "run1.osets" << "run1.osets";
+    QTest::newRow("other letter case") << "run1.OSETS" << "run1.OSETS.osets";
+    QTest::newRow("extension inside") << "a.osets.txt" << "a.osets.txt";
+}
+
+void SettingsJournalTest::extensionIsAppendedOnlyWhenMissing()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, used);
+    QCOMPARE(SettingsJournal::withScriptExtension(chosen), used);
+}
+
+OSTREL2_TEST_CLASS(SettingsJournalTest)
+#include "SettingsJournalTest.moc"
