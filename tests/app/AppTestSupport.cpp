@@ -2,6 +2,7 @@
 #include "AppTestSupport.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -42,7 +43,12 @@ QByteArray readFile(const QString& path)
 }
 
 ModalAnswer::ModalAnswer(QMessageBox::StandardButton button)
-    : answer(button)
+    : ModalAnswer(QList<QMessageBox::StandardButton>{button})
+{
+}
+
+ModalAnswer::ModalAnswer(const QList<QMessageBox::StandardButton>& buttons)
+    : answers(buttons)
 {
     poll.setInterval(5);
     connect(&poll, &QTimer::timeout, this, &ModalAnswer::check);
@@ -52,22 +58,32 @@ ModalAnswer::ModalAnswer(QMessageBox::StandardButton button)
 void ModalAnswer::check()
 {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal)
+    // A dialog already answered may still be on its way out.
+    if (!modal || modal == lastAnswered)
         return;
-    poll.stop();
+    lastAnswered = modal;
+    if (!seen)
+        windowVisibleAtAnswer = watchedWindow && watchedWindow->isVisible();
     seen = true;
-    dialog = modal;
-    title = modal->windowTitle();
-    windowVisibleAtAnswer = watchedWindow && watchedWindow->isVisible();
+    titles << modal->windowTitle();
+    const QMessageBox::StandardButton button = answers.takeFirst();
+    if (answers.isEmpty())
+        poll.stop();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        text = box->text();
-        if (QAbstractButton* button = box->button(answer))
-            button->click();
+        texts << box->text();
+        defaults << (box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton);
+        if (QAbstractButton* answer = box->button(button))
+            answer->click();
         else
             box->reject();
-    } else if (auto* other = qobject_cast<QDialog*>(modal)) {
-        other->reject();
+    } else {
+        texts << QString();
+        defaults << QMessageBox::NoButton;
+        if (auto* other = qobject_cast<QDialog*>(modal))
+            other->reject();
     }
+    title = titles.first();
+    text = texts.first();
 }
 
 } // namespace apptest

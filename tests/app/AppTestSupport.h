@@ -23,28 +23,32 @@ QString logFilePath();
 // Reads a whole text file as bytes; empty when it cannot be read.
 QByteArray readFile(const QString& path);
 
-// Watches for the next modal dialog, notes its title and text and answers it with `button`
-// (a dialog that is no message box is rejected).
+// Watches for the next modal dialogs, notes their titles, texts and default buttons and answers them
+// in turn with the given buttons (a dialog that is no message box is rejected).
 class ModalAnswer : public QObject
 {
     Q_OBJECT
 
 public:
     explicit ModalAnswer(QMessageBox::StandardButton button = QMessageBox::Ok);
+    explicit ModalAnswer(const QList<QMessageBox::StandardButton>& buttons);
 
-    bool seen = false;
-    QString title;
+    bool seen = false;           // at least one dialog was answered
+    QString title;               // of the first dialog
     QString text;
-    QPointer<QWidget> dialog; // the dialog while it is open
+    QStringList titles;          // of every dialog, in order
+    QStringList texts;
+    QList<QMessageBox::StandardButton> defaults;
 
-    // Whether the main window (or any widget) was visible when the dialog appeared.
+    // Whether watchedWindow was visible when the first dialog appeared.
     bool windowVisibleAtAnswer = false;
     QPointer<QWidget> watchedWindow;
 
 private:
     void check();
 
-    QMessageBox::StandardButton answer;
+    QList<QMessageBox::StandardButton> answers;
+    QPointer<QWidget> lastAnswered;
     QTimer poll;
 };
 

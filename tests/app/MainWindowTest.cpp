@@ -5,8 +5,10 @@
 #include "TestRunner.h"
 #include "app/Ostrel2.h"
 #include "app/VEXADockWidget.h"
+#include "app/VEXAQAction.h"
 #include "app/logPanel.h"
 #include "config/SettingsJournal.h"
+#include "device/VEXAKel2Device.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -550,6 +552,42 @@ private slots:
         QCOMPARE(answer.title, QStringLiteral("Ostrel2"));
         QCOMPARE(answer.text, QStringLiteral("Are you sure you want to quit the application?\n"));
         QCOMPARE(window->isVisible(), !accepted);
+    }
+
+    void closingWithBoardsOpenOffersToSaveAndDisconnectsThem()
+    {
+        auto* board = new VEXAKel2Device(QStringLiteral("B1"), QStringLiteral("virtual"), QString(), 0, true);
+        window->devices << board;
+        window->openDeviceCount = 1;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        apptest::ModalAnswer answers({QMessageBox::Yes, QMessageBox::No});
+        QVERIFY(window->close());
+        QCOMPARE(answers.titles, (QStringList{"Ostrel2", "Ostrel2"}));
+        QCOMPARE(answers.texts.value(1), QStringLiteral("Do you want to save current configuration?\n"));
+        QCOMPARE(answers.defaults, (QList<QMessageBox::StandardButton>{QMessageBox::Yes, QMessageBox::No}));
+        QCOMPARE(window->openDeviceCount, 0);
+        // Nothing was saved on No.
+        QVERIFY(logView(*window).isEmpty());
+    }
+
+    void closingWithoutBoardsAsksOnlyOnce()
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        apptest::ModalAnswer answers({QMessageBox::Yes, QMessageBox::Yes});
+        QVERIFY(window->close());
+        QCoreApplication::processEvents();
+        QCOMPARE(answers.titles.size(), 1);
+    }
+
+    void configureEntriesReportTheirText()
+    {
+        VEXAQAction entry(QStringLiteral("kel2://10.0.0.7"), window.get());
+        QSignalSpy clicked(&entry, &VEXAQAction::clicked);
+        entry.trigger();
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(clicked.first().first().toString(), QStringLiteral("kel2://10.0.0.7"));
     }
 
     void exitBehavesLikeTheCloseButton()
