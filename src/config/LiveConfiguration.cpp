@@ -71,9 +71,16 @@ QSettings& LiveConfiguration::settings()
 
 void LiveConfiguration::setValue(const QString& group, const QString& key, const QString& value)
 {
-    store->beginGroup(group);
-    store->setValue(key, value);
-    store->endGroup();
+    setValues({{group, key, value}});
+}
+
+void LiveConfiguration::setValues(const QVector<Entry>& entries)
+{
+    for (const Entry& entry : entries) {
+        store->beginGroup(entry.group);
+        store->setValue(entry.key, entry.value);
+        store->endGroup();
+    }
     sync();
 }
 

@@ -39,8 +39,18 @@ public:
     // The settings object on that file, for group-wise reading and writing.
     QSettings& settings();
 
+    // One value under a group and key.
+    struct Entry
+    {
+        QString group;
+        QString key;
+        QString value;
+    };
+
     // key may hold "/" (a parameter path): it is stored as an INI sub-key (par\DCOffset).
+    // Each call writes the file; setValues writes several values with one write.
     void setValue(const QString& group, const QString& key, const QString& value);
+    void setValues(const QVector<Entry>& entries);
     // The text stored under group/key, empty when absent.
     QString value(const QString& group, const QString& key) const;
 

@@ -144,12 +144,18 @@ void ParameterChangeService::recordIndexed(const Scope& scope, const QString& op
     // One script line replays the whole range, so a range write is recorded once.
     recordScriptLine(operation, deviceName, path, value);
     const QString rangeText = scope.indexes.at(0) + QStringLiteral("..") + scope.indexes.at(1);
+    QVector<LiveConfiguration::Entry> stored;
+    QStringList expandedPaths;
     for (int n = first; n <= last; ++n) {
         const QString number = QString::number(n);
         const QString expandedPath = QString(path).replace(rangeText, number);
-        if (result == 0)
-            liveConfig.setValue(scope.groupName(prefix, number), keyOf(expandedPath), value);
-        if (log)
+        stored.append({scope.groupName(prefix, number), keyOf(expandedPath), value});
+        expandedPaths.append(expandedPath);
+    }
+    if (result == 0)
+        liveConfig.setValues(stored);
+    if (log) {
+        for (const QString& expandedPath : expandedPaths)
             log(operation, expandedPath, logValue, deviceName, result);
     }
 }
