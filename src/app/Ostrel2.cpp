@@ -5,14 +5,11 @@
 #include "VEXADockWidget.h"
 #include "logPanel.h"
 
-#include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QMetaType>
 #include <QProgressBar>
@@ -36,8 +33,6 @@ QWidget* makePlaceholderPanel(const QString& objectName, QWidget* parent)
 Ostrel2::Ostrel2(QWidget* parent)
     : QMainWindow(parent)
 {
-    outputFolder = QDir::homePath();
-
     logoWidget = new QWidget(this);
     logoWidget->setObjectName(QStringLiteral("logoWidget"));
     logoWidget->setStyleSheet(QStringLiteral(
