@@ -1,0 +1,355 @@
+// Decoded and raw reads of a simulated board. A read waits on the board's condition (never
+// holding the lock that commands and status reads take), takes what it sends under the lock
+// and makes the samples outside it.
+#include "BoardImpl.h"
+#include "TriggerBus.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace nodra {
+namespace data {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+void storeValue(ReadFormat::Type type, void* target, size_t index, uint64_t value)
+{
+    switch (type) {
+    case ReadFormat::Type::U8:
+    case ReadFormat::Type::I8:
+        static_cast<uint8_t*>(target)[index] = static_cast<uint8_t>(value);
+        break;
+    case ReadFormat::Type::U16:
+    case ReadFormat::Type::I16:
+        static_cast<uint16_t*>(target)[index] = static_cast<uint16_t>(value);
+        break;
+    case ReadFormat::Type::U32:
+    case ReadFormat::Type::I32:
+        static_cast<uint32_t*>(target)[index] = static_cast<uint32_t>(value);
+        break;
+    case ReadFormat::Type::U64:
+    case ReadFormat::Type::I64:
+        static_cast<uint64_t*>(target)[index] = value;
+        break;
+    }
+}
+
+// Writes one event into the caller's fields. A channel gets samples only when it delivers and
+// its array pointer is set; its count says how many were written.
+void fillDecoded(const TriggerRecord& event, const SignalTables& signal, const RawLayout& layout,
+                 const ReadTarget* targets, int count)
+{
+    const RunConfig& config = layout.config();
+    const uint64_t delivering = layout.deliveredMask();
+    bool formatHasWaveforms = false;
+    uint16_t* const* waveforms = nullptr;
+    for (int i = 0; i < count; ++i) {
+        if (targets[i].entry.field == ReadFormat::Field::Waveform) {
+            formatHasWaveforms = true;
+            waveforms = static_cast<uint16_t* const*>(targets[i].pointer);
+        }
+    }
+    auto delivers = [&](int channel) {
+        if (!((delivering >> channel) & 1))
+            return false;
+        return !formatHasWaveforms || (waveforms && waveforms[channel]);
+    };
+
+    for (int i = 0; i < count; ++i) {
+        const ReadTarget& target = targets[i];
+        if (!target.pointer)
+            continue;
+        switch (target.entry.field) {
+        case ReadFormat::Field::Timestamp:
+            storeValue(target.entry.type, target.pointer, 0, event.timestamp);
+            break;
+        case ReadFormat::Field::TriggerId:
+            storeValue(target.entry.type, target.pointer, 0, event.triggerId & 0xFFFFFF);
+            break;
+        case ReadFormat::Field::EventSize:
+            storeValue(target.entry.type, target.pointer, 0, layout.eventBytes());
+            break;
+        case ReadFormat::Field::Flags:
+            storeValue(target.entry.type, target.pointer, 0, event.kind);
+            break;
+        case ReadFormat::Field::WaveformSize:
+            for (int c = 0; c < config.channels; ++c)
+                storeValue(target.entry.type, target.pointer, static_cast<size_t>(c),
+                           delivers(c) ? config.recordLength : 0);
+            break;
+        case ReadFormat::Field::Waveform:
+            for (int c = 0; c < config.channels; ++c) {
+                if (delivers(c))
+                    signal.synthesize(c, event, waveforms[c]);
+            }
+            break;
+        }
+    }
+}
+
+} // namespace
+
+template <typename Take>
+int Board::Impl::await(int timeoutMs, bool endAnswersStop, Take take)
+{
+    TriggerBus& bus = TriggerBus::instance();
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    for (;;) {
+        bus.advance(this);
+        std::unique_lock<std::mutex> lock(mutex);
+        if (faults.dead) {
+            // A board that does not answer lets the caller wait its whole time-out.
+            wake.wait_until(lock, deadline, [this] { return !faults.dead; });
+            if (faults.dead)
+                return faults.deadCode;
+            continue;
+        }
+        int code = 0;
+        if (failDueLocked(code))
+            return code;
+        if (take(lock))
+            return NODRA_OK;
+        if (ended && !running && endAnswersStop)
+            return NODRA_STOP;
+        if (SteadyClock::now() >= deadline)
+            return NODRA_TIMEOUT;
+        auto until = deadline;
+        const uint64_t next = nextSourceLocked();
+        if (!SimClock::isManual() && next != kNever)
+            until = std::min(until, steadyTimeOf(next));
+        wake.wait_until(lock, until);
+    }
+}
+
+int Board::readDecoded(int timeoutMs, const ReadTarget* targets, int count)
+{
+    std::lock_guard<std::mutex> reading(impl->readMutex);
+    TriggerRecord event;
+    std::shared_ptr<const SignalTables> signal;
+    std::shared_ptr<const RawLayout> layout;
+    const int result = impl->await(timeoutMs, true, [&](std::unique_lock<std::mutex>&) {
+        if (!impl->takeEventLocked(event))
+            return false;
+        signal = impl->signal;
+        layout = impl->layout;
+        return true;
+    });
+    if (result != NODRA_OK)
+        return result;
+    fillDecoded(event, *signal, *layout, targets, count);
+    impl->finishDelivery(1);
+    return NODRA_OK;
+}
+
+int Board::readDecoded(int timeoutMs, const ReadFormat& format, va_list args)
+{
+    constexpr int kMaxFields = 32;
+    ReadTarget targets[kMaxFields];
+    const int count = static_cast<int>(std::min<size_t>(format.entries().size(), kMaxFields));
+    for (int i = 0; i < count; ++i) {
+        targets[i].entry = format.entries()[static_cast<size_t>(i)];
+        targets[i].pointer = va_arg(args, void*);
+    }
+    return readDecoded(timeoutMs, targets, count);
+}
+
+int Board::readRaw(int timeoutMs, uint8_t* buffer, uint32_t* size)
+{
+    if (!buffer || !size)
+        return NODRA_INVALID_PARAM;
+    *size = 0;
+    std::lock_guard<std::mutex> reading(impl->readMutex);
+    RawPlan plan;
+    std::shared_ptr<const SignalTables> signal;
+    std::shared_ptr<const RawLayout> layout;
+    bool endAnswersStop = false;
+    {
+        std::lock_guard<std::mutex> lock(impl->mutex);
+        endAnswersStop = impl->layout && impl->layout->hasEndOfRun();
+    }
+    const int result = impl->await(timeoutMs, endAnswersStop, [&](std::unique_lock<std::mutex>&) {
+        plan = RawPlan();
+        if (!impl->takeRawLocked(plan))
+            return false;
+        signal = impl->signal;
+        layout = impl->layout;
+        return true;
+    });
+    if (result != NODRA_OK)
+        return result;
+    impl->writeRawBlock(plan, *signal, *layout, buffer, size);
+    impl->finishDelivery(plan.events);
+    return NODRA_OK;
+}
+
+bool Board::Impl::takeEventLocked(TriggerRecord& record)
+{
+    if (stored == 0)
+        return false;
+    record = memory[head];
+    head = (head + 1) % static_cast<uint32_t>(memory.size());
+    --stored;
+    return true;
+}
+
+bool Board::Impl::takeRawLocked(RawPlan& plan)
+{
+    plan.maxBytes = active.maxRawBlockBytes;
+    plan.epoch = epoch;
+    if (pendingOffset < pendingSize) {
+        if (pendingEpoch == epoch) {
+            plan.continuing = true;
+            return true;
+        }
+        pendingOffset = pendingSize = 0; // the rest of that event was cleared
+    }
+    if (!layout)
+        return false;
+    uint32_t used = 0;
+    if (startRecordDue) {
+        plan.startRecord = true;
+        startRecordDue = false;
+        used += RawLayout::kStartOfRunBytes;
+    }
+    const uint32_t eventBytes = layout->eventBytes();
+    uint32_t fit = (plan.maxBytes - used) / eventBytes;
+    if (fit == 0 && stored > 0 && used == 0) {
+        plan.oversized = true;
+        fit = 1;
+    }
+    const uint32_t count = std::min(stored, fit);
+    if (batch.size() < count)
+        batch.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        takeEventLocked(batch[i]);
+    plan.events = count;
+    if (!plan.oversized)
+        used += count * eventBytes;
+    const bool endDue = stored == 0 && ended && !running && layout->hasEndOfRun() && !endRecordSent;
+    if (endDue && !plan.oversized && plan.maxBytes - used >= RawLayout::kEndOfRunBytes) {
+        plan.endRecord = true;
+        plan.eventsInRun = acquiredInRun;
+        endRecordSent = true;
+    }
+    return plan.startRecord || plan.events > 0 || plan.endRecord;
+}
+
+void Board::Impl::synthesizeEvent(const TriggerRecord& record, const SignalTables& signal, const RawLayout& layout)
+{
+    const RunConfig& config = layout.config();
+    const size_t stride = config.recordLength;
+    const size_t needed = stride * static_cast<size_t>(config.channels);
+    if (scratch.size() < needed)
+        scratch.resize(needed);
+    for (int c = 0; c < config.channels; ++c) {
+        if ((layout.deliveredMask() >> c) & 1)
+            signal.synthesize(c, record, scratch.data() + static_cast<size_t>(c) * stride);
+    }
+}
+
+void Board::Impl::writeRawBlock(const RawPlan& plan, const SignalTables& signal, const RawLayout& layout,
+                                uint8_t* buffer, uint32_t* size)
+{
+    uint8_t* out = buffer;
+    if (plan.continuing) {
+        const size_t chunk = std::min<size_t>(pendingSize - pendingOffset, plan.maxBytes);
+        std::memcpy(out, pending.data() + pendingOffset, chunk);
+        pendingOffset += chunk;
+        *size = static_cast<uint32_t>(chunk);
+        return;
+    }
+    if (plan.startRecord) {
+        layout.writeStartOfRun(out);
+        out += RawLayout::kStartOfRunBytes;
+    }
+    const size_t stride = layout.config().recordLength;
+    for (uint32_t i = 0; i < plan.events; ++i) {
+        synthesizeEvent(batch[i], signal, layout);
+        if (plan.oversized) {
+            if (pending.size() < layout.eventBytes())
+                pending.resize(layout.eventBytes());
+            layout.encodeEvent(batch[i], scratch.data(), stride, pending.data());
+            pendingSize = layout.eventBytes();
+            pendingEpoch = plan.epoch;
+            pendingOffset = std::min<size_t>(pendingSize, plan.maxBytes);
+            std::memcpy(out, pending.data(), pendingOffset);
+            out += pendingOffset;
+        } else {
+            layout.encodeEvent(batch[i], scratch.data(), stride, out);
+            out += layout.eventBytes();
+        }
+    }
+    if (plan.endRecord) {
+        RawLayout::writeEndOfRun(out, plan.eventsInRun);
+        out += RawLayout::kEndOfRunBytes;
+    }
+    *size = static_cast<uint32_t>(out - buffer);
+}
+
+// ---- faults ----------------------------------------------------------------------------------
+
+bool Board::Impl::failDueLocked(int& code)
+{
+    if (!faults.failArmed || delivered < faults.failAt)
+        return false;
+    code = faults.failCode;
+    if (faults.failTimes > 0 && --faults.failTimes == 0)
+        faults.failArmed = false;
+    return true;
+}
+
+bool Board::Impl::applyDueFaultsLocked()
+{
+    if (faults.deadArmed && delivered >= faults.deadAt) {
+        faults.deadArmed = false;
+        faults.dead = true;
+    }
+    if (faults.flagsArmed && delivered >= faults.flagsAt) {
+        faults.flagsArmed = false;
+        faults.raised |= faults.flags;
+    }
+    if (faults.burstArmed && delivered >= faults.burstAt) {
+        faults.burstArmed = false;
+        nextTriggerId += faults.burst; // a burst the busy board could not take
+        lost += faults.burst;
+    }
+    wake.notify_all();
+    if (faults.endArmed && delivered >= faults.endAt) {
+        faults.endArmed = false;
+        return true;
+    }
+    return false;
+}
+
+void Board::Impl::finishDelivery(uint64_t events)
+{
+    bool endNow = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        delivered += events;
+        endNow = applyDueFaultsLocked();
+    }
+    if (endNow)
+        endRunByFault();
+}
+
+void Board::Impl::endRunByFault()
+{
+    TriggerBus& bus = TriggerBus::instance();
+    auto busLock = bus.lock();
+    const uint64_t now = SimClock::nowNs();
+    bus.advanceLocked(now);
+    BusEffect effect;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        effect = stopLocked(now);
+    }
+    bus.apply(this, effect);
+    bus.recountSenders();
+}
+
+} // namespace data
+} // namespace nodra
