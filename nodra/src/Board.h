@@ -1,0 +1,130 @@
+// One simulated board: its node tree, parameter values, commands, faults and call record, behind
+// the operations of the device library. Thread-safe: the tree's shape is fixed once built, values,
+// faults and the record are guarded by one mutex, commands are executed one at a time, and the
+// run engine is called without the value mutex held.
+#pragma once
+
+#include "BoardContext.h"
+#include "BoardSpec.h"
+#include "Node.h"
+#include "RunEngine.h"
+#include "VEXA_Nodra.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace nodra {
+
+// Operations a provoked path fault applies to (the NODRA_SIM_* bits of the control header).
+enum FaultOperation : int { FaultRead = 1, FaultWrite = 2, FaultCommand = 4 };
+
+class Board : public BoardContext
+{
+public:
+    explicit Board(BoardSpec spec);
+    ~Board() override;
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    const BoardSpec& spec() const { return boardSpec; }
+    const Node& root() const { return *rootNode; }
+    const Node* nodeById(uint32_t id) const { return id < nodes.size() ? nodes[id] : nullptr; }
+
+    // Library operations on paths relative to a node of this board. Each failure sets the
+    // calling thread's last-error text.
+    VEXA_Nodra_ErrorCode checkAnswering() const;
+    VEXA_Nodra_ErrorCode resolve(const Node& base, const std::string& path, const Node*& found) const;
+    VEXA_Nodra_ErrorCode getValue(const Node& base, const std::string& path, std::string& value) const;
+    VEXA_Nodra_ErrorCode setValue(const Node& base, const std::string& path, const std::string& value);
+    VEXA_Nodra_ErrorCode sendCommand(const Node& base, const std::string& path);
+    VEXA_Nodra_ErrorCode setReadFormat(const Node& endpoint, const std::string& json);
+    VEXA_Nodra_ErrorCode readData(const Node& endpoint, int timeoutMs, va_list* args);
+
+    // Open handles on the board; the engine hears when the last one closes.
+    void sessionOpened();
+    void sessionClosed();
+
+    // Simulation control.
+    std::vector<std::string> callRecord() const;
+    void clearCallRecord();
+    void setAnswering(bool answering);
+    void setErrorFlags(uint32_t flags);
+    uint32_t errorFlags() const { return flags.load(); }
+    void setPathFault(const std::string& path, int operations, VEXA_Nodra_ErrorCode code);
+    RunEngine& engine() { return *runEngine; }
+
+    // BoardContext.
+    std::string value(const std::string& path) const override;
+    double number(const std::string& path, double fallback) const override;
+    int generation() const override { return boardSpec.generation; }
+    std::string family() const override { return boardSpec.family; }
+    std::string serial() const override { return boardSpec.serial; }
+    std::string address() const override { return boardSpec.address; }
+    int channelCount() const override { return boardSpec.channels; }
+    int groupCount() const override { return boardSpec.family == "XX320" ? boardSpec.groupCount : 0; }
+    int vgaCount() const override { return boardSpec.family == "G325" ? boardSpec.vgaCount : 0; }
+    double samplePeriodNs() const override { return boardSpec.samplePeriodNs(); }
+    int adcBits() const override { return boardSpec.adcBits; }
+    double clockTickNs() const override;
+    uint64_t maxRawDataSize() const override { return boardSpec.maxRawDataSize; }
+    bool answering() const override;
+    std::string simSetting(const std::string& key) const override;
+    void raiseErrorFlags(uint32_t raised) override { flags.fetch_or(raised); }
+
+    // Model building, before the board is used.
+    Node* addNode(Node* parent, const std::string& name, NodeKind kind);
+    Node* rootForBuilding() { return rootNode; }
+    void registerParameter(Parameter* parameter) { parameters.push_back(parameter); }
+    // A parameter in samples and its twin in ns: writing either sets both, aligned as the samples
+    // parameter aligns.
+    void addSampleTimePair(Parameter* samples, Parameter* time);
+    // Recomputed under the value lock after every write and reset (volts per count from gains...).
+    void addDerivedRule(std::function<void()> rule);
+
+private:
+    struct Target {
+        const Node* node;
+        std::string shownPath; // the full path as the record shows it
+    };
+    VEXA_Nodra_ErrorCode resolveTargets(const Node& base, const std::string& path, std::vector<Target>& targets) const;
+    VEXA_Nodra_ErrorCode writeTargets(const std::vector<Target>& targets, const std::string& value);
+    void storeLocked(Parameter& parameter, const std::string& canonical);
+    bool writeSampleTimeTwin(Parameter& parameter, const std::string& value, std::string& problem);
+    void refreshDerivedLocked();
+    void restorePowerOn();
+    VEXA_Nodra_ErrorCode pathFault(const Node& node, FaultOperation operation) const;
+    std::string liveValue(LiveValue live) const;
+    void record(const std::string& line, VEXA_Nodra_ErrorCode result);
+    void execute(Command command);
+
+    BoardSpec boardSpec;
+    std::vector<Node*> nodes; // by id
+    std::unique_ptr<Node> ownedRoot;
+    Node* rootNode = nullptr;
+    std::vector<Parameter*> parameters;
+    struct SampleTimePair {
+        Parameter* samples;
+        Parameter* time;
+    };
+    std::vector<SampleTimePair> sampleTimePairs;
+    std::vector<std::function<void()>> derivedRules;
+
+    mutable std::mutex valueMutex; // values, path faults, call record
+    std::mutex commandMutex; // one command at a time
+    std::map<std::string, VEXA_Nodra_ErrorCode> readFaults, writeFaults, commandFaults; // lower-case paths
+    std::vector<std::string> calls;
+
+    std::atomic<bool> answers { true };
+    std::atomic<long long> unavailableUntilMs { 0 }; // steady-clock ms, while a reboot runs
+    std::atomic<uint32_t> flags { 0 };
+    std::atomic<int> openSessions { 0 };
+    std::unique_ptr<RunEngine> runEngine;
+};
+
+} // namespace nodra

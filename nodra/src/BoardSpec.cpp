@@ -1,0 +1,237 @@
+// Family facts of the simulated boards and the registry settings that change them.
+#include "BoardSpec.h"
+
+#include "Text.h"
+
+#include <cmath>
+
+namespace nodra {
+
+namespace {
+
+struct FamilyFacts {
+    const char* code;
+    int generation;
+    int channels;
+    double sampleRateMHz;
+    int adcBits;
+    int vgaCount;
+    int groupCount;
+    const char* modelName;
+};
+
+// Channel counts, rates and resolutions of the boards each family stands for.
+const FamilyFacts families[] = {
+    { "G310", 2, 16, 500, 14, 0, 0, "VX-G310" },
+    { "G320", 2, 64, 125, 14, 0, 0, "VX-G320" },
+    { "G325", 2, 64, 125, 14, 4, 0, "VX-G325" },
+    { "G331", 2, 16, 1000, 12, 0, 0, "VX-G331" },
+    { "XX320", 1, 64, 62.5, 12, 0, 8, "VXX320" },
+    { "XX331", 1, 8, 1000, 10, 0, 0, "VXX331" },
+    { "XX304", 1, 8, 250, 16, 0, 0, "VXX304" },
+    { "XX305", 1, 8, 500, 14, 0, 0, "VXX305" },
+    { "XX310", 1, 8, 250, 14, 0, 0, "VXX310" },
+    { "XX300", 1, 8, 100, 12, 0, 0, "VXX300" },
+};
+
+bool parseInt(const std::string& value, long long minimum, long long maximum, long long& out)
+{
+    double v = 0;
+    if (!text::parseNumber(value, v)) {
+        uint64_t u = 0;
+        if (!text::parseUnsigned(value, u))
+            return false;
+        v = static_cast<double>(u);
+    }
+    if (v != std::floor(v) || v < static_cast<double>(minimum) || v > static_cast<double>(maximum))
+        return false;
+    out = static_cast<long long>(v);
+    return true;
+}
+
+bool parseBool(const std::string& value, bool& out)
+{
+    const std::string v = text::lower(text::trim(value));
+    if (v == "true" || v == "1" || v == "yes" || v == "on")
+        out = true;
+    else if (v == "false" || v == "0" || v == "no" || v == "off")
+        out = false;
+    else
+        return false;
+    return true;
+}
+
+std::vector<std::string> pathList(const std::string& value)
+{
+    std::vector<std::string> paths;
+    for (const std::string& part : text::split(value, ',')) {
+        const std::string path = text::trim(part);
+        if (!path.empty())
+            paths.push_back(path);
+    }
+    return paths;
+}
+
+} // namespace
+
+bool applyFamilyDefaults(BoardSpec& spec, const std::string& family)
+{
+    for (const FamilyFacts& f : families) {
+        if (!text::equalsNoCase(family, f.code))
+            continue;
+        spec.family = f.code;
+        spec.generation = f.generation;
+        spec.channels = f.channels;
+        spec.sampleRateMHz = f.sampleRateMHz;
+        spec.adcBits = f.adcBits;
+        spec.vgaCount = f.vgaCount;
+        spec.groupCount = f.groupCount;
+        spec.modelName = f.modelName;
+        spec.firmwareRelease = f.generation == 2 ? "2024.03.1" : "4.22";
+        spec.rocRelease = f.generation == 2 ? "" : "4.25";
+        spec.inputRangeVpp = 2.0;
+        spec.maxRawDataSize = 8u << 20;
+        return true;
+    }
+    return false;
+}
+
+bool applySetting(BoardSpec& spec, const std::string& rawKey, const std::string& rawValue, std::string& problem)
+{
+    const std::string key = text::lower(text::trim(rawKey));
+    const std::string value = text::trim(rawValue);
+    long long n = 0;
+    double d = 0;
+    const auto bad = [&](const std::string& expected) {
+        problem = "setting " + rawKey + "=" + rawValue + ": " + expected;
+        return false;
+    };
+    if (key == "family") {
+        if (!applyFamilyDefaults(spec, value))
+            return bad("unknown family (G310, G320, G325, G331, XX320, XX331, XX304, XX305, XX310, XX300)");
+    } else if (key == "modelname") {
+        spec.modelName = value;
+    } else if (key == "serial") {
+        if (!parseInt(value, 0, 4294967295LL, n))
+            return bad("expected an unsigned 32-bit number");
+        spec.serial = std::to_string(n);
+    } else if (key == "fwtype") {
+        spec.fwType = value;
+    } else if (key == "formfactor") {
+        spec.formFactor = value;
+    } else if (key == "firmwarerelease") {
+        spec.firmwareRelease = value;
+    } else if (key == "rocrelease") {
+        spec.rocRelease = value;
+    } else if (key == "sfplinkprotocol") {
+        spec.sfpLinkProtocol = value;
+    } else if (key == "channels") {
+        if (!parseInt(value, 1, 64, n))
+            return bad("expected 1 to 64");
+        spec.channels = static_cast<int>(n);
+    } else if (key == "sampleratemhz") {
+        if (!text::parseNumber(value, d) || d < 1 || d > 10000)
+            return bad("expected 1 to 10000 (MHz)");
+        spec.sampleRateMHz = d;
+    } else if (key == "adcbits") {
+        if (!parseInt(value, 8, 16, n))
+            return bad("expected 8 to 16");
+        spec.adcBits = static_cast<int>(n);
+    } else if (key == "inputrange") {
+        if (!text::parseNumber(value, d) || d <= 0 || d > 100)
+            return bad("expected a range in Vpp");
+        spec.inputRangeVpp = d;
+    } else if (key == "vgas") {
+        if (!parseInt(value, 0, 64, n))
+            return bad("expected 0 to 64");
+        spec.vgaCount = static_cast<int>(n);
+    } else if (key == "groups") {
+        if (!parseInt(value, 0, 64, n))
+            return bad("expected 0 to 64");
+        spec.groupCount = static_cast<int>(n);
+    } else if (key == "maxrawdatasize") {
+        if (!parseInt(value, 4096, 1LL << 32, n))
+            return bad("expected 4096 to 4294967296 bytes");
+        spec.maxRawDataSize = static_cast<uint64_t>(n);
+    } else if (key == "openresult") {
+        if (!parseInt(value, -1000, 0, n))
+            return bad("expected 0 or a negative result code");
+        spec.openResult = static_cast<VEXA_Nodra_ErrorCode>(n);
+    } else if (key == "answering") {
+        if (!parseBool(value, spec.answering))
+            return bad("expected true or false");
+    } else if (key == "errorflags") {
+        uint64_t flags = 0;
+        if (!text::parseUnsigned(value, flags) || flags > 0xFFFFFFFFu)
+            return bad("expected a 32-bit decimal or 0x mask");
+        spec.errorFlags = static_cast<uint32_t>(flags);
+    } else if (key == "failread") {
+        spec.failRead = pathList(value);
+    } else if (key == "failwrite") {
+        spec.failWrite = pathList(value);
+    } else if (key == "failcommand") {
+        spec.failCommand = pathList(value);
+    } else if (key == "failcode") {
+        if (!parseInt(value, -1000, -1, n))
+            return bad("expected a negative result code");
+        spec.failCode = static_cast<VEXA_Nodra_ErrorCode>(n);
+    } else if (key == "rebootms") {
+        if (!parseInt(value, 0, 600000, n))
+            return bad("expected 0 to 600000 ms");
+        spec.rebootMs = static_cast<int>(n);
+    } else if (key == "url" || key.empty()) {
+        // The registry reads the address itself.
+    } else {
+        spec.extra[key] = value;
+    }
+    return true;
+}
+
+bool applySettings(BoardSpec& spec, const std::string& settings, std::string& problem)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const std::string& part : text::split(settings, ';')) {
+        if (text::trim(part).empty())
+            continue;
+        const std::size_t equals = part.find('=');
+        if (equals == std::string::npos) {
+            problem = "setting \"" + part + "\" has no '='";
+            return false;
+        }
+        const std::string key = part.substr(0, equals);
+        const std::string value = part.substr(equals + 1);
+        if (text::equalsNoCase(text::trim(key), "family"))
+            pairs.insert(pairs.begin(), { key, value });
+        else
+            pairs.emplace_back(key, value);
+    }
+    for (const auto& pair : pairs) {
+        if (!applySetting(spec, pair.first, pair.second, problem))
+            return false;
+    }
+    return true;
+}
+
+bool checkSpec(const BoardSpec& spec, std::string& problem)
+{
+    if (spec.family == "G325" && (spec.vgaCount < 1 || spec.channels % spec.vgaCount != 0)) {
+        problem = "a G325 board needs a number of amplifiers (Vgas) that divides its channels";
+        return false;
+    }
+    if (spec.family == "XX320" && (spec.groupCount < 1 || spec.channels % spec.groupCount != 0)) {
+        problem = "an XX320 board needs a number of groups (Groups) that divides its channels";
+        return false;
+    }
+    if (spec.fwType.empty() || spec.modelName.empty() || spec.serial.empty()) {
+        problem = "firmware type, model name and serial number must not be empty";
+        return false;
+    }
+    if (spec.fwType.size() > 255 || spec.modelName.size() > 255 || spec.formFactor.size() > 255
+        || spec.firmwareRelease.size() > 255) {
+        problem = "identity texts are limited to 255 characters";
+        return false;
+    }
+    return true;
+}
+
+} // namespace nodra

@@ -1,0 +1,209 @@
+// Built-in and configured simulated boards.
+#include "SimRegistry.h"
+
+#include "HandleTable.h"
+#include "IniFile.h"
+#include "LastError.h"
+#include "Text.h"
+
+#include <cstdlib>
+
+namespace nodra {
+
+namespace {
+
+uint32_t fnv1a(const std::string& s)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+const char* const firstGenerationByLink[] = { "XX320", "XX310", "XX331", "XX304", "XX305", "XX300" };
+
+} // namespace
+
+SimRegistry& SimRegistry::instance()
+{
+    static SimRegistry registry;
+    return registry;
+}
+
+BoardSpec SimRegistry::builtInSpec(const DeviceUrl& url)
+{
+    BoardSpec spec;
+    if (url.generation() == 2) {
+        std::string family = "G320";
+        for (const char* candidate : { "G310", "G320", "G325", "G331" }) {
+            if (url.link() == DeviceUrl::Link::Ethernet && url.host() == "sim-" + text::lower(candidate))
+                family = candidate;
+        }
+        applyFamilyDefaults(spec, family);
+    } else {
+        const bool linked = url.link() != DeviceUrl::Link::EthernetR8201 && url.linkNumber() < 6;
+        applyFamilyDefaults(spec, linked ? firstGenerationByLink[url.linkNumber()] : "XX320");
+        if (url.vmeBaseAddress() != 0)
+            spec.formFactor = "VME64";
+    }
+    spec.address = url.address();
+    uint64_t pid = 0;
+    if (url.generation() == 2 && url.link() == DeviceUrl::Link::Usb && text::parseUnsigned(url.usbPid(), pid)
+        && url.usbPid().find_first_not_of("0123456789") == std::string::npos && pid <= 0xFFFFFFFFu)
+        spec.serial = std::to_string(pid); // a USB board is named by its serial number
+    else
+        spec.serial = std::to_string(10000 + fnv1a(spec.address) % 90000);
+    return spec;
+}
+
+void SimRegistry::loadOnce()
+{
+    if (loaded)
+        return;
+    const char* path = std::getenv("NODRA_SIM_CONFIG");
+    reloadLocked(path != nullptr ? path : "");
+}
+
+VEXA_Nodra_ErrorCode SimRegistry::reloadFromEnvironment()
+{
+    const char* path = std::getenv("NODRA_SIM_CONFIG");
+    return reload(path != nullptr ? path : "");
+}
+
+VEXA_Nodra_ErrorCode SimRegistry::reload(const std::string& configPath)
+{
+    HandleTable::instance().closeAll();
+    std::lock_guard<std::mutex> lock(mutex);
+    return reloadLocked(configPath);
+}
+
+VEXA_Nodra_ErrorCode SimRegistry::reloadLocked(const std::string& configPath)
+{
+    loaded = true;
+    configProblem.clear();
+    definitions.clear();
+    boards.clear();
+    openResults.clear();
+    if (configPath.empty())
+        return NODRA_OK;
+    IniFile ini;
+    std::string problem;
+    if (ini.load(configPath, problem)) {
+        for (const IniFile::Section& section : ini.sections()) {
+            std::string url;
+            std::string settings;
+            for (const auto& entry : section.entries) {
+                if (text::equalsNoCase(entry.first, "url"))
+                    url = entry.second;
+                else
+                    settings += entry.first + "=" + entry.second + ";";
+            }
+            const std::string where = configPath + ", section [" + section.name + "]: ";
+            DeviceUrl parsed;
+            BoardSpec spec;
+            if (url.empty()) {
+                problem = where + "no Url=";
+                break;
+            }
+            if (!parsed.parse(url, problem)) {
+                problem = where + problem;
+                break;
+            }
+            spec = builtInSpec(parsed);
+            if (!applySettings(spec, settings, problem) || !checkSpec(spec, problem)) {
+                problem = where + problem;
+                break;
+            }
+            if (definitions.count(spec.address) != 0) {
+                problem = where + "a second board at " + spec.address;
+                break;
+            }
+            openResults[spec.address] = spec.openResult;
+            definitions[spec.address] = spec;
+            problem.clear();
+        }
+    }
+    if (problem.empty())
+        return NODRA_OK;
+    configProblem = "simulated boards (NODRA_SIM_CONFIG): " + problem;
+    return LastError::fail(NODRA_BAD_LIBRARY_STATE, configProblem);
+}
+
+VEXA_Nodra_ErrorCode SimRegistry::specFor(const std::string& url, BoardSpec& spec, std::string& problem) const
+{
+    DeviceUrl parsed;
+    if (!parsed.parse(url, problem))
+        return NODRA_INVALID_PARAM;
+    const auto defined = definitions.find(parsed.address());
+    spec = defined != definitions.end() ? defined->second : builtInSpec(parsed);
+    return NODRA_OK;
+}
+
+VEXA_Nodra_ErrorCode SimRegistry::boardLocked(const std::string& url, std::shared_ptr<Board>& board)
+{
+    loadOnce();
+    if (!configProblem.empty())
+        return LastError::fail(NODRA_BAD_LIBRARY_STATE, configProblem);
+    BoardSpec spec;
+    std::string problem;
+    const VEXA_Nodra_ErrorCode result = specFor(url, spec, problem);
+    if (result != NODRA_OK)
+        return LastError::fail(result, problem);
+    std::shared_ptr<Board>& existing = boards[spec.address];
+    if (!existing)
+        existing = std::make_shared<Board>(spec);
+    board = existing;
+    return NODRA_OK;
+}
+
+VEXA_Nodra_ErrorCode SimRegistry::board(const std::string& url, std::shared_ptr<Board>& board)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return boardLocked(url, board);
+}
+
+VEXA_Nodra_ErrorCode SimRegistry::boardForOpen(const std::string& url, std::shared_ptr<Board>& board,
+                                               VEXA_Nodra_ErrorCode& openResult)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const VEXA_Nodra_ErrorCode result = boardLocked(url, board);
+    if (result != NODRA_OK)
+        return result;
+    const auto configured = openResults.find(board->spec().address);
+    openResult = configured == openResults.end() ? NODRA_OK : configured->second;
+    return NODRA_OK;
+}
+
+VEXA_Nodra_ErrorCode SimRegistry::define(const std::string& url, const std::string& settings)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    loadOnce();
+    DeviceUrl parsed;
+    std::string problem;
+    if (!parsed.parse(url, problem))
+        return LastError::fail(NODRA_INVALID_PARAM, problem);
+    BoardSpec spec = builtInSpec(parsed);
+    if (!applySettings(spec, settings, problem) || !checkSpec(spec, problem))
+        return LastError::fail(NODRA_INVALID_VALUE, problem);
+    definitions[spec.address] = spec;
+    openResults[spec.address] = spec.openResult;
+    boards.erase(spec.address); // the next open meets the new board
+    return NODRA_OK;
+}
+
+VEXA_Nodra_ErrorCode SimRegistry::setOpenResult(const std::string& url, VEXA_Nodra_ErrorCode result)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    loadOnce();
+    BoardSpec spec;
+    std::string problem;
+    const VEXA_Nodra_ErrorCode parsed = specFor(url, spec, problem);
+    if (parsed != NODRA_OK)
+        return LastError::fail(parsed, problem);
+    openResults[spec.address] = result;
+    return NODRA_OK;
+}
+
+} // namespace nodra
