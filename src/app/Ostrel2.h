@@ -16,8 +16,10 @@
 #pragma once
 
 #include "PlotTraceTable.h"
+#include "acquisition/RunStatistics.h"
 #include "config/LiveConfiguration.h"
 #include "config/ParameterChangeService.h"
+#include "config/SettingsJournal.h"
 #include "device/VEXADevice.h"
 
 #include <VEXA_Nodra.h>
@@ -48,7 +50,6 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 
-class SettingsJournal;
 class VEXADockWidget;
 class deviceReadoutThread;
 class eventBuildThread;
@@ -111,6 +112,7 @@ public:
     QWidget* plotPane = nullptr;
     QWidget* statisticsPane = nullptr;
     PlotTraceTable plotTraces{kPlotTraces};     // board, channel and enable flag of each plot trace
+    RunStatistics runStatistics{RunStatistics::kDefaultBoards};  // the run's counters
 
     QFuture<bool> treeLoadFuture;
     bool configChanged = false;                 // live configuration changed since last saved
@@ -137,7 +139,7 @@ public:
     std::atomic<int> yUnit{0};                  // 0 mV, 1 ADC counts
     std::atomic<int> plotType{0};               // 0 waveforms, 1 spectrum, 2 histogram
     QString globalStartMode = QStringLiteral("SW_ASYNC");
-    SettingsJournal* scriptRecorder = nullptr;  // exists exactly while scriptRecording is set
+    std::unique_ptr<SettingsJournal> scriptRecorder;  // exists exactly while scriptRecording is set
     bool scriptRecording = false;
     bool updatingWidgets = false;               // the program itself refills selectors and boxes
     double scriptStopWaitMs = 0.0;

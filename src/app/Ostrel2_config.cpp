@@ -20,7 +20,7 @@ void Ostrel2::createParameterChangeService()
         *liveConfig,
         [this](const QString& operation, const QString& path, const QString& logValue, const QString& deviceName,
                int result) { logPane->addLog(operation, path, logValue, deviceName, result); },
-        [this]() { return scriptRecording ? scriptRecorder : nullptr; });
+        [this]() { return scriptRecording ? scriptRecorder.get() : nullptr; });
     for (const QString& problem : qAsConst(configurationProblems))
         logMessage(problem, false);
     configurationProblems.clear();

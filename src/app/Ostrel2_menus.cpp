@@ -4,7 +4,6 @@
 
 #include "About.h"
 #include "VEXADockWidget.h"
-#include "config/SettingsJournal.h"
 #include "logPanel.h"
 
 #include <QAction>

@@ -56,15 +56,14 @@ QStringList entries(const QList<QAction*>& actions, QToolBar* bar = nullptr)
 // Starts recording a settings script into the given file, as the recorder's owner does.
 void startRecording(Ostrel2& window, const QString& path)
 {
-    window.scriptRecorder = new SettingsJournal(path);
+    window.scriptRecorder = std::make_unique<SettingsJournal>(path);
     window.scriptRecording = true;
 }
 
 QByteArray stopRecording(Ostrel2& window, const QString& path)
 {
     window.scriptRecording = false;
-    delete window.scriptRecorder;
-    window.scriptRecorder = nullptr;
+    window.scriptRecorder.reset();
     return apptest::readFile(path);
 }
 } // namespace
@@ -327,6 +326,7 @@ private slots:
         QCOMPARE(window->activeDecimation, 1);
         QVERIFY(!window->activeDevice);
         QVERIFY(window->devices.isEmpty());
+        QCOMPARE(window->runStatistics.boardCount(), 10);
         QVERIFY(!window->statusTimer->isActive());
         QVERIFY(!window->connectionTimer->isActive());
         // The built-in maps of both generations are in place before any board can open.

@@ -411,13 +411,12 @@ private slots:
     void outputSettingsAreRecordedWhetherStoredOrNot()
     {
         const QString path = apptest::useTemporaryHome() + QStringLiteral("/output.osets");
-        window->scriptRecorder = new SettingsJournal(path);
+        window->scriptRecorder = std::make_unique<SettingsJournal>(path);
         window->scriptRecording = true;
         window->setOutputSettings(QStringLiteral("/data"), QStringLiteral("Run"), QStringLiteral("MULTIPLE"),
                                   QStringLiteral("NO"), QStringLiteral("BINARY"), QStringLiteral("YES"), 500, false);
         window->scriptRecording = false;
-        delete window->scriptRecorder;
-        window->scriptRecorder = nullptr;
+        window->scriptRecorder.reset();
         QCOMPARE(apptest::readFile(path),
                  QByteArray("SW_OPTION SAVE_FOLDER_CHANGE /data\r\nSW_OPTION FILE_PREFIX_CHANGE Run\r\n"
                             "SW_OPTION FILE_TYPE_CHANGE MULTIPLE\r\nSW_OPTION FILE_FORMAT_CHANGE BINARY\r\n"
