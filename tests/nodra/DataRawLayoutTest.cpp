@@ -11,7 +11,6 @@
 using namespace nodra::data;
 using namespace datatest;
 
-Q_DECLARE_METATYPE(nodra::data::Generation)
 
 class DataRawLayoutTest : public QObject
 {

@@ -102,6 +102,7 @@ RunConfig softwareRun(Generation generation, const char* family, int channels, u
     config.triggerSources = TriggerSoftware;
     config.startSources = generation == Generation::First ? StartOnArm : StartOnCommand;
     config.clockTickNs = generation == Generation::Second ? 8.0 : 16.0;
+    config.thresholdRelative = generation == Generation::Second;
     config.dcOffsetPercent = {20.0};
     config.threshold = {100};
     return config;

@@ -5,6 +5,7 @@
 #include "VEXA_NodraData.h"
 
 #include <QByteArray>
+#include <QMetaType>
 
 #include <cstdint>
 #include <vector>
@@ -67,3 +68,5 @@ public:
 };
 
 } // namespace datatest
+
+Q_DECLARE_METATYPE(nodra::data::Generation)
