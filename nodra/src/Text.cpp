@@ -119,11 +119,19 @@ std::string formatNumber(double value)
         std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(value));
         return buffer;
     }
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out.precision(10);
-    out << value;
-    return out.str();
+    // The shortest text that reads back as the same double.
+    std::string shortest;
+    for (int precision = 15; precision <= 17; ++precision) {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out.precision(precision);
+        out << value;
+        shortest = out.str();
+        double back = 0;
+        if (parseNumber(shortest, back) && back == value)
+            break;
+    }
+    return shortest;
 }
 
 bool parseRange(const std::string& component, unsigned& first, unsigned& last)

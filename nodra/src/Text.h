@@ -24,7 +24,8 @@ std::vector<std::string> pathComponents(const std::string& path);
 bool parseNumber(const std::string& s, double& value);
 // An unsigned 64-bit number written in decimal or as "0x" + hexadecimal digits.
 bool parseUnsigned(const std::string& s, uint64_t& value);
-// Integers without a fraction or exponent (up to 18 digits), other numbers with ten significant digits.
+// Integers without a fraction or exponent (up to 18 digits), other numbers in the shortest text
+// that reads back exactly.
 std::string formatNumber(double value);
 
 // "a..b" with decimal a and b.
