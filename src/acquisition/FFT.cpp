@@ -221,9 +221,11 @@ void FFT::preparePlan(int points, int log2Points)
         }
     }
 
-    splitCos.resize(static_cast<std::size_t>(half));
-    splitSin.resize(static_cast<std::size_t>(half));
-    for (int k = 0; k < half; ++k) {
+    // The split step needs e^(-2 pi i a / N) only for its group indexes a < M / 8.
+    const int groupTwiddles = std::max(half / 8, 1);
+    splitCos.resize(static_cast<std::size_t>(groupTwiddles));
+    splitSin.resize(static_cast<std::size_t>(groupTwiddles));
+    for (int k = 0; k < groupTwiddles; ++k) {
         const double angle = 2.0 * kPi * k / points;
         splitCos[static_cast<std::size_t>(k)] = std::cos(angle);
         splitSin[static_cast<std::size_t>(k)] = -std::sin(angle);
@@ -312,10 +314,11 @@ void FFT::writeDecibels(int halfPoints, int log2Half, int stride, double scale, 
 {
     // The half-length transform Z leaves bin k at position rev(k) (log2 M bits). With E and O the
     // spectra of the even and odd samples, Z[k] = E[k] + i O[k] and conj(Z[M - k]) = E[k] - i O[k];
-    // the spectrum of the whole record is X[k] = E[k] + e^(-2 pi i k / N) O[k].
-    // The bins k = a + i * (M / G), i < G, lie side by side at rev(a) * G + rev(i), so they are
-    // taken together, G bins per cache line, and their twiddles are e^(-2 pi i a / N) times G
-    // constants.
+    // with t = e^(-2 pi i k / N) O[k], the whole record's spectrum is X[k] = E[k] + t and
+    // X[M - k] = conj(E[k] - t), so every pair (k, M - k) comes from the same two values.
+    // The bins k = a + i * (M / G), i < G, lie side by side at rev(a) * G + rev(i): a group of G
+    // bins is one cache line, read once together with its partner group a' = M / G - a, and the
+    // twiddles of a group are e^(-2 pi i a / N) times G constants.
     const int groupLog2 = std::min(log2Half, 3);
     const int group = 1 << groupLog2;
     const int span = halfPoints >> groupLog2;
@@ -324,39 +327,66 @@ void FFT::writeDecibels(int halfPoints, int log2Half, int stride, double scale, 
     const double* im = imagPart.data();
     const double sqrt2 = std::sqrt(2.0);
 
-    int reversedIndex[8];
-    double stepCos[8];
-    double stepSin[8];
+    std::uint32_t reversedLane[8];
+    double laneCos[8];
+    double laneSin[8];
     for (int i = 0; i < group; ++i) {
-        int r = 0;
+        std::uint32_t r = 0;
         for (int bit = 0; bit < groupLog2; ++bit)
-            r |= ((i >> bit) & 1) << (groupLog2 - 1 - bit);
-        reversedIndex[i] = r;
-        stepCos[i] = std::cos(kPi * i / group);
-        stepSin[i] = -std::sin(kPi * i / group);
+            r |= static_cast<std::uint32_t>((i >> bit) & 1) << (groupLog2 - 1 - bit);
+        reversedLane[i] = r;
+        laneCos[i] = std::cos(kPi * i / group);
+        laneSin[i] = -std::sin(kPi * i / group);
     }
+    auto groupBase = [&](int a) { return (bitReverse[static_cast<std::size_t>(a)] >> spanShift) << groupLog2; };
+    auto groupTwiddle = [&](int a, double& c, double& s) {
+        c = splitCos[static_cast<std::size_t>(a) * static_cast<std::size_t>(stride)];
+        s = splitSin[static_cast<std::size_t>(a) * static_cast<std::size_t>(stride)];
+    };
 
-    for (int a = 0; a < span; ++a) {
-        const int partner = (span - a) & (span - 1);
-        const std::uint32_t base = (bitReverse[static_cast<std::size_t>(a)] >> spanShift) << groupLog2;
-        const std::uint32_t partnerBase = (bitReverse[static_cast<std::size_t>(partner)] >> spanShift) << groupLog2;
-        const double ac = splitCos[static_cast<std::size_t>(a) * static_cast<std::size_t>(stride)];
-        const double as = splitSin[static_cast<std::size_t>(a) * static_cast<std::size_t>(stride)];
+    // Groups 0 and M / 2G are their own partners: their bins are taken one by one.
+    auto selfPartneredGroup = [&](int a, bool firstGroup) {
+        const std::uint32_t base = groupBase(a);
+        double ac, as;
+        groupTwiddle(a, ac, as);
         for (int i = 0; i < group; ++i) {
-            // M - k = partner + i' * span, with i' = G - 1 - i (or G - i mod G when a = 0).
-            const int partnerI = a == 0 ? (group - i) & (group - 1) : group - 1 - i;
-            const std::uint32_t p = base | static_cast<std::uint32_t>(reversedIndex[i]);
-            const std::uint32_t q = partnerBase | static_cast<std::uint32_t>(reversedIndex[partnerI]);
-            const double zr = re[p], zi = im[p];
-            const double cr = re[q], ci = -im[q];
-            const double er = 0.5 * (zr + cr), ei = 0.5 * (zi + ci);
-            const double orr = 0.5 * (zi - ci), oi = -0.5 * (zr - cr); // (Z[k] - conj(Z[M - k])) / 2i
-            const double wc = ac * stepCos[i] - as * stepSin[i];
-            const double ws = ac * stepSin[i] + as * stepCos[i];
+            const int partnerLane = firstGroup ? (group - i) & (group - 1) : group - 1 - i;
+            const std::uint32_t p = base | reversedLane[i];
+            const std::uint32_t q = base | reversedLane[partnerLane];
+            const double er = 0.5 * (re[p] + re[q]), ei = 0.5 * (im[p] - im[q]);
+            const double orr = 0.5 * (im[p] + im[q]), oi = -0.5 * (re[p] - re[q]);
+            const double wc = ac * laneCos[i] - as * laneSin[i];
+            const double ws = ac * laneSin[i] + as * laneCos[i];
             const double xr = er + orr * wc - oi * ws;
             const double xi = ei + orr * ws + oi * wc;
             const int k = a + i * span;
             out[k] = std::sqrt(xr * xr + xi * xi) * (k == 0 ? 1.0 : sqrt2) * scale;
+        }
+    };
+    selfPartneredGroup(0, true);
+    if (span >= 2)
+        selfPartneredGroup(span / 2, false);
+
+    for (int a = 1; a < span / 2; ++a) {
+        const int partner = span - a;
+        const std::uint32_t base = groupBase(a);
+        const std::uint32_t partnerBase = groupBase(partner);
+        double ac, as;
+        groupTwiddle(a, ac, as);
+        for (int i = 0; i < group; ++i) {
+            const int partnerLane = group - 1 - i;
+            const std::uint32_t p = base | reversedLane[i];
+            const std::uint32_t q = partnerBase | reversedLane[partnerLane];
+            const double zr = re[p], zi = im[p];
+            const double cr = re[q], ci = -im[q]; // conj(Z[M - k])
+            const double er = 0.5 * (zr + cr), ei = 0.5 * (zi + ci);
+            const double orr = 0.5 * (zi - ci), oi = -0.5 * (zr - cr); // (Z[k] - conj(Z[M - k])) / 2i
+            const double wc = ac * laneCos[i] - as * laneSin[i];
+            const double ws = ac * laneSin[i] + as * laneCos[i];
+            const double tr = orr * wc - oi * ws, ti = orr * ws + oi * wc;
+            const double sr = er + tr, si = ei + ti, dr = er - tr, di = ei - ti;
+            out[a + i * span] = std::sqrt(sr * sr + si * si) * sqrt2 * scale;
+            out[partner + partnerLane * span] = std::sqrt(dr * dr + di * di) * sqrt2 * scale;
         }
     }
     // 20 log10(v) as 20 log10(2) log2(v): the same value, at a fraction of log10's cost.

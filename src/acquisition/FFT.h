@@ -51,7 +51,7 @@ private:
     int planLog2 = 0;
     std::vector<double> stageCos; // e^(-i pi j / h) for every stage half-span h, at h - 1 + j
     std::vector<double> stageSin;
-    std::vector<double> splitCos; // e^(-2 pi i k / planPoints), k < planPoints / 2
+    std::vector<double> splitCos; // e^(-2 pi i k / planPoints), k < planPoints / 16
     std::vector<double> splitSin;
     std::vector<std::uint32_t> bitReverse; // over log2(planPoints / 2) bits
     std::vector<double> windowTable;
