@@ -64,6 +64,11 @@ VEXAKel2Device::VEXAKel2Device(QString name, QString connectionType, QString con
     CreateWindowParams();
 }
 
+VEXAKel2Device::VEXAKel2Device()
+{
+    deviceKind = 0;
+}
+
 VEXAKel2Device::~VEXAKel2Device() = default;
 
 // ---- Family rules -----------------------------------------------------------------------------

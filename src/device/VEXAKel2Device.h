@@ -20,6 +20,8 @@ public:
     // behind; flags the board reports only set errorState.
     VEXAKel2Device(QString name, QString connectionType, QString connectionArgument, quint64 handle,
                    bool offline);
+    // A board that reads nothing (handle 0, not offline): the replay code asks it about raw words.
+    VEXAKel2Device();
     ~VEXAKel2Device() override;
 
     // The read-data format of decoded events (timestamp, trigger id, waveforms, their sizes, event
