@@ -6,6 +6,11 @@
 
 #include <algorithm>
 
+bool StartOfRunRecord::opensBlock(const char* block, qint64 size)
+{
+    return block != nullptr && size >= kSize && isMarker(qFromBigEndian<quint64>(block));
+}
+
 int StartOfRunRecord::recordLengthSamples() const
 {
     return static_cast<int>(words[1] & 0x1FFFFFFu) * 4;

@@ -24,6 +24,8 @@ public:
 
     static bool isMarker(quint64 word) { return word == kMarker; }
     bool isValid() const { return isMarker(words[0]); }
+    // True when the raw block of `size` bytes begins with a whole record.
+    static bool opensBlock(const char* block, qint64 size);
 
     // s1 bits 0-24 x 4.
     int recordLengthSamples() const;

@@ -185,6 +185,26 @@ private slots:
         QVERIFY(record == before);
     }
 
+    // The reader hands a block's first 32 bytes to the raw writer when they are the record.
+    void startOfBlock_data()
+    {
+        const QByteArray start = StartOfRunRecord::compose(256, 0, 3).toBytes();
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("record then events") << start + QByteArray(64, '\x11') << true;
+        QTest::newRow("the record alone") << start << true;
+        QTest::newRow("marker but the record cut") << start.left(31) << false;
+        QTest::newRow("events only") << QByteArray(64, '\x11') << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void startOfBlock()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(bool, opens);
+        QCOMPARE(StartOfRunRecord::opensBlock(block.constData(), block.size()), opens);
+    }
+
     void endRecordGoldenBytes()
     {
         EndOfRunRecord record;
