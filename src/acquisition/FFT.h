@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+// One object serves one thread at a time (the builder's plot task); its tables are built by
+// resize() or, for a larger record or another window type, by the first compute() that needs them.
 class FFT
 {
 public:
