@@ -21,6 +21,13 @@ public:
     OpenBoard& operator=(const OpenBoard&) = delete;
 
     uint64_t handle() const { return boardHandle; }
+    // Hands the handle over to a caller who closes it.
+    uint64_t release()
+    {
+        const uint64_t handle = boardHandle;
+        boardHandle = 0;
+        return handle;
+    }
     VEXA_Nodra_ErrorCode result() const { return openResult; }
     const QString& url() const { return boardUrl; }
 
