@@ -238,7 +238,8 @@ void VEXAKel2Device::ApplyConfiguration(ParameterMap globalMap, const QVector<Pa
 {
     if (offline)
         return;
-    boardFamily = GetFamilyCode();
+    // A check that the board still answers; the rules below follow the family read at construction.
+    GetFamilyCode();
 
     const QString entryError = QStringLiteral("Error setting");
     for (const QString& key : orderedKeys(globalMap)) {
