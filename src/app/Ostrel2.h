@@ -9,6 +9,8 @@
 //   Ostrel2_queries.cpp  query services over the boards, the plot traces and the common maps
 //   Ostrel2_config.cpp   live configuration, built-in parameter maps, parameter-change service
 //   Ostrel2_output.cpp   output settings
+//   Ostrel2_connect.cpp  connection dialog, opening a board, the last connection, disconnecting
+//   Ostrel2_devices.cpp  the board list, panels' board lists, active board, empty and working state
 //   Ostrel2_pending.cpp  entry points whose work is not built yet: each says so in the log
 // Connecting boards, run control, plot control, configuration load and save, the device tree and the
 // manual controller add files of their own (Ostrel2_devices.cpp, Ostrel2_run.cpp, Ostrel2_plot.cpp,
@@ -36,6 +38,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -146,6 +149,9 @@ public:
     std::atomic<bool> fastRawSave{false};
     std::atomic<bool> eventByEventReplay{false};
     QElapsedTimer runTimer;
+    int resetSettleMs = 500;                    // wait after a connecting board's reset, before it is configured
+    // Boards removed while a run was in progress; the end of the run frees them.
+    std::vector<std::unique_ptr<VEXADevice>> retiredDevices;
 
     // ---- Widgets, docks, actions and menus -------------------------------------------------------
     QWidget* logoWidget = nullptr;
@@ -255,6 +261,22 @@ public:
     void fillDefaultParameters();
     void loadStartupDefaultConfig();
     void saveConfigFile(bool ask);
+    void offerLastDeviceConfig(QString serial);
+
+    // Connecting and removing boards (Ostrel2_connect.cpp, Ostrel2_devices.cpp).
+    // The board's library handle, or -1 when the board was not added.
+    qint64 openDevice(int typeCode, QString argument, QString name, bool record);
+    qint64 reconnectLastDevice();
+    void checkNewDeviceConnection();
+    void requestTreeLoadAbort();
+    void setActiveDevice(VEXADevice* board);
+    void writeDeviceConfigGroups(int kind);
+    // The device URL of a connection type code and argument; empty for an unknown code.
+    static QString deviceUrl(int typeCode, const QString& argument);
+    // Why a name given for a board cannot be used, or an empty text when it can.
+    static QString givenNameProblem(const QString& name);
+    // The last-connection marker in the home folder.
+    static QString lastConnectionPath();
 
 public slots:
     // Dock toggles and dock close notifications.
@@ -279,6 +301,9 @@ public slots:
     // Boards: connection, information, health and reset.
     void connect2Device();
     void disconnectDevice();
+    void UpdateAfterDisconnection(VEXADevice* device);
+    void configureDevice(QString name);
+    void AssignChainIndexes();
     void configureSetup();
     void DeviceInfo();
     void DeviceErrors();
@@ -286,6 +311,9 @@ public slots:
     void Reset();
 
     // Runs, replay and output.
+    void stopAcquisition();
+    void stopOfflineAcq();
+    void stopOfflineManualAcq();
     void UpdateStatsAndStatus();
     void LoadRawFromFile();
     void saveOutput();
@@ -326,6 +354,23 @@ private:
     void setCommandsEnabled(const QList<QAction*>& actions, bool enabled);
     void toggleDock(QDockWidget* dock, QAction* toggle, const QString& scriptCommand);
     void notAvailableYet(const QString& what);
+
+    // Steps of connecting and removing boards.
+    bool refuseGivenName(const QString& name);
+    bool openHandle(const QString& url, const QString& typeWord, const QString& argument, quint64& handle);
+    bool acceptFirmware(quint64 handle, QString& fwType);
+    bool nameBoard(quint64 handle, const QString& url, const QString& given, QString& name);
+    VEXADevice* buildConfiguredDevice(int typeCode, const QString& typeWord, const QString& argument,
+                                      const QString& name, quint64 handle, const QString& fwType);
+    void listDevice(VEXADevice* board);
+    void writeLastConnection(int typeCode, const QString& argument);
+    void addConfigureEntry(const QString& name);
+    void removeConfigureEntries(const QString& name);
+    void updateDeviceLists(int op, VEXADevice* device);
+    void rewriteDeviceEntries(const QString& name = QString(), const QString& typeWord = QString(),
+                              const QString& argument = QString());
+    void enterWorkingState();
+    void enterEmptyState();
 
     QStringList configurationProblems; // reported before the log existed; logged once it does
 };

@@ -20,14 +20,9 @@ void Ostrel2::browseToggle()
     notAvailableYet(QStringLiteral("The Device Manager"));
 }
 
-void Ostrel2::connect2Device()
+void Ostrel2::configureDevice(QString name)
 {
-    notAvailableYet(QStringLiteral("Connecting to a device"));
-}
-
-void Ostrel2::disconnectDevice()
-{
-    notAvailableYet(QStringLiteral("Disconnecting a device"));
+    notAvailableYet(QStringLiteral("The configuration of ") + name);
 }
 
 void Ostrel2::configureSetup()
@@ -53,6 +48,21 @@ void Ostrel2::CheckConnections()
 void Ostrel2::Reset()
 {
     notAvailableYet(QStringLiteral("Resetting devices"));
+}
+
+void Ostrel2::stopAcquisition()
+{
+    notAvailableYet(QStringLiteral("Stopping a run"));
+}
+
+void Ostrel2::stopOfflineAcq()
+{
+    notAvailableYet(QStringLiteral("Stopping a replay"));
+}
+
+void Ostrel2::stopOfflineManualAcq()
+{
+    notAvailableYet(QStringLiteral("Stopping a replay"));
 }
 
 void Ostrel2::UpdateStatsAndStatus()
@@ -106,6 +116,13 @@ void Ostrel2::loadStartupDefaultConfig()
     // Only a default configuration that was asked for is worth a line.
     if (QFile::exists(QDir::homePath() + QStringLiteral("/.fOInfo")))
         notAvailableYet(QStringLiteral("Loading the default configuration"));
+}
+
+void Ostrel2::offerLastDeviceConfig(QString serial)
+{
+    // Only a board that has a last configuration is worth a line.
+    if (QFile::exists(QDir::homePath() + QStringLiteral("/Ostrel2/OT2_") + serial + QStringLiteral(".oconf")))
+        notAvailableYet(QStringLiteral("Loading the last configuration of this device"));
 }
 
 void Ostrel2::DefaultLoadEnable(bool)

@@ -475,9 +475,6 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("line");
-        QTest::newRow("connect") << "connectAction" << "Connecting to a device is not available yet";
-        QTest::newRow("connect menu") << "connectMenuAction" << "Connecting to a device is not available yet";
-        QTest::newRow("disconnect") << "disconnectAction" << "Disconnecting a device is not available yet";
         QTest::newRow("load") << "loadConfigAction" << "Loading a configuration is not available yet";
         QTest::newRow("load raw") << "loadRawAction" << "Loading raw data is not available yet";
         QTest::newRow("load settings") << "loadSettingsAction" << "Loading a settings file is not available yet";
@@ -497,9 +494,6 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QString, line);
         const QMap<QString, QAction*> actions{
-            {"connectAction", window->connectAction},
-            {"connectMenuAction", window->connectMenuAction},
-            {"disconnectAction", window->disconnectAction},
             {"loadConfigAction", window->loadConfigAction},
             {"loadRawAction", window->loadRawAction},
             {"loadSettingsAction", window->loadSettingsAction},

@@ -1,0 +1,357 @@
+// Ostrel2: connecting a board. The connection dialog, opening a board by connection type and
+// argument (URL, firmware check, naming, the board object, its reset and common configuration,
+// announcing it), the last-connection marker and reconnecting from it, and the user's disconnect.
+#include "Ostrel2.h"
+
+#include "logPanel.h"
+#include "openDialog.h"
+#include "config/ConfigurationFormat.h"
+#include "device/NodraCall.h"
+#include "device/VEXAKel1Device.h"
+#include "device/VEXAKel2Device.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QThread>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+const QString kOpenDeviceTitle = QStringLiteral("Open Device");
+const QString kFirstGenerationScheme = QStringLiteral("kel1");
+constexpr int kFirstGenerationCodes = 100; // type codes from here on open first-generation boards
+constexpr qint64 kNoDevice = -1;
+
+// A handle that a failed open left behind is closed; the result does not matter any more.
+void closeHandle(quint64 handle)
+{
+    if (handle != 0)
+        nodraClose(handle);
+}
+
+// The texts of an open that failed (any result but 0 and -14).
+QString openFailureText(const QString& typeWord, const QString& argument, VEXA_Nodra_ErrorCode code,
+                        const QString& detail)
+{
+    const QString head = QStringLiteral("Cannot open the device\n at ") + argument;
+    const QString codeText = QStringLiteral(" Error code %1").arg(code);
+    if (typeWord == QLatin1String("ETHERNET"))
+        return head + codeText
+               + QStringLiteral("Check that the device is powered on with the link cable connected and that the whole "
+                                "ethernet chain (SFP+ Ethernet card + Fiber cable + FSP+ transceiver) is 1Gb or 10Gb "
+                                "compliant depending on the firmware type.\n")
+               + detail;
+    if (code == NODRA_MISSING_LIBRARY)
+        return head + QStringLiteral(". VEXA_Kel1 library could not be found. Please install the library and try again.");
+    return head + codeText + QStringLiteral("Check that the device is powered on with the link cable connected.\n")
+           + detail;
+}
+
+QString duplicateNameText(const QString& name)
+{
+    return QStringLiteral("A device with Name: ") + name + QStringLiteral(" is already connected\n");
+}
+} // namespace
+
+void Ostrel2::connect2Device()
+{
+    openDialog dialog(this);
+    dialog.setModal(true);
+    dialog.exec();
+}
+
+QString Ostrel2::deviceUrl(int typeCode, const QString& argument)
+{
+    switch (typeCode) {
+    case 0:
+        return QStringLiteral("kel2://") + argument;
+    case 1:
+        return QStringLiteral("kel2://usb:") + argument;
+    case 100:
+    case 101:
+    case 102:
+    case 103:
+    case 104:
+        return QStringLiteral("kel1://") + argument;
+    default:
+        return QString();
+    }
+}
+
+QString Ostrel2::givenNameProblem(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("A device name cannot consist of blanks only.");
+    for (const QString& reserved : {QStringLiteral("ALL"), QStringLiteral("COMMON"), QStringLiteral("COMMON1")}) {
+        if (name.compare(reserved, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("The name ") + name
+                   + QStringLiteral(" is reserved for the settings of all devices and cannot name one device.");
+    }
+    const bool unsafeCharacter = std::any_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSpace() || c.category() == QChar::Other_Control;
+    });
+    if (unsafeCharacter || name.contains(QLatin1String("..")))
+        return QStringLiteral("The device name \"") + name
+               + QStringLiteral("\" cannot be used: a name must not contain blanks, control characters, "
+                                "path separators or \"..\", since it names configuration groups, script lines "
+                                "and output files.");
+    return QString();
+}
+
+QString Ostrel2::lastConnectionPath()
+{
+    return QDir::homePath() + QStringLiteral("/.cOInfo");
+}
+
+qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool record)
+{
+    if (refuseGivenName(name))
+        return kNoDevice;
+    if (argument.isEmpty()) {
+        QMessageBox::critical(this, kOpenDeviceTitle,
+                              QStringLiteral("Cannot open the device! Connection parameter is missing!"));
+        return kNoDevice;
+    }
+
+    const QString typeWord = ConfigurationFormat::connectionTypeText(typeCode);
+    const QString url = deviceUrl(typeCode, argument);
+    quint64 handle = 0;
+    if (!openHandle(url, typeWord, argument, handle))
+        return kNoDevice;
+    treeLoadAbort = false;
+
+    QString fwType;
+    QString boardName;
+    if (!acceptFirmware(handle, fwType) || !nameBoard(handle, url, name, boardName)) {
+        closeHandle(handle);
+        return kNoDevice;
+    }
+
+    deviceManagerState = 0;
+    manualControllerPane->setEnabled(true);
+    ++openDeviceCount;
+    offlineMode = false;
+    if (record)
+        rewriteDeviceEntries(boardName, typeWord, argument);
+
+    VEXADevice* board = buildConfiguredDevice(typeCode, typeWord, argument, boardName, handle, fwType);
+    if (!board) {
+        --openDeviceCount;
+        // The board is not listed: its entries must not make a save list it.
+        if (record)
+            rewriteDeviceEntries();
+        closeHandle(handle);
+        return kNoDevice;
+    }
+    listDevice(board);
+    ++nextDeviceKeyIndex;
+    if (fwType.contains(QLatin1String("Open"), Qt::CaseInsensitive))
+        QMessageBox::information(this, QStringLiteral("Configure device"),
+                                 QStringLiteral("Custom wave channel enabled by default for Open Scope firmware.\n "
+                                                "The standard wave channel can be re-enabled in the device advanced "
+                                                "settings."));
+
+    writeLastConnection(typeCode, argument);
+    // The boxes above and below run event loops, during which a health check may remove the board.
+    if (record && !defaultConfigCheck->isChecked() && devices.contains(board)) {
+        try {
+            offerLastDeviceConfig(board->GetSerialNumber());
+        } catch (const VEXANodraException& error) {
+            logMessage(error.fullText, false);
+        }
+    }
+    if (!devices.contains(board))
+        return kNoDevice;
+    if (nextDeviceKeyIndex == 1)
+        enterWorkingState();
+    addConfigureEntry(boardName);
+    logMessage(QStringLiteral("Connection with ") + boardName + QStringLiteral(" via:") + typeWord + QStringLiteral(" :")
+                   + argument,
+               true);
+    return static_cast<qint64>(handle);
+}
+
+// A given name is refused when a listed board bears it, or when it would break the selector, the
+// configuration groups, script lines or output file names.
+bool Ostrel2::refuseGivenName(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    if (findDevice(name)) {
+        QMessageBox::critical(this, kOpenDeviceTitle, duplicateNameText(name));
+        return true;
+    }
+    const QString problem = givenNameProblem(name);
+    if (problem.isEmpty())
+        return false;
+    QMessageBox::critical(this, kOpenDeviceTitle, problem);
+    return true;
+}
+
+bool Ostrel2::openHandle(const QString& url, const QString& typeWord, const QString& argument, quint64& handle)
+{
+    uint64_t opened = 0;
+    const VEXA_Nodra_ErrorCode result = nodraOpen(url.toLocal8Bit().constData(), &opened);
+    handle = opened;
+    if (result == NODRA_OK)
+        return true;
+    const QString detail = NodraCall::lastErrorText();
+    if (result == NODRA_OUTDATED_LIBRARY) {
+        QMessageBox::warning(this, kOpenDeviceTitle,
+                             QStringLiteral("Open successful, but you are using an old version of VEXA Kel2. Possible "
+                                            "undefined behaviors.\n Please update Ostrel2.0.\n Error at ")
+                                 + argument + QStringLiteral(" Error code %1: ").arg(result) + detail);
+        return true;
+    }
+    QMessageBox::critical(this, kOpenDeviceTitle, openFailureText(typeWord, argument, result, detail));
+    closeHandle(handle);
+    return false;
+}
+
+// Only oscilloscope firmware is accepted; a type that cannot be read counts as another firmware.
+bool Ostrel2::acceptFirmware(quint64 handle, QString& fwType)
+{
+    if (NodraCall::getValue(handle, QStringLiteral("/par/FwType"), fwType) == NODRA_OK
+        && fwType.contains(QLatin1String("Scope"), Qt::CaseInsensitive))
+        return true;
+    QMessageBox::critical(this, QStringLiteral("FW Error"),
+                          QStringLiteral("Ostrel2 can only run with Scope firmware. Device cannot be connected."));
+    return false;
+}
+
+// The given name, else the URL; a name holding the first-generation scheme becomes model and
+// serial number. Two connections to one board end with one name, and the second is refused.
+bool Ostrel2::nameBoard(quint64 handle, const QString& url, const QString& given, QString& name)
+{
+    name = given.isEmpty() ? url : given;
+    if (name.contains(kFirstGenerationScheme)) {
+        QString model;
+        QString serial;
+        if (NodraCall::getValue(handle, QStringLiteral("/par/ModelName"), model) != NODRA_OK
+            || NodraCall::getValue(handle, QStringLiteral("/par/SerialNum"), serial) != NODRA_OK) {
+            QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Error loading device info."));
+            return false;
+        }
+        name = kFirstGenerationScheme + QLatin1Char('-') + model + QLatin1Char('-') + serial;
+    }
+    if (!findDevice(name))
+        return true;
+    QMessageBox::critical(this, kOpenDeviceTitle, duplicateNameText(name));
+    return false;
+}
+
+// Builds the board object on the open handle, resets it and applies its generation's common
+// maps. A library error is reported and gives no board; the caller closes the handle.
+VEXADevice* Ostrel2::buildConfiguredDevice(int typeCode, const QString& typeWord, const QString& argument,
+                                           const QString& name, quint64 handle, const QString& fwType)
+{
+    std::unique_ptr<VEXADevice> board;
+    try {
+        if (typeCode >= kFirstGenerationCodes)
+            board = std::make_unique<VEXAKel1Device>(name, typeWord, argument, handle, false);
+        else
+            board = std::make_unique<VEXAKel2Device>(name, typeWord, argument, handle, false);
+        board->ClearData();
+        board->SendReset();
+        QThread::msleep(static_cast<unsigned long>(resetSettleMs));
+        if (board->deviceKind == ConfigurationFormat::kFirstGeneration)
+            board->ApplyConfiguration(common1Global, common1Channels, common1Groups);
+        else
+            board->ApplyConfiguration(commonGlobal, commonChannels, commonVga);
+        writeDeviceConfigGroups(board->deviceKind);
+        if (fwType.contains(QLatin1String("Open"), Qt::CaseInsensitive))
+            board->SetSelectWave(QStringLiteral("User"));
+    } catch (const VEXANodraException& error) {
+        logMessage(error.fullText, false);
+        QMessageBox::critical(this, QStringLiteral("Configure Device"),
+                              QStringLiteral("Cannot configure the device\n at ") + argument + QStringLiteral(" : ")
+                                  + error.fullText);
+        return nullptr;
+    }
+    return board.release();
+}
+
+void Ostrel2::writeDeviceConfigGroups(int kind)
+{
+    if (kind == ConfigurationFormat::kFirstGeneration)
+        liveConfig->writeCommonGroups(kind, common1Global, common1Channels, common1Groups);
+    else
+        liveConfig->writeCommonGroups(kind, commonGlobal, commonChannels, commonVga);
+}
+
+void Ostrel2::writeLastConnection(int typeCode, const QString& argument)
+{
+    QSaveFile marker(lastConnectionPath());
+    if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        marker.write(QByteArray::number(typeCode) + "\r\n" + argument.toUtf8() + "\r\n");
+        if (marker.commit())
+            return;
+    }
+    logMessage(QStringLiteral("Cannot write the last connection to ") + lastConnectionPath() + QStringLiteral(": ")
+                   + marker.errorString(),
+               false);
+}
+
+qint64 Ostrel2::reconnectLastDevice()
+{
+    QFile marker(lastConnectionPath());
+    if (!marker.open(QIODevice::ReadOnly)) {
+        QMessageBox::critical(this, QStringLiteral("Reconnect"), QStringLiteral("No valid connection data found."));
+        return kNoDevice;
+    }
+    const QList<QByteArray> lines = marker.readAll().split('\n');
+    const auto line = [&lines](int i) { return QString::fromUtf8(lines.value(i)).remove(QLatin1Char('\r')); };
+    // Text that is no number reconnects as type 0; a missing argument is refused by openDevice.
+    return openDevice(line(0).toInt(), line(1), QString(), true);
+}
+
+void Ostrel2::checkNewDeviceConnection()
+{
+    if (devices.isEmpty())
+        return;
+    devices.last()->errorState = false;
+    CheckConnections();
+}
+
+void Ostrel2::requestTreeLoadAbort()
+{
+    treeLoadAbort = true;
+}
+
+void Ostrel2::disconnectDevice()
+{
+    VEXADevice* board = activeDevice;
+    if (!board)
+        return;
+    if (board->armed) {
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("Ostrel2"),
+            QStringLiteral("Active device is acquiring, disconnect it and stop data acquisition?\n"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        if (answer != QMessageBox::Yes)
+            return;
+        if (!offlineMode)
+            stopAcquisition();
+        else if (eventByEventReplay)
+            stopOfflineManualAcq();
+        else
+            stopOfflineAcq();
+        QThread::msleep(500);
+        // The question ran an event loop: the board may have gone meanwhile.
+        if (!devices.contains(board))
+            return;
+    }
+    try {
+        board->Disconnect();
+    } catch (const VEXANodraException& error) {
+        // The board leaves the program all the same.
+        logMessage(error.fullText, false);
+    }
+    stateLabel->clear();
+    UpdateAfterDisconnection(board);
+}

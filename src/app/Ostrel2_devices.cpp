@@ -1,0 +1,183 @@
+// Ostrel2: the board list and what follows it. Listing a board and taking it out again, the
+// panels' board lists, the active board, chain indexes, the boards' Configure entries, the
+// DEVICES entries of the live configuration, and the window's switch between its empty state
+// (no board) and its working state.
+#include "Ostrel2.h"
+
+#include "VEXADockWidget.h"
+#include "VEXAQAction.h"
+#include "config/ConfigurationFormat.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+constexpr int kConnectionCheckMs = 3000;
+} // namespace
+
+void Ostrel2::listDevice(VEXADevice* board)
+{
+    board->deviceIndex = devices.size();
+    devices.append(board);
+    while (readoutThreads.size() < devices.size())
+        readoutThreads.append(nullptr);
+    // The program fills the selectors itself: a selection it causes is no user's choice.
+    updatingWidgets = true;
+    updateDeviceLists(1, board);
+    updatingWidgets = false;
+    if (!activeDevice)
+        setActiveDevice(board);
+}
+
+// Every list of boards outside the device list follows an addition (op 1) or a removal (op 0).
+void Ostrel2::updateDeviceLists(int op, VEXADevice* device)
+{
+    if (op == 0) {
+        // A trace that showed the board shows none, so that a later board of that name is not
+        // plotted by accident.
+        for (int t = 0; t < plotTraces.traceCount(); ++t) {
+            if (plotTraces.trace(t).device == device->name)
+                plotTraces.setTraceDevice(t, QString());
+        }
+    }
+}
+
+void Ostrel2::UpdateAfterDisconnection(VEXADevice* device)
+{
+    // A board taken out once (by a nested health check, say) is not taken out twice.
+    if (openDeviceCount == 0 || !devices.contains(device))
+        return;
+    --openDeviceCount;
+    --nextDeviceKeyIndex;
+    const bool runInProgress =
+        buildThread || std::any_of(readoutThreads.cbegin(), readoutThreads.cend(), [](auto* t) { return t; });
+    removeConfigureEntries(device->name);
+
+    const int i = devices.indexOf(device);
+    devices.removeAt(i);
+    if (i < readoutThreads.size())
+        readoutThreads.removeAt(i);
+    for (int k = 0; k < devices.size(); ++k)
+        devices[k]->deviceIndex = k;
+    updateDeviceLists(0, device);
+
+    if (openDeviceCount < 2)
+        globalStartMode = QStringLiteral("SW_ASYNC");
+    if (devices.isEmpty())
+        enterEmptyState();
+    else
+        setActiveDevice(devices.first());
+    if (!connectionTimer->isActive() && !offlineMode)
+        connectionTimer->start(kConnectionCheckMs);
+    rewriteDeviceEntries();
+
+    // The threads of a run may still use the board until the run has ended.
+    if (runInProgress)
+        retiredDevices.emplace_back(device);
+    else
+        delete device;
+}
+
+void Ostrel2::setActiveDevice(VEXADevice* board)
+{
+    activeDevice = board;
+    activeDeviceName = board->name;
+    activeSamplePeriod = board->samplePeriod;
+    if (board->connected)
+        activeTraceAdcToVolts = board->GetADCToVolts(getActiveTraceChannel());
+}
+
+void Ostrel2::AssignChainIndexes()
+{
+    for (int i = 0; i < devices.size(); ++i)
+        devices[i]->chainIndex = i;
+}
+
+void Ostrel2::addConfigureEntry(const QString& name)
+{
+    auto* entry = new VEXAQAction(name, this);
+    entry->setStatusTip(QStringLiteral("Configure ") + name);
+    entry->setToolTip(QStringLiteral("Configure ") + name);
+    connect(entry, &VEXAQAction::clicked, this, &Ostrel2::configureDevice);
+    configurationMenu->addAction(entry);
+}
+
+void Ostrel2::removeConfigureEntries(const QString& name)
+{
+    for (QAction* action : configurationMenu->actions()) {
+        auto* entry = qobject_cast<VEXAQAction*>(action);
+        if (entry && entry->text() == name) {
+            configurationMenu->removeAction(entry);
+            entry->deleteLater();
+        }
+    }
+}
+
+// The DEVICES group lists exactly the listed boards, in list order, and after them the board
+// being connected when one is named: entries of a removed or failed board never outlive it, and
+// no board's entries are overwritten by another's.
+void Ostrel2::rewriteDeviceEntries(const QString& name, const QString& typeWord, const QString& argument)
+{
+    QSettings& settings = liveConfig->settings();
+    settings.remove(ConfigurationFormat::kDevicesGroup);
+    int n = 0;
+    for (const VEXADevice* board : qAsConst(devices)) {
+        if (!board->offline)
+            ConfigurationFormat::writeDeviceEntry(settings, n++, board->name, board->connectionType,
+                                                  board->connectionArgument);
+    }
+    if (!name.isEmpty())
+        ConfigurationFormat::writeDeviceEntry(settings, n, name, typeWord, argument);
+    liveConfig->sync();
+}
+
+// The first board makes the board commands, the panels and the docks available.
+void Ostrel2::enterWorkingState()
+{
+    setCommandsEnabled({saveConfigAction, saveConfigAsAction, saveConfigMenuAction, saveConfigAsMenuAction}, true);
+    configChanged = true;
+    setCommandsEnabled({loadSettingsAction, manualToggleAction}, true);
+    controlPane->show();
+    controlPane->setEnabled(true);
+    plotPane->setEnabled(true);
+    setCommandsEnabled({deviceInfoAction, deviceErrorsAction}, true);
+    setCommandsEnabled({deviceManagerToggleAction, statsToggleAction, logToggleAction, saveDataAction,
+                        outputConfigureAction, disconnectAction},
+                       true);
+    for (QMenu* menu : {configurationMenu, settingsMenu, outputMenu, windowMenu})
+        menu->setEnabled(true);
+    plotDock->show();
+    logDock->show();
+    recordSettingsAction->setEnabled(true);
+    resetButton->setEnabled(true);
+    logoWidget->setMaximumWidth(1);
+    // Also for a board connected with error flags: the health check is what reports them.
+    connectionTimer->start(kConnectionCheckMs);
+    loadRawAction->setEnabled(false);
+}
+
+// Without boards only connecting and loading remain.
+void Ostrel2::enterEmptyState()
+{
+    manualControllerPane->setEnabled(false);
+    controlPane->setEnabled(false);
+    setCommandsEnabled({disconnectAction, deviceInfoAction, deviceErrorsAction}, false);
+    // Nothing is left to save: a file saved now would list no board and could not be loaded.
+    setCommandsEnabled({saveConfigAction, saveConfigAsAction, saveConfigMenuAction, saveConfigAsMenuAction}, false);
+    if (statsVisible) {
+        statsToggleAction->setChecked(false);
+        statsDock->hide();
+        statsVisible = false;
+    }
+    statsToggleAction->setEnabled(false);
+    plotPane->setEnabled(false);
+    activeDevice = nullptr;
+    activeDeviceName.clear();
+    resetButton->setEnabled(false);
+    setCommandsEnabled({loadRawAction, loadConfigAction, connectAction, connectMenuAction}, true);
+}
