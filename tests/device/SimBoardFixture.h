@@ -5,9 +5,53 @@
 #include "device/VEXADevice.h"
 
 #include <VEXA_Nodra.h>
+#include <VEXA_NodraSim.h>
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Test controls of the simulated library, with QString arguments.
+namespace sim {
+inline void reset()
+{
+    nodraSimResetRegistry();
+}
+inline bool define(const QString& url, const QString& settings)
+{
+    return nodraSimDefineBoard(url.toLocal8Bit().constData(), settings.toLocal8Bit().constData()) == NODRA_OK;
+}
+// Makes reads, writes or commands (NODRA_SIM_READ | ...) of a full path fail with code; 0 lifts it.
+inline void failPath(const QString& url, const QString& path, int operations, VEXA_Nodra_ErrorCode code)
+{
+    nodraSimFailPath(url.toLocal8Bit().constData(), path.toLocal8Bit().constData(), operations, code);
+}
+inline void setErrorFlags(const QString& url, quint32 flags)
+{
+    nodraSimSetErrorFlags(url.toLocal8Bit().constData(), flags);
+}
+// The writes and commands the board received, one "SET <path> <value>" or "CMD <path>" per entry.
+inline QStringList callRecord(const QString& url)
+{
+    const QByteArray u = url.toLocal8Bit();
+    const int length = nodraSimCallRecord(u.constData(), nullptr, 0);
+    if (length <= 0)
+        return QStringList();
+    std::vector<char> text(static_cast<std::size_t>(length) + 1, 0);
+    nodraSimCallRecord(u.constData(), text.data(), length + 1);
+    return QString::fromLocal8Bit(text.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+inline void clearCallRecord(const QString& url)
+{
+    nodraSimClearCallRecord(url.toLocal8Bit().constData());
+}
+inline int openCount(const QString& url)
+{
+    return nodraSimOpenCount(url.toLocal8Bit().constData());
+}
+} // namespace sim
 
 // Opens a simulated board ("kel2://sim-g320", "kel1://usb?link_num=0", ...) and closes it again.
 class SimBoard
