@@ -1,0 +1,153 @@
+// Decoded output files: names, opening, writing and closing.
+#include "DecodedOutputFile.h"
+
+#include "OutputFileName.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+QString extension(const OutputSettings& settings)
+{
+    return settings.text() ? QStringLiteral(".txt") : QStringLiteral(".bin");
+}
+
+// path with "_n" inserted before its extension.
+QString withSuffix(const QString& path, int n)
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return path.left(dot) + QStringLiteral("_%1").arg(n) + path.mid(dot);
+}
+} // namespace
+
+DecodedOutputFile::DecodedOutputFile(const Board& board, int runNumber, OutputFileFactory factory)
+    : board(board)
+    , runNumber(runNumber)
+    , factory(std::move(factory))
+{
+}
+
+DecodedOutputFile::~DecodedOutputFile() = default;
+
+QString DecodedOutputFile::boardFilePath(const OutputSettings& settings, const QDateTime& time) const
+{
+    return settings.folder + QLatin1Char('/') + settings.prefix + QLatin1Char('_')
+        + OutputFileName::cleanBoardName(board.name) + QLatin1Char('_') + OutputFileName::timePart(time)
+        + OutputFileName::runSuffix(runNumber) + extension(settings);
+}
+
+QString DecodedOutputFile::channelFilePath(const OutputSettings& settings, int channel, const QDateTime& time) const
+{
+    const QString folder = settings.eventsPerFile == 0 ? settings.folder + QLatin1Char('/')
+                                                       : settings.folder + QStringLiteral("/CH%1/").arg(channel);
+    return folder + settings.prefix + QLatin1Char('_') + OutputFileName::cleanBoardName(board.name)
+        + QStringLiteral("_CH%1_").arg(channel) + OutputFileName::timePart(time)
+        + OutputFileName::runSuffix(runNumber) + extension(settings);
+}
+
+QList<int> DecodedOutputFile::fileChannels(const OutputSettings& settings) const
+{
+    if (settings.singleFile())
+        return {0};
+    QList<int> channels;
+    for (int c = 0; c < qMin(board.conversion.channelCount, 64); ++c) {
+        if ((board.enabledChannels >> c) & 1u)
+            channels << c;
+    }
+    return channels;
+}
+
+QStringList DecodedOutputFile::plannedPaths(const OutputSettings& settings, const QList<int>& channels,
+                                            const QDateTime& time) const
+{
+    if (settings.singleFile())
+        return {boardFilePath(settings, time)};
+    QStringList paths;
+    for (int c : channels)
+        paths << channelFilePath(settings, c, time);
+    return paths;
+}
+
+QStringList DecodedOutputFile::distinctPaths(const QStringList& paths) const
+{
+    for (int n = 0;; ++n) {
+        QStringList candidates;
+        bool free = true;
+        for (const QString& path : paths) {
+            const QString candidate = n == 0 ? path : withSuffix(path, n);
+            free = free && !usedPaths.contains(candidate) && !QFileInfo::exists(candidate);
+            candidates << candidate;
+        }
+        if (free)
+            return candidates;
+    }
+}
+
+bool DecodedOutputFile::open(const OutputSettings& settings, int yUnit, const QDateTime& time)
+{
+    close();
+    error.clear();
+    if (settings.merged())
+        return true;
+    single = settings.singleFile();
+    encoder = std::make_unique<DecodedEventEncoder>(
+        board.conversion, settings.text(), settings.withHeader(),
+        yUnit == 1 ? DecodedEventEncoder::Unit::Counts : DecodedEventEncoder::Unit::Millivolts);
+
+    const QList<int> channels = fileChannels(settings);
+    const QStringList paths = distinctPaths(plannedPaths(settings, channels, time));
+    openedPaths.clear();
+    for (int i = 0; i < paths.size(); ++i) {
+        // Per-channel files of rotated runs live in one folder per channel, made when missing.
+        if (!single && settings.eventsPerFile != 0)
+            QDir(settings.folder).mkdir(QStringLiteral("CH%1").arg(channels[i]));
+        QString reason;
+        std::unique_ptr<QFile> file = OutputFile::create(factory, paths[i], reason);
+        if (!file) {
+            error = QStringLiteral("Unable to create file: ") + reason;
+            close();
+            return false;
+        }
+        usedPaths.insert(paths[i]);
+        openedPaths << paths[i];
+        files.push_back(ChannelFile{channels[i], std::move(file)});
+    }
+    isOpen = true;
+    return true;
+}
+
+bool DecodedOutputFile::write(const EventBuffer& event)
+{
+    if (!isOpen)
+        return true;
+    for (ChannelFile& entry : files) {
+        buffer.clear();
+        if (single)
+            encoder->encodeBoardEvent(event, buffer);
+        else
+            encoder->encodeChannelEvent(event, entry.channel, buffer);
+        if (!buffer.empty() && !writeOut(*entry.file))
+            return false;
+    }
+    ++written;
+    return true;
+}
+
+bool DecodedOutputFile::writeOut(QFile& file)
+{
+    QString reason;
+    if (OutputFile::writeAll(file, buffer.data(), static_cast<qint64>(buffer.size()), reason))
+        return true;
+    error = QStringLiteral("Unable to write file %1: %2").arg(file.fileName(), reason);
+    close();
+    return false;
+}
+
+void DecodedOutputFile::close()
+{
+    for (ChannelFile& entry : files)
+        entry.file->close();
+    files.clear();
+    isOpen = false;
+    written = 0;
+}

@@ -1,0 +1,84 @@
+// The decoded output of one board: the files its reader writes every published event to, one
+// per board ("SINGLE") or one per enabled channel, as text or binary. Names are built from the
+// output folder and prefix, the board, the time of opening and the run number; a name that is
+// already taken (a rotation within the same second) gets "_1", "_2", ... before its extension,
+// so no file is ever truncated by the next one. The settings and the sample unit are fixed when
+// the files are opened.
+#pragma once
+
+#include "DecodedEventEncoder.h"
+#include "OutputFile.h"
+#include "OutputSettings.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class DecodedOutputFile
+{
+public:
+    struct Board
+    {
+        QString name;
+        quint64 enabledChannels = 0; // channels that get a file of their own
+        DecodedEventEncoder::Board conversion;
+    };
+
+    DecodedOutputFile(const Board& board, int runNumber, OutputFileFactory factory = OutputFileFactory());
+    ~DecodedOutputFile();
+
+    DecodedOutputFile(const DecodedOutputFile&) = delete;
+    DecodedOutputFile& operator=(const DecodedOutputFile&) = delete;
+
+    // Closes any open files, then opens new ones for settings: nothing with the merged ("sync")
+    // output. yUnit 0 writes millivolts, 1 ADC counts. False with errorText() when a file cannot
+    // be created; no file then stays open.
+    bool open(const OutputSettings& settings, int yUnit, const QDateTime& time);
+    // Writes the event to every open file and flushes it. False with errorText() when a write
+    // fails; the files are closed then. Without open files it does nothing.
+    bool write(const EventBuffer& event);
+    void close();
+
+    bool filesOpen() const { return isOpen; }
+    // Events written since the files were opened.
+    int eventsWritten() const { return written; }
+    // The paths of the files opened last.
+    QStringList paths() const { return openedPaths; }
+    QString errorText() const { return error; }
+
+    // The file name parts (without the extension's uniqueness suffix).
+    QString boardFilePath(const OutputSettings& settings, const QDateTime& time) const;
+    QString channelFilePath(const OutputSettings& settings, int channel, const QDateTime& time) const;
+
+private:
+    struct ChannelFile
+    {
+        int channel = 0;
+        std::unique_ptr<QFile> file;
+    };
+
+    // The channels that get a file: 0 alone for the one-file-per-board layout.
+    QList<int> fileChannels(const OutputSettings& settings) const;
+    QStringList plannedPaths(const OutputSettings& settings, const QList<int>& channels, const QDateTime& time) const;
+    QStringList distinctPaths(const QStringList& paths) const;
+    bool writeOut(QFile& file);
+
+    Board board;
+    int runNumber;
+    OutputFileFactory factory;
+    std::unique_ptr<DecodedEventEncoder> encoder;
+    bool single = true;
+    std::vector<ChannelFile> files;
+    bool isOpen = false;
+    int written = 0;
+    QStringList openedPaths;
+    QSet<QString> usedPaths; // every path this output has opened
+    std::string buffer;      // one event's bytes, reused
+    QString error;
+};

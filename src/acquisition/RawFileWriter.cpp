@@ -1,0 +1,89 @@
+// Raw data files: header, blocks and continuation files.
+#include "RawFileWriter.h"
+
+#include <cstring>
+
+RawFileWriter::RawFileWriter(OutputFileFactory fileFactory)
+    : factory(std::move(fileFactory))
+{
+}
+
+RawFileWriter::~RawFileWriter() = default;
+
+void RawFileWriter::setSplitLimit(qint64 bytes)
+{
+    splitLimit = bytes;
+}
+
+void RawFileWriter::setRepeatStartRecord(bool repeat)
+{
+    repeatStartRecord = repeat;
+}
+
+void RawFileWriter::setStartRecord(const char* record)
+{
+    std::memcpy(startRecord, record, kStartRecordBytes);
+}
+
+bool RawFileWriter::open(const QString& path, const QByteArray& header)
+{
+    close();
+    splits = 0;
+    filePaths.clear();
+    headerCopy = header;
+    baseName = path.endsWith(QLatin1String(".obin")) ? path.left(path.size() - 5) : path;
+    return create(path) && write(headerCopy.constData(), headerCopy.size());
+}
+
+bool RawFileWriter::writeBlock(const char* data, qint64 size)
+{
+    if (!file)
+        return false;
+    if (!write(data, size))
+        return false;
+    // The block that crosses the limit stays in the file it was written to.
+    return fileBytes <= splitLimit || openContinuation();
+}
+
+void RawFileWriter::close()
+{
+    if (file)
+        file->close();
+    file.reset();
+}
+
+bool RawFileWriter::create(const QString& path)
+{
+    QString reason;
+    file = OutputFile::create(factory, path, reason);
+    fileBytes = 0;
+    if (!file) {
+        error = QStringLiteral("Unable to create file: ") + reason;
+        return false;
+    }
+    filePaths << path;
+    return true;
+}
+
+bool RawFileWriter::write(const char* data, qint64 size)
+{
+    QString reason;
+    if (!OutputFile::writeAll(*file, data, size, reason)) {
+        error = QStringLiteral("Unable to write file %1: %2").arg(file->fileName(), reason);
+        close();
+        return false;
+    }
+    fileBytes += size;
+    return true;
+}
+
+bool RawFileWriter::openContinuation()
+{
+    close();
+    ++splits;
+    if (!create(baseName + QStringLiteral("_%1.obin").arg(splits)))
+        return false;
+    if (!write(headerCopy.constData(), headerCopy.size()))
+        return false;
+    return !repeatStartRecord || write(startRecord, kStartRecordBytes);
+}

@@ -1,0 +1,66 @@
+// One board's raw data file (.obin) as a sequence of files: the first opens with the board's
+// header, the raw blocks follow exactly as the board delivered them, and once a file has grown
+// beyond the split limit (4 GiB) the next block goes to a continuation file ("_1.obin",
+// "_2.obin", ...) that repeats the header and, for second-generation boards, the run's
+// start-of-run record. Failures are kept as text for the caller to report.
+#pragma once
+
+#include "OutputFile.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class RawFileWriter
+{
+public:
+    static constexpr qint64 kDefaultSplitBytes = Q_INT64_C(4294967296);
+    static constexpr int kStartRecordBytes = 32;
+
+    explicit RawFileWriter(OutputFileFactory factory = OutputFileFactory());
+    ~RawFileWriter();
+
+    RawFileWriter(const RawFileWriter&) = delete;
+    RawFileWriter& operator=(const RawFileWriter&) = delete;
+
+    // A file is split once it holds more than this many bytes.
+    void setSplitLimit(qint64 bytes);
+    // Continuation files repeat the start-of-run record after the header.
+    void setRepeatStartRecord(bool repeat);
+    // The 32 bytes of the run's start-of-run record, as they open the run's first block.
+    void setStartRecord(const char* record);
+
+    // Creates the first file at path (an existing one is replaced) and writes the header.
+    bool open(const QString& path, const QByteArray& header);
+    // Appends one block; splits afterwards when the file has grown beyond the limit.
+    bool writeBlock(const char* data, qint64 size);
+    void close();
+
+    bool isOpen() const { return file != nullptr; }
+    // The text of the last failure ("Unable to create file: ..." or "Unable to write file ...").
+    QString errorText() const { return error; }
+    // Every file made so far, the first one first.
+    QStringList paths() const { return filePaths; }
+    int splitCount() const { return splits; }
+    qint64 currentFileBytes() const { return fileBytes; }
+
+private:
+    bool create(const QString& path);
+    bool write(const char* data, qint64 size);
+    bool openContinuation();
+
+    OutputFileFactory factory;
+    std::unique_ptr<QFile> file;
+    QByteArray headerCopy;
+    char startRecord[kStartRecordBytes] = {};
+    bool repeatStartRecord = false;
+    qint64 splitLimit = kDefaultSplitBytes;
+    qint64 fileBytes = 0;
+    int splits = 0;
+    QString baseName; // the first file's path without ".obin"
+    QStringList filePaths;
+    QString error;
+};

@@ -1,0 +1,153 @@
+// The raw writer thread: raw file header, first file, save loop over the raw ring.
+#include "dataSaveThread.h"
+
+#include "OutputFileName.h"
+#include "OutputSettings.h"
+#include "app/Ostrel2.h"
+#include "device/VEXADevice.h"
+
+#include <QDateTime>
+
+#include <cstring>
+#include <exception>
+
+dataSaveThread::dataSaveThread(Ostrel2* mainWindow, VEXADevice* board, int runNumber, OutputFileFactory factory)
+    : mainWindow(mainWindow)
+    , board(board)
+    , boardName(board->name)
+    , runNumber(runNumber)
+    , channelCount(static_cast<quint16>(board->channelCount))
+    , rawMode(mainWindow->saveDataEnabled == 1 && mainWindow->fastRawSave)
+    , writer(std::move(factory))
+{
+    // Second-generation continuation files repeat the run's start-of-run record.
+    writer.setRepeatStartRecord(board->deviceKind == 0);
+}
+
+dataSaveThread::~dataSaveThread()
+{
+    stopRun();
+    wait();
+}
+
+RawFileHeader dataSaveThread::boardHeader(VEXADevice& board)
+{
+    RawFileHeader header;
+    header.familyNumber = RawFileHeader::familyNumberFromCode(board.GetFamilyCode());
+    header.serialNumber = RawFileHeader::serialNumberFromText(board.GetSerialNumber());
+    header.adcBits = static_cast<quint32>(board.adcBits);
+    header.samplePeriodPs = RawFileHeader::picosecondsFromSeconds(board.samplePeriod);
+    header.triggerSourceMask = static_cast<quint32>(board.TriggerSourceMask());
+    header.preTriggerSamples = static_cast<quint32>(board.preTriggerSamples);
+    const int channels = qMin(board.channelCount, RawFileHeader::kMaxChannels);
+    header.channels.resize(channels);
+    for (int k = 0; k < channels; ++k) {
+        RawFileHeader::Channel& channel = header.channels[k];
+        channel.baselineCounts = RawFileHeader::baselineCounts(board.adcBits, board.dcOffsets.value(k));
+        channel.nanoVoltsPerCount = RawFileHeader::nanoVoltsFromVolts(board.GetADCToVolts(k));
+        channel.gainMillionths = RawFileHeader::millionthsFromGain(board.gains.value(k));
+        channel.threshold = RawFileHeader::thresholdCounts(board.ReadThreshold(k));
+    }
+    return header;
+}
+
+bool dataSaveThread::openRawOutputFiles(const QByteArray& header)
+{
+    if (!rawMode)
+        return true;
+    const OutputSettings settings = OutputSettings::fromMainWindow(*mainWindow);
+    const QString path = settings.folder + QLatin1Char('/') + settings.prefix + QLatin1Char('_')
+        + OutputFileName::cleanBoardName(boardName) + QLatin1Char('_')
+        + OutputFileName::timePart(QDateTime::currentDateTime()) + OutputFileName::runSuffix(runNumber)
+        + QStringLiteral(".obin");
+    if (writer.open(path, header))
+        return true;
+    reportFailure();
+    return false;
+}
+
+void dataSaveThread::startSave()
+{
+    std::lock_guard<std::mutex> lock(stateMutex);
+    running = true;
+    stopRequested = false;
+}
+
+void dataSaveThread::setStartRecord(const quint8* block)
+{
+    std::lock_guard<std::mutex> lock(startRecordMutex);
+    std::memcpy(pendingStartRecord, block, RawFileWriter::kStartRecordBytes);
+    startRecordPending = true;
+}
+
+void dataSaveThread::setSplitLimit(qint64 bytes)
+{
+    writer.setSplitLimit(bytes);
+}
+
+void dataSaveThread::stopRun()
+{
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        stopRequested = true;
+    }
+    board->WakeRawRing();
+}
+
+void dataSaveThread::run()
+{
+    if (!rawMode)
+        return;
+    try {
+        saveLoop();
+    } catch (const std::exception& failure) {
+        emit GenericError(QStringLiteral("Raw data writer of %1 failed: %2")
+                              .arg(boardName, QString::fromLocal8Bit(failure.what())));
+    } catch (...) {
+        emit GenericError(QStringLiteral("Raw data writer of %1 failed").arg(boardName));
+    }
+    writer.close();
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        running = false;
+    }
+    emit StopSave();
+}
+
+void dataSaveThread::saveLoop()
+{
+    int slot = -1;
+    while (running) {
+        // A stop is honoured only once every block handed over has been saved.
+        if (stopRequested && board->FilledRawBuffers() == 0)
+            return;
+        const int next = board->WaitForRawBlock(slot, kBlockWaitMs);
+        if (next < 0)
+            continue;
+        slot = next;
+        saveBlock(slot);
+        board->ReleaseRawBlock(slot);
+    }
+}
+
+void dataSaveThread::saveBlock(int slot)
+{
+    if (writeFailed)
+        return;
+    const auto index = static_cast<std::size_t>(slot);
+    const char* data = reinterpret_cast<const char*>(board->rawBuffers[index].data());
+    const qint64 size = board->rawSizes[index];
+    // The reader hands the record over before the block that carries it.
+    if (startRecordPending.exchange(false)) {
+        std::lock_guard<std::mutex> lock(startRecordMutex);
+        writer.setStartRecord(pendingStartRecord);
+    }
+    if (!writer.writeBlock(data, size))
+        reportFailure();
+}
+
+void dataSaveThread::reportFailure()
+{
+    writeFailed = true;
+    emit GenericError(writer.errorText());
+}

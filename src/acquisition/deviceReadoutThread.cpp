@@ -1,0 +1,162 @@
+// The reader thread: construction on the GUI thread, arming, stopping, the choice of loop, and the
+// end of a run with its report.
+#include "deviceReadoutThread.h"
+
+#include "RawFileHeader.h"
+#include "dataSaveThread.h"
+#include "app/Ostrel2.h"
+#include "device/VEXADevice.h"
+
+#include <exception>
+
+deviceReadoutThread::deviceReadoutThread(Ostrel2* mainWindow, VEXADevice* device, int runNumber)
+    : QThread(nullptr)
+    , mainWindow(mainWindow)
+    , device(device)
+    , deviceName(device->name)
+    , endpoint(device->scopeEndpoint)
+    , channelCount(device->channelCount)
+    , runNumber(runNumber)
+    , runStatistics(&mainWindow->runStatistics)
+{
+    device->AllocEventBuffers(static_cast<quint64>(qMax(0, mainWindow->getMaxReadoutLengthSamples())),
+                              VEXADevice::kEventRingSize);
+    ready = true;
+    if (mainWindow->saveDataEnabled == 1)
+        rawMode = mainWindow->fastRawSave;
+    try {
+        enabledChannelMask = device->EnabledChannelMask();
+        enabledChannels = qPopulationCount(enabledChannelMask);
+        if (rawMode)
+            prepareRawReadout();
+        else
+            prepareDecodedReadout();
+    } catch (const VEXANodraException& failure) {
+        setupError = failure.fullText;
+    }
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+deviceReadoutThread::~deviceReadoutThread()
+{
+    // A reader that never ran still holds the raw ring it allocated.
+    if (rawMode && !rawRingReleased)
+        device->FreeRawBuffers();
+}
+
+void deviceReadoutThread::prepareRawReadout()
+{
+    endpoint = device->rawEndpoint;
+    device->AllocRawBuffers();
+    rawHeader = dataSaveThread::boardHeader(*device).toBytes();
+}
+
+void deviceReadoutThread::prepareDecodedReadout()
+{
+    startSource = device->GetStartSource();
+    realign = device->GetAcqTriggerSource() == QLatin1String("SwTrg|ITLA") && device->latencySamples != 0;
+    if (realign) {
+        preTrigger = static_cast<int>(device->GetPreTriggerSamples());
+        bool isNumber = false;
+        selfTriggerMask = device->GetSelfTriggerMask().trimmed().toUInt(&isNumber);
+        if (!isNumber)
+            selfTriggerMask = 0;
+        for (int c = 0; c < qMin(channelCount, 32); ++c) {
+            if ((selfTriggerMask >> c) & 1u)
+                crossingLevel[static_cast<std::size_t>(c)] = device->GetThreshold(c)
+                    + RawFileHeader::baselineCounts(device->adcBits, device->dcOffsets.value(c));
+        }
+    }
+    outputBoard.name = deviceName;
+    outputBoard.enabledChannels = enabledChannelMask;
+    outputBoard.conversion.channelCount = channelCount;
+    outputBoard.conversion.samplePeriodNs = device->GetDecimationCached() * device->SamplePeriodNs();
+    for (int c = 0; c < channelCount; ++c) {
+        outputBoard.conversion.baselineCounts << RawFileHeader::baselineCounts(device->adcBits, device->dcOffsets.value(c));
+        outputBoard.conversion.voltsPerCount << device->GetADCToVolts(c);
+    }
+}
+
+void deviceReadoutThread::setOutputFileFactory(OutputFileFactory factory)
+{
+    fileFactory = std::move(factory);
+}
+
+void deviceReadoutThread::setRawSplitLimit(qint64 bytes)
+{
+    rawSplitLimit = bytes;
+}
+
+void deviceReadoutThread::armReadout()
+{
+    device->ClearEventRing();
+    std::lock_guard<std::mutex> lock(stateMutex);
+    running = true;
+    stopRequested = false;
+    readoutFinished = false;
+}
+
+void deviceReadoutThread::stopRun()
+{
+    requestStop();
+    device->WakeEventProducer();
+    device->WakeRawRing();
+}
+
+void deviceReadoutThread::requestStop()
+{
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        stopRequested = true;
+    }
+    stopCondition.notify_all();
+}
+
+void deviceReadoutThread::endLoop(bool disarm)
+{
+    std::lock_guard<std::mutex> lock(stateMutex);
+    running = false;
+    if (disarm)
+        device->armed = 0;
+    // Tells the event builder that this board delivers no more events.
+    device->poolReleased = true;
+    readoutFinished = true;
+}
+
+void deviceReadoutThread::run()
+{
+    try {
+        if (!setupError.isEmpty())
+            reportFailure(setupError);
+        else if (rawMode)
+            runRawSave();
+        else
+            readDecodedEvents();
+    } catch (const VEXANodraException& failure) {
+        reportFailure(failure.fullText);
+    } catch (const std::exception& failure) {
+        reportFailure(QStringLiteral("Readout of %1 failed: %2").arg(deviceName, QString::fromLocal8Bit(failure.what())));
+    } catch (...) {
+        reportFailure(QStringLiteral("Readout of %1 failed").arg(deviceName));
+    }
+    if (output)
+        output->close();
+    endLoop(false);
+    emit StopReadout(deviceName);
+}
+
+void deviceReadoutThread::reportFailure(const QString& text)
+{
+    emit GenericError(text);
+}
+
+void deviceReadoutThread::reportReadFailure(VEXA_Nodra_ErrorCode code, int retryAfterMs)
+{
+    if (code != lastReportedCode)
+        emit ReadoutError(deviceName, code);
+    lastReportedCode = code;
+    // The read is retried until run control stops the reader, but not faster than a read that
+    // times out would be.
+    std::unique_lock<std::mutex> lock(stateMutex);
+    stopCondition.wait_for(lock, std::chrono::milliseconds(retryAfterMs), [this] { return stopRequested.load(); });
+}

@@ -1,0 +1,141 @@
+// deviceReadoutThread: the reader of one board during a run. Outside raw-save mode it reads
+// decoded events from the device library into the board's event ring of 30 buffers, trims the
+// samples the board acquires beyond the record length (moving the event window to the first
+// threshold crossing when the board triggers itself with a latency) and writes every event to the
+// decoded output files while Save Data is on. In raw-save mode it reads raw blocks into the
+// board's raw ring of six buffers, which its own raw writer (dataSaveThread) empties into the
+// board's raw file, and counts the events and bytes read.
+//
+// Run control builds it on the GUI thread (the constructor reads everything it needs of the board
+// there), connects its signals, arms it, starts it, and later stops and joins it; the object
+// deletes itself once its thread has finished. Failures reach run control only through the
+// signals: a read failure as ReadoutError, anything else (a file that cannot be created or
+// written, a library failure while preparing, an exception) as GenericError. Files are opened
+// when the thread starts, so their failures always find the connections made.
+#pragma once
+
+#include "DecodedOutputFile.h"
+#include "OutputFile.h"
+#include "OutputSettings.h"
+
+#include <VEXA_Nodra.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QThread>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+class EventBuffer;
+class Ostrel2;
+class RunStatistics;
+class VEXADevice;
+class dataSaveThread;
+
+class deviceReadoutThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDecodedReadTimeoutMs = 100;
+    static constexpr int kRawReadTimeoutMs = 50;
+    // Longest wait on a full raw ring before the stop request is looked at again.
+    static constexpr unsigned long kRawSlotWaitMs = 20;
+
+    deviceReadoutThread(Ostrel2* mainWindow, VEXADevice* device, int runNumber);
+    ~deviceReadoutThread() override;
+
+    // Set once the board's event ring is allocated.
+    std::atomic<bool> ready{false};
+
+    // Empties the event ring and lets the loop run; called before start().
+    void armReadout();
+
+    // Tests choose where files go wrong and how soon raw files split; call before start().
+    void setOutputFileFactory(OutputFileFactory factory);
+    void setRawSplitLimit(qint64 bytes);
+
+    bool isRawMode() const { return rawMode; }
+    // A loop has ended (the object may still be waiting for its thread to finish).
+    bool readoutEnded() const { return readoutFinished; }
+
+public slots:
+    // Ends the loop at its next check; wakes the reader when it waits on a full ring.
+    void stopRun();
+
+signals:
+    void StopReadout(QString name);
+    void ReadoutError(QString name, VEXA_Nodra_ErrorCode code);
+    void GenericError(QString text);
+
+protected:
+    void run() override;
+
+private:
+    // Construction, on the GUI thread.
+    void prepareDecodedReadout();
+    void prepareRawReadout();
+
+    // Decoded loop (deviceReadoutThread_decoded.cpp).
+    void readDecodedEvents();
+    void completeEvent(EventBuffer& event);
+    int crossingShift(const EventBuffer& event, quint32 pad) const;
+    bool saveDecodedEvent(const EventBuffer& event);
+    bool openDecodedOutputFiles();
+
+    // Raw loop (deviceReadoutThread_raw.cpp).
+    void runRawSave();
+    void readRawBlocks(dataSaveThread& saver);
+    void inspectRawBlock(dataSaveThread& saver, const quint8* block, quint32 size);
+    bool endsRawData(const quint8* block, quint32 size) const;
+
+    // Shared by the loops.
+    void requestStop();
+    void endLoop(bool disarm);
+    void reportReadFailure(VEXA_Nodra_ErrorCode code, int retryAfterMs);
+    void reportFailure(const QString& text);
+
+    Ostrel2* mainWindow;
+    VEXADevice* device;
+    QString deviceName;
+    quint64 endpoint = 0;
+    int channelCount = 0;
+    quint64 enabledChannelMask = 0;
+    int enabledChannels = 0;
+    int runNumber;
+    RunStatistics* runStatistics;
+
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> readoutFinished{false};
+    bool rawMode = false;
+    std::mutex stateMutex;                  // guards the changes of the three flags above
+    std::condition_variable stopCondition;  // woken by a stop request
+
+    // Failure found while preparing on the GUI thread; reported when the thread starts.
+    QString setupError;
+    VEXA_Nodra_ErrorCode lastReportedCode = NODRA_OK;  // repeated read failures are reported once
+
+    // Decoded readout.
+    QString startSource;
+    bool realign = false;             // the window follows the first threshold crossing
+    int preTrigger = 0;
+    quint32 selfTriggerMask = 0;
+    std::array<int, 64> crossingLevel{};
+    DecodedOutputFile::Board outputBoard;
+    std::unique_ptr<DecodedOutputFile> output;
+    OutputSettings outputSettings;    // copied whenever the output files are opened
+    int eventsInFiles = 0;
+
+    // Raw readout.
+    QByteArray rawHeader;
+    qint64 eventSize = 1;
+    bool rawRingReleased = false;
+    qint64 rawSplitLimit = 0;         // 0: the writer's own limit
+
+    OutputFileFactory fileFactory;
+};

@@ -1,0 +1,325 @@
+// Decoded output files: names (board, time, run, channel folders), the exact bytes of every layout
+// (text and binary, one file per board or per channel, with and without header, millivolts and
+// counts), rotation within one second without truncating a file, the merged-output case, and the
+// failures to create or write a file.
+#include "ReaderFixture.h"
+#include "TestRunner.h"
+#include "acquisition/DecodedOutputFile.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QDateTime kOpened(QDate(2026, 12, 13), QTime(20, 15, 0));
+
+// Three channels: 0 and 1 deliver samples (4 and 2), 2 delivers none, as the reader leaves it.
+std::unique_ptr<EventBuffer> sampleEvent()
+{
+    auto event = std::make_unique<EventBuffer>(3, 8);
+    const quint16 first[] = {100, 103, 96, 1100};
+    const quint16 second[] = {10, 20};
+    std::copy(std::begin(first), std::end(first), event->samples[0]);
+    std::copy(std::begin(second), std::end(second), event->samples[1]);
+    event->sampleCounts = {4, 2, 0};
+    event->samples[2] = nullptr;
+    event->triggerId = 5;
+    event->timestamp = 1234;
+    return event;
+}
+
+// Channel 0: baseline 100, 0.5 mV per count; channels 1 and 2: baseline 0, 1 mV per count.
+DecodedOutputFile::Board sampleBoard(const QString& name = QStringLiteral("B"))
+{
+    DecodedOutputFile::Board board;
+    board.name = name;
+    board.enabledChannels = 0b111;
+    board.conversion.channelCount = 3;
+    board.conversion.baselineCounts = {100, 0, 0};
+    board.conversion.voltsPerCount = {0.0005, 0.001, 0.001};
+    board.conversion.samplePeriodNs = 2.0;
+    return board;
+}
+
+OutputSettings settingsFor(const QString& folder, const QString& format, const QString& fileType,
+                           const QString& header = QStringLiteral("YES"), int eventsPerFile = 0)
+{
+    OutputSettings settings;
+    settings.folder = folder;
+    settings.format = format;
+    settings.fileType = fileType;
+    settings.header = header;
+    settings.eventsPerFile = eventsPerFile;
+    return settings;
+}
+
+QByteArray hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+} // namespace
+
+class DecodedOutputTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("board");
+        QTest::addColumn<int>("run");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("fileType");
+        QTest::addColumn<int>("eventsPerFile");
+        QTest::addColumn<QString>("expected"); // below the output folder
+
+        QTest::newRow("text, run 7") << "B" << 7 << "ASCII" << "SINGLE" << 0 << "Acq_B_20261213201500-07.txt";
+        QTest::newRow("binary, run 12") << "B" << 12 << "BINARY" << "SINGLE" << 0 << "Acq_B_20261213201500-12.bin";
+        QTest::newRow("run 9 and 10") << "B" << 10 << "ASCII" << "SINGLE" << 0 << "Acq_B_20261213201500-10.txt";
+        QTest::newRow("board named by its URL")
+            << "kel2://10.0.0.1" << 3 << "ASCII" << "SINGLE" << 0 << "Acq_kel2-10.0.0.1_20261213201500-03.txt";
+        QTest::newRow("channel file, no rotation")
+            << "B" << 7 << "ASCII" << "MULTIPLE" << 0 << "Acq_B_CH2_20261213201500-07.txt";
+        QTest::newRow("channel file, rotated")
+            << "B" << 7 << "BINARY" << "MULTIPLE" << 100 << "CH2/Acq_B_CH2_20261213201500-07.bin";
+    }
+
+    void fileNames()
+    {
+        QFETCH(QString, board);
+        QFETCH(int, run);
+        QFETCH(QString, format);
+        QFETCH(QString, fileType);
+        QFETCH(int, eventsPerFile);
+        QFETCH(QString, expected);
+
+        QTemporaryDir folder;
+        DecodedOutputFile output(sampleBoard(board), run);
+        const OutputSettings settings
+            = settingsFor(folder.path(), format, fileType, QStringLiteral("YES"), eventsPerFile);
+        QVERIFY2(output.open(settings, 1, kOpened), qPrintable(output.errorText()));
+        const QString path = folder.path() + QLatin1Char('/') + expected;
+        QVERIFY2(output.paths().contains(path), qPrintable(output.paths().join(QLatin1Char(' '))));
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(output.paths().size(), fileType == QLatin1String("SINGLE") ? 1 : 3);
+    }
+
+    void eventLayouts_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("fileType");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<int>("yUnit");
+        QTest::addColumn<QByteArrayList>("expected"); // one entry per file, channel files ascending
+
+        QTest::newRow("text, board file, header, mV") << "ASCII" << "SINGLE" << "YES" << 0 << QByteArrayList{
+            "Event n. 5\r\nTimeStamp: 1234\r\nSamples: 4\r\n1 Sample = 0.002000 us\r\nS \tCH: 0\tCH: 1\t\r\n"
+            "0\t0.000000\t10.000000\t\r\n1\t1.500000\t20.000000\t\r\n2\t-2.000000\t\t\r\n3\t500.000000\t\t\r\n"};
+        QTest::newRow("text, board file, counts") << "ASCII" << "SINGLE" << "NO" << 1 << QByteArrayList{
+            "0\t100\t10\t\r\n1\t103\t20\t\r\n2\t96\t\t\r\n3\t1100\t\t\r\n"};
+        QTest::newRow("text, channel files, header, mV") << "ASCII" << "MULTIPLE" << "YES" << 0 << QByteArrayList{
+            "Event n. 5\r\nTimeStamp: 1234\r\nSamples: 4\r\n1 Sample = 0.002 us\r\n0\t1.5\t-2\t500\t\r\n",
+            "Event n. 5\r\nTimeStamp: 1234\r\nSamples: 2\r\n1 Sample = 0.002 us\r\n10\t20\t\r\n", "\r\n"};
+        QTest::newRow("text, channel files, counts") << "ASCII" << "MULTIPLE" << "NO" << 1
+                                                     << QByteArrayList{"100\t103\t96\t1100\t\r\n", "10\t20\t\r\n", "\r\n"};
+        QTest::newRow("binary, board file, header, counts") << "BINARY" << "SINGLE" << "YES" << 1 << QByteArrayList{
+            hex("05000000 d204000000000000 04000000 0200000000000000 02000000"
+                " 0000 6400 6700 6000 4c04 0100 0a00 1400")};
+        QTest::newRow("binary, board file, mV") << "BINARY" << "SINGLE" << "NO" << 0 << QByteArrayList{
+            hex("0000 00000000 0000c03f 000000c0 0000fa43 0100 00002041 0000a041")};
+        QTest::newRow("binary, channel files, header, counts") << "BINARY" << "MULTIPLE" << "YES" << 1
+            << QByteArrayList{hex("05000000 d204000000000000 04000000 0200000000000000 6400 6700 6000 4c04"),
+                              hex("05000000 d204000000000000 02000000 0200000000000000 0a00 1400"), QByteArray()};
+        QTest::newRow("binary, channel files, mV") << "BINARY" << "MULTIPLE" << "NO" << 0
+            << QByteArrayList{hex("00000000 0000c03f 000000c0 0000fa43"), hex("00002041 0000a041"), QByteArray()};
+    }
+
+    void eventLayouts()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, fileType);
+        QFETCH(QString, header);
+        QFETCH(int, yUnit);
+        QFETCH(QByteArrayList, expected);
+
+        QTemporaryDir folder;
+        DecodedOutputFile output(sampleBoard(), 7);
+        QVERIFY(output.open(settingsFor(folder.path(), format, fileType, header), yUnit, kOpened));
+        const auto event = sampleEvent();
+        QVERIFY(output.write(*event));
+        QCOMPARE(output.eventsWritten(), 1);
+        const QStringList paths = output.paths();
+        output.close();
+        QCOMPARE(paths.size(), expected.size());
+        for (int i = 0; i < paths.size(); ++i)
+            QCOMPARE(acqtest::readFile(paths[i]), expected[i]);
+    }
+
+    // Two channels of four samples, header on, in counts: 4 + 8 + 4 + 8 + 4 + 2 x (2 + 8) bytes.
+    void binaryBoardEventOfTwoChannels()
+    {
+        QTemporaryDir folder;
+        DecodedOutputFile::Board board = sampleBoard();
+        board.conversion.channelCount = 2;
+        DecodedOutputFile output(board, 1);
+        QVERIFY(output.open(settingsFor(folder.path(), QStringLiteral("BINARY"), QStringLiteral("SINGLE")), 1, kOpened));
+        EventBuffer event(2, 4);
+        event.sampleCounts = {4, 4};
+        std::fill(event.samples[0], event.samples[0] + 4, quint16(1));
+        std::fill(event.samples[1], event.samples[1] + 4, quint16(2));
+        QVERIFY(output.write(event));
+        QVERIFY(output.write(event));
+        QCOMPARE(acqtest::readFile(output.paths().constFirst()).size(), 2 * 48);
+    }
+
+    // A count beyond the array, or a reference moved towards its end, never reads past the array.
+    void samplesAreBoundedByTheirArray()
+    {
+        EventBuffer event(2, 4);
+        std::fill(event.ChannelArray(0), event.ChannelArray(0) + 4, quint16(7));
+        std::fill(event.ChannelArray(1), event.ChannelArray(1) + 4, quint16(9));
+        event.sampleCounts = {1000, 4};
+        event.samples[1] += 3;
+        QCOMPARE(DecodedEventEncoder::validSamples(event, 0), 4u);
+        QCOMPARE(DecodedEventEncoder::validSamples(event, 1), 1u);
+
+        DecodedEventEncoder::Board board;
+        board.channelCount = 2;
+        DecodedEventEncoder encoder(board, false, false, DecodedEventEncoder::Unit::Counts);
+        std::string bytes;
+        encoder.encodeBoardEvent(event, bytes);
+        QCOMPARE(QByteArray(bytes.data(), int(bytes.size())), hex("0000 0700 0700 0700 0700 0100 0900"));
+    }
+
+    // Rotations within one second: every opening gets its own files and keeps what it wrote.
+    void rotationWithinOneSecondKeepsEveryFile_data()
+    {
+        QTest::addColumn<QString>("fileType");
+        QTest::newRow("board file") << "SINGLE";
+        QTest::newRow("channel files") << "MULTIPLE";
+    }
+
+    void rotationWithinOneSecondKeepsEveryFile()
+    {
+        QFETCH(QString, fileType);
+        QTemporaryDir folder;
+        const OutputSettings settings = settingsFor(folder.path(), QStringLiteral("ASCII"), fileType,
+                                                    QStringLiteral("YES"), 1);
+        DecodedOutputFile output(sampleBoard(), 7);
+        auto event = sampleEvent();
+        QSet<QString> seen;
+        QList<QStringList> openings;
+        for (quint32 id = 1; id <= 3; ++id) {
+            QVERIFY(output.open(settings, 1, kOpened));
+            event->triggerId = id;
+            QVERIFY(output.write(*event));
+            const QStringList paths = output.paths();
+            for (const QString& path : paths) {
+                QVERIFY2(!seen.contains(path), qPrintable(path));
+                seen.insert(path);
+            }
+            openings << paths;
+        }
+        output.close();
+        QVERIFY(openings[1].constFirst().endsWith(QLatin1String("-07_1.txt")));
+        QVERIFY(openings[2].constFirst().endsWith(QLatin1String("-07_2.txt")));
+        for (quint32 id = 1; id <= 3; ++id) {
+            const QByteArray content = acqtest::readFile(openings[int(id) - 1].constFirst());
+            QVERIFY2(content.startsWith("Event n. " + QByteArray::number(id) + "\r\n"), content.constData());
+        }
+    }
+
+    // Channel files of rotated output live in one folder per channel, made when missing; without
+    // rotation they lie in the output folder itself.
+    void channelFoldersOnlyWithRotation()
+    {
+        QTemporaryDir folder;
+        DecodedOutputFile output(sampleBoard(), 7);
+        QVERIFY(output.open(settingsFor(folder.path(), QStringLiteral("ASCII"), QStringLiteral("MULTIPLE")), 1, kOpened));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(output.open(settingsFor(folder.path(), QStringLiteral("ASCII"), QStringLiteral("MULTIPLE"),
+                                        QStringLiteral("YES"), 100),
+                            1, kOpened));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 (QStringList{"CH0", "CH1", "CH2"}));
+    }
+
+    void mergedOutputWritesNothing()
+    {
+        QTemporaryDir folder;
+        OutputSettings settings = settingsFor(folder.path(), QStringLiteral("ASCII"), QStringLiteral("SINGLE"));
+        settings.sync = QStringLiteral("YES");
+        DecodedOutputFile output(sampleBoard(), 7);
+        QVERIFY(output.open(settings, 1, kOpened));
+        QVERIFY(!output.filesOpen());
+        QVERIFY(output.write(*sampleEvent()));
+        QCOMPARE(acqtest::filesIn(folder.path()), QStringList());
+    }
+
+    // An output folder that cannot hold files: the failure names the cause and nothing stays open.
+    void unwritableFolderIsReported_data()
+    {
+        QTest::addColumn<QString>("fileType");
+        QTest::addColumn<int>("eventsPerFile");
+        QTest::newRow("board file") << "SINGLE" << 0;
+        QTest::newRow("channel files") << "MULTIPLE" << 0;
+        QTest::newRow("rotated channel files") << "MULTIPLE" << 10;
+    }
+
+    void unwritableFolderIsReported()
+    {
+        QFETCH(QString, fileType);
+        QFETCH(int, eventsPerFile);
+        QTemporaryDir folder;
+        // A folder below a plain file cannot exist, whoever runs the test.
+        QFile blocker(folder.path() + QStringLiteral("/plain"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        DecodedOutputFile output(sampleBoard(), 7);
+        const OutputSettings settings = settingsFor(blocker.fileName() + QStringLiteral("/out"), QStringLiteral("ASCII"),
+                                                    fileType, QStringLiteral("YES"), eventsPerFile);
+        QVERIFY(!output.open(settings, 1, kOpened));
+        QVERIFY2(output.errorText().startsWith(QLatin1String("Unable to create file: ")), qPrintable(output.errorText()));
+        QVERIFY(output.errorText().size() > QStringLiteral("Unable to create file: ").size());
+        QVERIFY(!output.filesOpen());
+    }
+
+    // A channel file that cannot be created stops the opening: no further channel file is made.
+    void failedChannelFileStopsTheOpening()
+    {
+        QTemporaryDir folder;
+        auto made = std::make_shared<std::atomic<int>>(0);
+        OutputFileFactory factory = [=](const QString& path) -> std::unique_ptr<QFile> {
+            ++*made;
+            // Channel 1's file is "created" in a folder that does not exist.
+            return std::make_unique<QFile>(path.contains(QLatin1String("_CH1_")) ? path + QStringLiteral("/none/x")
+                                                                                   : path);
+        };
+        DecodedOutputFile output(sampleBoard(), 7, factory);
+        QVERIFY(!output.open(settingsFor(folder.path(), QStringLiteral("ASCII"), QStringLiteral("MULTIPLE")), 1, kOpened));
+        QCOMPARE(made->load(), 2);
+        QVERIFY(!output.filesOpen());
+        QVERIFY(output.write(*sampleEvent()));
+    }
+
+    void fullDiskIsReported()
+    {
+        QTemporaryDir folder;
+        DecodedOutputFile output(sampleBoard(), 7, acqtest::fullDiskFactory(200));
+        QVERIFY(output.open(settingsFor(folder.path(), QStringLiteral("ASCII"), QStringLiteral("SINGLE")), 1, kOpened));
+        const QString path = output.paths().constFirst();
+        auto event = sampleEvent();
+        QVERIFY(output.write(*event)); // 122 bytes fit
+        QVERIFY(!output.write(*event));
+        QCOMPARE(output.errorText(), QStringLiteral("Unable to write file %1: No space left on device").arg(path));
+        QVERIFY(!output.filesOpen());
+        QCOMPARE(output.eventsWritten(), 0);
+    }
+};
+
+OSTREL2_TEST_CLASS(DecodedOutputTest)
+
+#include "DecodedOutputTest.moc"
