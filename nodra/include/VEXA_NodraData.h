@@ -143,6 +143,7 @@ public:
     void clear();
     void softwareTrigger();
     void reset(); /* disarm, clear and forget the run */
+    void interruptReads(); /* reads in progress return NODRA_STOP at once (the board is closing) */
 
     uint32_t status() const; /* StatusBit bits */
     bool running() const;

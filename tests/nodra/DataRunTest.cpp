@@ -108,10 +108,15 @@ private slots:
         QCOMPARE(reader.read(board, 10), NODRA_STOP);
         QCOMPARE(reader.read(board, 10), NODRA_STOP);
 
-        // Clearing a board that is no longer armed forgets the run.
+        // Clearing a board that is no longer armed drops its raw stream (a raw reader started
+        // before the next run waits for it) but the acquisition stays ended.
         if (!(statusAfter & StatusArmed)) {
             board.clear();
-            QCOMPARE(reader.read(board, 10), NODRA_TIMEOUT);
+            QCOMPARE(reader.read(board, 10), NODRA_STOP);
+            uint8_t block[256];
+            uint32_t size = 0;
+            QCOMPARE(board.readRaw(10, block, &size), NODRA_TIMEOUT);
+            QCOMPARE(size, 0u);
         }
     }
 

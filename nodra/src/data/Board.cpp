@@ -89,9 +89,16 @@ void Board::reset()
 {
     command(*impl, [&](uint64_t now) {
         BusEffect effect = impl->disarmLocked(now);
-        impl->clearLocked();
+        impl->forgetRunLocked();
         return effect;
     });
+}
+
+void Board::interruptReads()
+{
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    ++impl->interruptions;
+    impl->wake.notify_all();
 }
 
 uint32_t Board::status() const

@@ -118,6 +118,7 @@ BusEffect Board::Impl::armLocked(uint64_t now)
     running = false;
     ended = false;
     endRecordSent = false;
+    rawStreamOpen = true;
     startRecordDue = layout->hasStartOfRun();
     rng.reseed(active.seed);
     generatedNs = std::max(generatedNs, now);
@@ -183,10 +184,19 @@ void Board::Impl::clearLocked()
     lost = 0;
     ++epoch;
     if (!armed && !running) {
-        ended = false; // back to idle: nothing more to report for the last run
+        // The raw stream of an ended run is gone with the data; a decoded read still reports
+        // the end of the acquisition.
+        rawStreamOpen = false;
         startRecordDue = false;
+        endRecordSent = false;
     }
     wake.notify_all();
+}
+
+void Board::Impl::forgetRunLocked()
+{
+    clearLocked();
+    ended = false;
 }
 
 uint32_t Board::Impl::statusLocked() const

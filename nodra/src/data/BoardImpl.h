@@ -82,12 +82,14 @@ struct Board::Impl {
     BusEffect stopLocked(uint64_t now);
     BusEffect disarmLocked(uint64_t now);
     void clearLocked();
+    void forgetRunLocked(); // back to the state of a board never armed
     BusEffect softwareTriggerLocked(uint64_t now);
     uint32_t statusLocked() const;
 
     // Reads.
-    template <typename Take>
-    int await(int timeoutMs, bool endAnswersStop, Take take);
+    // Waits for `take` to succeed; `over` says when the run has nothing more to give.
+    template <typename Take, typename Over>
+    int await(int timeoutMs, Take take, Over over);
     bool takeEventLocked(TriggerRecord& record);
     bool takeRawLocked(RawPlan& plan);
     void writeRawBlock(const RawPlan& plan, const SignalTables& signal, const RawLayout& layout, uint8_t* buffer,
@@ -142,11 +144,13 @@ struct Board::Impl {
     Rng rng;
 
     bool startRecordDue = false;
+    bool rawStreamOpen = false; // from the arm until the raw stream's end or a clear afterwards
     bool endRecordSent = false;
     uint64_t epoch = 0; // changes whenever the memory is emptied by a command
 
     FaultPlan faults;
     uint64_t delivered = 0;
+    uint64_t interruptions = 0;
 
     // The read in progress.
     std::mutex readMutex;

@@ -92,17 +92,24 @@ void fillDecoded(const TriggerRecord& event, const SignalTables& signal, const R
 
 } // namespace
 
-template <typename Take>
-int Board::Impl::await(int timeoutMs, bool endAnswersStop, Take take)
+template <typename Take, typename Over>
+int Board::Impl::await(int timeoutMs, Take take, Over over)
 {
     TriggerBus& bus = TriggerBus::instance();
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    uint64_t interruptionsSeen = kNever;
     for (;;) {
         bus.advance(this);
         std::unique_lock<std::mutex> lock(mutex);
+        if (interruptionsSeen == kNever)
+            interruptionsSeen = interruptions;
+        if (interruptions != interruptionsSeen)
+            return NODRA_STOP;
         if (faults.dead) {
             // A board that does not answer lets the caller wait its whole time-out.
-            wake.wait_until(lock, deadline, [this] { return !faults.dead; });
+            wake.wait_until(lock, deadline, [&] { return !faults.dead || interruptions != interruptionsSeen; });
+            if (interruptions != interruptionsSeen)
+                return NODRA_STOP;
             if (faults.dead)
                 return faults.deadCode;
             continue;
@@ -110,9 +117,9 @@ int Board::Impl::await(int timeoutMs, bool endAnswersStop, Take take)
         int code = 0;
         if (failDueLocked(code))
             return code;
-        if (take(lock))
+        if (take())
             return NODRA_OK;
-        if (ended && !running && endAnswersStop)
+        if (over())
             return NODRA_STOP;
         if (SteadyClock::now() >= deadline)
             return NODRA_TIMEOUT;
@@ -130,13 +137,14 @@ int Board::readDecoded(int timeoutMs, const ReadTarget* targets, int count)
     TriggerRecord event;
     std::shared_ptr<const SignalTables> signal;
     std::shared_ptr<const RawLayout> layout;
-    const int result = impl->await(timeoutMs, true, [&](std::unique_lock<std::mutex>&) {
+    const auto take = [&] {
         if (!impl->takeEventLocked(event))
             return false;
         signal = impl->signal;
         layout = impl->layout;
         return true;
-    });
+    };
+    const int result = impl->await(timeoutMs, take, [&] { return impl->ended && !impl->running; });
     if (result != NODRA_OK)
         return result;
     fillDecoded(event, *signal, *layout, targets, count);
@@ -165,19 +173,16 @@ int Board::readRaw(int timeoutMs, uint8_t* buffer, uint32_t* size)
     RawPlan plan;
     std::shared_ptr<const SignalTables> signal;
     std::shared_ptr<const RawLayout> layout;
-    bool endAnswersStop = false;
-    {
-        std::lock_guard<std::mutex> lock(impl->mutex);
-        endAnswersStop = impl->layout && impl->layout->hasEndOfRun();
-    }
-    const int result = impl->await(timeoutMs, endAnswersStop, [&](std::unique_lock<std::mutex>&) {
+    const auto take = [&] {
         plan = RawPlan();
         if (!impl->takeRawLocked(plan))
             return false;
         signal = impl->signal;
         layout = impl->layout;
         return true;
-    });
+    };
+    // Only a stream closed by its end-of-run record ends; the first generation's never does.
+    const int result = impl->await(timeoutMs, take, [&] { return impl->endRecordSent && !impl->running; });
     if (result != NODRA_OK)
         return result;
     impl->writeRawBlock(plan, *signal, *layout, buffer, size);
@@ -228,7 +233,7 @@ bool Board::Impl::takeRawLocked(RawPlan& plan)
     plan.events = count;
     if (!plan.oversized)
         used += count * eventBytes;
-    const bool endDue = stored == 0 && ended && !running && layout->hasEndOfRun() && !endRecordSent;
+    const bool endDue = stored == 0 && ended && !running && layout->hasEndOfRun() && rawStreamOpen && !endRecordSent;
     if (endDue && !plan.oversized && plan.maxBytes - used >= RawLayout::kEndOfRunBytes) {
         plan.endRecord = true;
         plan.eventsInRun = acquiredInRun;
