@@ -1,0 +1,762 @@
+// Opening and closing boards on the simulated device library: every connection type's URL and
+// board, naming, the refusals with their boxes, the DEVICES entries, the last-connection marker and
+// reconnecting from it, the user's disconnect, and the window's working and empty states.
+#include "AppTestSupport.h"
+#include "TestRunner.h"
+#include "app/Ostrel2.h"
+#include "app/VEXADockWidget.h"
+#include "app/VEXAQAction.h"
+#include "app/logPanel.h"
+#include "device/VEXADevice.h"
+
+#include <VEXA_NodraSim.h>
+
+#include <QAction>
+#include <QDockWidget>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+QByteArray latin(const QString& text)
+{
+    return text.toLocal8Bit();
+}
+
+QString logView(Ostrel2& window)
+{
+    return window.logPane->findChild<QTextEdit*>(QStringLiteral("teLog"))->toPlainText();
+}
+
+int openCount(const QString& url)
+{
+    return nodraSimOpenCount(latin(url).constData());
+}
+
+QString callRecord(const QString& url)
+{
+    QByteArray text(1 << 20, '\0');
+    const int length = nodraSimCallRecord(latin(url).constData(), text.data(), text.size());
+    return QString::fromLocal8Bit(text.left(qBound(0, length, text.size() - 1)));
+}
+
+void defineBoard(const QString& url, const QString& settings)
+{
+    QCOMPARE(nodraSimDefineBoard(latin(url).constData(), latin(settings).constData()), NODRA_OK);
+}
+
+// The DEVICES group as "key=value" lines in key order.
+QStringList deviceEntries(Ostrel2& window)
+{
+    QSettings& settings = window.liveConfig->settings();
+    settings.beginGroup(QStringLiteral("DEVICES"));
+    QStringList keys = settings.childKeys();
+    keys.sort();
+    QStringList entries;
+    for (const QString& key : keys)
+        entries << key + QLatin1Char('=') + settings.value(key).toString();
+    settings.endGroup();
+    return entries;
+}
+
+QStringList entriesOf(int n, const QString& name, const QString& type, const QString& argument)
+{
+    const QString prefix = QStringLiteral("DEV_%1_").arg(n);
+    return {prefix + "ARG=" + argument, prefix + "NAME=" + name, prefix + "TYPE=" + type};
+}
+
+QStringList configureEntries(Ostrel2& window)
+{
+    QStringList names;
+    for (QAction* action : window.configurationMenu->actions()) {
+        if (qobject_cast<VEXAQAction*>(action))
+            names << action->text();
+    }
+    return names;
+}
+
+QStringList deviceNames(Ostrel2& window)
+{
+    QStringList names;
+    for (const VEXADevice* device : qAsConst(window.devices))
+        names << device->name;
+    return names;
+}
+} // namespace
+
+class ConnectTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString home;
+    std::unique_ptr<Ostrel2> window;
+
+    // Connects without boxes; the board, or null when it was not added.
+    VEXADevice* connectBoard(int code, const QString& argument, const QString& name = QString())
+    {
+        if (window->openDevice(code, argument, name, true) == -1)
+            return nullptr;
+        return window->devices.last();
+    }
+
+    // Every refused connection leaves the window as it was and holds no handle.
+    void verifyNothingAdded(const QString& url)
+    {
+        QVERIFY(window->devices.isEmpty());
+        QCOMPARE(window->openDeviceCount, 0);
+        QCOMPARE(window->nextDeviceKeyIndex, 0);
+        QVERIFY(!window->activeDevice);
+        QCOMPARE(openCount(url), 0);
+        QVERIFY(deviceEntries(*window).isEmpty());
+        QVERIFY(configureEntries(*window).isEmpty());
+        QVERIFY(!QFile::exists(Ostrel2::lastConnectionPath()));
+    }
+
+private slots:
+    void initTestCase() { home = apptest::useTemporaryHome(); }
+
+    void init()
+    {
+        QCOMPARE(nodraSimResetRegistry(), NODRA_OK);
+        QFile::remove(Ostrel2::lastConnectionPath());
+        window = std::make_unique<Ostrel2>();
+        window->resetSettleMs = 0;
+    }
+
+    void cleanup()
+    {
+        window.reset();
+        nodraSimResetRegistry();
+    }
+
+    void eachConnectionTypeReachesItsBoard_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("typeWord");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("ethernet") << 0 << "10.0.0.7" << "kel2://10.0.0.7" << "ETHERNET" << "kel2://10.0.0.7" << 0;
+        QTest::newRow("usb") << 1 << "1234" << "kel2://usb:1234" << "USB" << "kel2://usb:1234" << 0;
+        QTest::newRow("kel1 usb") << 100 << "nodra/usb?link_num=0" << "kel1://nodra/usb?link_num=0" << "USB1"
+                                  << "kel1-M1-42" << 1;
+        QTest::newRow("kel1 usb-u8302") << 101 << "nodra/usb_u8302?link_num=1&linkra_node=2"
+                                        << "kel1://nodra/usb_u8302?link_num=1&linkra_node=2" << "USBU8302"
+                                        << "kel1-M1-42" << 1;
+        QTest::newRow("kel1 usb-r8201") << 102 << "nodra/usb_r8201?link_num=2&vme_base_address=0x32100000"
+                                        << "kel1://nodra/usb_r8201?link_num=2&vme_base_address=0x32100000"
+                                        << "USBR8201" << "kel1-M1-42" << 1;
+        QTest::newRow("kel1 optical link") << 103 << "nodra/optical_link?link_num=3&linkra_node=1"
+                                           << "kel1://nodra/optical_link?link_num=3&linkra_node=1" << "OPTILINK"
+                                           << "kel1-M1-42" << 1;
+        QTest::newRow("kel1 ethernet-r8201") << 104 << "192.168.1.20/eth_r8201" << "kel1://192.168.1.20/eth_r8201"
+                                             << "ETHERNETR8201" << "kel1-M1-42" << 1;
+    }
+
+    void eachConnectionTypeReachesItsBoard()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, argument);
+        QFETCH(QString, url);
+        QFETCH(QString, typeWord);
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        QCOMPARE(Ostrel2::deviceUrl(code, argument), url);
+        if (kind == 1)
+            defineBoard(url, QStringLiteral("ModelName=M1;Serial=42"));
+
+        const qint64 handle = window->openDevice(code, argument, QString(), true);
+        QVERIFY(handle != -1);
+        QCOMPARE(window->devices.size(), 1);
+        VEXADevice* board = window->devices.first();
+        QCOMPARE(quint64(handle), board->handle);
+        QCOMPARE(board->name, name);
+        QCOMPARE(board->deviceKind, kind);
+        QCOMPARE(board->connectionType, typeWord);
+        QCOMPARE(board->connectionArgument, argument);
+        QCOMPARE(openCount(url), 1);
+        // The board was cleared and reset before its common maps were applied.
+        const QString calls = callRecord(url);
+        QVERIFY(calls.indexOf(QLatin1String("CMD /cmd/ClearData")) >= 0);
+        QVERIFY(calls.indexOf(QLatin1String("CMD /cmd/Reset")) > calls.indexOf(QLatin1String("CMD /cmd/ClearData")));
+        QVERIFY(calls.lastIndexOf(QLatin1String("SET ")) > calls.indexOf(QLatin1String("CMD /cmd/Reset")));
+
+        QCOMPARE(deviceEntries(*window), entriesOf(0, name, typeWord, argument));
+        const QString common = kind == 1 ? QStringLiteral("COMMON1_GLOBAL_SETTINGS") : QStringLiteral("COMMON_GLOBAL_SETTINGS");
+        QVERIFY(window->liveConfig->settings().childGroups().contains(common));
+        QCOMPARE(apptest::readFile(Ostrel2::lastConnectionPath()),
+                 QByteArray::number(code) + "\r\n" + argument.toUtf8() + "\r\n");
+        QCOMPARE(configureEntries(*window), QStringList{name});
+        QVERIFY(logView(*window).contains(QStringLiteral("Connection with ") + name + " via:" + typeWord + " :"
+                                          + argument + " [SUCCESS]"));
+        QCOMPARE(window->activeDevice, board);
+        QCOMPARE(window->activeDeviceName, name);
+        QCOMPARE(window->activeSamplePeriod, board->samplePeriod);
+        QCOMPARE(window->openDeviceCount, 1);
+        QCOMPARE(window->nextDeviceKeyIndex, 1);
+        QCOMPARE(window->deviceManagerState, 0);
+        QCOMPARE(window->readoutThreads.size(), 1);
+    }
+
+    void anUnknownTypeCodeIsRefusedByTheLibrary()
+    {
+        QCOMPARE(Ostrel2::deviceUrl(7, QStringLiteral("10.0.0.7")), QString());
+        apptest::ModalAnswer answer;
+        QCOMPARE(window->openDevice(7, QStringLiteral("10.0.0.7"), QString(), true), qint64(-1));
+        QCOMPARE(answer.title, QStringLiteral("Open Device"));
+        QVERIFY2(answer.text.startsWith(QStringLiteral("Cannot open the device\n at 10.0.0.7 Error code -")),
+                 qPrintable(answer.text));
+        QVERIFY(window->devices.isEmpty());
+    }
+
+    void naming_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("given name") << 0 << "10.0.0.8" << "Det1" << "" << "Det1";
+        QTest::newRow("second generation by URL") << 1 << "1234" << "" << "" << "kel2://usb:1234";
+        QTest::newRow("first generation by model and serial")
+            << 100 << "nodra/usb?link_num=4" << "" << "ModelName=M1;Serial=42" << "kel1-M1-42";
+        QTest::newRow("given name of a first-generation board") << 101 << "nodra/usb_u8302?link_num=0" << "Crate3"
+                                                                << "ModelName=M1;Serial=42" << "Crate3";
+        QTest::newRow("given name holding kel1 replaced")
+            << 0 << "10.0.0.9" << "mykel1board" << "ModelName=G1;Serial=7" << "kel1-G1-7";
+        QTest::newRow("capitals are no scheme") << 0 << "10.0.0.9" << "KEL1board" << "" << "KEL1board";
+    }
+
+    void naming()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, argument);
+        QFETCH(QString, given);
+        QFETCH(QString, settings);
+        QFETCH(QString, expected);
+        if (!settings.isEmpty())
+            defineBoard(Ostrel2::deviceUrl(code, argument), settings);
+        VEXADevice* board = connectBoard(code, argument, given);
+        QVERIFY(board);
+        QCOMPARE(board->name, expected);
+        QCOMPARE(deviceEntries(*window), entriesOf(0, expected, board->connectionType, argument));
+    }
+
+    void aGivenNameAlreadyConnectedIsRefusedBeforeOpening()
+    {
+        QVERIFY(connectBoard(0, QStringLiteral("10.0.0.1"), QStringLiteral("B1")));
+        apptest::ModalAnswer answer;
+        QCOMPARE(window->openDevice(0, QStringLiteral("10.0.0.2"), QStringLiteral("B1"), true), qint64(-1));
+        QCOMPARE(answer.title, QStringLiteral("Open Device"));
+        QCOMPARE(answer.text, QStringLiteral("A device with Name: B1 is already connected\n"));
+        QCOMPARE(openCount(QStringLiteral("kel2://10.0.0.2")), 0);
+        QCOMPARE(deviceNames(*window), QStringList{"B1"});
+        // The same name in other letters is another name.
+        QVERIFY(connectBoard(0, QStringLiteral("10.0.0.2"), QStringLiteral("b1")));
+    }
+
+    void twoConnectionsToOneBoardAreRefused_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("same address") << 0 << "10.0.0.4" << "10.0.0.4" << "kel2://10.0.0.4";
+        // An empty link number reaches link 0 as well: both are named by model and serial.
+        QTest::newRow("first generation, two spellings")
+            << 100 << "nodra/usb?link_num=0" << "nodra/usb" << "kel1-M1-42";
+    }
+
+    void twoConnectionsToOneBoardAreRefused()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, name);
+        const QString url = Ostrel2::deviceUrl(code, first);
+        if (code >= 100)
+            defineBoard(url, QStringLiteral("ModelName=M1;Serial=42"));
+        QVERIFY(connectBoard(code, first));
+        QFile::remove(Ostrel2::lastConnectionPath());
+
+        apptest::ModalAnswer answer;
+        QCOMPARE(window->openDevice(code, second, QString(), true), qint64(-1));
+        QCOMPARE(answer.title, QStringLiteral("Open Device"));
+        QCOMPARE(answer.text, QStringLiteral("A device with Name: ") + name + " is already connected\n");
+        QCOMPARE(openCount(url), 1);
+        QCOMPARE(window->devices.size(), 1);
+        QCOMPARE(window->openDeviceCount, 1);
+        QCOMPARE(deviceEntries(*window), entriesOf(0, name, window->devices.first()->connectionType, first));
+        QVERIFY(!QFile::exists(Ostrel2::lastConnectionPath()));
+    }
+
+    void givenNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("plain") << "Det_1" << true;
+        QTest::newRow("dots and dashes") << "crate-2.a" << true;
+        QTest::newRow("blanks only") << "   " << false;
+        QTest::newRow("ALL") << "ALL" << false;
+        QTest::newRow("all") << "all" << false;
+        QTest::newRow("COMMON") << "COMMON" << false;
+        QTest::newRow("COMMON1") << "COMMON1" << false;
+        QTest::newRow("COMMON2") << "COMMON2" << true;
+        QTest::newRow("slash") << "a/b" << false;
+        QTest::newRow("backslash") << "a\\b" << false;
+        QTest::newRow("parent folder") << ".." << false;
+        QTest::newRow("dots inside") << "x..y" << false;
+        QTest::newRow("blank") << "my board" << false;
+        QTest::newRow("tab") << "my\tboard" << false;
+        QTest::newRow("control character") << QString("b") + QChar(0x01) << false;
+    }
+
+    void givenNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, usable);
+        QCOMPARE(Ostrel2::givenNameProblem(name).isEmpty(), usable);
+        if (usable)
+            return;
+        apptest::ModalAnswer answer;
+        QCOMPARE(window->openDevice(0, QStringLiteral("10.0.0.5"), name, true), qint64(-1));
+        QCOMPARE(answer.title, QStringLiteral("Open Device"));
+        QCOMPARE(answer.text, Ostrel2::givenNameProblem(name));
+        verifyNothingAdded(QStringLiteral("kel2://10.0.0.5"));
+    }
+
+    void aMissingArgumentIsRefused()
+    {
+        apptest::ModalAnswer answer;
+        QCOMPARE(window->openDevice(0, QString(), QStringLiteral("B1"), true), qint64(-1));
+        QCOMPARE(answer.title, QStringLiteral("Open Device"));
+        QCOMPARE(answer.text, QStringLiteral("Cannot open the device! Connection parameter is missing!"));
+        QVERIFY(window->devices.isEmpty());
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("text");
+        const QString ethernetAdvice = QStringLiteral(
+            "Check that the device is powered on with the link cable connected and that the whole ethernet chain "
+            "(SFP+ Ethernet card + Fiber cable + FSP+ transceiver) is 1Gb or 10Gb compliant depending on the firmware "
+            "type.\n");
+        const QString advice = QStringLiteral("Check that the device is powered on with the link cable connected.\n");
+        QTest::newRow("ethernet") << 0 << "10.0.0.9" << int(NODRA_DEVICE_NOT_FOUND)
+                                  << "Cannot open the device\n at 10.0.0.9 Error code -3" + ethernetAdvice
+                                         + "simulated open failure of kel2://10.0.0.9";
+        QTest::newRow("ethernet, -10 keeps the ethernet advice")
+            << 0 << "10.0.0.9" << int(NODRA_MISSING_LIBRARY)
+            << "Cannot open the device\n at 10.0.0.9 Error code -10" + ethernetAdvice
+                   + "the first-generation library is missing";
+        QTest::newRow("usb") << 1 << "77" << int(NODRA_COMMUNICATION_ERROR)
+                             << "Cannot open the device\n at 77 Error code -5" + advice
+                                    + "simulated open failure of kel2://usb:77";
+        QTest::newRow("first generation, library missing")
+            << 100 << "nodra/usb?link_num=0" << int(NODRA_MISSING_LIBRARY)
+            << "Cannot open the device\n at nodra/usb?link_num=0. VEXA_Kel1 library could not be found. Please "
+               "install the library and try again.";
+        QTest::newRow("first generation") << 103 << "nodra/optical_link?link_num=1" << int(NODRA_GENERIC_ERROR)
+                                          << "Cannot open the device\n at nodra/optical_link?link_num=1 Error code -1"
+                                                 + advice
+                                                 + "simulated open failure of kel1://sim/optical_link?link_num=1&linkra_node=0";
+    }
+
+    void openFailures()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, argument);
+        QFETCH(int, result);
+        QFETCH(QString, text);
+        const QString url = Ostrel2::deviceUrl(code, argument);
+        QCOMPARE(nodraSimSetOpenResult(latin(url).constData(), result), NODRA_OK);
+        apptest::ModalAnswer answer;
+        QCOMPARE(window->openDevice(code, argument, QString(), true), qint64(-1));
+        QCOMPARE(answer.titles, QStringList{"Open Device"});
+        QCOMPARE(answer.text, text);
+        verifyNothingAdded(url);
+    }
+
+    void anOutdatedLibraryWarnsAndConnects()
+    {
+        const QString url = QStringLiteral("kel2://10.0.0.6");
+        QCOMPARE(nodraSimSetOpenResult(latin(url).constData(), NODRA_OUTDATED_LIBRARY), NODRA_OK);
+        apptest::ModalAnswer answer;
+        QVERIFY(window->openDevice(0, QStringLiteral("10.0.0.6"), QString(), true) != -1);
+        QCOMPARE(answer.title, QStringLiteral("Open Device"));
+        QCOMPARE(answer.text, QStringLiteral("Open successful, but you are using an old version of VEXA Kel2. Possible "
+                                             "undefined behaviors.\n Please update Ostrel2.0.\n Error at 10.0.0.6 Error "
+                                             "code -14: the board's firmware is newer than this library"));
+        QCOMPARE(deviceNames(*window), QStringList{url});
+        QCOMPARE(openCount(url), 1);
+    }
+
+    void firmware_data()
+    {
+        QTest::addColumn<QString>("fwType");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("scope") << "Scope" << true << false;
+        QTest::newRow("scope in lower case") << "dpp-scope" << true << false;
+        QTest::newRow("other firmware") << "DPP_PHA" << false << false;
+        QTest::newRow("open scope") << "OpenScope" << true << true;
+        QTest::newRow("open in capitals") << "OPEN_SCOPE" << true << true;
+    }
+
+    void firmware()
+    {
+        QFETCH(QString, fwType);
+        QFETCH(bool, accepted);
+        QFETCH(bool, open);
+        const QString url = QStringLiteral("kel2://10.0.0.10");
+        defineBoard(url, QStringLiteral("FwType=") + fwType);
+        apptest::ModalAnswer answer;
+        const qint64 handle = window->openDevice(0, QStringLiteral("10.0.0.10"), QString(), true);
+        QCOMPARE(handle != -1, accepted);
+        if (!accepted) {
+            QCOMPARE(answer.title, QStringLiteral("FW Error"));
+            QCOMPARE(answer.text, QStringLiteral("Ostrel2 can only run with Scope firmware. Device cannot be connected."));
+            verifyNothingAdded(url);
+            return;
+        }
+        QCOMPARE(answer.seen, open);
+        QCOMPARE(callRecord(url).contains(QLatin1String("SET /par/SelectWave User")), open);
+        if (open) {
+            QCOMPARE(answer.title, QStringLiteral("Configure device"));
+            QCOMPARE(answer.text, QStringLiteral("Custom wave channel enabled by default for Open Scope firmware.\n The "
+                                                 "standard wave channel can be re-enabled in the device advanced "
+                                                 "settings."));
+        }
+    }
+
+    void unreadableModelOrSerialRefusesAFirstGenerationBoard_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("model") << "/par/ModelName";
+        QTest::newRow("serial") << "/par/SerialNum";
+    }
+
+    void unreadableModelOrSerialRefusesAFirstGenerationBoard()
+    {
+        QFETCH(QString, path);
+        const QString url = QStringLiteral("kel1://nodra/usb?link_num=1");
+        QCOMPARE(nodraSimFailPath(latin(url).constData(), latin(path).constData(), NODRA_SIM_READ, NODRA_GENERIC_ERROR),
+                 NODRA_OK);
+        apptest::ModalAnswer answer;
+        QCOMPARE(window->openDevice(100, QStringLiteral("nodra/usb?link_num=1"), QString(), true), qint64(-1));
+        QCOMPARE(answer.title, QStringLiteral("Error"));
+        QCOMPARE(answer.text, QStringLiteral("Error loading device info."));
+        verifyNothingAdded(url);
+    }
+
+    void aConfigurationFailureRollsBackCountListAndEntries()
+    {
+        VEXADevice* first = connectBoard(0, QStringLiteral("10.0.0.2"), QStringLiteral("B0"));
+        QVERIFY(first);
+        const QString failing = QStringLiteral("kel2://10.0.0.3");
+        QCOMPARE(nodraSimFailPath(latin(failing).constData(), "/cmd/Reset", NODRA_SIM_COMMAND, NODRA_GENERIC_ERROR),
+                 NODRA_OK);
+
+        apptest::ModalAnswer answer;
+        QCOMPARE(window->openDevice(0, QStringLiteral("10.0.0.3"), QString(), true), qint64(-1));
+        QCOMPARE(answer.titles, QStringList{"Configure Device"});
+        const QString head = QStringLiteral("Cannot configure the device\n at 10.0.0.3 : ");
+        QVERIFY2(answer.text.startsWith(head + "Error in reset for kel2://10.0.0.3"), qPrintable(answer.text));
+        // The error was logged as a failed step before the box.
+        QVERIFY(logView(*window).contains(answer.text.mid(head.size()) + " [FAILED]"));
+
+        QVERIFY(window->devices == QList<VEXADevice*>{first});
+        QCOMPARE(window->openDeviceCount, 1);
+        QCOMPARE(window->nextDeviceKeyIndex, 1);
+        QCOMPARE(window->activeDevice, first);
+        QCOMPARE(openCount(failing), 0);
+        QCOMPARE(configureEntries(*window), QStringList{"B0"});
+        QCOMPARE(deviceEntries(*window), entriesOf(0, QStringLiteral("B0"), QStringLiteral("ETHERNET"), "10.0.0.2"));
+
+        // The next board takes the free number.
+        QVERIFY(connectBoard(1, QStringLiteral("55")));
+        QCOMPARE(deviceEntries(*window), entriesOf(0, QStringLiteral("B0"), QStringLiteral("ETHERNET"), "10.0.0.2")
+                                             + entriesOf(1, QStringLiteral("kel2://usb:55"), "USB", "55"));
+    }
+
+    void connectingWithoutRecordWritesNoEntries()
+    {
+        QVERIFY(window->openDevice(0, QStringLiteral("10.0.0.2"), QStringLiteral("B0"), false) != -1);
+        QVERIFY(deviceEntries(*window).isEmpty());
+        QCOMPARE(window->nextDeviceKeyIndex, 1);
+        QCOMPARE(apptest::readFile(Ostrel2::lastConnectionPath()), QByteArray("0\r\n10.0.0.2\r\n"));
+    }
+
+    void theFirstBoardSwitchesToTheWorkingState()
+    {
+        QVERIFY(!window->connectionTimer->isActive());
+        QVERIFY(connectBoard(0, QStringLiteral("10.0.0.2")));
+        for (QAction* action :
+             {window->saveConfigAction, window->saveConfigAsAction, window->saveConfigMenuAction,
+              window->saveConfigAsMenuAction, window->loadSettingsAction, window->manualToggleAction,
+              window->deviceInfoAction, window->deviceErrorsAction, window->deviceManagerToggleAction,
+              window->statsToggleAction, window->logToggleAction, window->saveDataAction,
+              window->outputConfigureAction, window->disconnectAction, window->recordSettingsAction})
+            QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+        for (QMenu* menu : {window->configurationMenu, window->settingsMenu, window->outputMenu, window->windowMenu})
+            QVERIFY2(menu->isEnabled(), qPrintable(menu->title()));
+        QVERIFY(!window->loadRawAction->isEnabled());
+        QVERIFY(window->resetButton->isEnabled());
+        QVERIFY(window->configChanged);
+        QVERIFY(window->controlPane->isEnabled());
+        QVERIFY(!window->controlPane->isHidden());
+        QVERIFY(window->plotPane->isEnabled());
+        QVERIFY(window->manualControllerPane->isEnabled());
+        QVERIFY(!window->plotDock->isHidden());
+        QVERIFY(!window->logDock->isHidden());
+        QCOMPARE(window->logoWidget->maximumWidth(), 1);
+        QVERIFY(window->connectionTimer->isActive());
+        QCOMPARE(window->connectionTimer->interval(), 3000);
+    }
+
+    void aBoardWithErrorFlagsStillStartsTheHealthCheck()
+    {
+        const QString url = QStringLiteral("kel2://10.0.0.2");
+        QCOMPARE(nodraSimSetErrorFlags(latin(url).constData(), 1u << 15), NODRA_OK);
+        VEXADevice* board = connectBoard(0, QStringLiteral("10.0.0.2"));
+        QVERIFY(board);
+        QVERIFY(board->errorState);
+        QVERIFY(window->connectionTimer->isActive());
+    }
+
+    void configureEntriesFollowTheBoards()
+    {
+        QVERIFY(connectBoard(0, QStringLiteral("10.0.0.2"), QStringLiteral("B0")));
+        QVERIFY(connectBoard(0, QStringLiteral("10.0.0.3"), QStringLiteral("B1")));
+        QCOMPARE(configureEntries(*window), (QStringList{"B0", "B1"}));
+        QAction* entry = window->configurationMenu->actions().last();
+        QCOMPARE(entry->statusTip(), QStringLiteral("Configure B1"));
+        QCOMPARE(entry->toolTip(), QStringLiteral("Configure B1"));
+        entry->trigger();
+        QVERIFY(logView(*window).endsWith(QStringLiteral("The configuration of B1 is not available yet [FAILED]")));
+        // The setup entry stays first.
+        QCOMPARE(window->configurationMenu->actions().first(), window->setupConfigurationAction);
+    }
+
+    void disconnectingTheMiddleOfThreeBoards()
+    {
+        VEXADevice* a = connectBoard(0, QStringLiteral("10.0.0.2"), QStringLiteral("A"));
+        VEXADevice* b = connectBoard(1, QStringLiteral("55"), QStringLiteral("B"));
+        defineBoard(QStringLiteral("kel1://nodra/usb?link_num=0"), QStringLiteral("ModelName=M1;Serial=42"));
+        VEXADevice* c = connectBoard(100, QStringLiteral("nodra/usb?link_num=0"));
+        QVERIFY(a && b && c);
+        window->globalStartMode = QStringLiteral("SW_CHAIN_1ST_TRIGGER");
+        window->setActiveDevice(b);
+        window->plotTraces.setTraceDevice(3, QStringLiteral("B"));
+
+        window->disconnectAction->trigger();
+        QVERIFY(window->devices == (QList<VEXADevice*>{a, c}));
+        QCOMPARE(a->deviceIndex, 0);
+        QCOMPARE(c->deviceIndex, 1);
+        QCOMPARE(window->readoutThreads.size(), 2);
+        QCOMPARE(window->openDeviceCount, 2);
+        QCOMPARE(window->nextDeviceKeyIndex, 2);
+        QCOMPARE(window->activeDevice, a);
+        QCOMPARE(window->activeDeviceName, QStringLiteral("A"));
+        QCOMPARE(openCount(QStringLiteral("kel2://usb:55")), 0);
+        QCOMPARE(configureEntries(*window), (QStringList{"A", "kel1-M1-42"}));
+        QCOMPARE(window->plotTraces.trace(3).device, QString());
+        QCOMPARE(window->globalStartMode, QStringLiteral("SW_CHAIN_1ST_TRIGGER"));
+        QVERIFY(window->stateLabel->text().isEmpty());
+        // The entries list the boards that are there, in list order.
+        QCOMPARE(deviceEntries(*window), entriesOf(0, QStringLiteral("A"), QStringLiteral("ETHERNET"), "10.0.0.2")
+                                             + entriesOf(1, QStringLiteral("kel1-M1-42"), "USB1", "nodra/usb?link_num=0"));
+
+        // A later board takes the next number and overwrites nobody.
+        QVERIFY(connectBoard(0, QStringLiteral("10.0.0.4"), QStringLiteral("D")));
+        QCOMPARE(deviceEntries(*window).mid(6), entriesOf(2, QStringLiteral("D"), QStringLiteral("ETHERNET"), "10.0.0.4"));
+
+        // With one board left the start mode is asynchronous again.
+        window->disconnectDevice();
+        window->disconnectDevice();
+        QCOMPARE(deviceNames(*window), QStringList{"D"});
+        QCOMPARE(window->globalStartMode, QStringLiteral("SW_ASYNC"));
+    }
+
+    void removingDuringARunKeepsTheBoardUntilTheRunEnds()
+    {
+        VEXADevice* a = connectBoard(0, QStringLiteral("10.0.0.2"), QStringLiteral("A"));
+        VEXADevice* b = connectBoard(0, QStringLiteral("10.0.0.3"), QStringLiteral("B"));
+        QVERIFY(a && b);
+        // Stand-ins for the readers of a run; they are only compared, never used.
+        auto* readerA = reinterpret_cast<deviceReadoutThread*>(quintptr(0x100));
+        auto* readerB = reinterpret_cast<deviceReadoutThread*>(quintptr(0x200));
+        window->readoutThreads = {readerA, readerB};
+        b->Disconnect();
+        window->UpdateAfterDisconnection(a);
+        QVERIFY(window->readoutThreads == QList<deviceReadoutThread*>{readerB});
+        QCOMPARE(window->retiredDevices.size(), size_t(1));
+        QCOMPARE(window->retiredDevices.front().get(), a);
+        window->readoutThreads.clear();
+    }
+
+    void removingTheLastBoardReturnsToTheEmptyState()
+    {
+        QVERIFY(connectBoard(0, QStringLiteral("10.0.0.2")));
+        window->statsToggleAction->trigger();
+        QVERIFY(window->statsVisible);
+        window->connectionTimer->stop();
+        window->globalStartMode = QStringLiteral("SW_CHAIN_SYNC-CLKIN");
+
+        window->disconnectDevice();
+        QVERIFY(window->devices.isEmpty());
+        QCOMPARE(window->openDeviceCount, 0);
+        QCOMPARE(window->nextDeviceKeyIndex, 0);
+        QVERIFY(!window->activeDevice);
+        QCOMPARE(window->globalStartMode, QStringLiteral("SW_ASYNC"));
+        for (QAction* action : {window->disconnectAction, window->deviceInfoAction, window->deviceErrorsAction,
+                                window->statsToggleAction, window->saveConfigAction, window->saveConfigAsMenuAction})
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        for (QAction* action : {window->loadRawAction, window->loadConfigAction, window->connectAction,
+                                window->connectMenuAction})
+            QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+        QVERIFY(!window->statsToggleAction->isChecked());
+        QVERIFY(!window->statsVisible);
+        QVERIFY(window->statsDock->isHidden());
+        QVERIFY(!window->manualControllerPane->isEnabled());
+        QVERIFY(!window->controlPane->isEnabled());
+        QVERIFY(!window->plotPane->isEnabled());
+        QVERIFY(!window->resetButton->isEnabled());
+        QVERIFY(configureEntries(*window).isEmpty());
+        QVERIFY(deviceEntries(*window).isEmpty());
+        QVERIFY(window->connectionTimer->isActive());
+        // The common groups the board wrote stay.
+        QVERIFY(window->liveConfig->settings().childGroups().contains(QStringLiteral("COMMON_GLOBAL_SETTINGS")));
+
+        // Without a board there is nothing to disconnect.
+        window->disconnectDevice();
+        QCOMPARE(window->openDeviceCount, 0);
+    }
+
+    void disconnectingAnArmedBoardAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("no") << int(QMessageBox::No);
+        QTest::newRow("yes") << int(QMessageBox::Yes);
+    }
+
+    void disconnectingAnArmedBoardAsksFirst()
+    {
+        QFETCH(int, answer);
+        VEXADevice* board = connectBoard(0, QStringLiteral("10.0.0.2"));
+        QVERIFY(board);
+        board->armed = 1;
+        apptest::ModalAnswer box(static_cast<QMessageBox::StandardButton>(answer));
+        window->disconnectDevice();
+        QCOMPARE(box.title, QStringLiteral("Ostrel2"));
+        QCOMPARE(box.text, QStringLiteral("Active device is acquiring, disconnect it and stop data acquisition?\n"));
+        QCOMPARE(box.defaults.value(0), QMessageBox::Yes);
+        if (answer == QMessageBox::No) {
+            QCOMPARE(window->devices.size(), 1);
+            QVERIFY(board->connected);
+            QCOMPARE(openCount(QStringLiteral("kel2://10.0.0.2")), 1);
+            return;
+        }
+        QVERIFY(window->devices.isEmpty());
+        QCOMPARE(openCount(QStringLiteral("kel2://10.0.0.2")), 0);
+        QVERIFY(logView(*window).contains(QStringLiteral("Stopping a run")));
+    }
+
+    void aFailedCloseStillRemovesTheBoard()
+    {
+        VEXADevice* board = connectBoard(0, QStringLiteral("10.0.0.2"));
+        QVERIFY(board);
+        QCOMPARE(nodraClose(board->handle), NODRA_OK); // the handle is gone behind the board's back
+        window->disconnectDevice();
+        QVERIFY(window->devices.isEmpty());
+        QVERIFY(logView(*window).endsWith(QStringLiteral("[FAILED]")));
+    }
+
+    void reconnectingFromTheMarker()
+    {
+        QVERIFY(connectBoard(0, QStringLiteral("10.0.0.2"), QStringLiteral("Given")));
+        window->disconnectDevice();
+        QCOMPARE(apptest::readFile(Ostrel2::lastConnectionPath()), QByteArray("0\r\n10.0.0.2\r\n"));
+
+        const qint64 handle = window->reconnectLastDevice();
+        QVERIFY(handle != -1);
+        // Named as if no name had been given.
+        QCOMPARE(deviceNames(*window), QStringList{"kel2://10.0.0.2"});
+        QCOMPARE(window->devices.first()->handle, quint64(handle));
+        QCOMPARE(deviceEntries(*window), entriesOf(0, "kel2://10.0.0.2", "ETHERNET", "10.0.0.2"));
+    }
+
+    void reconnectingFromABadMarker_data()
+    {
+        QTest::addColumn<QByteArray>("marker");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("connected");
+        QTest::newRow("no marker") << QByteArray() << "Reconnect" << "No valid connection data found." << "";
+        QTest::newRow("no argument") << QByteArray("0\r\n") << "Open Device"
+                                     << "Cannot open the device! Connection parameter is missing!" << "";
+        QTest::newRow("type that is no number") << QByteArray("usb\r\n10.0.0.2\r\n") << "" << "" << "kel2://10.0.0.2";
+    }
+
+    void reconnectingFromABadMarker()
+    {
+        QFETCH(QByteArray, marker);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QString, connected);
+        if (!marker.isEmpty()) {
+            QFile file(Ostrel2::lastConnectionPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(marker);
+        }
+        apptest::ModalAnswer answer;
+        const qint64 handle = window->reconnectLastDevice();
+        QCOMPARE(answer.title, title);
+        QCOMPARE(answer.text, text);
+        QCOMPARE(handle != -1, !connected.isEmpty());
+        QCOMPARE(deviceNames(*window), connected.isEmpty() ? QStringList() : QStringList{connected});
+    }
+
+    void chainIndexesFollowTheList()
+    {
+        VEXADevice* a = connectBoard(0, QStringLiteral("10.0.0.2"));
+        VEXADevice* b = connectBoard(0, QStringLiteral("10.0.0.3"));
+        QVERIFY(a && b);
+        QCOMPARE(a->chainIndex, -1);
+        window->AssignChainIndexes();
+        QCOMPARE(a->chainIndex, 0);
+        QCOMPARE(b->chainIndex, 1);
+    }
+
+    void aNewBoardDoesNotTakeOverTheActiveBoard()
+    {
+        VEXADevice* a = connectBoard(0, QStringLiteral("10.0.0.2"));
+        QVERIFY(connectBoard(100, QStringLiteral("nodra/usb?link_num=3")));
+        QCOMPARE(window->activeDevice, a);
+        QCOMPARE(window->devices.last()->deviceIndex, 1);
+    }
+
+    void checkingANewBoardClearsItsErrorState()
+    {
+        VEXADevice* board = connectBoard(0, QStringLiteral("10.0.0.2"));
+        QVERIFY(board);
+        board->errorState = true;
+        window->checkNewDeviceConnection();
+        QVERIFY(!board->errorState);
+    }
+};
+
+OSTREL2_TEST_CLASS(ConnectTest)
+#include "ConnectTest.moc"
