@@ -162,6 +162,7 @@ public:
     void raiseFlagsAfter(uint64_t events, uint32_t flags);
     void loseTriggersAfter(uint64_t events, uint32_t count);
     void endRunAfter(uint64_t events);
+    void resumeAnswering(); /* ends the silence of stopAnsweringAfter */
     void clearFaults(); /* also lowers raised flags and answers again */
     FaultState faults() const;
 

@@ -176,6 +176,13 @@ void Board::endRunAfter(uint64_t events)
         impl->endRunByFault();
 }
 
+void Board::resumeAnswering()
+{
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    impl->faults.dead = false;
+    impl->wake.notify_all();
+}
+
 void Board::clearFaults()
 {
     std::lock_guard<std::mutex> lock(impl->mutex);

@@ -5,6 +5,7 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace nodra {
 
@@ -18,7 +19,10 @@ double settingOf(const BoardContext& board, const char* key, double fallback)
 
 } // namespace
 
-DataRunEngine::DataRunEngine(BoardContext& board) : board(board) {}
+DataRunEngine::DataRunEngine(BoardContext& board, std::function<void()> silence)
+    : board(board), silence(std::move(silence))
+{
+}
 
 void DataRunEngine::armed()
 {
@@ -140,17 +144,21 @@ VEXA_Nodra_ErrorCode DataRunEngine::readData(Endpoint endpoint, int timeoutMs, v
         uint32_t* size = va_arg(*args, uint32_t*);
         result = data.readRaw(timeoutMs, buffer, size);
     }
-    forwardRaisedFlags();
+    forwardFaults();
     return result;
 }
 
-void DataRunEngine::forwardRaisedFlags()
+void DataRunEngine::forwardFaults()
 {
-    const uint32_t raised = data.faults().raisedFlags;
-    const uint32_t fresh = raised & ~forwardedFlags.load();
+    const data::FaultState faults = data.faults();
+    const uint32_t fresh = faults.raisedFlags & ~forwardedFlags.load();
     if (fresh) {
         forwardedFlags |= fresh;
         board.raiseErrorFlags(fresh);
+    }
+    if (faults.unresponsive && board.answering() && silence) {
+        data.resumeAnswering(); // the board as a whole is silent from now on
+        silence();
     }
 }
 

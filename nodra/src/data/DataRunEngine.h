@@ -7,6 +7,7 @@
 #include "VEXA_NodraData.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace nodra {
@@ -14,7 +15,8 @@ namespace nodra {
 class DataRunEngine : public RunEngine
 {
 public:
-    explicit DataRunEngine(BoardContext& board);
+    // `silence` makes the whole board stop answering (the data path's fault reaches every call).
+    DataRunEngine(BoardContext& board, std::function<void()> silence);
 
     void armed() override;
     void disarmed() override;
@@ -36,12 +38,13 @@ private:
     // The board's settings as a run configuration (reads the parameters through the context).
     data::RunConfig currentRun() const;
     void applyRegistryFaults();
-    void forwardRaisedFlags();
+    void forwardFaults();
 
     BoardContext& board;
     data::Board data;
     std::atomic<bool> runConfigured{false}; // armed since the last reset: writes reach the run
     std::atomic<uint32_t> forwardedFlags{0};
+    std::function<void()> silence;
 
     mutable std::mutex formatMutex;
     data::ReadFormat scopeFormat;
