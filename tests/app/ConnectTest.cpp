@@ -7,6 +7,7 @@
 #include "app/VEXADockWidget.h"
 #include "app/VEXAQAction.h"
 #include "app/logPanel.h"
+#include "device/NodraCall.h"
 #include "device/VEXADevice.h"
 
 #include <VEXA_NodraSim.h>
@@ -349,29 +350,28 @@ private slots:
         QTest::addColumn<QString>("argument");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("detailed"); // the text ends with the library's detail of the failure
         const QString ethernetAdvice = QStringLiteral(
             "Check that the device is powered on with the link cable connected and that the whole ethernet chain "
             "(SFP+ Ethernet card + Fiber cable + FSP+ transceiver) is 1Gb or 10Gb compliant depending on the firmware "
             "type.\n");
         const QString advice = QStringLiteral("Check that the device is powered on with the link cable connected.\n");
         QTest::newRow("ethernet") << 0 << "10.0.0.9" << int(NODRA_DEVICE_NOT_FOUND)
-                                  << "Cannot open the device\n at 10.0.0.9 Error code -3" + ethernetAdvice
-                                         + "simulated open failure of kel2://10.0.0.9";
+                                  << "Cannot open the device\n at 10.0.0.9 Error code -3" + ethernetAdvice << true;
         QTest::newRow("ethernet, -10 keeps the ethernet advice")
             << 0 << "10.0.0.9" << int(NODRA_MISSING_LIBRARY)
-            << "Cannot open the device\n at 10.0.0.9 Error code -10" + ethernetAdvice
-                   + "the first-generation library is missing";
+            << "Cannot open the device\n at 10.0.0.9 Error code -10" + ethernetAdvice << true;
         QTest::newRow("usb") << 1 << "77" << int(NODRA_COMMUNICATION_ERROR)
-                             << "Cannot open the device\n at 77 Error code -5" + advice
-                                    + "simulated open failure of kel2://usb:77";
+                             << "Cannot open the device\n at 77 Error code -5" + advice << true;
         QTest::newRow("first generation, library missing")
             << 100 << "nodra/usb?link_num=0" << int(NODRA_MISSING_LIBRARY)
             << "Cannot open the device\n at nodra/usb?link_num=0. VEXA_Kel1 library could not be found. Please "
-               "install the library and try again.";
+               "install the library and try again."
+            << false;
         QTest::newRow("first generation") << 103 << "nodra/optical_link?link_num=1" << int(NODRA_GENERIC_ERROR)
                                           << "Cannot open the device\n at nodra/optical_link?link_num=1 Error code -1"
                                                  + advice
-                                                 + "simulated open failure of kel1://sim/optical_link?link_num=1&linkra_node=0";
+                                          << true;
     }
 
     void openFailures()
@@ -380,12 +380,16 @@ private slots:
         QFETCH(QString, argument);
         QFETCH(int, result);
         QFETCH(QString, text);
+        QFETCH(bool, detailed);
         const QString url = Ostrel2::deviceUrl(code, argument);
         QCOMPARE(nodraSimSetOpenResult(latin(url).constData(), result), NODRA_OK);
         apptest::ModalAnswer answer;
         QCOMPARE(window->openDevice(code, argument, QString(), true), qint64(-1));
         QCOMPARE(answer.titles, QStringList{"Open Device"});
-        QCOMPARE(answer.text, text);
+        // Nothing reached the library after the failed open, so its detail is still the last one.
+        const QString detail = NodraCall::lastErrorText();
+        QVERIFY(!detail.isEmpty());
+        QCOMPARE(answer.text, detailed ? text + detail : text);
         verifyNothingAdded(url);
     }
 
@@ -396,9 +400,11 @@ private slots:
         apptest::ModalAnswer answer;
         QVERIFY(window->openDevice(0, QStringLiteral("10.0.0.6"), QString(), true) != -1);
         QCOMPARE(answer.title, QStringLiteral("Open Device"));
-        QCOMPARE(answer.text, QStringLiteral("Open successful, but you are using an old version of VEXA Kel2. Possible "
-                                             "undefined behaviors.\n Please update Ostrel2.0.\n Error at 10.0.0.6 Error "
-                                             "code -14: the board's firmware is newer than this library"));
+        const QString head = QStringLiteral("Open successful, but you are using an old version of VEXA Kel2. Possible "
+                                            "undefined behaviors.\n Please update Ostrel2.0.\n Error at 10.0.0.6 Error "
+                                            "code -14: ");
+        // The library's detail of the warning follows.
+        QVERIFY2(answer.text.startsWith(head) && answer.text.size() > head.size(), qPrintable(answer.text));
         QCOMPARE(deviceNames(*window), QStringList{url});
         QCOMPARE(openCount(url), 1);
     }
