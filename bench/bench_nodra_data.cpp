@@ -1,12 +1,16 @@
 // Speed of the simulated boards' data path: decoded and raw reads from one and from four
 // boards (read in turn by one thread), with small events (1 channel of 128 samples) and large
 // ones (64 channels of 10,000 samples). The boards trigger themselves far faster than they are
-// read, so every read finds an event waiting, as a reader that falls behind would.
+// read, so every read finds an event waiting, as a reader that falls behind would. The data
+// path is measured on its own and through the device library's calls, as the program reads.
+#include "VEXA_Nodra.h"
 #include "VEXA_NodraData.h"
+#include "VEXA_NodraSim.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace nodra::data;
@@ -129,10 +133,108 @@ void rawReads(benchmark::State& state, const Shape& shape)
     reportRates(state, bytes / eventBytes, bytes);
 }
 
+// ---- through the library calls --------------------------------------------------------------
+
+const char* const kDecodedFormat =
+    "[ {\"name\":\"TIMESTAMP\",\"type\":\"U64\"}, {\"name\":\"TRIGGER_ID\",\"type\":\"U32\"}, "
+    "{\"name\":\"WAVEFORM\",\"type\":\"U16\",\"dim\":2}, {\"name\":\"WAVEFORM_SIZE\",\"type\":\"U32\",\"dim\":1}, "
+    "{\"name\":\"EVENT_SIZE\",\"type\":\"U32\"}, {\"name\":\"FLAGS\",\"type\":\"U16\"} ]";
+
+// A second-generation board that self-triggers on every pulse of channel 0, far faster than read.
+struct LibraryBoard {
+    uint64_t handle = 0;
+    uint64_t scope = 0;
+    uint64_t raw = 0;
+
+    LibraryBoard(int index, const Shape& shape, bool rawData)
+    {
+        const std::string url = "kel2://bench-" + std::to_string(index);
+        const std::string settings = "Family=G320;Channels=" + std::to_string(shape.channels)
+                                     + ";SelfTriggerRate=100000000;MemoryEvents=65536;Seed=" + std::to_string(index + 1);
+        nodraSimDefineBoard(url.c_str(), settings.c_str());
+        nodraOpen(url.c_str(), &handle);
+        nodraNodeHandle(handle, "/endpoint/scope", &scope);
+        nodraNodeHandle(handle, "/endpoint/raw", &raw);
+        nodraSetValue(handle, "/par/RecordLengthS", std::to_string(shape.samples).c_str());
+        nodraSetValue(handle, "/par/PreTriggerS", std::to_string(shape.samples / 4).c_str());
+        const std::string channels = "/ch/0.." + std::to_string(shape.channels - 1) + "/par/";
+        nodraSetValue(handle, (channels + "ChEnable").c_str(), "True");
+        nodraSetValue(handle, (channels + "TriggerThr").c_str(), "0");
+        nodraSetValue(handle, "/par/AcqTriggerSource", "ITLA");
+        nodraSetValue(handle, "/par/ITLAMask", "1");
+        nodraSetValue(handle, "/endpoint/par/activeendpoint", rawData ? "raw" : "scope");
+        nodraSetReadFormat(scope, kDecodedFormat);
+        nodraSendCommand(handle, "/cmd/ArmAcquisition");
+        nodraSendCommand(handle, "/cmd/SwStartAcquisition");
+    }
+    ~LibraryBoard()
+    {
+        nodraSendCommand(handle, "/cmd/DisarmAcquisition");
+        nodraClose(handle);
+    }
+};
+
+std::vector<std::unique_ptr<LibraryBoard>> openBoards(int count, const Shape& shape, bool rawData)
+{
+    std::vector<std::unique_ptr<LibraryBoard>> boards;
+    for (int i = 0; i < count; ++i)
+        boards.emplace_back(new LibraryBoard(i, shape, rawData));
+    return boards;
+}
+
+void libraryDecodedReads(benchmark::State& state, const Shape& shape)
+{
+    const int boardCount = static_cast<int>(state.range(0));
+    auto boards = openBoards(boardCount, shape, false);
+    std::vector<std::vector<uint16_t>> samples(static_cast<size_t>(shape.channels), std::vector<uint16_t>(shape.samples));
+    std::vector<uint16_t*> pointers;
+    for (auto& channel : samples)
+        pointers.push_back(channel.data());
+    std::vector<uint32_t> counts(static_cast<size_t>(shape.channels));
+    uint64_t timestamp = 0;
+    uint32_t triggerId = 0;
+    uint32_t eventSize = 0;
+    uint16_t flags = 0;
+    int64_t events = 0;
+    for (auto _ : state) {
+        for (auto& board : boards) {
+            for (auto& pointer : pointers) // the reader thread resets its references before each read
+                pointer = samples[static_cast<size_t>(&pointer - pointers.data())].data();
+            if (nodraReadData(board->scope, 100, &timestamp, &triggerId, pointers.data(), counts.data(), &eventSize,
+                              &flags)
+                == NODRA_OK)
+                ++events;
+        }
+    }
+    reportRates(state, events, events * shape.channels * int64_t(shape.samples) * 2);
+}
+
+void libraryRawReads(benchmark::State& state, const Shape& shape)
+{
+    const int boardCount = static_cast<int>(state.range(0));
+    auto boards = openBoards(boardCount, shape, true);
+    const uint32_t eventBytes = 8 * (3 + shape.channels * ((shape.samples + 3) / 4));
+    std::vector<uint8_t> block(8u << 20);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        for (auto& board : boards) {
+            uint32_t size = 0;
+            if (nodraReadData(board->raw, 50, block.data(), &size) == NODRA_OK)
+                bytes += size;
+        }
+        benchmark::DoNotOptimize(block.data());
+    }
+    reportRates(state, bytes / eventBytes, bytes);
+}
+
 void BM_DecodedSmall(benchmark::State& state) { decodedReads(state, kSmall); }
 void BM_DecodedLarge(benchmark::State& state) { decodedReads(state, kLarge); }
 void BM_RawSmall(benchmark::State& state) { rawReads(state, kSmall); }
 void BM_RawLarge(benchmark::State& state) { rawReads(state, kLarge); }
+void BM_LibraryDecodedSmall(benchmark::State& state) { libraryDecodedReads(state, kSmall); }
+void BM_LibraryDecodedLarge(benchmark::State& state) { libraryDecodedReads(state, kLarge); }
+void BM_LibraryRawSmall(benchmark::State& state) { libraryRawReads(state, kSmall); }
+void BM_LibraryRawLarge(benchmark::State& state) { libraryRawReads(state, kLarge); }
 
 } // namespace
 
@@ -140,5 +242,9 @@ BENCHMARK(BM_DecodedSmall)->Arg(1)->Arg(4)->UseRealTime();
 BENCHMARK(BM_DecodedLarge)->Arg(1)->Arg(4)->UseRealTime();
 BENCHMARK(BM_RawSmall)->Arg(1)->Arg(4)->UseRealTime();
 BENCHMARK(BM_RawLarge)->Arg(1)->Arg(4)->UseRealTime();
+BENCHMARK(BM_LibraryDecodedSmall)->Arg(1)->Arg(4)->UseRealTime();
+BENCHMARK(BM_LibraryDecodedLarge)->Arg(1)->Arg(4)->UseRealTime();
+BENCHMARK(BM_LibraryRawSmall)->Arg(1)->Arg(4)->UseRealTime();
+BENCHMARK(BM_LibraryRawLarge)->Arg(1)->Arg(4)->UseRealTime();
 
 BENCHMARK_MAIN();

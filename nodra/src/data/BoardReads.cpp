@@ -96,7 +96,16 @@ template <typename Take, typename Over>
 int Board::Impl::await(int timeoutMs, Take take, Over over)
 {
     TriggerBus& bus = TriggerBus::instance();
-    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    // The wall clock is read only once a read has to wait: most reads find an event at once.
+    SteadyClock::time_point deadline{};
+    bool deadlineSet = false;
+    auto waitEnd = [&] {
+        if (!deadlineSet) {
+            deadline = SteadyClock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+            deadlineSet = true;
+        }
+        return deadline;
+    };
     uint64_t interruptionsSeen = kNever;
     for (;;) {
         bus.advance(this);
@@ -107,7 +116,7 @@ int Board::Impl::await(int timeoutMs, Take take, Over over)
             return NODRA_STOP;
         if (faults.dead) {
             // A board that does not answer lets the caller wait its whole time-out.
-            wake.wait_until(lock, deadline, [&] { return !faults.dead || interruptions != interruptionsSeen; });
+            wake.wait_until(lock, waitEnd(), [&] { return !faults.dead || interruptions != interruptionsSeen; });
             if (interruptions != interruptionsSeen)
                 return NODRA_STOP;
             if (faults.dead)
@@ -121,9 +130,10 @@ int Board::Impl::await(int timeoutMs, Take take, Over over)
             return NODRA_OK;
         if (over())
             return NODRA_STOP;
-        if (SteadyClock::now() >= deadline)
+        const auto end = waitEnd();
+        if (SteadyClock::now() >= end)
             return NODRA_TIMEOUT;
-        auto until = deadline;
+        auto until = end;
         const uint64_t next = nextSourceLocked();
         if (!SimClock::isManual() && next != kNever)
             until = std::min(until, steadyTimeOf(next));

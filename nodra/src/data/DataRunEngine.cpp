@@ -121,8 +121,6 @@ VEXA_Nodra_ErrorCode DataRunEngine::setReadFormat(Endpoint endpoint, const std::
 
 VEXA_Nodra_ErrorCode DataRunEngine::readData(Endpoint endpoint, int timeoutMs, va_list* args)
 {
-    if (!board.answering())
-        return NODRA_COMMUNICATION_ERROR;
     VEXA_Nodra_ErrorCode result = NODRA_OK;
     if (endpoint == Endpoint::Scope) {
         constexpr int kMaxFields = 32;

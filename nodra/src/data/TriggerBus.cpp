@@ -15,8 +15,9 @@ constexpr int kMaxOrderedFirings = 1000000;
 
 TriggerBus& TriggerBus::instance()
 {
-    static TriggerBus bus;
-    return bus;
+    // Never destroyed: boards held by other static objects detach from it at exit.
+    static TriggerBus* const bus = new TriggerBus;
+    return *bus;
 }
 
 void TriggerBus::attach(Board::Impl* board)
