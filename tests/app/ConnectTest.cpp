@@ -534,8 +534,8 @@ private slots:
 
     void aBoardWithErrorFlagsStillStartsTheHealthCheck()
     {
-        const QString url = QStringLiteral("kel2://10.0.0.2");
-        QCOMPARE(nodraSimSetErrorFlags(latin(url).constData(), 1u << 15), NODRA_OK);
+        // Clock missing: the board connects with its flags for the health check to report.
+        QCOMPARE(nodraSimSetErrorFlags("kel2://10.0.0.2", 1u << 15), NODRA_OK);
         VEXADevice* board = connectBoard(0, QStringLiteral("10.0.0.2"));
         QVERIFY(board);
         QVERIFY(board->errorState);
