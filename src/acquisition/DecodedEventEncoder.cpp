@@ -2,43 +2,37 @@
 // samples at a time, so that formatting a sample costs no more than converting its number.
 #include "DecodedEventEncoder.h"
 
+#include "DecimalText.h"
+
 #include <QVarLengthArray>
 #include <QtEndian>
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 namespace {
 
-// Room for any number the text layouts hold (a float in fixed notation needs at most 48 chars).
-constexpr std::size_t kNumberRoom = 64;
+constexpr std::size_t kNumberRoom = DecimalText::kMaxChars;
 constexpr std::size_t kCountRoom = 8; // a 16-bit count and its tab
 constexpr std::size_t kChunkSamples = 4096;
 
-// Grows out by room bytes and returns where they begin; commit() trims the unused rest.
-char* reserveRoom(std::string& out, std::size_t room)
+// 2^52: a double of this exponent holds any integer below it exactly in its low mantissa bits.
+constexpr double kTwoPow52 = 4503599627370496.0;
+constexpr quint64 kTwoPow52Bits = 0x4330000000000000ULL;
+
+char* reserveRoom(ByteBuffer& out, std::size_t room)
 {
-    const std::size_t used = out.size();
-    out.resize(used + room);
-    return &out[used];
+    return out.reserve(room);
 }
 
-void commit(std::string& out, const char* end)
+void commit(ByteBuffer& out, const char* end)
 {
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    out.commit(end);
 }
 
 char* putUnsigned(char* at, quint64 value)
 {
-    return std::to_chars(at, at + 24, value).ptr;
-}
-
-// Fixed notation with 6 decimals, or 6 significant digits (the "%g" form).
-char* putReal(char* at, double value, bool fixedNotation)
-{
-    const auto form = fixedNotation ? std::chars_format::fixed : std::chars_format::general;
-    return std::to_chars(at, at + kNumberRoom, value, form, 6).ptr;
+    return DecimalText::number(at, value);
 }
 
 char* putText(char* at, const char* text)
@@ -56,7 +50,7 @@ char* putLineEnd(char* at)
 }
 
 template <typename T>
-void appendLittleEndian(std::string& out, T value)
+void appendLittleEndian(ByteBuffer& out, T value)
 {
     char bytes[sizeof(T)];
     qToLittleEndian(value, bytes);
@@ -71,9 +65,10 @@ DecodedEventEncoder::DecodedEventEncoder(const Board& board, bool text, bool hea
     , header(header)
     , unit(unit)
 {
-    millivoltsPerCount.resize(board.channelCount);
+    conversions.resize(static_cast<std::size_t>(qMax(board.channelCount, 0)));
     for (int c = 0; c < board.channelCount; ++c)
-        millivoltsPerCount[c] = board.voltsPerCount.value(c) * 1000.0;
+        conversions[static_cast<std::size_t>(c)] = {kTwoPow52 + board.baselineCounts.value(c),
+                                                    board.voltsPerCount.value(c) * 1000.0};
 }
 
 quint32 DecodedEventEncoder::validSamples(const EventBuffer& event, int channel)
@@ -88,10 +83,20 @@ quint32 DecodedEventEncoder::validSamples(const EventBuffer& event, int channel)
     return static_cast<quint32>(std::min<quint64>(event.sampleCounts[static_cast<std::size_t>(channel)], room));
 }
 
-float DecodedEventEncoder::millivolts(int channel, quint16 sample) const
+// (sample - baseline) x mV per count, rounded once to a float. The sample is placed in the low
+// bits of 2^52 instead of being converted: both terms are exact integers near 2^52, so their
+// difference is exactly sample - baseline, at half the cost of an integer conversion.
+inline float DecodedEventEncoder::Conversion::millivolts(quint16 sample) const
 {
-    return static_cast<float>((static_cast<double>(sample) - board.baselineCounts.value(channel))
-                              * millivoltsPerCount[channel]);
+    const quint64 bits = kTwoPow52Bits | sample;
+    double shifted;
+    std::memcpy(&shifted, &bits, sizeof(shifted));
+    return static_cast<float>((shifted - shiftedBaseline) * millivoltsPerCount);
+}
+
+const DecodedEventEncoder::Conversion& DecodedEventEncoder::conversion(int channel) const
+{
+    return conversions[static_cast<std::size_t>(channel)];
 }
 
 int DecodedEventEncoder::channelLimit(const EventBuffer& event) const
@@ -99,7 +104,7 @@ int DecodedEventEncoder::channelLimit(const EventBuffer& event) const
     return std::min(board.channelCount, event.ChannelCount());
 }
 
-void DecodedEventEncoder::encodeBoardEvent(const EventBuffer& event, std::string& out) const
+void DecodedEventEncoder::encodeBoardEvent(const EventBuffer& event, ByteBuffer& out) const
 {
     if (text)
         textBoardEvent(event, out);
@@ -107,7 +112,7 @@ void DecodedEventEncoder::encodeBoardEvent(const EventBuffer& event, std::string
         binaryBoardEvent(event, out);
 }
 
-void DecodedEventEncoder::encodeChannelEvent(const EventBuffer& event, int channel, std::string& out) const
+void DecodedEventEncoder::encodeChannelEvent(const EventBuffer& event, int channel, ByteBuffer& out) const
 {
     if (channel < 0 || channel >= channelLimit(event))
         return;
@@ -119,7 +124,7 @@ void DecodedEventEncoder::encodeChannelEvent(const EventBuffer& event, int chann
 
 // ---- Binary -----------------------------------------------------------------------------------
 
-void DecodedEventEncoder::binaryBoardEvent(const EventBuffer& event, std::string& out) const
+void DecodedEventEncoder::binaryBoardEvent(const EventBuffer& event, ByteBuffer& out) const
 {
     const int channels = channelLimit(event);
     quint32 largest = 0;
@@ -145,7 +150,7 @@ void DecodedEventEncoder::binaryBoardEvent(const EventBuffer& event, std::string
     }
 }
 
-void DecodedEventEncoder::binaryChannelEvent(const EventBuffer& event, int channel, std::string& out) const
+void DecodedEventEncoder::binaryChannelEvent(const EventBuffer& event, int channel, ByteBuffer& out) const
 {
     const quint32 count = validSamples(event, channel);
     if (count == 0)
@@ -160,36 +165,44 @@ void DecodedEventEncoder::binaryChannelEvent(const EventBuffer& event, int chann
 }
 
 void DecodedEventEncoder::appendBinarySamples(const EventBuffer& event, int channel, quint32 count,
-                                              std::string& out) const
+                                              ByteBuffer& out) const
 {
     const quint16* samples = event.samples[static_cast<std::size_t>(channel)];
     if (unit == Unit::Counts) {
         char* at = reserveRoom(out, count * sizeof(quint16));
         qToLittleEndian<quint16>(samples, count, at);
+        commit(out, at + count * sizeof(quint16));
         return;
     }
+    const Conversion& toMillivolts = conversion(channel);
     char* at = reserveRoom(out, count * sizeof(float));
-    for (quint32 k = 0; k < count; ++k) {
-        qToLittleEndian<float>(millivolts(channel, samples[k]), at);
-        at += sizeof(float);
+    // Four at a time: independent conversions keep the processor's units busy.
+    quint32 k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const float values[4] = {toMillivolts.millivolts(samples[k]), toMillivolts.millivolts(samples[k + 1]),
+                                 toMillivolts.millivolts(samples[k + 2]), toMillivolts.millivolts(samples[k + 3])};
+        qToLittleEndian<float>(values, 4, at + k * sizeof(float));
     }
+    for (; k < count; ++k)
+        qToLittleEndian<float>(toMillivolts.millivolts(samples[k]), at + k * sizeof(float));
+    commit(out, at + count * sizeof(float));
 }
 
 // ---- Text -------------------------------------------------------------------------------------
 
 void DecodedEventEncoder::appendTextHeader(const EventBuffer& event, quint32 samples, bool fixedNotation,
-                                           std::string& out) const
+                                           ByteBuffer& out) const
 {
     char* at = reserveRoom(out, 4 * 32 + 2 * kNumberRoom);
     at = putLineEnd(putUnsigned(putText(at, "Event n. "), event.triggerId));
     at = putLineEnd(putUnsigned(putText(at, "TimeStamp: "), event.timestamp));
     at = putLineEnd(putUnsigned(putText(at, "Samples: "), samples));
-    at = putReal(putText(at, "1 Sample = "), board.samplePeriodNs / 1000.0, fixedNotation);
+    at = DecimalText::real(putText(at, "1 Sample = "), board.samplePeriodNs / 1000.0, fixedNotation);
     at = putLineEnd(putText(at, " us"));
     commit(out, at);
 }
 
-void DecodedEventEncoder::textBoardEvent(const EventBuffer& event, std::string& out) const
+void DecodedEventEncoder::textBoardEvent(const EventBuffer& event, ByteBuffer& out) const
 {
     const int channels = channelLimit(event);
     QVarLengthArray<int, 64> present;
@@ -205,7 +218,7 @@ void DecodedEventEncoder::textBoardEvent(const EventBuffer& event, std::string& 
     }
     if (header) {
         appendTextHeader(event, largest, true, out);
-        char* at = reserveRoom(out, 4 + static_cast<std::size_t>(present.size()) * 16);
+        char* at = reserveRoom(out, 8 + static_cast<std::size_t>(present.size()) * 16);
         at = putText(at, "S \t");
         for (int c : present)
             at = putText(putUnsigned(putText(at, "CH: "), static_cast<quint64>(c)), "\t");
@@ -222,7 +235,8 @@ void DecodedEventEncoder::textBoardEvent(const EventBuffer& event, std::string& 
             if (k < counts[i]) {
                 const int c = present[i];
                 const quint16 sample = event.samples[static_cast<std::size_t>(c)][k];
-                at = unit == Unit::Counts ? putUnsigned(at, sample) : putReal(at, millivolts(c, sample), true);
+                at = unit == Unit::Counts ? putUnsigned(at, sample)
+                                          : DecimalText::fixed6(at, conversion(c).millivolts(sample));
             }
             *at++ = '\t';
         }
@@ -230,20 +244,21 @@ void DecodedEventEncoder::textBoardEvent(const EventBuffer& event, std::string& 
     }
 }
 
-void DecodedEventEncoder::textChannelEvent(const EventBuffer& event, int channel, std::string& out) const
+void DecodedEventEncoder::textChannelEvent(const EventBuffer& event, int channel, ByteBuffer& out) const
 {
     const quint32 count = validSamples(event, channel);
     if (count != 0) {
         if (header)
             appendTextHeader(event, count, false, out);
         const quint16* samples = event.samples[static_cast<std::size_t>(channel)];
+        const Conversion& toMillivolts = conversion(channel);
         const std::size_t valueRoom = unit == Unit::Counts ? kCountRoom : kNumberRoom + 1;
         for (quint32 first = 0; first < count; first += kChunkSamples) {
             const quint32 last = std::min<quint32>(count, first + kChunkSamples);
             char* at = reserveRoom(out, (last - first) * valueRoom);
             for (quint32 k = first; k < last; ++k) {
                 at = unit == Unit::Counts ? putUnsigned(at, samples[k])
-                                          : putReal(at, millivolts(channel, samples[k]), false);
+                                          : DecimalText::general6(at, toMillivolts.millivolts(samples[k]));
                 *at++ = '\t';
             }
             commit(out, at);

@@ -4,12 +4,13 @@
 // unit and the conversion values are fixed for the encoder's life, so one file never mixes them.
 #pragma once
 
+#include "ByteBuffer.h"
 #include "device/EventBuffer.h"
 
 #include <QVector>
 #include <QtGlobal>
 
-#include <string>
+#include <vector>
 
 class DecodedEventEncoder
 {
@@ -28,27 +29,34 @@ public:
     DecodedEventEncoder(const Board& board, bool text, bool header, Unit unit);
 
     // The one-file-per-board layout of an event, appended to out.
-    void encodeBoardEvent(const EventBuffer& event, std::string& out) const;
+    void encodeBoardEvent(const EventBuffer& event, ByteBuffer& out) const;
     // The layout of channel c's own file, appended to out. In binary nothing is appended for a
     // channel without samples; in text such a channel gives a line end alone.
-    void encodeChannelEvent(const EventBuffer& event, int channel, std::string& out) const;
+    void encodeChannelEvent(const EventBuffer& event, int channel, ByteBuffer& out) const;
 
     // Samples of channel c the event holds, bounded by the array behind its waveform reference.
     static quint32 validSamples(const EventBuffer& event, int channel);
 
 private:
-    float millivolts(int channel, quint16 sample) const;
+    struct Conversion
+    {
+        double shiftedBaseline = 0.0; // 2^52 + the baseline in counts (see millivolts)
+        double millivoltsPerCount = 0.0;
+        float millivolts(quint16 sample) const;
+    };
+
+    const Conversion& conversion(int channel) const;
     int channelLimit(const EventBuffer& event) const;
 
-    void textBoardEvent(const EventBuffer& event, std::string& out) const;
-    void textChannelEvent(const EventBuffer& event, int channel, std::string& out) const;
-    void binaryBoardEvent(const EventBuffer& event, std::string& out) const;
-    void binaryChannelEvent(const EventBuffer& event, int channel, std::string& out) const;
-    void appendBinarySamples(const EventBuffer& event, int channel, quint32 count, std::string& out) const;
-    void appendTextHeader(const EventBuffer& event, quint32 samples, bool fixedNotation, std::string& out) const;
+    void textBoardEvent(const EventBuffer& event, ByteBuffer& out) const;
+    void textChannelEvent(const EventBuffer& event, int channel, ByteBuffer& out) const;
+    void binaryBoardEvent(const EventBuffer& event, ByteBuffer& out) const;
+    void binaryChannelEvent(const EventBuffer& event, int channel, ByteBuffer& out) const;
+    void appendBinarySamples(const EventBuffer& event, int channel, quint32 count, ByteBuffer& out) const;
+    void appendTextHeader(const EventBuffer& event, quint32 samples, bool fixedNotation, ByteBuffer& out) const;
 
     Board board;
-    QVector<double> millivoltsPerCount;
+    std::vector<Conversion> conversions; // per channel
     bool text;
     bool header;
     Unit unit;

@@ -17,7 +17,6 @@
 #include <QStringList>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 class DecodedOutputFile
@@ -79,6 +78,6 @@ private:
     int written = 0;
     QStringList openedPaths;
     QSet<QString> usedPaths; // every path this output has opened
-    std::string buffer;      // one event's bytes, reused
+    ByteBuffer buffer;       // one event's bytes, reused
     QString error;
 };

@@ -4,12 +4,18 @@
 // failures to create or write a file.
 #include "ReaderFixture.h"
 #include "TestRunner.h"
+#include "acquisition/DecimalText.h"
 #include "acquisition/DecodedOutputFile.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -189,9 +195,44 @@ private slots:
         DecodedEventEncoder::Board board;
         board.channelCount = 2;
         DecodedEventEncoder encoder(board, false, false, DecodedEventEncoder::Unit::Counts);
-        std::string bytes;
+        ByteBuffer bytes;
         encoder.encodeBoardEvent(event, bytes);
         QCOMPARE(QByteArray(bytes.data(), int(bytes.size())), hex("0000 0700 0700 0700 0700 0100 0900"));
+    }
+
+    // The text of millivolt values is the C library's "%.6f" and "%.6g", ties and all: every
+    // conversion of a 16-bit sample at a few scales, random floats over the whole range, and the
+    // values where rounding or the notation changes.
+    void numberTextMatchesTheCLibrary()
+    {
+        std::vector<float> values{0.0f, -0.0f, 0.0078125f, -0.0234375f, 1.953125f, 5.859375f, 999999.5f,
+                                  999999.4f, 99999.95f, 0.0001f, 0.00009999999f, 1e-5f, 123456.5f, 1e6f, 1e12f,
+                                  -1e13f, 3.4e38f, std::numeric_limits<float>::denorm_min(),
+                                  std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                  std::numeric_limits<float>::quiet_NaN()};
+        for (double millivoltsPerCount : {0.1220703125, 0.5, 0.030517578125, 0.12207, 1.0 / 3.0}) {
+            for (int sample = 0; sample < 65536; ++sample)
+                values.push_back(static_cast<float>((sample - 8192.0) * millivoltsPerCount));
+        }
+        std::mt19937 random(7);
+        for (int i = 0; i < 200000; ++i) {
+            quint32 bits = random();
+            float value;
+            std::memcpy(&value, &bits, sizeof(value));
+            values.push_back(value);
+        }
+        char fast[DecimalText::kMaxChars + 1];
+        char reference[128];
+        for (float value : values) {
+            *DecimalText::fixed6(fast, value) = '\0';
+            std::snprintf(reference, sizeof(reference), "%.6f", double(value));
+            if (std::strcmp(fast, reference) != 0)
+                QFAIL(qPrintable(QStringLiteral("%.6f of %1: %2, expected %3").arg(double(value), 0, 'g', 17).arg(fast, reference)));
+            *DecimalText::general6(fast, value) = '\0';
+            std::snprintf(reference, sizeof(reference), "%.6g", double(value));
+            if (std::strcmp(fast, reference) != 0)
+                QFAIL(qPrintable(QStringLiteral("%.6g of %1: %2, expected %3").arg(double(value), 0, 'g', 17).arg(fast, reference)));
+        }
     }
 
     // Rotations within one second: every opening gets its own files and keeps what it wrote.

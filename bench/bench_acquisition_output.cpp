@@ -1,0 +1,238 @@
+// Output speed of a run: the raw writer against a plain sequential writer of the same block size
+// on the same disk (goal: at least 90%), decoded binary output (goal: at least 50% of the plain
+// writer) and decoded text output (goal: at least 10 million samples/s). The ratios are reported
+// as counters ("vs_plain"); files go to OSTREL2_BENCH_DIR, or to the system's temporary folder.
+#include "acquisition/DecodedOutputFile.h"
+#include "acquisition/dataSaveThread.h"
+#include "app/Ostrel2.h"
+#include "device/VEXAKel2Device.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kBytesPerPass = 128LL << 20;
+
+QTemporaryDir& benchFolder()
+{
+    static QTemporaryDir folder(qEnvironmentVariableIsSet("OSTREL2_BENCH_DIR")
+                                    ? qEnvironmentVariable("OSTREL2_BENCH_DIR") + QStringLiteral("/ostrel2-bench-XXXXXX")
+                                    : QDir::tempPath() + QStringLiteral("/ostrel2-bench-XXXXXX"));
+    return folder;
+}
+
+std::vector<char> patternBlock(std::size_t size)
+{
+    std::vector<char> block(size);
+    for (std::size_t i = 0; i < size; ++i)
+        block[i] = static_cast<char>(i * 131u + 7u);
+    return block;
+}
+
+// Seconds a plain C stream without its own buffer takes to write `total` bytes in blocks.
+double plainWriteSeconds(const std::vector<char>& block, qint64 total)
+{
+    const QByteArray path = (benchFolder().path() + QStringLiteral("/plain.bin")).toLocal8Bit();
+    QElapsedTimer timer;
+    timer.start();
+    std::FILE* file = std::fopen(path.constData(), "wb");
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    for (qint64 done = 0; done < total; done += static_cast<qint64>(block.size()))
+        std::fwrite(block.data(), 1, block.size(), file);
+    std::fclose(file);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    std::remove(path.constData());
+    return seconds;
+}
+
+// The main window and a board whose raw ring the raw writer empties.
+struct RawSaveSetup
+{
+    std::unique_ptr<Ostrel2> window = std::make_unique<Ostrel2>();
+    VEXAKel2Device* board = new VEXAKel2Device(QStringLiteral("bench"), QStringLiteral("virtual"), QString(), 0, true);
+
+    explicit RawSaveSetup(std::size_t blockSize)
+    {
+        window->devices << board;
+        window->saveDataEnabled = 1;
+        window->fastRawSave = true;
+        window->setOutputSettings(benchFolder().path(), QStringLiteral("Bench"), QStringLiteral("SINGLE"),
+                                  QStringLiteral("YES"), QStringLiteral("ASCII"), QStringLiteral("NO"), 0, false);
+        const std::vector<char> block = patternBlock(blockSize);
+        for (auto& buffer : board->rawBuffers)
+            buffer.assign(block.begin(), block.end());
+    }
+
+    // Seconds the raw writer takes to save `total` bytes handed over through the ring.
+    double saveSeconds(qint64 total)
+    {
+        board->ResetRawRing();
+        const quint32 size = static_cast<quint32>(board->rawBuffers[0].size());
+        QElapsedTimer timer;
+        timer.start();
+        dataSaveThread saver(window.get(), board, 1);
+        saver.openRawOutputFiles(QByteArray(90, 'H'));
+        saver.startSave();
+        saver.start();
+        int slot = -1;
+        for (qint64 done = 0; done < total; done += size) {
+            while (!board->WaitForFreeRawSlot(20)) {
+            }
+            slot = (slot + 1) % VEXADevice::kRawRingSize;
+            board->PublishRawBlock(slot, size);
+        }
+        saver.stopRun();
+        saver.wait();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        for (const QString& path : saver.filePaths())
+            QFile::remove(path);
+        return seconds;
+    }
+};
+
+void BM_PlainWriter(benchmark::State& state)
+{
+    const std::vector<char> block = patternBlock(static_cast<std::size_t>(state.range(0)) << 10);
+    for (auto _ : state)
+        state.SetIterationTime(plainWriteSeconds(block, kBytesPerPass));
+    state.SetBytesProcessed(state.iterations() * kBytesPerPass);
+}
+BENCHMARK(BM_PlainWriter)->Arg(64)->Arg(1024)->Arg(8192)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Raw save and the plain writer alternate, so both meet the same disk state; vs_plain is their
+// throughput ratio (goal: at least 0.9).
+void BM_RawSave(benchmark::State& state)
+{
+    const std::size_t blockSize = static_cast<std::size_t>(state.range(0)) << 10;
+    RawSaveSetup setup(blockSize);
+    const std::vector<char> block = patternBlock(blockSize);
+    double rawSeconds = 0.0;
+    double plainSeconds = 0.0;
+    for (auto _ : state) {
+        const double seconds = setup.saveSeconds(kBytesPerPass);
+        rawSeconds += seconds;
+        plainSeconds += plainWriteSeconds(block, kBytesPerPass);
+        state.SetIterationTime(seconds);
+    }
+    state.SetBytesProcessed(state.iterations() * kBytesPerPass);
+    state.counters["vs_plain"] = plainSeconds / rawSeconds;
+}
+BENCHMARK(BM_RawSave)->Arg(64)->Arg(1024)->Arg(8192)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One event of `channels` channels of `samples` samples around a baseline.
+std::unique_ptr<EventBuffer> benchEvent(int channels, int samples)
+{
+    auto event = std::make_unique<EventBuffer>(channels, static_cast<quint64>(samples));
+    for (int c = 0; c < channels; ++c) {
+        for (int k = 0; k < samples; ++k)
+            event->samples[static_cast<std::size_t>(c)][k] = static_cast<quint16>(8192 + (k * 37 + c * 11) % 2000);
+        event->sampleCounts[static_cast<std::size_t>(c)] = static_cast<quint32>(samples);
+    }
+    event->triggerId = 1;
+    event->timestamp = 123456789;
+    return event;
+}
+
+DecodedOutputFile::Board benchBoard(int channels)
+{
+    DecodedOutputFile::Board board;
+    board.name = QStringLiteral("bench");
+    board.enabledChannels = channels >= 64 ? ~0ULL : (1ULL << channels) - 1;
+    board.conversion.channelCount = channels;
+    board.conversion.baselineCounts = QVector<qint32>(channels, 8192);
+    board.conversion.voltsPerCount = QVector<double>(channels, 2.0 / 16384);
+    board.conversion.samplePeriodNs = 2.0;
+    return board;
+}
+
+OutputSettings benchSettings(const QString& format, const QString& fileType)
+{
+    OutputSettings settings;
+    settings.folder = benchFolder().path();
+    settings.format = format;
+    settings.fileType = fileType;
+    return settings;
+}
+
+// Seconds to write `events` events to a decoded output opened with settings and unit.
+double decodedWriteSeconds(const OutputSettings& settings, int yUnit, const EventBuffer& event, int events)
+{
+    DecodedOutputFile output(benchBoard(event.ChannelCount()), 1);
+    QElapsedTimer timer;
+    timer.start();
+    output.open(settings, yUnit, QDateTime::currentDateTime());
+    for (int i = 0; i < events; ++i)
+        output.write(event);
+    const QStringList paths = output.paths();
+    output.close();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    for (const QString& path : paths)
+        QFile::remove(path);
+    return seconds;
+}
+
+// Decoded binary output of 16 channels x 4096 samples per event, one board file, in counts (arg 1)
+// or millivolts (arg 0); vs_plain against the plain writer at 1 MiB blocks (goal: at least 0.5).
+void BM_DecodedBinary(benchmark::State& state)
+{
+    const int yUnit = static_cast<int>(state.range(0));
+    const auto event = benchEvent(16, 4096);
+    const qint64 eventBytes = 28 + 16 * (2 + 4096 * (yUnit == 1 ? 2 : 4));
+    const int events = static_cast<int>(kBytesPerPass / eventBytes);
+    const std::vector<char> block = patternBlock(1 << 20);
+    const OutputSettings settings = benchSettings(QStringLiteral("BINARY"), QStringLiteral("SINGLE"));
+    double decodedSeconds = 0.0;
+    double plainSeconds = 0.0;
+    for (auto _ : state) {
+        const double seconds = decodedWriteSeconds(settings, yUnit, *event, events);
+        decodedSeconds += seconds;
+        plainSeconds += plainWriteSeconds(block, events * eventBytes);
+        state.SetIterationTime(seconds);
+    }
+    state.SetBytesProcessed(state.iterations() * events * eventBytes);
+    state.counters["vs_plain"] = plainSeconds / decodedSeconds;
+}
+BENCHMARK(BM_DecodedBinary)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Decoded text output in samples/s (goal: at least 10 million): counts (arg 1) or millivolts
+// (arg 0), one board file (second arg 0) or one file per channel (1).
+void BM_DecodedText(benchmark::State& state)
+{
+    const int yUnit = static_cast<int>(state.range(0));
+    const QString fileType = state.range(1) == 0 ? QStringLiteral("SINGLE") : QStringLiteral("MULTIPLE");
+    const auto event = benchEvent(16, 4096);
+    const int events = 64;
+    const OutputSettings settings = benchSettings(QStringLiteral("ASCII"), fileType);
+    for (auto _ : state)
+        state.SetIterationTime(decodedWriteSeconds(settings, yUnit, *event, events));
+    state.SetItemsProcessed(state.iterations() * events * 16 * 4096);
+}
+BENCHMARK(BM_DecodedText)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Args({0, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The main window keeps its live configuration under the home folder: use a temporary one.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/share")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
