@@ -57,6 +57,12 @@ private slots:
         sim::reset();
     }
 
+    // Leaves no simulated board behind for the classes that follow.
+    void cleanupTestCase()
+    {
+        sim::reset();
+    }
+
     // ---- Description and limits ----
 
     void readsNumericNode()

@@ -50,6 +50,12 @@ private slots:
         sim::reset();
     }
 
+    // Leaves no simulated board behind for the classes that follow.
+    void cleanupTestCase()
+    {
+        sim::reset();
+    }
+
     void recordLengthAlignedWithLatencyPad_data()
     {
         QTest::addColumn<QString>("text");
