@@ -1,0 +1,120 @@
+// Merged output files: names, opening, writing and closing.
+#include "MergedFileWriter.h"
+
+#include "OutputFileName.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+// path with "_n" inserted before its extension.
+QString withSuffix(const QString& path, int n)
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return path.left(dot) + QStringLiteral("_%1").arg(n) + path.mid(dot);
+}
+} // namespace
+
+MergedFileWriter::MergedFileWriter(const QVector<MergedEventEncoder::Board>& boards, int runNumber,
+                                   OutputFileFactory factory)
+    : boards(boards)
+    , runNumber(runNumber)
+    , factory(std::move(factory))
+{
+}
+
+MergedFileWriter::~MergedFileWriter() = default;
+
+QString MergedFileWriter::syncTestFilePath()
+{
+    return QDir::homePath() + QStringLiteral("/Ostrel2/SyncTestFile.txt");
+}
+
+QString MergedFileWriter::plannedMergedPath(const OutputSettings& settings, const QDateTime& time) const
+{
+    const QString extension = settings.text() ? QStringLiteral(".txt") : QStringLiteral(".bin");
+    return settings.folder + QLatin1Char('/') + settings.prefix + QStringLiteral("_SYNC_")
+        + OutputFileName::timePart(time) + OutputFileName::runSuffix(runNumber) + extension;
+}
+
+QString MergedFileWriter::distinctPath(const QString& path) const
+{
+    QString candidate = path;
+    for (int n = 1; usedPaths.contains(candidate) || QFileInfo::exists(candidate); ++n)
+        candidate = withSuffix(path, n);
+    return candidate;
+}
+
+bool MergedFileWriter::open(const OutputSettings& settings, bool fastRawSave, const QDateTime& time)
+{
+    close();
+    error.clear();
+    current = settings;
+    encoder = std::make_unique<MergedEventEncoder>(boards, settings.text(), settings.withHeader());
+    openSyncTestFile();
+    if (settings.sync == QLatin1String("NO") || fastRawSave)
+        return true;
+
+    const QString path = distinctPath(plannedMergedPath(settings, time));
+    QString reason;
+    mergedFile = OutputFile::create(factory, path, reason);
+    if (!mergedFile) {
+        error = QStringLiteral("Unable to create file: ") + reason;
+        return false;
+    }
+    usedPaths.insert(path);
+    mergedPath = path;
+    return true;
+}
+
+void MergedFileWriter::openSyncTestFile()
+{
+    auto file = std::make_unique<QFile>(syncTestFilePath());
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return;
+    syncLine.clear();
+    encoder->appendSyncTestHeader(syncLine);
+    file->write(syncLine.data(), static_cast<qint64>(syncLine.size()));
+    syncTestFile = std::move(file);
+}
+
+bool MergedFileWriter::write(const GlobalEvent& event, const std::vector<quint64>& boardTimesNs, bool everyBoard,
+                             int yUnit)
+{
+    if (!mergedFile)
+        return true;
+    if (syncTestFile) {
+        syncLine.clear();
+        encoder->appendSyncTestLine(event, boardTimesNs, everyBoard, syncLine);
+        syncTestFile->write(syncLine.data(), static_cast<qint64>(syncLine.size()));
+    }
+    buffer.clear();
+    encoder->encode(event, yUnit == 1 ? MergedEventEncoder::Unit::Counts : MergedEventEncoder::Unit::Millivolts,
+                    buffer);
+    if (!writeMerged(buffer))
+        return false;
+    ++written;
+    return true;
+}
+
+bool MergedFileWriter::writeMerged(const std::string& bytes)
+{
+    QString reason;
+    if (OutputFile::writeAll(*mergedFile, bytes.data(), static_cast<qint64>(bytes.size()), reason))
+        return true;
+    error = QStringLiteral("Unable to write file %1: %2").arg(mergedFile->fileName(), reason);
+    mergedFile->close();
+    mergedFile.reset();
+    return false;
+}
+
+void MergedFileWriter::close()
+{
+    if (mergedFile)
+        mergedFile->close();
+    mergedFile.reset();
+    if (syncTestFile)
+        syncTestFile->close();
+    syncTestFile.reset();
+    written = 0;
+}

@@ -1,0 +1,77 @@
+// The merged output of a run: one text or binary file that receives every merged event the event
+// builder completes, begun anew after a set number of events, and the companion sync-test file
+// "SyncTestFile.txt" in the program's folder of the home folder, with one line of board time
+// stamps per written event. Merged file names are built from the output folder and prefix, the
+// time of opening and the run number; a name already taken (two openings within one second) gets
+// "_1", "_2", ... before its extension, so no file is truncated by the next one.
+#pragma once
+
+#include "MergedEventEncoder.h"
+#include "OutputFile.h"
+#include "OutputSettings.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class MergedFileWriter
+{
+public:
+    MergedFileWriter(const QVector<MergedEventEncoder::Board>& boards, int runNumber,
+                     OutputFileFactory factory = OutputFileFactory());
+    ~MergedFileWriter();
+
+    MergedFileWriter(const MergedFileWriter&) = delete;
+    MergedFileWriter& operator=(const MergedFileWriter&) = delete;
+
+    // Closes both files, then opens the sync-test file (always; when it cannot be created its lines
+    // are lost) and, unless the settings turn the merged output off or fastRawSave is set, the
+    // merged file. False with errorText() when the merged file cannot be created; merged output is
+    // then off until the next opening.
+    bool open(const OutputSettings& settings, bool fastRawSave, const QDateTime& time);
+    // Appends the event's sync-test line (see MergedEventEncoder) and the event itself, one write
+    // each. yUnit 0 writes millivolts, 1 ADC counts. False with errorText() when the merged file
+    // cannot be written; merged output is then off until the next opening. Nothing while off.
+    bool write(const GlobalEvent& event, const std::vector<quint64>& boardTimesNs, bool everyBoard, int yUnit);
+    void close();
+
+    // The merged file is open and events are written.
+    bool saving() const { return mergedFile != nullptr; }
+    // The settings of the last opening.
+    const OutputSettings& settings() const { return current; }
+    // Events written since the last opening.
+    int eventsInFile() const { return written; }
+    // The set number of events is in the current file: the next event begins new files.
+    bool rotationDue() const { return current.eventsPerFile != 0 && written == current.eventsPerFile; }
+    QString mergedFilePath() const { return mergedPath; }
+    QString errorText() const { return error; }
+
+    // The merged file's name for settings at time (without the uniqueness suffix).
+    QString plannedMergedPath(const OutputSettings& settings, const QDateTime& time) const;
+    // home folder + "/Ostrel2/SyncTestFile.txt"
+    static QString syncTestFilePath();
+
+private:
+    void openSyncTestFile();
+    QString distinctPath(const QString& path) const;
+    bool writeMerged(const std::string& bytes);
+
+    QVector<MergedEventEncoder::Board> boards;
+    int runNumber;
+    OutputFileFactory factory;
+    std::unique_ptr<MergedEventEncoder> encoder;
+    OutputSettings current;
+    std::unique_ptr<QFile> mergedFile;
+    std::unique_ptr<QFile> syncTestFile;
+    QString mergedPath;
+    QSet<QString> usedPaths; // every merged file path this writer has opened
+    int written = 0;
+    std::string buffer;      // one event's bytes, reused
+    std::string syncLine;    // one sync-test line, reused
+    QString error;
+};

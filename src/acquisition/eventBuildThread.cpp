@@ -1,0 +1,397 @@
+// The event builder: construction on the GUI thread, its slots and trace sources, the fetch step
+// every loop shares, plot pacing, idle waits and the end of the run.
+#include "eventBuildThread.h"
+
+#include "DecodedEventEncoder.h"
+#include "OutputSettings.h"
+#include "PlotDataTask.h"
+#include "RawFileHeader.h"
+#include "RunStatistics.h"
+#include "app/Ostrel2.h"
+#include "device/VEXADevice.h"
+
+#include <QDateTime>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+// Record length (samples, below) to plot period (ms).
+struct PlotPeriodStep
+{
+    int below;
+    int periodMs;
+};
+constexpr PlotPeriodStep kPlotPeriods[] = {
+    {1000, 300},    {30000, 500},   {50000, 600},   {60000, 700},   {70000, 800},  {88000, 1000},
+    {120000, 1500}, {250000, 2000}, {375000, 2500}, {625000, 3000},
+};
+constexpr int kLongestPlotPeriodMs = 4000;
+} // namespace
+
+eventBuildThread::eventBuildThread(Ostrel2* mainWindow, QList<VEXADevice*> boards)
+    : eventBuildThread(mainWindow, boards, boards)
+{
+}
+
+eventBuildThread::eventBuildThread(Ostrel2* mainWindow, QList<VEXADevice*> boards,
+                                   const QList<VEXADevice*>& runBoards)
+    : QThread(nullptr)
+    , boards(std::move(boards))
+    , mainWindow(mainWindow)
+    , runStatistics(&mainWindow->runStatistics)
+{
+    construct(runBoards);
+}
+
+eventBuildThread::~eventBuildThread()
+{
+    waitForPlotTask();
+}
+
+int eventBuildThread::plotPeriodForRecordLength(int samples)
+{
+    for (const PlotPeriodStep& step : kPlotPeriods) {
+        if (samples < step.below)
+            return step.periodMs;
+    }
+    return kLongestPlotPeriodMs;
+}
+
+void eventBuildThread::construct(const QList<VEXADevice*>& runBoardList)
+{
+    boardCount = boards.size();
+    recordLength = std::max(0, mainWindow->getMaxRecordLengthSamples());
+
+    // Only the first kMaxBoards boards fit the merged event and the statistics.
+    const int usable = std::min(boardCount, kMaxBoards);
+    channelCounts.assign(static_cast<std::size_t>(usable), 0);
+    clockTicksNs.assign(static_cast<std::size_t>(usable), 0);
+    std::vector<GlobalEvent::BoardLayout> layout(static_cast<std::size_t>(usable));
+    for (int b = 0; b < usable; ++b) {
+        VEXADevice* board = boards[b];
+        if (!runBoardList.contains(board))
+            continue;
+        runBoards.push_back(b);
+        const int channels = std::clamp(board->channelCount, 0, GlobalEvent::kChannelStride);
+        channelCounts[static_cast<std::size_t>(b)] = channels;
+        clockTicksNs[static_cast<std::size_t>(b)] = board->clockTickNs;
+        layout[static_cast<std::size_t>(b)] = {channels, recordLength};
+    }
+    event = std::make_unique<GlobalEvent>();
+    event->resize(layout);
+
+    matchingWindowNs = mainWindow->matchingWindowNs;
+    fullMatchingOnly = mainWindow->fullMatchingOnly;
+    offline = mainWindow->offlineMode;
+    startMode = mainWindow->globalStartMode;
+    runNumber = mainWindow->runNumber;
+    plotPeriodMs = offline ? static_cast<int>(mainWindow->plotPeriodMs.load()) : plotPeriodForRecordLength(recordLength);
+
+    fft.resize(recordLength);
+    QVector<double> samplePositions(recordLength);
+    for (int j = 0; j < recordLength; ++j)
+        samplePositions[j] = j;
+    xData = QVector<QVector<double>>(kPlotTraces, samplePositions);
+    yData = QVector<QVector<double>>(kPlotTraces, QVector<double>(recordLength, 0.0));
+    traceEnabled = QVector<bool>(kPlotTraces, true);
+    traceVoltsPerCount = QVector<double>(kPlotTraces, 1.0);
+    traceOffsets = QVector<double>(kPlotTraces, 0.0);
+
+    mergedFiles = std::make_unique<MergedFileWriter>(mergedFileBoards(), runNumber);
+    plotPreparer = std::make_unique<PlotDataTask>(*this);
+    runStatistics->reset();
+}
+
+// What the merged files need of each board of the run, read here on the GUI thread: the values
+// stay as they are at the start of the run.
+QVector<MergedEventEncoder::Board> eventBuildThread::mergedFileBoards() const
+{
+    QVector<MergedEventEncoder::Board> described;
+    for (int b : runBoards) {
+        VEXADevice* board = boards[b];
+        MergedEventEncoder::Board entry;
+        entry.index = b;
+        entry.channelCount = channelCounts[static_cast<std::size_t>(b)];
+        for (int c = 0; c < entry.channelCount; ++c) {
+            entry.baselineCounts << RawFileHeader::baselineCounts(board->adcBits, board->dcOffsets.value(c));
+            entry.voltsPerCount << board->GetADCToVolts(c);
+        }
+        int decimation = 1;
+        try {
+            decimation = std::max(1, board->GetDecimationCached());
+        } catch (const VEXANodraException&) {
+            // The files then give the board's undecimated sample period.
+        }
+        entry.samplePeriodNs = decimation * board->SamplePeriodNs();
+        described << entry;
+    }
+    return described;
+}
+
+void eventBuildThread::setPlotDataTask(std::unique_ptr<PlotDataTask> task)
+{
+    plotPreparer = std::move(task);
+}
+
+void eventBuildThread::setOutputFileFactory(OutputFileFactory factory)
+{
+    mergedFiles = std::make_unique<MergedFileWriter>(mergedFileBoards(), runNumber, std::move(factory));
+}
+
+// ---- Slots and trace sources ------------------------------------------------------------------
+
+void eventBuildThread::stopRun()
+{
+    waitForPlotTask();
+    quitRequested = true;
+    {
+        std::lock_guard<std::mutex> lock(idleMutex);
+        ++wakeCount;
+    }
+    idleWake.notify_all();
+}
+
+void eventBuildThread::startRun()
+{
+    running = true;
+    {
+        std::lock_guard<std::mutex> lock(idleMutex);
+        ++wakeCount;
+    }
+    idleWake.notify_all();
+}
+
+void eventBuildThread::setTraceSource(int trace, const QString& boardName, int channel)
+{
+    if (trace < 0 || trace >= kPlotTraces)
+        return;
+    const auto found = std::find_if(boards.begin(), boards.end(),
+                                    [&](const VEXADevice* board) { return board->name == boardName; });
+    if (found == boards.end())
+        return;
+    VEXADevice* board = *found;
+    const int b = static_cast<int>(found - boards.begin());
+    {
+        std::lock_guard<std::mutex> lock(traceSourceMutex);
+        traceSources.insert(trace, GlobalEvent::sourceKey(b, channel));
+        traceVoltsPerCount[trace] = board->GetADCToVolts(channel);
+    }
+    board->GetGain(channel);
+}
+
+QHash<int, int> eventBuildThread::traceSourceTable()
+{
+    std::lock_guard<std::mutex> lock(traceSourceMutex);
+    return traceSources;
+}
+
+// ---- Run --------------------------------------------------------------------------------------
+
+void eventBuildThread::run()
+{
+    openMergedFiles();
+    resetLoopState();
+    if (startMode.contains(QLatin1String("ASYNC")))
+        buildEventsAsync();
+    else if (!fullMatchingOnly && !offline)
+        buildEventsWindow();
+    else if (!fullMatchingOnly)
+        buildEventsWindowNoWait();
+    else if (!offline)
+        buildEventsFullMatch();
+    else
+        buildEventsFullMatchNoWait();
+    closeMergedFiles();
+}
+
+void eventBuildThread::resetLoopState()
+{
+    {
+        std::lock_guard<std::mutex> lock(builderMutex);
+        std::fill(traceOffsets.begin(), traceOffsets.end(), 0.0);
+    }
+    cursors.assign(static_cast<std::size_t>(channelCounts.size()), BoardCursor());
+    boardTimesNs.assign(cursors.size(), 0);
+    eventCount = 0;
+    firstPlot = true;
+    firstGap = true;
+    idleWaitUs = kIdleWaitMinUs;
+    lastPlotLaunch.start();
+}
+
+// ---- Fetch step -------------------------------------------------------------------------------
+
+bool eventBuildThread::fetchEvent(int b, GapRule rule)
+{
+    BoardCursor& cursor = cursors[static_cast<std::size_t>(b)];
+    // The ring's lock is held while the event is copied; the builder's own lock is taken inside it.
+    const bool taken = boards[b]->TakeEvent(cursor.readIndex, [this, b](EventBuffer& buffer) {
+        std::lock_guard<std::mutex> lock(builderMutex);
+        copyEvent(b, buffer);
+    });
+    if (!taken)
+        return false;
+    cursor.readIndex = (cursor.readIndex + 1) % VEXADevice::kEventRingSize;
+    countLostEvents(b, cursor.counter, rule);
+    cursor.pending = true;
+    cursor.timedOut = false;
+    cursor.waitTimer.restart();
+    if (rule == GapRule::Async) {
+        std::lock_guard<std::mutex> lock(builderMutex);
+        event->boardPresent[static_cast<std::size_t>(b)] = true;
+    }
+    return true;
+}
+
+void eventBuildThread::copyEvent(int b, const EventBuffer& buffer)
+{
+    BoardCursor& cursor = cursors[static_cast<std::size_t>(b)];
+    cursor.timeNs = static_cast<quint64>(clockTicksNs[static_cast<std::size_t>(b)]) * buffer.timestamp;
+    cursor.counter = buffer.triggerId;
+
+    const int channels = channelCounts[static_cast<std::size_t>(b)];
+    event->beginBoard(b, channels);
+    for (int c = 0; c < channels; ++c) {
+        // Only channels the reader left a waveform for are copied, never beyond their array.
+        const quint32 count = DecodedEventEncoder::validSamples(buffer, c);
+        const bool delivered = (buffer.channelMask >> c) & 1u;
+        event->storeChannel(b, c, count != 0 ? buffer.samples[static_cast<std::size_t>(c)] : nullptr, count, delivered);
+    }
+    event->maxSamples[static_cast<std::size_t>(b)] = event->largestSampleCount(b);
+
+    runStatistics->addReadEvents(b, 1);
+    runStatistics->addReadBytes(b, static_cast<int>(buffer.eventSize));
+    runStatistics->addTotalBytes(static_cast<int>(buffer.eventSize));
+}
+
+void eventBuildThread::countLostEvents(int b, quint32 counter, GapRule rule)
+{
+    BoardCursor& cursor = cursors[static_cast<std::size_t>(b)];
+    const quint64 current = counter;
+    const quint64 previous = cursor.previousCounter;
+    cursor.previousCounter = current;
+    if (current == 0)
+        return;
+    bool gap = false;
+    switch (rule) {
+    case GapRule::MatchingNoWait:
+        if (mainWindow->eventByEventReplay)
+            return;
+        [[fallthrough]];
+    case GapRule::Matching:
+        // A counter that wrapped below the previous one is a gap too (modulo 2^24).
+        gap = current - previous > 1;
+        break;
+    case GapRule::Async:
+        gap = current > previous;
+        if (gap && offline && firstGap) {
+            // A replayed file starts wherever the recording did.
+            firstGap = false;
+            return;
+        }
+        break;
+    }
+    if (gap)
+        runStatistics->addLostEvents(b, static_cast<int>(RunStatistics::triggerCounterGap(current, previous)));
+}
+
+// ---- Plot pacing ------------------------------------------------------------------------------
+
+void eventBuildThread::plotCheck(bool afterEvent, bool asyncPreparation)
+{
+    if (offline)
+        plotPeriodMs = static_cast<int>(mainWindow->plotPeriodMs.load());
+    const bool due = lastPlotLaunch.elapsed() > plotPeriodMs || (afterEvent && firstPlot);
+    if (due && !quitRequested) {
+        launchPlotTask(asyncPreparation);
+        lastPlotLaunch.restart();
+        if (afterEvent)
+            firstPlot = false;
+    }
+    waitForPlotTask();
+}
+
+void eventBuildThread::launchPlotTask(bool asyncPreparation)
+{
+    PlotDataTask* preparer = plotPreparer.get();
+    const GlobalEvent* merged = event.get();
+    QFuture<void> task = QtConcurrent::run([preparer, merged, asyncPreparation] {
+        if (asyncPreparation)
+            preparer->prepareAsyncPlotData(*merged);
+        else
+            preparer->preparePlotData(*merged);
+    });
+    std::lock_guard<std::mutex> lock(plotTaskMutex);
+    plotTask = task;
+}
+
+void eventBuildThread::waitForPlotTask()
+{
+    QFuture<void> task;
+    {
+        std::lock_guard<std::mutex> lock(plotTaskMutex);
+        task = plotTask;
+    }
+    task.waitForFinished();
+}
+
+// ---- Waiting and the end of the run ------------------------------------------------------------
+
+void eventBuildThread::idleWait()
+{
+    std::unique_lock<std::mutex> lock(idleMutex);
+    const quint64 seen = wakeCount;
+    idleWake.wait_for(lock, std::chrono::microseconds(idleWaitUs), [&] { return wakeCount != seen; });
+    idleWaitUs = std::min(idleWaitUs * 2, kIdleWaitMaxUs);
+}
+
+void eventBuildThread::waitForStart()
+{
+    std::unique_lock<std::mutex> lock(idleMutex);
+    const quint64 seen = wakeCount;
+    idleWake.wait_for(lock, std::chrono::microseconds(kIdleWaitMaxUs), [&] { return wakeCount != seen; });
+}
+
+bool eventBuildThread::endCheck()
+{
+    for (int b : runBoards) {
+        if (!boards[b]->poolReleased)
+            return false;
+    }
+    // Read after the flags: an event a reader published before it finished is still taken (a
+    // disarmed board's events are not taken any more).
+    for (int b : runBoards) {
+        if (boards[b]->armed != 0 && boards[b]->FilledEventBuffers() != 0)
+            return false;
+    }
+    for (int b : runBoards)
+        boards[b]->FreeEventBuffers();
+    quitRequested = true;
+    running = false;
+    return true;
+}
+
+// ---- Merged files -----------------------------------------------------------------------------
+
+void eventBuildThread::openMergedFiles()
+{
+    saveMerged = mergedFiles->open(OutputSettings::fromMainWindow(*mainWindow), mainWindow->fastRawSave,
+                                   QDateTime::currentDateTime())
+        && mergedFiles->saving();
+    if (!mergedFiles->errorText().isEmpty())
+        reportMergedFileError();
+}
+
+void eventBuildThread::closeMergedFiles()
+{
+    if (saveMerged)
+        mergedFiles->close();
+}
+
+void eventBuildThread::reportMergedFileError()
+{
+    saveMerged = false;
+    emit GenericError(mergedFiles->errorText());
+}

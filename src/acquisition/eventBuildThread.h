@@ -1,0 +1,217 @@
+// eventBuildThread: the event builder of a run (online or replay, never in raw-save mode). It takes
+// the decoded events out of the event ring of every board of the run and combines them into one
+// merged multi-board event: in a start mode whose name contains "ASYNC" each pass merges the next
+// event of every board that has one; in the chained start modes events are matched by time stamp
+// within the matching window, optionally keeping only the events every board took part in (full
+// matching). It keeps the run statistics, writes the merged files and, at most once per plot
+// period, has the merged event turned into plot data by a task on the global thread pool, which it
+// waits for before it merges further events.
+//
+// Run control builds it on the GUI thread with the main window's board list (the builder keeps a
+// copy, so a board leaving the window's list during the run keeps its place here) and the boards
+// that take part in the run, connects its signals, sets the trace sources, calls startRun and
+// starts it. The merged files are opened when the thread starts, so a failure always finds the
+// connections made. The builder ends by itself once the reader of every board of the run has
+// finished and every event has been taken (it then releases the boards' event rings), or, in the
+// chained start modes, as soon as it finds a board of the run disarmed.
+//
+// The definitions are split by concern:
+//   eventBuildThread.cpp           construction, slots, trace sources, the fetch step, plot pacing,
+//                                  waiting and the end of the run
+//   eventBuildThread_loops.cpp     the asynchronous loop and the four matching loops
+#pragma once
+
+#include "FFT.h"
+#include "GlobalEvent.h"
+#include "MergedFileWriter.h"
+#include "OutputFile.h"
+
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QThread>
+#include <QVector>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class EventBuffer;
+class Ostrel2;
+class PlotDataTask;
+class RunStatistics;
+class VEXADevice;
+
+class eventBuildThread : public QThread
+{
+    Q_OBJECT
+    friend class PlotDataTask;
+
+public:
+    static constexpr int kMaxBoards = GlobalEvent::kMaxBoards; // boards beyond it take no part
+    static constexpr int kPlotTraces = 8;
+    // A board of the run that delivers nothing is waited for this long (online matching loops).
+    static constexpr qint64 kBoardWaitMs = 100;
+    // Bounds of an idle pass's wait for new events: it starts short and grows while nothing comes.
+    static constexpr int kIdleWaitMinUs = 20;
+    static constexpr int kIdleWaitMaxUs = 1000;
+
+    // Every board of the list takes part in the run.
+    eventBuildThread(Ostrel2* mainWindow, QList<VEXADevice*> boards);
+    // Only the boards of runBoards take part (a run on one board); every board keeps its index in
+    // the list (the index of the run statistics and the merged event).
+    eventBuildThread(Ostrel2* mainWindow, QList<VEXADevice*> boards, const QList<VEXADevice*>& runBoards);
+    // Waits for a plot task still running. The thread must have finished.
+    ~eventBuildThread() override;
+
+    // Plot units and requests; written by the main window at any time.
+    std::atomic<int> xUnit{0};                  // 0 time (µs), 1 samples
+    std::atomic<int> yUnit{0};                  // 0 mV, 1 ADC counts
+    std::atomic<bool> axesResetRequested{false}; // the next plot preparation rebuilds the x axes
+    std::atomic<bool> clearRequested{false};     // the next plot preparation zeroes the y vectors
+
+    // Plot trace (0..7) shows channel of the first board of the list named boardName (nothing
+    // changes when there is none). GUI thread.
+    void setTraceSource(int trace, const QString& boardName, int channel);
+
+    // Least time between two plot preparations of an online run with records of that many samples.
+    static int plotPeriodForRecordLength(int samples);
+    int plotPeriod() const { return plotPeriodMs; }
+    int mergedRecordLength() const { return recordLength; }
+    // The indexes of the boards that take part in the run, ascending.
+    const std::vector<int>& runBoardIndexes() const { return runBoards; }
+    // The merged event; read it only while the thread is not running.
+    const GlobalEvent& mergedEvent() const { return *event; }
+    // A copy of the plot trace -> board * 64 + channel table.
+    QHash<int, int> traceSourceTable();
+
+    // Replace the plot preparation or the way merged files are created (tests and benchmarks);
+    // call before start().
+    void setPlotDataTask(std::unique_ptr<PlotDataTask> task);
+    void setOutputFileFactory(OutputFileFactory factory);
+
+public slots:
+    // Waits for the plot task, then asks the builder to end: no plot task is launched any more,
+    // and the builder ends at its next end condition.
+    void stopRun();
+    // Lets the building loop run; called before start().
+    void startRun();
+
+signals:
+    void plotData(QVector<QVector<double>> x, QVector<QVector<double>> y, QVector<bool> enabled,
+                  QVector<double> offsets, double MaxY);
+    void GenericError(QString text);
+
+protected:
+    void run() override;
+
+private:
+    // Per-board state of a building loop; every field starts at zero for a run.
+    struct BoardCursor
+    {
+        bool pending = false;         // an event taken from the ring waits to be merged
+        quint64 timeNs = 0;           // its time stamp in ns
+        quint32 counter = 0;          // its trigger counter
+        quint64 previousCounter = 0;  // trigger counter of the board's previous event
+        int readIndex = 0;            // next ring slot to read
+        bool timedOut = false;        // no longer waited for until it delivers again
+        QElapsedTimer waitTimer;
+    };
+
+    // Which trigger-counter gaps count as lost events.
+    enum class GapRule { Matching, MatchingNoWait, Async };
+
+    // What one pass of a matching loop found.
+    struct Pass
+    {
+        bool anyEvent = false;   // some board has an event to merge
+        bool anyWaiting = false; // some board is still waited for
+        bool tookEvent = false;  // an event was taken from a ring
+        bool disarmed = false;   // a board of the run was found disarmed
+    };
+
+    void construct(const QList<VEXADevice*>& runBoardList);
+    QVector<MergedEventEncoder::Board> mergedFileBoards() const;
+    void resetLoopState();
+
+    // The building loops (eventBuildThread_loops.cpp).
+    void buildEventsAsync();
+    void buildEventsWindow();
+    void buildEventsWindowNoWait();
+    void buildEventsFullMatch();
+    void buildEventsFullMatchNoWait();
+    void buildMatchedEvents(bool fullMatch, bool waitForBoards);
+    Pass visitBoards(bool waitForBoards, GapRule rule);
+    bool buildMergedEvent(bool fullMatch);
+    void writeMergedEvent(bool fullMatch);
+    void releaseRingsAfterFullMatch();
+
+    // Shared steps (eventBuildThread.cpp).
+    bool fetchEvent(int b, GapRule rule);
+    void copyEvent(int b, const EventBuffer& buffer);
+    void countLostEvents(int b, quint32 counter, GapRule rule);
+    void plotCheck(bool afterEvent, bool asyncPreparation);
+    void launchPlotTask(bool asyncPreparation);
+    void waitForPlotTask();
+    bool endCheck();
+    void idleWait();
+    void waitForStart();
+    void openMergedFiles();
+    void closeMergedFiles();
+    void reportMergedFileError();
+
+    QList<VEXADevice*> boards;   // copy of the board list at construction
+    Ostrel2* mainWindow;
+    std::atomic<bool> quitRequested{false};
+    std::atomic<bool> running{false};
+    int boardCount = 0;
+    int recordLength = 0;        // samples: the largest record length over the boards
+    double matchingWindowNs = 100.0;
+    std::atomic<int> plotPeriodMs{300};
+    QString startMode;
+    bool fullMatchingOnly = false;
+    bool offline = false;
+    int runNumber = 0;
+    std::vector<int> runBoards;        // indexes of the boards that take part
+    std::vector<int> channelCounts;    // per board index: channels copied into the merged event
+    std::vector<int> clockTicksNs;     // per board index: time-stamp unit
+
+    // Plot data: the plot preparation reads and writes these (PlotDataTask).
+    std::mutex traceSourceMutex;       // guards traceSources and traceVoltsPerCount
+    QVector<double> traceVoltsPerCount;
+    QHash<int, int> traceSources;      // plot trace -> board * 64 + channel
+    QVector<QVector<double>> yData;
+    QVector<QVector<double>> xData;
+    QVector<bool> traceEnabled;
+    QVector<double> traceOffsets;
+    FFT fft;
+
+    std::mutex builderMutex;           // guards the merged event and the plot data
+    std::unique_ptr<GlobalEvent> event;
+    RunStatistics* runStatistics;
+    std::unique_ptr<PlotDataTask> plotPreparer;
+    std::mutex plotTaskMutex;          // guards plotTask (the GUI thread waits for it in stopRun)
+    QFuture<void> plotTask;
+
+    // Merged files.
+    std::unique_ptr<MergedFileWriter> mergedFiles;
+    bool saveMerged = false;
+
+    // Idle waits: woken early by startRun and stopRun.
+    std::mutex idleMutex;
+    std::condition_variable idleWake;
+    quint64 wakeCount = 0;             // under idleMutex
+    int idleWaitUs = kIdleWaitMinUs;
+
+    // Loop state of the run.
+    std::vector<BoardCursor> cursors;  // per board index
+    std::vector<quint64> boardTimesNs; // per board index, for the sync-test lines
+    quint32 eventCount = 0;
+    QElapsedTimer lastPlotLaunch;
+    bool firstPlot = true;
+    bool firstGap = true;
+};
