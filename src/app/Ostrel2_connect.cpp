@@ -3,7 +3,6 @@
 // announcing it), the last-connection marker and reconnecting from it, and the user's disconnect.
 #include "Ostrel2.h"
 
-#include "logPanel.h"
 #include "openDialog.h"
 #include "config/ConfigurationFormat.h"
 #include "device/NodraCall.h"
