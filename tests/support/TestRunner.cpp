@@ -47,3 +47,15 @@ int main(int argc, char** argv)
     }
     return failures == 0 ? 0 : 1;
 }
+
+#if defined(__SANITIZE_THREAD__)
+// Thread-sanitizer builds only. Qt joins its threads through QMutex inside libQt5Core, which is not
+// instrumented, so the sanitizer cannot see that QtTest's watchdog thread (started and joined around
+// every test class) has ended before its objects are destroyed, and reports a race at random. Only
+// those two destructions are suppressed. It lives here, next to main, so every test program has it.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:QTest::qRun\n"
+           "race:QWaitCondition::~QWaitCondition\n";
+}
+#endif
