@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <future>
 
 using namespace datatest;
@@ -270,6 +272,26 @@ private slots:
         QCOMPARE(blocked.get(), NODRA_STOP);
         QVERIFY(elapsed.elapsed() < 2500);
         QCOMPARE(board.get("/par/AcquisitionStatus"), QString("0"));
+    }
+
+    void offsetWrittenDuringARunMovesTheBaseline()
+    {
+        Session board("kel2://sim-g320");
+        QVERIFY(board.ok);
+        QVERIFY(configureSoftwareRun(board, 60));
+        QVERIFY(board.set(channelPath(0, "DCOffset"), "20"));
+        QVERIFY(board.startRun(false));
+        DecodedBuffers buffers(board.channels(), 64);
+        const int bits = board.get("/par/ADC_Nbit").toInt();
+        for (double offset : {20.0, 60.0}) {
+            QVERIFY(board.set(channelPath(0, "DCOffset"), QString::number(offset)));
+            QVERIFY(board.command("SendSWTrigger"));
+            QCOMPARE(buffers.read(board, 10), NODRA_OK);
+            std::vector<uint16_t> samples(buffers.event.samples[0].begin(), buffers.event.samples[0].begin() + 60);
+            std::nth_element(samples.begin(), samples.begin() + 30, samples.end());
+            const double baseline = std::ldexp(1.0, bits) * offset / 100.0;
+            QVERIFY2(std::abs(samples[30] - baseline) < 10, qPrintable(QString::number(samples[30])));
+        }
     }
 
     void firstGenerationReportsRunningWhileArmed()

@@ -26,6 +26,7 @@ DataRunEngine::DataRunEngine(BoardContext& board, std::function<void()> silence)
 
 void DataRunEngine::armed()
 {
+    settingsChanged = false;
     data.configure(RunSettingsReader(board).read());
     runConfigured = true;
     forwardedFlags = 0;
@@ -59,26 +60,31 @@ void DataRunEngine::applyRegistryFaults()
 
 void DataRunEngine::disarmed()
 {
+    applyChangedSettings();
     data.disarm();
 }
 
 void DataRunEngine::softwareStarted()
 {
+    applyChangedSettings();
     data.start();
 }
 
 void DataRunEngine::softwareStopped()
 {
+    applyChangedSettings();
     data.stop();
 }
 
 void DataRunEngine::cleared()
 {
+    applyChangedSettings();
     data.clear();
 }
 
 void DataRunEngine::softwareTrigger()
 {
+    applyChangedSettings();
     data.softwareTrigger();
 }
 
@@ -95,9 +101,15 @@ void DataRunEngine::disconnected()
 
 void DataRunEngine::parameterChanged(const std::string&)
 {
-    // Before the first arm the settings are read at the arm; afterwards a write reaches the
-    // run at once (the shape of the events waits for the next arm).
+    // Before the first arm the settings are read at the arm; afterwards a write reaches the run
+    // before its next command or read (the shape of the events waits for the next arm).
     if (runConfigured)
+        settingsChanged = true;
+}
+
+void DataRunEngine::applyChangedSettings()
+{
+    if (settingsChanged.exchange(false))
         data.configure(RunSettingsReader(board).read());
 }
 
@@ -121,6 +133,7 @@ VEXA_Nodra_ErrorCode DataRunEngine::setReadFormat(Endpoint endpoint, const std::
 
 VEXA_Nodra_ErrorCode DataRunEngine::readData(Endpoint endpoint, int timeoutMs, va_list* args)
 {
+    applyChangedSettings();
     VEXA_Nodra_ErrorCode result = NODRA_OK;
     if (endpoint == Endpoint::Scope) {
         constexpr int kMaxFields = 32;

@@ -38,11 +38,14 @@ private:
     // The board's settings as a run configuration (reads the parameters through the context).
     data::RunConfig currentRun() const;
     void applyRegistryFaults();
+    // Writes since the last look reach the run (a burst of writes costs one reading).
+    void applyChangedSettings();
     void forwardFaults();
 
     BoardContext& board;
     data::Board data;
     std::atomic<bool> runConfigured{false}; // armed since the last reset: writes reach the run
+    std::atomic<bool> settingsChanged{false};
     std::atomic<uint32_t> forwardedFlags{0};
     std::function<void()> silence;
 
