@@ -238,6 +238,52 @@ private slots:
         QVERIFY(!board.IsRawEventTrailer(word));
     }
 
+    // A run read back through the decoded endpoint in the format the board was given: each
+    // software trigger gives one event with the record length asked plus the pad on every
+    // enabled channel, counted from 0 and stamped in the board's ticks.
+    void runReadBackThroughDecodedEndpoint()
+    {
+        Kel1Sim sim(QStringLiteral("Family=XX310"));
+        VEXAKel1Device& board = sim.build();
+        Kel1DefaultMaps maps;
+        maps.channels[6].insert(QStringLiteral("/ch/6/par/Ch_Enabled"), QStringLiteral("FALSE"));
+        board.ApplyConfiguration(maps.global, maps.channels, maps.groups);
+        const quint32 delivered = quint32(board.recordLengthSamples + board.recordLengthPad);
+        QCOMPARE(delivered, 2004u);
+        board.SetDataFormat(QStringLiteral("WAVEFORMS"));
+        board.AllocEventBuffers(delivered, VEXADevice::kEventRingSize);
+        board.StartAcquisition();
+
+        const auto read = [&board](EventBuffer& event) {
+            event.ResetSampleReferences();
+            return nodraReadData(board.scopeEndpoint, 100, &event.timestamp, &event.triggerId, event.samples.data(),
+                                 event.sampleCounts.data(), &event.eventSize, &event.flags);
+        };
+        EventBuffer& first = *board.eventPool[0];
+        EventBuffer& second = *board.eventPool[1];
+        board.SendSWTrigger();
+        QCOMPARE(read(first), NODRA_OK);
+        board.SendSWTrigger();
+        QCOMPARE(read(second), NODRA_OK);
+
+        QCOMPARE(first.triggerId, 0u);
+        QCOMPARE(second.triggerId, 1u);
+        QVERIFY(second.timestamp > first.timestamp);
+        QCOMPARE(first.DeliveredChannels(board.channelCount), quint64(0xBF));
+        QCOMPARE(first.sampleCounts[6], 0u);
+        QCOMPARE(first.sampleCounts[0], delivered);
+        QVERIFY(first.eventSize > 0);
+        // Samples lie around the 50 % baseline of a 14-bit board.
+        const quint16 baseline = first.samples[0][10];
+        QVERIFY(baseline > 8192 - 500 && baseline < 8192 + 500);
+
+        board.StopAcquisition();
+        QCOMPARE(board.GetAcquisitionStatus(), QStringLiteral("Ready"));
+        const VEXA_Nodra_ErrorCode afterStop = read(first);  // no event once the run is stopped and cleared
+        QVERIFY2(afterStop == NODRA_STOP || afterStop == NODRA_TIMEOUT, qPrintable(QString::number(afterStop)));
+        board.FreeEventBuffers();
+    }
+
     void secondGenerationOperationsDoNothing()
     {
         Kel1Sim sim(QStringLiteral("Family=XX310"));
