@@ -13,6 +13,9 @@ class Kel1DeviceConstructionTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Leaves no simulated board behind for the classes that follow.
+    void cleanupTestCase() { nodraSimResetRegistry(); }
+
     void familyGeometry_data()
     {
         QTest::addColumn<QString>("family");

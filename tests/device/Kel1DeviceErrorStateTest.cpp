@@ -17,6 +17,9 @@ class Kel1DeviceErrorStateTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Leaves no simulated board behind for the classes that follow.
+    void cleanupTestCase() { nodraSimResetRegistry(); }
+
     void operationsNeedingTheBoardFailClearly_data()
     {
         QTest::addColumn<Kel1Operation>("operation");

@@ -39,6 +39,9 @@ class Kel1DeviceRunTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Leaves no simulated board behind for the classes that follow.
+    void cleanupTestCase() { nodraSimResetRegistry(); }
+
     void startModes_data()
     {
         QTest::addColumn<QString>("mode");

@@ -41,6 +41,9 @@ class Kel1DeviceTriggerTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Leaves no simulated board behind for the classes that follow.
+    void cleanupTestCase() { nodraSimResetRegistry(); }
+
     void setAcqTriggerSource_data()
     {
         QTest::addColumn<QString>("family");

@@ -12,6 +12,9 @@ class Kel1DeviceWindowTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Leaves no simulated board behind for the classes that follow.
+    void cleanupTestCase() { nodraSimResetRegistry(); }
+
     // The record length written is the request plus the latency (samples x period), rounded up to
     // the record-length increment (two samples, three on "XX320"); the pad is what was added.
     void defaultMapsPerFamily_data()
