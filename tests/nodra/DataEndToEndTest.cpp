@@ -294,6 +294,27 @@ private slots:
         }
     }
 
+    void recordLengthWrittenDuringARunWaitsForTheNextArm()
+    {
+        // The reader's arrays are sized at the start of the run: a longer record written during
+        // the run must not reach them.
+        Session board("kel2://sim-g320");
+        QVERIFY(board.ok);
+        QVERIFY(configureSoftwareRun(board, 60));
+        QVERIFY(board.startRun(false));
+        QVERIFY(board.set("/par/RecordLengthS", "4000"));
+        QVERIFY(board.command("SendSWTrigger"));
+        DecodedBuffers buffers(board.channels(), 60);
+        QCOMPARE(buffers.read(board, 10), NODRA_OK);
+        QCOMPARE(buffers.event.counts[0], 60u);
+        QCOMPARE(buffers.event.samples[0][60], kGuard);
+        QVERIFY(board.command("DisarmAcquisition") && board.command("ArmAcquisition")
+                && board.command("SwStartAcquisition") && board.command("SendSWTrigger"));
+        DecodedBuffers longer(board.channels(), 4000);
+        QCOMPARE(longer.read(board, 10), NODRA_OK);
+        QCOMPARE(longer.event.counts[0], 4000u);
+    }
+
     void firstGenerationReportsRunningWhileArmed()
     {
         Session board("kel1://sim/usb?link_num=1");
