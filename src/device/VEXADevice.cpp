@@ -228,8 +228,12 @@ double VEXADevice::ReadRecordLengthSamples()
 
 void VEXADevice::SetRecordLength(const QString& text)
 {
-    if (offline || !recordLengthParam)
+    if (offline)
         return;
+    if (!recordLengthParam)
+        throw VEXANodraException(QStringLiteral("Error setting record length for ") + name
+                                     + QStringLiteral(" (the board reported errors when it was opened and was not read)"),
+                                 NODRA_GENERIC_ERROR);
     // Callers pass general-format text ("1.04858e+06"): read it as a number, not as an integer.
     const double parsed = text.trimmed().toDouble();
     const qint64 requested = std::isfinite(parsed) && parsed > 0 ? std::llround(parsed) : 0;

@@ -31,6 +31,7 @@ private slots:
                  b.ApplyConfiguration(maps.global, maps.channels, maps.groups);
              }},
             {"GetRecordLengthNs", [](VEXAKel1Device& b) { b.GetRecordLengthNs(); }},
+            {"SetRecordLength", [](VEXAKel1Device& b) { b.SetRecordLength(QStringLiteral("1000")); }},
             {"GetPreTriggerNs", [](VEXAKel1Device& b) { b.GetPreTriggerNs(); }},
             {"GetPreTriggerSamples", [](VEXAKel1Device& b) { b.GetPreTriggerSamples(); }},
             {"SetPreTrigger", [](VEXAKel1Device& b) { b.SetPreTrigger(QStringLiteral("100")); }},
