@@ -105,7 +105,6 @@ public:
     /* False for text that is not an array of {"name", "type"[, "dim"]} objects with known names. */
     bool parse(const char* json);
     const std::vector<Entry>& entries() const { return fields; }
-    bool empty() const { return fields.empty(); }
 
 private:
     std::vector<Entry> fields;
@@ -120,7 +119,7 @@ struct ReadTarget {
 /* Faults a test provokes; "after N events" counts events delivered from now on. */
 struct FaultState {
     bool unresponsive = false;
-    uint32_t raisedFlags = 0; /* second-generation error-flag bits */
+    uint32_t raisedFlags = 0; /* error-flag bits as the board reports them */
 };
 
 class NODRA_API Board
@@ -153,7 +152,8 @@ public:
      * acquisition has ended and every event was delivered; an injected code on demand. */
     int readDecoded(int timeoutMs, const ReadTarget* targets, int count);
     int readDecoded(int timeoutMs, const ReadFormat& format, va_list args);
-    /* Raw blocks of at most maxRawBlockBytes. */
+    /* Raw blocks of at most maxRawBlockBytes. NODRA_STOP follows the end-of-run record of a
+     * second-generation run; a first-generation raw stream has none, so its reads time out. */
     int readRaw(int timeoutMs, uint8_t* buffer, uint32_t* size);
 
     /* Fault injection. */

@@ -25,7 +25,6 @@ public:
     explicit RawLayout(const RunConfig& config);
 
     const RunConfig& config() const { return settings; }
-    LayoutKind kind() const { return layoutKind; }
     uint32_t eventBytes() const { return bytesPerEvent; }
     // Channels below the channel count that deliver samples.
     uint64_t deliveredMask() const { return settings.enabledMask; }

@@ -30,8 +30,6 @@ public:
     double acceptance(int channel) const { return acceptanceOf[static_cast<size_t>(channel)]; }
     // An exponential variate of mean 1 picked by `draw`.
     double exponential(uint64_t draw) const { return exponentials[draw % exponentials.size()]; }
-    uint16_t maxCount() const { return topCount; }
-    int baseline(int channel) const { return baselines[static_cast<size_t>(channel)]; }
     uint32_t amplitudeCounts(int channel, uint32_t amplitudeIndex) const;
 
 private:
