@@ -13,6 +13,9 @@ class Kel2DeviceConstructionTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The boards each test defined go before the library's own statics do.
+    void cleanupTestCase() { nodraSimResetRegistry(); }
+
     void familyGeometry_data()
     {
         QTest::addColumn<QString>("settings");

@@ -24,6 +24,9 @@ class Kel2DeviceRunTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The boards each test defined go before the library's own statics do.
+    void cleanupTestCase() { nodraSimResetRegistry(); }
+
     void startModeWrites_data()
     {
         QTest::addColumn<QString>("mode");
@@ -154,6 +157,42 @@ private slots:
         QCOMPARE(board.GetAcquisitionStatus(), QStringLiteral("Ready"));
     }
 
+    void statusText_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("triggers");
+        QTest::addColumn<quint32>("bits");
+        QTest::addColumn<QString>("status");
+        const QString g320 = QStringLiteral("Family=G320");
+        // A board memory of one event is full after one trigger.
+        const QString smallMemory = QStringLiteral("Family=G320;MemoryEvents=1");
+        QTest::newRow("idle") << g320 << "" << 0 << 0u << "Ready";
+        QTest::newRow("armed, waiting for the S-IN level") << g320 << "SINLevel" << 0 << 0x1u << "Armed";
+        QTest::newRow("armed and running") << g320 << "SwCmd" << 0 << 0x3u << "Running";
+        QTest::newRow("running with room for events") << g320 << "SwCmd" << 1 << 0x3u << "Running";
+        QTest::newRow("busy wins over running") << smallMemory << "SwCmd" << 1 << 0x13u << "Busy";
+    }
+
+    void statusText()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, source);
+        QFETCH(int, triggers);
+        QFETCH(quint32, bits);
+        QFETCH(QString, status);
+        Kel2Sim sim(settings);
+        VEXAKel2Device& board = sim.build();
+        if (!source.isEmpty()) {
+            QVERIFY(sim.set(QStringLiteral("/par/StartSource"), source));
+            board.StartAcquisition();
+        }
+        for (int i = 0; i < triggers; ++i)
+            board.SendSWTrigger();
+        QCOMPARE(sim.get(QStringLiteral("/par/AcquisitionStatus")).toUInt(), bits);
+        QCOMPARE(board.GetAcquisitionStatus(), status);
+    }
+
     void failingCommands_data()
     {
         QTest::addColumn<QString>("path");
@@ -229,6 +268,61 @@ private slots:
         // The stand-in refuses a format it cannot fill.
         board.SetDataFormat(format);
         QCOMPARE(sim.get(QStringLiteral("/endpoint/par/activeendpoint")), endpoint);
+    }
+
+    void runReadBack_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<quint32>("pad");
+        QTest::newRow("G310, latency 4") << QStringLiteral("Family=G310") << 4u;
+        QTest::newRow("G320, no latency") << QStringLiteral("Family=G320;Channels=8") << 0u;
+        QTest::newRow("G331, latency 8") << QStringLiteral("Family=G331") << 8u;
+    }
+
+    // A run as the program makes it: configured, read format set, started, three software triggers
+    // read back through the decoded endpoint into an event buffer, stopped.
+    void runReadBack()
+    {
+        QFETCH(QString, settings);
+        QFETCH(quint32, pad);
+        Kel2Sim sim(settings);
+        VEXAKel2Device& board = sim.build();
+        const Kel2DefaultMaps maps;
+        board.ApplyConfiguration(maps.global, maps.channels, maps.groups);
+        QVERIFY(sim.set(QStringLiteral("/ch/1/par/ChEnable"), QStringLiteral("False")));
+        QCOMPARE(board.recordLengthPad.load(), int(pad));
+        board.SetDataFormat(QStringLiteral("WAVEFORMS"));
+        board.StartAcquisition();
+        QCOMPARE(board.GetAcquisitionStatus(), QStringLiteral("Running"));
+
+        EventBuffer event(board.channelCount, 1000 + pad);
+        quint64 lastTimestamp = 0;
+        const quint32 baseline = 1u << (board.adcBits - 1); // DC offset 50 %
+        for (quint32 trigger = 0; trigger < 3; ++trigger) {
+            board.SendSWTrigger();
+            event.ResetSampleReferences();
+            const VEXA_Nodra_ErrorCode result =
+                nodraReadData(board.scopeEndpoint, 1000, &event.timestamp, &event.triggerId, event.samples.data(),
+                              event.sampleCounts.data(), &event.eventSize, &event.flags);
+            QCOMPARE(result, NODRA_OK);
+            QCOMPARE(event.triggerId, trigger);
+            QVERIFY(trigger == 0 || event.timestamp > lastTimestamp);
+            lastTimestamp = event.timestamp;
+            QVERIFY(event.eventSize > 0);
+            // The board records the requested length plus the pad the reader takes off again.
+            QCOMPARE(event.sampleCounts[0], 1000 + pad);
+            QCOMPARE(event.sampleCounts[1], 0u);
+            QCOMPARE(event.sampleCounts[board.channelCount - 1], 1000 + pad);
+            QCOMPARE(event.DeliveredChannels(board.channelCount), board.EnabledChannelMask());
+            // Before the pre-trigger ends the channel sits on its baseline.
+            QVERIFY(qAbs(int(event.samples[0][0]) - int(baseline)) < int(baseline / 20));
+        }
+
+        board.StopAcquisition();
+        QCOMPARE(nodraReadData(board.scopeEndpoint, 1000, &event.timestamp, &event.triggerId, event.samples.data(),
+                               event.sampleCounts.data(), &event.eventSize, &event.flags),
+                 NODRA_STOP);
+        QCOMPARE(board.GetAcquisitionStatus(), QStringLiteral("Ready"));
     }
 
     void readFormatFields()

@@ -158,6 +158,9 @@ class Kel2DeviceSettingsTest : public QObject
     Q_OBJECT
 
 private slots:
+    // The boards each test defined go before the library's own statics do.
+    void cleanupTestCase() { nodraSimResetRegistry(); }
+
     void setterWrites_data()
     {
         QTest::addColumn<int>("index");
