@@ -64,6 +64,7 @@ Ostrel2::Ostrel2(QWidget* parent)
     createMenus();
 
     manualControllerDock->hide();
+    controlPane->setRunButtonsDisabled(false);
     controlPane->hide();
 
     resizeDocks({logDock, statsDock}, {10, 10}, Qt::Vertical);
@@ -135,7 +136,7 @@ void Ostrel2::createPanels()
 {
     manualControllerPane = makePlaceholderPanel(QStringLiteral("manualControllerPanel"), this);
     deviceManagerPane = makePlaceholderPanel(QStringLiteral("deviceManagerPanel"), this);
-    controlPane = makePlaceholderPanel(QStringLiteral("controlPanel"), this);
+    controlPane = new controlPanel(this);
     logPane = new logPanel(this);
     plotPane = makePlaceholderPanel(QStringLiteral("plotPanel"), this);
     statisticsPane = makePlaceholderPanel(QStringLiteral("statisticsPanel"), this);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "PlotTraceTable.h"
+#include "controlPanel.h"
 #include "acquisition/RunStatistics.h"
 #include "config/LiveConfiguration.h"
 #include "config/ParameterChangeService.h"
@@ -109,7 +110,7 @@ public:
 
     // The panels. Those whose classes come later are plain placeholder widgets until then.
     QWidget* manualControllerPane = nullptr;
-    QWidget* controlPane = nullptr;
+    controlPanel* controlPane = nullptr;
     QWidget* deviceManagerPane = nullptr;
     logPanel* logPane = nullptr;
     QWidget* plotPane = nullptr;
@@ -278,6 +279,30 @@ public:
     // The last-connection marker in the home folder.
     static QString lastConnectionPath();
 
+    // Control panel and run options (Ostrel2_control.cpp, Ostrel2_runoptions.cpp). The control
+    // panel's settings act on its selector's target: every board for "ALL", else the active board.
+    // Values are in the panel's X unit (µs or samples); board failures are logged, board by board.
+    void applyRecordLength(double value);
+    void applyTriggerMode(int mode);
+    void applyTriggerSource(const QString& source);
+    void applySelfTriggerMask(const QString& mask);
+    void setFullyMatchingEventsOnly(bool on);
+    void setGlobalStartMode(const QString& mode);
+    // Records a setting that both generations have under different parameters (record length,
+    // pre-trigger, masks, trigger source, start mode, clock, I/O level, run delay, a channel's
+    // threshold or DC offset path) as the board's own parameters. Writes nothing to the board.
+    void recordCommonSetting(const QString& setting, VEXADevice* board, const QString& logValue,
+                             const QString& value);
+    // Spreads a first-generation channel mask over the groups and channels of the common maps.
+    void applyCommon1ChannelMask(const QString& mask, const QString& suffix);
+    void setXUnit(int unit);
+    void setYUnit(int unit);
+    // Shows the board's record length, pre-trigger and trigger source in the control panel.
+    void refreshFromActiveDevice(VEXADevice* board);
+    // The board's decimation factor (cached: GetDecimationCached); a factor below 1 counts as 1 and
+    // is logged. A failing read throws.
+    int boardDecimation(VEXADevice* board, bool cached = false);
+
 public slots:
     // Dock toggles and dock close notifications.
     void logToggle();
@@ -310,7 +335,19 @@ public slots:
     void CheckConnections();
     void Reset();
 
+    // Control panel: the active board, the plot markers' settings.
+    void ActiveDeviceChanged(QString new_dev);
+    void PreTrgChanged(double value);
+    void DCOffsetChanged(QString board, int channel, double percent, bool allTraces);
+    void ThrChanged(double value, bool allChannels);
+    void New_Cursors(bool show);
+
     // Runs, replay and output.
+    void startAcquisition();
+    void startOfflineAcq();
+    void startOfflineManualAcq();
+    void SingleSWTrg();
+    void SWTrg();
     void stopAcquisition();
     void stopOfflineAcq();
     void stopOfflineManualAcq();
@@ -371,6 +408,22 @@ private:
                               const QString& argument = QString());
     void enterWorkingState();
     void enterEmptyState();
+
+    // The control panel with boards: units for the first board's generation, online run buttons.
+    void prepareControlPanel();
+    // The control panel follows a new active board: selector entry, acquisition fields, trigger sources.
+    void showActiveDeviceControls(VEXADevice* board);
+    // Steps of the control panel's settings.
+    QList<VEXADevice*> controlTargets() const;
+    VEXADevice* selectedDevice() const;
+    double windowNs(const VEXADevice* board, double value, int decimation) const;
+    void writePreTrigger(VEXADevice* board, const QString& text);
+    void writeRecordLength(VEXADevice* board, double value, int decimation);
+    double waveformLowerLimit() const;
+    bool thresholdCounts(VEXADevice* board, int channel, double value, QString& counts);
+    void writeThreshold(VEXADevice* board, int channel, const QString& counts);
+    void showWindowRanges(VEXADevice* board, bool refresh);
+    void markMixedSettings();
 
     QStringList configurationProblems; // reported before the log existed; logged once it does
 };

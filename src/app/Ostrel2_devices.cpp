@@ -37,6 +37,9 @@ void Ostrel2::listDevice(VEXADevice* board)
 // Every list of boards outside the device list follows an addition (op 1) or a removal (op 0).
 void Ostrel2::updateDeviceLists(int op, VEXADevice* device)
 {
+    if (op == 1)
+        controlPane->setRunButtonsDisabled(true);
+    controlPane->updateDeviceList(op, device->name);
     if (op == 0) {
         // A trace that showed the board shows none, so that a later board of that name is not
         // plotted by accident.
@@ -90,6 +93,7 @@ void Ostrel2::setActiveDevice(VEXADevice* board)
     activeSamplePeriod = board->samplePeriod;
     if (board->connected)
         activeTraceAdcToVolts = board->GetADCToVolts(getActiveTraceChannel());
+    showActiveDeviceControls(board);
 }
 
 void Ostrel2::AssignChainIndexes()
@@ -144,6 +148,7 @@ void Ostrel2::enterWorkingState()
     setCommandsEnabled({loadSettingsAction, manualToggleAction}, true);
     controlPane->show();
     controlPane->setEnabled(true);
+    prepareControlPanel();
     plotPane->setEnabled(true);
     setCommandsEnabled({deviceInfoAction, deviceErrorsAction}, true);
     setCommandsEnabled({deviceManagerToggleAction, statsToggleAction, logToggleAction, saveDataAction,

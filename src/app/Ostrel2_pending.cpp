@@ -143,3 +143,34 @@ void Ostrel2::saveAsSettings()
     recordSettingsAction->setChecked(false);
     notAvailableYet(QStringLiteral("Recording a settings file"));
 }
+
+void Ostrel2::startAcquisition()
+{
+    notAvailableYet(QStringLiteral("Starting a run"));
+}
+
+void Ostrel2::startOfflineAcq()
+{
+    notAvailableYet(QStringLiteral("Starting a replay"));
+}
+
+void Ostrel2::startOfflineManualAcq()
+{
+    notAvailableYet(QStringLiteral("Starting a replay"));
+}
+
+void Ostrel2::SingleSWTrg()
+{
+    notAvailableYet(QStringLiteral("Forcing a trigger"));
+}
+
+// Only armed boards wait for the automatic software trigger, and no run arms them yet: the timer's
+// ticks have nothing to do and stay out of the log.
+void Ostrel2::SWTrg()
+{
+}
+
+void Ostrel2::New_Cursors(bool)
+{
+    notAvailableYet(QStringLiteral("The plot cursors"));
+}
