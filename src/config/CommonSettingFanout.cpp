@@ -84,14 +84,12 @@ void addMaskExpansion(ParameterRecords& records, const VEXADevice& board, const 
 }
 
 // The post-trigger that leaves the given pre-trigger before the trigger: record length x
-// decimation minus the pre-trigger, in ns; 0 when the pre-trigger is longer than the record.
+// decimation minus the pre-trigger, in ns; 0 when the pre-trigger is longer than the record. The
+// record length is the one the board itself computes the post-trigger from: without the samples
+// it records beyond the request.
 QString postTriggerText(VEXADevice& board, const QString& preTriggerText)
 {
-    qint64 recordNs = 0;
-    if (board.offline)
-        recordNs = static_cast<qint64>(std::trunc(board.samplePeriod * 1e9 * board.recordLengthSamples));
-    else if (board.recordLengthParam)
-        recordNs = wholeNumber(board.recordLengthParam->valueText);
+    const auto recordNs = static_cast<qint64>(std::trunc(board.GetRecordLengthNs()));
     const qint64 postNs = qint64(decimationOf(board)) * recordNs - wholeNumber(preTriggerText);
     return QString::number(qMax<qint64>(0, postNs));
 }

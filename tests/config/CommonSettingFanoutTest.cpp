@@ -288,7 +288,8 @@ private slots:
                  QStringList{same("/par/PostTrg", postTrigger)});
     }
 
-    // A connected board's record length is the value its record-length binding last read.
+    // A connected board's record length is the value its record-length binding last read, less
+    // the samples it records beyond the request: the board's own post-trigger.
     void postTriggerOfAConnectedBoard()
     {
         const QByteArray url = "kel1://fanout/usb?link_num=2000";
@@ -301,6 +302,9 @@ private slots:
             VEXAKel1Device board(QStringLiteral("b1"), QStringLiteral("USB1"), QString::fromLatin1(url), handle, false);
             QCOMPARE(lines(CommonSettingFanout::translate(QStringLiteral("PreTrigger"), board, "1000", "1000")),
                      QStringList{same("/par/PostTrg", "7000")});
+            board.recordLengthPad = 2;  // 2 samples of 4 ns
+            QCOMPARE(lines(CommonSettingFanout::translate(QStringLiteral("PreTrigger"), board, "1000", "1000")),
+                     QStringList{same("/par/PostTrg", "6992")});
         }
         nodraClose(handle);
         nodraSimResetRegistry();
