@@ -397,6 +397,45 @@ private slots:
         QVERIFY(button("pB_trg_mask")->isEnabled());
     }
 
+    void selectorFollowsTheStartMode()
+    {
+        controlPanel& panel = fixture->panel();
+        QSignalSpy changes(&panel, &controlPanel::DevChanged);
+        panel.updateDeviceList(1, QStringLiteral("b1"));
+        panel.updateDeviceList(1, QStringLiteral("b2"));
+        fixture->window->activeDeviceName = QStringLiteral("b2");
+        fixture->window->globalStartMode = QStringLiteral("SW_CHAIN_SIN-TRGOUT");
+        panel.syncDeviceSelector();
+        QCOMPARE(panel.currentDevice(), QStringLiteral("ALL"));
+        fixture->window->globalStartMode = QStringLiteral("SW_ASYNC");
+        panel.syncDeviceSelector();
+        QCOMPARE(panel.currentDevice(), QStringLiteral("b2"));
+        panel.removeAllEntry();
+        QCOMPARE(fixture->selectorEntries(), (QStringList{"b1", "b2"}));
+        QCOMPARE(changes.count(), 0);
+    }
+
+    void traceSwatchAndUnitSelectors()
+    {
+        controlPanel& panel = fixture->panel();
+        panel.setTraceColor(QColor(Qt::red), QStringLiteral("Trace 0"));
+        panel.setTraceColor(QColor(Qt::blue), QStringLiteral("Trace 3"));
+        auto* trace = fixture->widget<QComboBox>("cBox_C_trace");
+        QCOMPARE(trace->count(), 1);
+        QCOMPARE(trace->itemText(0), QStringLiteral("Trace 3"));
+        QCOMPARE(trace->itemData(0).value<QColor>(), QColor(Qt::blue));
+        QCOMPARE(trace->itemIcon(0).pixmap(32, 32).toImage().pixelColor(16, 16), QColor(Qt::blue));
+
+        auto* xUnit = fixture->widget<QComboBox>("cBox_x_unit");
+        auto* yUnit = fixture->widget<QComboBox>("cBox_y_unit");
+        panel.enableUnitSelectors(2);
+        QVERIFY(!xUnit->isEnabled() && !yUnit->isEnabled());
+        panel.enableUnitSelectors(5);
+        QVERIFY(!xUnit->isEnabled() && !yUnit->isEnabled());
+        panel.enableUnitSelectors(0);
+        QVERIFY(xUnit->isEnabled() && yUnit->isEnabled());
+    }
+
     void offlineAndReplaySelector()
     {
         controlPanel& panel = fixture->panel();
