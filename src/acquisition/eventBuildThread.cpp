@@ -16,6 +16,10 @@
 #include <algorithm>
 #include <chrono>
 
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
+
 namespace {
 // Record length (samples, below) to plot period (ms).
 struct PlotPeriodStep
@@ -28,6 +32,23 @@ constexpr PlotPeriodStep kPlotPeriods[] = {
     {120000, 1500}, {250000, 2000}, {375000, 2500}, {625000, 3000},
 };
 constexpr int kLongestPlotPeriodMs = 4000;
+
+// Taking and releasing the hand-over lock orders what this thread wrote before it against what the
+// other side reads after its own turn.
+void handOver(std::mutex& mutex)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+}
+
+// An idle pass waits a few microseconds at first. The system would let such a wait run 50 µs
+// late, long enough for a fast reader to fill its ring and stop; the builder's thread asks for
+// waits that end on time.
+void shortenTimerSlack()
+{
+#ifdef Q_OS_LINUX
+    prctl(PR_SET_TIMERSLACK, 1UL);
+#endif
+}
 } // namespace
 
 eventBuildThread::eventBuildThread(Ostrel2* mainWindow, QList<VEXADevice*> boards)
@@ -47,7 +68,7 @@ eventBuildThread::eventBuildThread(Ostrel2* mainWindow, QList<VEXADevice*> board
 
 eventBuildThread::~eventBuildThread()
 {
-    waitForPlotTask();
+    waitForPlotTaskFromOutside();
 }
 
 int eventBuildThread::plotPeriodForRecordLength(int samples)
@@ -87,6 +108,7 @@ void eventBuildThread::construct(const QList<VEXADevice*>& runBoardList)
     offline = mainWindow->offlineMode;
     startMode = mainWindow->globalStartMode;
     runNumber = mainWindow->runNumber;
+    localZone = QTimeZone::systemTimeZone();
     plotPeriodMs = offline ? static_cast<int>(mainWindow->plotPeriodMs.load()) : plotPeriodForRecordLength(recordLength);
 
     fft.resize(recordLength);
@@ -144,7 +166,7 @@ void eventBuildThread::setOutputFileFactory(OutputFileFactory factory)
 
 void eventBuildThread::stopRun()
 {
-    waitForPlotTask();
+    waitForPlotTaskFromOutside();
     quitRequested = true;
     {
         std::lock_guard<std::mutex> lock(idleMutex);
@@ -191,6 +213,7 @@ QHash<int, int> eventBuildThread::traceSourceTable()
 
 void eventBuildThread::run()
 {
+    shortenTimerSlack();
     openMergedFiles();
     resetLoopState();
     if (startMode.contains(QLatin1String("ASYNC")))
@@ -218,7 +241,9 @@ void eventBuildThread::resetLoopState()
     firstPlot = true;
     firstGap = true;
     idleWaitUs = kIdleWaitMinUs;
-    lastPlotLaunch.start();
+    runClock.start();
+    passNowMs = 0;
+    lastPlotLaunchMs = 0;
 }
 
 // ---- Fetch step -------------------------------------------------------------------------------
@@ -237,7 +262,7 @@ bool eventBuildThread::fetchEvent(int b, GapRule rule)
     countLostEvents(b, cursor.counter, rule);
     cursor.pending = true;
     cursor.timedOut = false;
-    cursor.waitTimer.restart();
+    cursor.waitStartMs = passNowMs;
     if (rule == GapRule::Async) {
         std::lock_guard<std::mutex> lock(builderMutex);
         event->boardPresent[static_cast<std::size_t>(b)] = true;
@@ -303,10 +328,10 @@ void eventBuildThread::plotCheck(bool afterEvent, bool asyncPreparation)
 {
     if (offline)
         plotPeriodMs = static_cast<int>(mainWindow->plotPeriodMs.load());
-    const bool due = lastPlotLaunch.elapsed() > plotPeriodMs || (afterEvent && firstPlot);
+    const bool due = passNowMs - lastPlotLaunchMs > plotPeriodMs || (afterEvent && firstPlot);
     if (due && !quitRequested) {
         launchPlotTask(asyncPreparation);
-        lastPlotLaunch.restart();
+        lastPlotLaunchMs = passNowMs;
         if (afterEvent)
             firstPlot = false;
     }
@@ -317,17 +342,31 @@ void eventBuildThread::launchPlotTask(bool asyncPreparation)
 {
     PlotDataTask* preparer = plotPreparer.get();
     const GlobalEvent* merged = event.get();
-    QFuture<void> task = QtConcurrent::run([preparer, merged, asyncPreparation] {
+    std::mutex* handOverMutex = &plotHandOverMutex;
+    handOver(plotHandOverMutex);
+    QFuture<void> task = QtConcurrent::run([preparer, merged, handOverMutex, asyncPreparation] {
+        handOver(*handOverMutex);
         if (asyncPreparation)
             preparer->prepareAsyncPlotData(*merged);
         else
             preparer->preparePlotData(*merged);
+        handOver(*handOverMutex);
     });
     std::lock_guard<std::mutex> lock(plotTaskMutex);
     plotTask = task;
+    plotTaskLaunched = true;
 }
 
 void eventBuildThread::waitForPlotTask()
+{
+    if (!plotTaskLaunched)
+        return;
+    plotTask.waitForFinished();
+    plotTaskLaunched = false;
+    handOver(plotHandOverMutex);
+}
+
+void eventBuildThread::waitForPlotTaskFromOutside()
 {
     QFuture<void> task;
     {
@@ -378,7 +417,7 @@ bool eventBuildThread::endCheck()
 void eventBuildThread::openMergedFiles()
 {
     saveMerged = mergedFiles->open(OutputSettings::fromMainWindow(*mainWindow), mainWindow->fastRawSave,
-                                   QDateTime::currentDateTime())
+                                   QDateTime::currentDateTimeUtc().toTimeZone(localZone))
         && mergedFiles->saving();
     if (!mergedFiles->errorText().isEmpty())
         reportMergedFileError();

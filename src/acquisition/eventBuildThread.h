@@ -32,6 +32,7 @@
 #include <QList>
 #include <QString>
 #include <QThread>
+#include <QTimeZone>
 #include <QVector>
 
 #include <atomic>
@@ -57,7 +58,7 @@ public:
     // A board of the run that delivers nothing is waited for this long (online matching loops).
     static constexpr qint64 kBoardWaitMs = 100;
     // Bounds of an idle pass's wait for new events: it starts short and grows while nothing comes.
-    static constexpr int kIdleWaitMinUs = 20;
+    static constexpr int kIdleWaitMinUs = 2;
     static constexpr int kIdleWaitMaxUs = 1000;
 
     // Every board of the list takes part in the run.
@@ -119,7 +120,7 @@ private:
         quint64 previousCounter = 0;  // trigger counter of the board's previous event
         int readIndex = 0;            // next ring slot to read
         bool timedOut = false;        // no longer waited for until it delivers again
-        QElapsedTimer waitTimer;
+        qint64 waitStartMs = 0;       // when it was last waited for (on the run clock)
     };
 
     // Which trigger-counter gaps count as lost events.
@@ -156,7 +157,10 @@ private:
     void countLostEvents(int b, quint32 counter, GapRule rule);
     void plotCheck(bool afterEvent, bool asyncPreparation);
     void launchPlotTask(bool asyncPreparation);
+    // The builder thread's wait for the task it launched last.
     void waitForPlotTask();
+    // Any other thread's wait for the task launched last.
+    void waitForPlotTaskFromOutside();
     bool endCheck();
     void idleWait();
     void waitForStart();
@@ -195,10 +199,17 @@ private:
     RunStatistics* runStatistics;
     std::unique_ptr<PlotDataTask> plotPreparer;
     std::mutex plotTaskMutex;          // guards plotTask (the GUI thread waits for it in stopRun)
-    QFuture<void> plotTask;
+    QFuture<void> plotTask;            // assigned by the builder thread only
+    bool plotTaskLaunched = false;     // builder thread: a task was launched since the last wait
+    // Taken by the builder before it hands the merged event to a task and after the task ended,
+    // and by the task at its start and end: the hand-over in both directions, whatever the task
+    // locks itself.
+    std::mutex plotHandOverMutex;
 
-    // Merged files.
+    // Merged files. Their names carry the local time, taken through the time zone read at
+    // construction rather than the C library's, which other threads use at the same time.
     std::unique_ptr<MergedFileWriter> mergedFiles;
+    QTimeZone localZone;
     bool saveMerged = false;
 
     // Idle waits: woken early by startRun and stopRun.
@@ -211,7 +222,9 @@ private:
     std::vector<BoardCursor> cursors;  // per board index
     std::vector<quint64> boardTimesNs; // per board index, for the sync-test lines
     quint32 eventCount = 0;
-    QElapsedTimer lastPlotLaunch;
+    QElapsedTimer runClock;            // read once per pass
+    qint64 passNowMs = 0;              // the run clock at the start of the current pass
+    qint64 lastPlotLaunchMs = 0;
     bool firstPlot = true;
     bool firstGap = true;
 };

@@ -20,6 +20,7 @@ void eventBuildThread::buildEventsAsync()
             continue;
         }
         while (running) {
+            passNowMs = runClock.elapsed();
             bool delivered = false;
             for (int b : runBoards) {
                 if (boards[b]->armed != 0 && fetchEvent(b, GapRule::Async))
@@ -81,8 +82,6 @@ void eventBuildThread::buildMatchedEvents(bool fullMatch, bool waitForBoards)
         std::lock_guard<std::mutex> lock(builderMutex);
         std::fill(event->boardPresent.begin(), event->boardPresent.end(), false);
     }
-    for (int b : runBoards)
-        cursors[static_cast<std::size_t>(b)].waitTimer.start();
 
     while (!quitRequested) {
         if (!running) {
@@ -96,7 +95,7 @@ void eventBuildThread::buildMatchedEvents(bool fullMatch, bool waitForBoards)
             if (!pass.anyEvent) {
                 if (waitForBoards) {
                     for (int b : runBoards)
-                        cursors[static_cast<std::size_t>(b)].waitTimer.restart();
+                        cursors[static_cast<std::size_t>(b)].waitStartMs = passNowMs;
                 }
                 if (endCheck())
                     return;
@@ -121,6 +120,7 @@ void eventBuildThread::buildMatchedEvents(bool fullMatch, bool waitForBoards)
 eventBuildThread::Pass eventBuildThread::visitBoards(bool waitForBoards, GapRule rule)
 {
     Pass pass;
+    passNowMs = runClock.elapsed();
     for (int b : runBoards) {
         VEXADevice* board = boards[b];
         BoardCursor& cursor = cursors[static_cast<std::size_t>(b)];
@@ -150,11 +150,11 @@ eventBuildThread::Pass eventBuildThread::visitBoards(bool waitForBoards, GapRule
         if (!waitForBoards) {
             pass.anyWaiting = true;
         } else if (!cursor.timedOut) {
-            if (cursor.waitTimer.elapsed() <= kBoardWaitMs) {
+            if (passNowMs - cursor.waitStartMs <= kBoardWaitMs) {
                 pass.anyWaiting = true;
             } else {
                 cursor.timedOut = true;
-                cursor.waitTimer.restart();
+                cursor.waitStartMs = passNowMs;
             }
         }
     }

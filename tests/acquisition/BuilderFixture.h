@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <climits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -127,7 +128,6 @@ public:
 private:
     void note(const GlobalEvent& event, bool async)
     {
-        PlotDataTask::preparePlotData(event);
         std::lock_guard<std::mutex> lock(mutex);
         taken.push_back({async, event.eventNumber, event.boardPresent, event.sampleCounts, event.relativeTimeNs});
     }
@@ -162,7 +162,7 @@ public:
         if (builder && builder->isRunning()) {
             for (auto& board : boards)
                 board->finish();
-            builder->wait();
+            waitForBuilder(ULONG_MAX);
         }
         builder.reset();
         window.devices.clear();
@@ -187,6 +187,11 @@ public:
     {
         builder = runBoards.isEmpty() ? std::make_unique<eventBuildThread>(&window, window.devices)
                                       : std::make_unique<eventBuildThread>(&window, window.devices, runBoards);
+        // Taken once more when the thread ends, and by waitForBuilder after the join: the join
+        // itself is not visible to the thread sanitizer when the thread had already ended.
+        QObject::connect(
+            builder.get(), &QThread::finished, builder.get(),
+            [this] { std::lock_guard<std::mutex> lock(endMutex); }, Qt::DirectConnection);
         auto task = std::make_unique<RecordingPlotTask>(*builder);
         plots = task.get();
         builder->setPlotDataTask(std::move(task));
@@ -199,12 +204,20 @@ public:
         builder->start();
     }
 
+    // Joins the builder; false when it did not end within ms.
+    bool waitForBuilder(unsigned long ms = 10000)
+    {
+        const bool ended = builder->wait(ms);
+        std::lock_guard<std::mutex> lock(endMutex);
+        return ended;
+    }
+
     // Every board's reader has ended; the builder must then end by itself.
     bool finishAndWait(unsigned long ms = 10000)
     {
         for (auto& board : boards)
             board->finish();
-        return builder->wait(ms);
+        return waitForBuilder(ms);
     }
 
     QStringList mergedFiles() const { return acqtest::filesIn(output.path(), QStringLiteral("Acq_SYNC_*")); }
@@ -220,6 +233,9 @@ public:
     std::vector<std::unique_ptr<RingBoard>> boards;
     std::unique_ptr<eventBuildThread> builder;
     RecordingPlotTask* plots = nullptr;
+
+private:
+    std::mutex endMutex;
 };
 
 } // namespace buildertest

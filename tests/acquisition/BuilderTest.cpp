@@ -191,7 +191,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(window->runStatistics.outOfSyncEvents(), qint64(2), 5000);
         QVERIFY(rig.builder->isRunning());
         silent.finish();
-        QVERIFY(rig.builder->wait(5000));
+        QVERIFY(rig.waitForBuilder(5000));
 
         const RunStatistics& stats = window->runStatistics;
         QCOMPARE(stats.globalEvents(), qint64(0));
@@ -314,10 +314,10 @@ private slots:
         a.publishAt(1000, 1);
         b.publishAt(1000, 1);
         a.finish();
-        QVERIFY(!rig.builder->wait(50));
+        QVERIFY(!rig.waitForBuilder(50));
         b.publishAt(2000, 2);
         b.finish();
-        QVERIFY(rig.builder->wait(5000));
+        QVERIFY(rig.waitForBuilder(5000));
         QCOMPARE(window->runStatistics.readEvents(1), qint64(2));
         for (auto& board : rig.boards) {
             QVERIFY(board->board->eventPool.empty());
@@ -330,7 +330,7 @@ private slots:
         BuilderRig rig(*window);
         rig.makeBuilder();
         rig.start();
-        QVERIFY(rig.builder->wait(5000));
+        QVERIFY(rig.waitForBuilder(5000));
         QCOMPARE(window->runStatistics.globalEvents(), qint64(0));
     }
 
@@ -353,7 +353,7 @@ private slots:
         QCOMPARE(rig.builder->mergedEvent().sampleCapacity(0), 0);
         QCOMPARE(rig.builder->mergedEvent().sampleCapacity(1), 16);
         rig.start();
-        QVERIFY(rig.builder->wait(5000));
+        QVERIFY(rig.waitForBuilder(5000));
 
         QCOMPARE(window->runStatistics.globalEvents(), qint64(2));
         QCOMPARE(window->runStatistics.processedEvents(1), qint64(2));
@@ -404,7 +404,7 @@ private slots:
         b.board->armed = 0;
         rig.makeBuilder();
         rig.start();
-        QVERIFY(rig.builder->wait(5000));
+        QVERIFY(rig.waitForBuilder(5000));
         QCOMPARE(syncTestLines(rig.syncTestBytes()), expected);
         QCOMPARE(a.board->FilledEventBuffers(), fullMatching ? 0 : 1);
         QCOMPARE(int(a.board->eventPool.size()), VEXADevice::kEventRingSize);
