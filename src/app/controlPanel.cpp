@@ -106,9 +106,13 @@ void controlPanel::selectDevice(const QString& name)
         ui->cbDev->setCurrentIndex(index);
 }
 
+// The mode is applied once, whether or not it was selected already.
 void controlPanel::selectTriggerMode(int mode)
 {
-    ui->cBox_trigger_mode->setCurrentIndex(mode);
+    {
+        const QSignalBlocker blocker(ui->cBox_trigger_mode);
+        ui->cBox_trigger_mode->setCurrentIndex(mode);
+    }
     emit ui->cBox_trigger_mode->currentIndexChanged(mode);
 }
 

@@ -300,6 +300,18 @@ private slots:
         QCOMPARE(scriptLines(single), QStringList{"SW_OPTION TRIGGER_MODE_CHANGE b2 1"});
     }
 
+    // A script selects the mode through the panel: one line whether or not it changes the mode.
+    void selectedTriggerModeIsRecordedOnce()
+    {
+        QVERIFY(fixture->connect(kEthernet, kG320, QStringLiteral("b1")));
+        const QString script = startRecording();
+        fixture->panel().selectTriggerMode(1);
+        fixture->panel().selectTriggerMode(1);
+        QCOMPARE(scriptLines(script),
+                 (QStringList{"SW_OPTION TRIGGER_MODE_CHANGE b1 1", "SW_OPTION TRIGGER_MODE_CHANGE b1 1"}));
+        QVERIFY(fixture->widget<QPushButton>("pB_Trigger")->isEnabled());
+    }
+
     void runOptions()
     {
         const QString script = startRecording();
