@@ -42,17 +42,17 @@ void Ostrel2::DeviceErrors()
 
 void Ostrel2::CheckConnections()
 {
+    // Runs every few seconds while a board is connected: say it once, not on every tick.
+    static bool told = false;
+    if (told)
+        return;
+    told = true;
     notAvailableYet(QStringLiteral("The connection check"));
 }
 
 void Ostrel2::Reset()
 {
     notAvailableYet(QStringLiteral("Resetting devices"));
-}
-
-void Ostrel2::stopAcquisition()
-{
-    notAvailableYet(QStringLiteral("Stopping a run"));
 }
 
 void Ostrel2::stopOfflineAcq()
@@ -63,11 +63,6 @@ void Ostrel2::stopOfflineAcq()
 void Ostrel2::stopOfflineManualAcq()
 {
     notAvailableYet(QStringLiteral("Stopping a replay"));
-}
-
-void Ostrel2::UpdateStatsAndStatus()
-{
-    notAvailableYet(QStringLiteral("The run status refresh"));
 }
 
 void Ostrel2::LoadRawFromFile()
@@ -144,11 +139,6 @@ void Ostrel2::saveAsSettings()
     notAvailableYet(QStringLiteral("Recording a settings file"));
 }
 
-void Ostrel2::startAcquisition()
-{
-    notAvailableYet(QStringLiteral("Starting a run"));
-}
-
 void Ostrel2::startOfflineAcq()
 {
     notAvailableYet(QStringLiteral("Starting a replay"));
@@ -157,17 +147,6 @@ void Ostrel2::startOfflineAcq()
 void Ostrel2::startOfflineManualAcq()
 {
     notAvailableYet(QStringLiteral("Starting a replay"));
-}
-
-void Ostrel2::SingleSWTrg()
-{
-    notAvailableYet(QStringLiteral("Forcing a trigger"));
-}
-
-// Only armed boards wait for the automatic software trigger, and no run arms them yet: the timer's
-// ticks have nothing to do and stay out of the log.
-void Ostrel2::SWTrg()
-{
 }
 
 void Ostrel2::New_Cursors(bool)
