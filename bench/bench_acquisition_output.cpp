@@ -3,6 +3,7 @@
 // writer) and decoded text output (goal: at least 10 million samples/s). The ratios are reported
 // as counters ("vs_plain"); files go to OSTREL2_BENCH_DIR, or to the system's temporary folder.
 #include "acquisition/DecodedOutputFile.h"
+#include "acquisition/OutputFileName.h"
 #include "acquisition/dataSaveThread.h"
 #include "app/Ostrel2.h"
 #include "device/VEXAKel2Device.h"
@@ -169,7 +170,7 @@ double decodedWriteSeconds(const OutputSettings& settings, int yUnit, const Even
     DecodedOutputFile output(benchBoard(event.ChannelCount()), 1);
     QElapsedTimer timer;
     timer.start();
-    output.open(settings, yUnit, QDateTime::currentDateTime());
+    output.open(settings, yUnit, OutputFileName::currentTimePart());
     for (int i = 0; i < events; ++i)
         output.write(event);
     const QStringList paths = output.paths();

@@ -29,19 +29,19 @@ DecodedOutputFile::DecodedOutputFile(const Board& board, int runNumber, OutputFi
 
 DecodedOutputFile::~DecodedOutputFile() = default;
 
-QString DecodedOutputFile::boardFilePath(const OutputSettings& settings, const QDateTime& time) const
+QString DecodedOutputFile::boardFilePath(const OutputSettings& settings, const QString& timePart) const
 {
     return settings.folder + QLatin1Char('/') + settings.prefix + QLatin1Char('_')
-        + OutputFileName::cleanBoardName(board.name) + QLatin1Char('_') + OutputFileName::timePart(time)
+        + OutputFileName::cleanBoardName(board.name) + QLatin1Char('_') + timePart
         + OutputFileName::runSuffix(runNumber) + extension(settings);
 }
 
-QString DecodedOutputFile::channelFilePath(const OutputSettings& settings, int channel, const QDateTime& time) const
+QString DecodedOutputFile::channelFilePath(const OutputSettings& settings, int channel, const QString& timePart) const
 {
     const QString folder = settings.eventsPerFile == 0 ? settings.folder + QLatin1Char('/')
                                                        : settings.folder + QStringLiteral("/CH%1/").arg(channel);
     return folder + settings.prefix + QLatin1Char('_') + OutputFileName::cleanBoardName(board.name)
-        + QStringLiteral("_CH%1_").arg(channel) + OutputFileName::timePart(time)
+        + QStringLiteral("_CH%1_").arg(channel) + timePart
         + OutputFileName::runSuffix(runNumber) + extension(settings);
 }
 
@@ -58,13 +58,13 @@ QList<int> DecodedOutputFile::fileChannels(const OutputSettings& settings) const
 }
 
 QStringList DecodedOutputFile::plannedPaths(const OutputSettings& settings, const QList<int>& channels,
-                                            const QDateTime& time) const
+                                            const QString& timePart) const
 {
     if (settings.singleFile())
-        return {boardFilePath(settings, time)};
+        return {boardFilePath(settings, timePart)};
     QStringList paths;
     for (int c : channels)
-        paths << channelFilePath(settings, c, time);
+        paths << channelFilePath(settings, c, timePart);
     return paths;
 }
 
@@ -83,7 +83,7 @@ QStringList DecodedOutputFile::distinctPaths(const QStringList& paths) const
     }
 }
 
-bool DecodedOutputFile::open(const OutputSettings& settings, int yUnit, const QDateTime& time)
+bool DecodedOutputFile::open(const OutputSettings& settings, int yUnit, const QString& timePart)
 {
     close();
     error.clear();
@@ -95,7 +95,7 @@ bool DecodedOutputFile::open(const OutputSettings& settings, int yUnit, const QD
         yUnit == 1 ? DecodedEventEncoder::Unit::Counts : DecodedEventEncoder::Unit::Millivolts);
 
     const QList<int> channels = fileChannels(settings);
-    const QStringList paths = distinctPaths(plannedPaths(settings, channels, time));
+    const QStringList paths = distinctPaths(plannedPaths(settings, channels, timePart));
     openedPaths.clear();
     for (int i = 0; i < paths.size(); ++i) {
         // Per-channel files of rotated runs live in one folder per channel, made when missing.

@@ -1,6 +1,6 @@
 // The decoded output of one board: the files its reader writes every published event to, one
 // per board ("SINGLE") or one per enabled channel, as text or binary. Names are built from the
-// output folder and prefix, the board, the time of opening and the run number; a name that is
+// output folder and prefix, the board, the time of opening ("yyyyMMddhhmmss") and the run number; a name that is
 // already taken (a rotation within the same second) gets "_1", "_2", ... before its extension,
 // so no file is ever truncated by the next one. The settings and the sample unit are fixed when
 // the files are opened.
@@ -10,7 +10,6 @@
 #include "OutputFile.h"
 #include "OutputSettings.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QSet>
 #include <QString>
@@ -38,7 +37,7 @@ public:
     // Closes any open files, then opens new ones for settings: nothing with the merged ("sync")
     // output. yUnit 0 writes millivolts, 1 ADC counts. False with errorText() when a file cannot
     // be created; no file then stays open.
-    bool open(const OutputSettings& settings, int yUnit, const QDateTime& time);
+    bool open(const OutputSettings& settings, int yUnit, const QString& timePart);
     // Writes the event to every open file and flushes it. False with errorText() when a write
     // fails; the files are closed then. Without open files it does nothing.
     bool write(const EventBuffer& event);
@@ -52,8 +51,8 @@ public:
     QString errorText() const { return error; }
 
     // The file name parts (without the extension's uniqueness suffix).
-    QString boardFilePath(const OutputSettings& settings, const QDateTime& time) const;
-    QString channelFilePath(const OutputSettings& settings, int channel, const QDateTime& time) const;
+    QString boardFilePath(const OutputSettings& settings, const QString& timePart) const;
+    QString channelFilePath(const OutputSettings& settings, int channel, const QString& timePart) const;
 
 private:
     struct ChannelFile
@@ -64,7 +63,7 @@ private:
 
     // The channels that get a file: 0 alone for the one-file-per-board layout.
     QList<int> fileChannels(const OutputSettings& settings) const;
-    QStringList plannedPaths(const OutputSettings& settings, const QList<int>& channels, const QDateTime& time) const;
+    QStringList plannedPaths(const OutputSettings& settings, const QList<int>& channels, const QString& timePart) const;
     QStringList distinctPaths(const QStringList& paths) const;
     bool writeOut(QFile& file);
 

@@ -6,8 +6,6 @@
 #include "app/Ostrel2.h"
 #include "device/VEXADevice.h"
 
-#include <QDateTime>
-
 #include <cstring>
 #include <exception>
 
@@ -58,7 +56,7 @@ bool dataSaveThread::openRawOutputFiles(const QByteArray& header)
     const OutputSettings settings = OutputSettings::fromMainWindow(*mainWindow);
     const QString path = settings.folder + QLatin1Char('/') + settings.prefix + QLatin1Char('_')
         + OutputFileName::cleanBoardName(boardName) + QLatin1Char('_')
-        + OutputFileName::timePart(QDateTime::currentDateTime()) + OutputFileName::runSuffix(runNumber)
+        + OutputFileName::currentTimePart() + OutputFileName::runSuffix(runNumber)
         + QStringLiteral(".obin");
     if (writer.open(path, header))
         return true;

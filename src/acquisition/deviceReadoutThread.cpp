@@ -54,16 +54,17 @@ void deviceReadoutThread::prepareRawReadout()
 void deviceReadoutThread::prepareDecodedReadout()
 {
     startSource = device->GetStartSource();
-    realign = device->GetAcqTriggerSource() == QLatin1String("SwTrg|ITLA") && device->latencySamples != 0;
-    if (realign) {
-        preTrigger = static_cast<int>(device->GetPreTriggerSamples());
+    // The event window follows the first threshold crossing when the board triggers itself
+    // with a latency.
+    realignment.enabled = device->GetAcqTriggerSource() == QLatin1String("SwTrg|ITLA") && device->latencySamples != 0;
+    if (realignment.enabled) {
+        realignment.preTrigger = static_cast<int>(device->GetPreTriggerSamples());
         bool isNumber = false;
-        selfTriggerMask = device->GetSelfTriggerMask().trimmed().toUInt(&isNumber);
-        if (!isNumber)
-            selfTriggerMask = 0;
+        const quint32 mask = device->GetSelfTriggerMask().trimmed().toUInt(&isNumber);
+        realignment.selfTriggerMask = isNumber ? mask : 0;
         for (int c = 0; c < qMin(channelCount, 32); ++c) {
-            if ((selfTriggerMask >> c) & 1u)
-                crossingLevel[static_cast<std::size_t>(c)] = device->GetThreshold(c)
+            if ((realignment.selfTriggerMask >> c) & 1u)
+                realignment.levels[static_cast<std::size_t>(c)] = device->GetThreshold(c)
                     + RawFileHeader::baselineCounts(device->adcBits, device->dcOffsets.value(c));
         }
     }

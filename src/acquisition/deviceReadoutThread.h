@@ -15,6 +15,7 @@
 #pragma once
 
 #include "DecodedOutputFile.h"
+#include "EventWindowTrim.h"
 #include "OutputFile.h"
 #include "OutputSettings.h"
 
@@ -24,7 +25,6 @@
 #include <QString>
 #include <QThread>
 
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -82,8 +82,6 @@ private:
 
     // Decoded loop (deviceReadoutThread_decoded.cpp).
     void readDecodedEvents();
-    void completeEvent(EventBuffer& event);
-    int crossingShift(const EventBuffer& event, quint32 pad) const;
     bool saveDecodedEvent(const EventBuffer& event);
     bool openDecodedOutputFiles();
 
@@ -122,10 +120,7 @@ private:
 
     // Decoded readout.
     QString startSource;
-    bool realign = false;             // the window follows the first threshold crossing
-    int preTrigger = 0;
-    quint32 selfTriggerMask = 0;
-    std::array<int, 64> crossingLevel{};
+    EventWindowTrim::Realignment realignment;
     DecodedOutputFile::Board outputBoard;
     std::unique_ptr<DecodedOutputFile> output;
     OutputSettings outputSettings;    // copied whenever the output files are opened

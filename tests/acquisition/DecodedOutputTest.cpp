@@ -6,6 +6,7 @@
 #include "TestRunner.h"
 #include "acquisition/DecimalText.h"
 #include "acquisition/DecodedOutputFile.h"
+#include "acquisition/OutputFileName.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,7 +20,7 @@
 
 namespace {
 
-const QDateTime kOpened(QDate(2026, 12, 13), QTime(20, 15, 0));
+const QString kOpened = OutputFileName::timePart(QDateTime(QDate(2026, 12, 13), QTime(20, 15, 0)));
 
 // Three channels: 0 and 1 deliver samples (4 and 2), 2 delivers none, as the reader leaves it.
 std::unique_ptr<EventBuffer> sampleEvent()

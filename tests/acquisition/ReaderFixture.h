@@ -4,6 +4,7 @@
 #pragma once
 
 #include "acquisition/OutputFile.h"
+#include "acquisition/deviceReadoutThread.h"
 #include "app/Ostrel2.h"
 #include "device/VEXAKel1Device.h"
 #include "device/VEXAKel2Device.h"
@@ -12,7 +13,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
+
+#include <VEXA_Nodra.h>
+#include <VEXA_NodraSim.h>
+#include <VEXA_NodraSimData.h>
 
 #include <algorithm>
 #include <atomic>
@@ -136,5 +142,115 @@ Board* offlineBoard(const QString& name, const OfflineSpec& spec = OfflineSpec()
     board->SetOfflineFamilyCode(spec.familyCode);
     return board;
 }
+
+// A simulated board of its own for a test (a fresh address defined with registry settings such as
+// "Family=G320;Channels=4"), opened; build() makes the device the main window then owns. The
+// handle is closed when the fixture goes, after the window that owns the device.
+class SimulatedBoard
+{
+public:
+    SimulatedBoard(bool firstGeneration, const QString& settings)
+        : url(firstGeneration ? QStringLiteral("kel1://readerhost/usb?link_num=%1").arg(2000 + ++boardsMade())
+                              : QStringLiteral("kel2://reader-test-%1").arg(++boardsMade()))
+        , address(url.toLocal8Bit())
+        , firstGeneration(firstGeneration)
+    {
+        defined = nodraSimDefineBoard(address.constData(), settings.toLocal8Bit().constData()) == NODRA_OK;
+        opened = defined && nodraOpen(address.constData(), &boardHandle) == NODRA_OK;
+    }
+    ~SimulatedBoard()
+    {
+        if (boardHandle != 0)
+            nodraClose(boardHandle);
+    }
+    SimulatedBoard(const SimulatedBoard&) = delete;
+    SimulatedBoard& operator=(const SimulatedBoard&) = delete;
+
+    bool isOpen() const { return opened; }
+
+    // The device of the board, named name; the caller owns it.
+    VEXADevice* build(const QString& name)
+    {
+        if (firstGeneration)
+            return new VEXAKel1Device(name, QStringLiteral("USB1"), url, boardHandle, false);
+        return new VEXAKel2Device(name, QStringLiteral("ETHERNET"), url, boardHandle, false);
+    }
+
+    bool set(const QString& path, const QString& value) const
+    {
+        return nodraSetValue(boardHandle, path.toLocal8Bit().constData(), value.toLocal8Bit().constData()) == NODRA_OK;
+    }
+    QString get(const QString& path) const
+    {
+        char value[NODRA_VALUE_SIZE] = {};
+        if (nodraGetValue(boardHandle, path.toLocal8Bit().constData(), value) != NODRA_OK)
+            return QStringLiteral("<unreadable>");
+        return QString::fromLocal8Bit(value);
+    }
+
+    const QString url;
+    const QByteArray address;
+    const bool firstGeneration;
+
+private:
+    static int& boardsMade()
+    {
+        static int count = 0;
+        return count;
+    }
+
+    bool defined = false;
+    bool opened = false;
+    uint64_t boardHandle = 0;
+};
+
+// What a reader reported, delivered on the test's thread through queued connections as run
+// control receives it.
+class ReaderReports : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ReaderReports(deviceReadoutThread* reader)
+        : reader(reader)
+    {
+        connect(reader, &deviceReadoutThread::StopReadout, this, [this](const QString& name) { stops << name; },
+                Qt::QueuedConnection);
+        connect(reader, &deviceReadoutThread::ReadoutError, this,
+                [this](const QString& name, VEXA_Nodra_ErrorCode code) {
+                    readErrors << qMakePair(name, static_cast<int>(code));
+                },
+                Qt::QueuedConnection);
+        connect(reader, &deviceReadoutThread::GenericError, this, [this](const QString& text) { errors << text; },
+                Qt::QueuedConnection);
+    }
+
+    // Stops the reader, waits for its thread and for the object to delete itself; true when the
+    // thread ended within the time given.
+    bool stopAndJoin(int timeoutMs = 10000)
+    {
+        if (!reader)
+            return true;
+        reader->stopRun();
+        return join(timeoutMs);
+    }
+    bool join(int timeoutMs = 10000)
+    {
+        if (reader && !reader->wait(static_cast<unsigned long>(timeoutMs)))
+            return false;
+        // The reports and the self-deletion arrive as queued events.
+        for (int i = 0; i < 100 && reader; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCoreApplication::processEvents();
+        return reader.isNull();
+    }
+
+    QPointer<deviceReadoutThread> reader;
+    QStringList stops;
+    QList<QPair<QString, int>> readErrors;
+    QStringList errors;
+};
 
 } // namespace acqtest
