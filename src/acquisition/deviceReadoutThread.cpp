@@ -142,6 +142,10 @@ void deviceReadoutThread::run()
     }
     if (output)
         output->close();
+    if (rawMode) {
+        device->FreeRawBuffers();
+        rawRingReleased = true;
+    }
     endLoop(false);
     emit StopReadout(deviceName);
 }

@@ -129,7 +129,7 @@ private:
     // Raw readout.
     QByteArray rawHeader;
     qint64 eventSize = 1;
-    bool rawRingReleased = false;
+    std::atomic<bool> rawRingReleased{false};  // read by the destructor on the GUI thread
     qint64 rawSplitLimit = 0;         // 0: the writer's own limit
 
     OutputFileFactory fileFactory;

@@ -23,8 +23,6 @@ void deviceReadoutThread::runRawSave()
         saver.stopRun();
         saver.wait();
     }
-    device->FreeRawBuffers();
-    rawRingReleased = true;
 }
 
 void deviceReadoutThread::readRawBlocks(dataSaveThread& saver)
