@@ -7,10 +7,12 @@
 // BM_BuilderLarge: events of 64 channels of 10,000 samples from one board; "copy_share" is the
 // builder's sample bandwidth as a share of the single-core memory-copy bandwidth measured in the
 // same run (BM_MemoryCopy); goal at least 0.4.
-// BM_StandInToBuilder/<boards>: simulated boards of the device library triggering far faster than
-// they are read, each read by its reader thread into its ring; "lost" counts the events the boards
-// dropped because the builder or the readers fell behind, "build_miss" the events missing from
-// merged events, "merged/s" the merged events built.
+// BM_StandInToBuilder/<boards>/<trigger period ns>: simulated boards of the device library on
+// their test pulse, each read by its reader thread into its ring, merged in a chained start mode:
+// at 200 ns far faster than they can be read (saturation), at 1000 and 2000 ns the goal rates, at
+// 10,000 ns well below them. "lost" counts the triggers the boards dropped because the readers or
+// the builder fell behind, "build_miss" the events missing from merged events, "merged/s" the
+// merged events built.
 #include "acquisition/RunStatistics.h"
 #include "acquisition/PlotDataTask.h"
 #include "acquisition/deviceReadoutThread.h"
@@ -20,6 +22,7 @@
 
 #include <VEXA_Nodra.h>
 #include <VEXA_NodraSim.h>
+#include <VEXA_NodraSimData.h>
 
 #include <benchmark/benchmark.h>
 
@@ -213,8 +216,20 @@ std::unique_ptr<VEXADevice> standInBoard(int index, double periodNs)
     return board;
 }
 
-// Boards triggering every periodNs (far faster than they can be read at 200 ns); one run of about
-// half a second with files off, readers and builder as run control starts them.
+// Moves the held library clock along with the real time elapsed on clock, for ms milliseconds.
+void followRealTime(const QElapsedTimer& clock, int ms)
+{
+    qint64 advancedNs = clock.nsecsElapsed();
+    while (clock.elapsed() < ms) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        const qint64 now = clock.nsecsElapsed();
+        nodraSimAdvanceClock(quint64(now - advancedNs));
+        advancedNs = now;
+    }
+}
+
+// One run of about half a second with files off, readers and builder started as run control
+// starts them.
 void BM_StandInToBuilder(benchmark::State& state)
 {
     const int boardCount = int(state.range(0));
@@ -243,6 +258,9 @@ void BM_StandInToBuilder(benchmark::State& state)
         eventBuildThread builder(mainWindow, list);
         QElapsedTimer clock;
         clock.start();
+        // Every board starts at the same instant of the library's clock, so their pulses agree;
+        // from then on the clock follows real time.
+        nodraSimHoldClock(1000000000ULL);
         for (VEXADevice* board : list) {
             board->ArmAcquisition();
             board->StartAcquisition();
@@ -253,13 +271,14 @@ void BM_StandInToBuilder(benchmark::State& state)
         }
         builder.startRun();
         builder.start();
-        QThread::msleep(500);
+        followRealTime(clock, 500);
         for (deviceReadoutThread* reader : readers) {
             reader->stopRun();
             reader->wait();
         }
         builder.wait();
         const double run = clock.nsecsElapsed() * 1e-9;
+        nodraSimReleaseClock();
         for (VEXADevice* board : list)
             board->DisarmAcquisition();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -282,9 +301,11 @@ void BM_StandInToBuilder(benchmark::State& state)
 }
 BENCHMARK(BM_StandInToBuilder)
     ->Args({1, 200})
-    ->Args({1, 1250})
+    ->Args({1, 1000})
+    ->Args({1, 10000})
     ->Args({4, 200})
-    ->Args({4, 2500})
+    ->Args({4, 2000})
+    ->Args({4, 10000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -92,6 +92,8 @@ void eventBuildThread::buildMatchedEvents(bool fullMatch, bool waitForBoards)
             const Pass pass = visitBoards(waitForBoards, rule);
             if (pass.disarmed && fullMatch)
                 return;
+            if (pass.tookEvent)
+                idleWaitUs = kIdleWaitMinUs;
             if (!pass.anyEvent) {
                 if (waitForBoards) {
                     for (int b : runBoards)
@@ -107,7 +109,6 @@ void eventBuildThread::buildMatchedEvents(bool fullMatch, bool waitForBoards)
                     idleWait();
                 continue;
             }
-            idleWaitUs = kIdleWaitMinUs;
             if (buildMergedEvent(fullMatch))
                 writeMergedEvent(fullMatch);
             plotCheck(true, false);

@@ -3,6 +3,8 @@
 #include "Ostrel2.h"
 
 #include "VEXADockWidget.h"
+#include "display/plotPanel.h"
+#include "display/statisticsPanel.h"
 #include "logPanel.h"
 
 #include <QCloseEvent>
@@ -138,8 +140,11 @@ void Ostrel2::createPanels()
     deviceManagerPane = makePlaceholderPanel(QStringLiteral("deviceManagerPanel"), this);
     controlPane = new controlPanel(this);
     logPane = new logPanel(this);
-    plotPane = makePlaceholderPanel(QStringLiteral("plotPanel"), this);
-    statisticsPane = makePlaceholderPanel(QStringLiteral("statisticsPanel"), this);
+    plotPane = new plotPanel(this, kPlotTraces);
+    statisticsPane = new statisticsPanel(this);
+    connect(plotPane, &plotPanel::tracesChanged, this, &Ostrel2::tracesChanged);
+    connect(plotPane, &plotPanel::NewCursorPositions, this, &Ostrel2::showCursorsPositions);
+    publishPlotView();
 }
 
 void Ostrel2::createTimers()

@@ -24,10 +24,14 @@
 #include "config/ParameterChangeService.h"
 #include "config/SettingsJournal.h"
 #include "device/VEXADevice.h"
+#include "display/PlotViewState.h"
+#include "display/plotPanel.h"
+#include "display/statisticsPanel.h"
 
 #include <VEXA_Nodra.h>
 
 #include <QElapsedTimer>
+#include <QColor>
 #include <QFuture>
 #include <QList>
 #include <QMainWindow>
@@ -113,9 +117,10 @@ public:
     controlPanel* controlPane = nullptr;
     QWidget* deviceManagerPane = nullptr;
     logPanel* logPane = nullptr;
-    QWidget* plotPane = nullptr;
-    QWidget* statisticsPane = nullptr;
+    plotPanel* plotPane = nullptr;
+    statisticsPanel* statisticsPane = nullptr;
     PlotTraceTable plotTraces{kPlotTraces};     // board, channel and enable flag of each plot trace
+    PlotViewState plotView;                     // what the plot-data task reads of the plot and boards
     RunStatistics runStatistics{RunStatistics::kDefaultBoards};  // the run's counters
 
     QFuture<bool> treeLoadFuture;
@@ -244,6 +249,8 @@ public:
     int getTraceDeviceIndex(int n) const;
     int getActiveTraceChannel() const;
     int getTraceChannel(int n) const;
+    // The colour of trace n's pen (n a valid trace).
+    QColor getTraceColor(int n) const;
 
     // First-generation common tables.
     QString getCommon1SelfTriggerMask() const;
@@ -303,6 +310,11 @@ public:
     // is logged. A failing read throws.
     int boardDecimation(VEXADevice* board, bool cached = false);
 
+    // Plot control (Ostrel2_plot.cpp): the axes of the plot type and units, the threshold display.
+    void updatePlotAxes();
+    void updateWaveformYAxis();
+    void applyThresholdDisplayMode();
+
 public slots:
     // Dock toggles and dock close notifications.
     void logToggle();
@@ -341,6 +353,25 @@ public slots:
     void DCOffsetChanged(QString board, int channel, double percent, bool allTraces);
     void ThrChanged(double value, bool allChannels);
     void New_Cursors(bool show);
+
+    // Plot control (Ostrel2_plot.cpp).
+    void tracesChanged(QVector<QString> boards, QVector<int> channels);
+    void showCursorsPositions(QVector<double> positions);
+    void cursorTraceChanged(int cursor, int trace);
+    void PaletteChMask(QString board, qulonglong mask);
+    void PlotActiveTraceChanged(QString board, int channel);
+    void PlotGenericTraceChanged(QString board, int channel);
+    void PlotActiveTraceColorChanged();
+    void PlotScaleChanged();
+    void PlotTypeChanged();
+    void ClearPlotData();
+    void TraceEnableChanged(int trace, int enable);
+    void TracePlotChanged(int trace, QString board, int channel);
+    void CheckTracesEnableStatus();
+    void PlotTimeChanged(double seconds);
+    // Hands the plot-data task a new copy of the plot's traces, limits and type and of the boards'
+    // offsets and decimation, and brings plotTraces in step with the plot.
+    void publishPlotView();
 
     // Runs, replay and output.
     void startAcquisition();
@@ -404,6 +435,8 @@ private:
     void addConfigureEntry(const QString& name);
     void removeConfigureEntries(const QString& name);
     void updateDeviceLists(int op, VEXADevice* device);
+    // The plot's board lists follow an addition (op 1, with the board's scaling) or a removal (op 0).
+    void showDeviceInPlot(int op, VEXADevice* device);
     void rewriteDeviceEntries(const QString& name = QString(), const QString& typeWord = QString(),
                               const QString& argument = QString());
     void enterWorkingState();

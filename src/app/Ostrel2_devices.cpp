@@ -7,6 +7,8 @@
 #include "VEXADockWidget.h"
 #include "VEXAQAction.h"
 #include "config/ConfigurationFormat.h"
+#include "display/plotPanel.h"
+#include "display/statisticsPanel.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -47,7 +49,10 @@ void Ostrel2::updateDeviceLists(int op, VEXADevice* device)
             if (plotTraces.trace(t).device == device->name)
                 plotTraces.setTraceDevice(t, QString());
         }
+        plotPane->removeDeviceTraces(device->name);
     }
+    showDeviceInPlot(op, device);
+    statisticsPane->setDevices(devices);
 }
 
 void Ostrel2::UpdateAfterDisconnection(VEXADevice* device)

@@ -4,6 +4,7 @@
 
 #include "About.h"
 #include "VEXADockWidget.h"
+#include "display/statisticsPanel.h"
 #include "logPanel.h"
 
 #include <QAction>
@@ -230,6 +231,8 @@ void Ostrel2::statsToggle()
 {
     statsVisible = statsToggleAction->isChecked();
     toggleDock(statsDock, statsToggleAction, QStringLiteral("STATS_SHOW"));
+    if (statsVisible)
+        statisticsPane->showStats();
 }
 
 void Ostrel2::logCloseEvent(QCloseEvent*)

@@ -565,7 +565,7 @@ private slots:
         QVERIFY(a && b && c);
         window->globalStartMode = QStringLiteral("SW_CHAIN_1ST_TRIGGER");
         window->setActiveDevice(b);
-        window->plotTraces.setTraceDevice(3, QStringLiteral("B"));
+        window->plotPane->updateDevTrace(QStringLiteral("B"), 3);
 
         window->disconnectAction->trigger();
         QVERIFY(window->devices == (QList<VEXADevice*>{a, c}));

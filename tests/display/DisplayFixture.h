@@ -1,0 +1,87 @@
+// Shared fixtures of the display tests: a temporary home folder for the main window, boards made
+// offline with known scaling, and a small merged event filled by hand.
+#pragma once
+
+#include "acquisition/GlobalEvent.h"
+#include "app/Ostrel2.h"
+#include "device/VEXAKel2Device.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+// The resource list lives in the core library; its initialiser must be declared outside any namespace.
+inline void initDisplayResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace displaytest {
+
+// HOME and the XDG folders in one temporary folder for the whole run, so the main window's live
+// configuration never touches the real home folder.
+inline void useTemporaryHome()
+{
+    static QTemporaryDir home;
+    static bool prepared = false;
+    if (prepared)
+        return;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    QCoreApplication::setApplicationName(QStringLiteral("Ostrel2"));
+    initDisplayResources();
+    prepared = true;
+}
+
+struct BoardSpec
+{
+    int channels = 4;
+    int bits = 14;
+    quint32 periodPs = 4000;       // 4 ns per sample
+    int recordLength = 16;
+    double dcOffsetPercent = 50.0; // every channel
+    quint32 voltsPerCountNv = 100000; // 0.0001 V per count
+};
+
+// A second-generation board made offline, as a replayed raw file makes it.
+inline std::unique_ptr<VEXADevice> offlineBoard(const QString& name, const BoardSpec& spec = BoardSpec())
+{
+    auto board = std::make_unique<VEXAKel2Device>(name, QStringLiteral("virtual"), QString(), 0, true);
+    const double fullScale = std::ldexp(1.0, spec.bits) - 1.0;
+    const QVector<quint32> offsets(spec.channels, static_cast<quint32>(std::lround(fullScale * spec.dcOffsetPercent / 100.0)));
+    board->SetOfflineDeviceInfo(0, 1, spec.bits, spec.periodPs, quint16(spec.channels), offsets,
+                                QVector<quint32>(spec.channels, spec.voltsPerCountNv));
+    board->SetOfflineGains(QVector<quint32>(spec.channels, 1000000));
+    board->SetOfflineThresholds(QVector<qint32>(spec.channels, 0));
+    board->SetOfflineRecordLength(spec.recordLength);
+    // The offsets exactly as given, not as the counts round them.
+    for (double& offset : board->dcOffsets)
+        offset = spec.dcOffsetPercent;
+    return board;
+}
+
+// A merged event of boards with the given channel counts and record length; every board present.
+inline GlobalEvent mergedEvent(const std::vector<int>& channels, int samples)
+{
+    std::vector<GlobalEvent::BoardLayout> layout;
+    for (int count : channels)
+        layout.push_back({count, samples});
+    GlobalEvent event;
+    event.resize(layout);
+    for (int b = 0; b < event.boardCount(); ++b) {
+        event.beginBoard(b, channels[static_cast<std::size_t>(b)]);
+        event.boardPresent[static_cast<std::size_t>(b)] = true;
+    }
+    return event;
+}
+
+inline void storeChannel(GlobalEvent& event, int board, int channel, const std::vector<quint16>& samples)
+{
+    event.storeChannel(board, channel, samples.data(), static_cast<quint32>(samples.size()), true);
+}
+
+} // namespace displaytest
