@@ -25,8 +25,9 @@ std::string hex(uint64_t handle)
 
 HandleTable& HandleTable::instance()
 {
-    static HandleTable table;
-    return table;
+    // Never destroyed, like the registry: calls made while the process ends find their sessions.
+    static HandleTable* const table = new HandleTable;
+    return *table;
 }
 
 uint64_t HandleTable::handleOf(uint32_t session, const Node& node)

@@ -13,7 +13,7 @@ public:
     // Stores the text for the calling thread and returns the code, so a failure reads
     // "return LastError::fail(NODRA_INVALID_PARAM, ...)".
     static VEXA_Nodra_ErrorCode fail(VEXA_Nodra_ErrorCode code, const std::string& detail);
-    static const std::string& text();
+    static std::string text();
 };
 
 } // namespace nodra

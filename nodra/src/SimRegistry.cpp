@@ -28,8 +28,11 @@ const char* const firstGenerationByLink[] = { "XX320", "XX310", "XX331", "XX304"
 
 SimRegistry& SimRegistry::instance()
 {
-    static SimRegistry registry;
-    return registry;
+    // Never destroyed, and with it every board it holds: when the process ends, threads may still
+    // be inside library calls and the program's own exit handlers may still close boards, so the
+    // boards, the handle table and the trigger bus all stay valid until the process is gone.
+    static SimRegistry* const registry = new SimRegistry;
+    return *registry;
 }
 
 BoardSpec SimRegistry::builtInSpec(const DeviceUrl& url)

@@ -15,7 +15,7 @@ constexpr int kMaxOrderedFirings = 1000000;
 
 TriggerBus& TriggerBus::instance()
 {
-    // Never destroyed: boards held by other static objects detach from it at exit.
+    // Never destroyed, like the registry that holds the boards on it.
     static TriggerBus* const bus = new TriggerBus;
     return *bus;
 }
