@@ -195,6 +195,12 @@ void eventBuildThread::setTraceSource(int trace, const QString& boardName, int c
         return;
     VEXADevice* board = *found;
     const int b = static_cast<int>(found - boards.begin());
+    if (channel < 0 || channel >= GlobalEvent::kChannelStride) {
+        // The trace shows no channel; its key would name a channel of another board.
+        std::lock_guard<std::mutex> lock(traceSourceMutex);
+        traceSources.remove(trace);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(traceSourceMutex);
         traceSources.insert(trace, GlobalEvent::sourceKey(b, channel));

@@ -559,7 +559,8 @@ private slots:
         QCOMPARE(plots[0].eventNumber, quint32(0));
     }
 
-    // A trace follows the first board of that name; an unknown name changes nothing.
+    // A trace follows the first board of that name; an unknown name changes nothing; a trace
+    // without channel shows nothing (its key must not name the previous board's last channel).
     void traceSources()
     {
         BuilderRig rig(*window);
@@ -570,6 +571,8 @@ private slots:
         builder.setTraceSource(1, QStringLiteral("B0"), 2);
         builder.setTraceSource(1, QStringLiteral("nobody"), 1);
         builder.setTraceSource(8, QStringLiteral("B0"), 1);
+        builder.setTraceSource(2, QStringLiteral("B1"), 0);
+        builder.setTraceSource(2, QStringLiteral("B1"), -1);
         const QHash<int, int> expected{{0, 64 + 3}, {1, 2}};
         QCOMPARE(builder.traceSourceTable(), expected);
     }
