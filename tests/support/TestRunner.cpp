@@ -59,3 +59,14 @@ extern "C" const char* __tsan_default_suppressions()
            "race:QWaitCondition::~QWaitCondition\n";
 }
 #endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// Address-sanitizer builds only: Qt's screen and offscreen-platform objects live until exit and are
+// reported as leaks. Only leaks inside Qt's own libraries are suppressed; ours are still reported.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libQt5Gui.so\n"
+           "leak:libQt5Core.so\n"
+           "leak:libqoffscreen.so\n";
+}
+#endif
