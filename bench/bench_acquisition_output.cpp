@@ -22,6 +22,7 @@
 namespace {
 
 constexpr qint64 kBytesPerPass = 128LL << 20;
+constexpr int kHeaderBytes = 90; // the raw file header of a four-channel board
 
 QTemporaryDir& benchFolder()
 {
@@ -39,16 +40,31 @@ std::vector<char> patternBlock(std::size_t size)
     return block;
 }
 
-// Seconds a plain C stream without its own buffer takes to write `total` bytes in blocks.
-double plainWriteSeconds(const std::vector<char>& block, qint64 total)
+// Blocks the plain writer cycles through, as many as the raw ring holds, so that both writers copy
+// from the same amount of memory.
+std::vector<std::vector<char>> patternBlocks(std::size_t size)
+{
+    return std::vector<std::vector<char>>(VEXADevice::kRawRingSize, patternBlock(size));
+}
+
+// Seconds a plain C stream without its own buffer takes to write `total` bytes in blocks, after
+// `headerBytes` bytes when given.
+double plainWriteSeconds(const std::vector<std::vector<char>>& blocks, qint64 total, std::size_t headerBytes = 0)
 {
     const QByteArray path = (benchFolder().path() + QStringLiteral("/plain.bin")).toLocal8Bit();
+    const std::size_t size = blocks.front().size();
+    const std::vector<char> header(headerBytes, 'H');
     QElapsedTimer timer;
     timer.start();
     std::FILE* file = std::fopen(path.constData(), "wb");
     std::setvbuf(file, nullptr, _IONBF, 0);
-    for (qint64 done = 0; done < total; done += static_cast<qint64>(block.size()))
-        std::fwrite(block.data(), 1, block.size(), file);
+    if (headerBytes != 0)
+        std::fwrite(header.data(), 1, headerBytes, file);
+    std::size_t next = 0;
+    for (qint64 done = 0; done < total; done += static_cast<qint64>(size)) {
+        std::fwrite(blocks[next].data(), 1, size, file);
+        next = (next + 1) % blocks.size();
+    }
     std::fclose(file);
     const double seconds = timer.nsecsElapsed() / 1e9;
     std::remove(path.constData());
@@ -81,7 +97,7 @@ struct RawSaveSetup
         QElapsedTimer timer;
         timer.start();
         dataSaveThread saver(window.get(), board, 1);
-        saver.openRawOutputFiles(QByteArray(90, 'H'));
+        saver.openRawOutputFiles(QByteArray(kHeaderBytes, 'H'));
         saver.startSave();
         saver.start();
         int slot = -1;
@@ -100,32 +116,44 @@ struct RawSaveSetup
     }
 };
 
+// Block size in KiB, and the bytes written before the first block: the page cache takes blocks
+// that start off their own size's alignment more slowly, which a raw file's header causes.
 void BM_PlainWriter(benchmark::State& state)
 {
-    const std::vector<char> block = patternBlock(static_cast<std::size_t>(state.range(0)) << 10);
+    const auto blocks = patternBlocks(static_cast<std::size_t>(state.range(0)) << 10);
     for (auto _ : state)
-        state.SetIterationTime(plainWriteSeconds(block, kBytesPerPass));
+        state.SetIterationTime(plainWriteSeconds(blocks, kBytesPerPass, static_cast<std::size_t>(state.range(1))));
     state.SetBytesProcessed(state.iterations() * kBytesPerPass);
 }
-BENCHMARK(BM_PlainWriter)->Arg(64)->Arg(1024)->Arg(8192)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWriter)
+    ->Args({64, 0})
+    ->Args({64, kHeaderBytes})
+    ->Args({1024, 0})
+    ->Args({8192, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Raw save and the plain writer alternate, so both meet the same disk state; vs_plain is their
-// throughput ratio (goal: at least 0.9).
+// throughput ratio (goal: at least 0.9), vs_plain_header the ratio to a plain writer that writes
+// the same header first.
 void BM_RawSave(benchmark::State& state)
 {
     const std::size_t blockSize = static_cast<std::size_t>(state.range(0)) << 10;
     RawSaveSetup setup(blockSize);
-    const std::vector<char> block = patternBlock(blockSize);
+    const auto blocks = patternBlocks(blockSize);
     double rawSeconds = 0.0;
     double plainSeconds = 0.0;
+    double plainHeaderSeconds = 0.0;
     for (auto _ : state) {
         const double seconds = setup.saveSeconds(kBytesPerPass);
         rawSeconds += seconds;
-        plainSeconds += plainWriteSeconds(block, kBytesPerPass);
+        plainSeconds += plainWriteSeconds(blocks, kBytesPerPass);
+        plainHeaderSeconds += plainWriteSeconds(blocks, kBytesPerPass, kHeaderBytes);
         state.SetIterationTime(seconds);
     }
     state.SetBytesProcessed(state.iterations() * kBytesPerPass);
     state.counters["vs_plain"] = plainSeconds / rawSeconds;
+    state.counters["vs_plain_header"] = plainHeaderSeconds / rawSeconds;
 }
 BENCHMARK(BM_RawSave)->Arg(64)->Arg(1024)->Arg(8192)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -189,14 +217,14 @@ void BM_DecodedBinary(benchmark::State& state)
     const auto event = benchEvent(16, 4096);
     const qint64 eventBytes = 28 + 16 * (2 + 4096 * (yUnit == 1 ? 2 : 4));
     const int events = static_cast<int>(kBytesPerPass / eventBytes);
-    const std::vector<char> block = patternBlock(1 << 20);
+    const auto blocks = patternBlocks(1 << 20);
     const OutputSettings settings = benchSettings(QStringLiteral("BINARY"), QStringLiteral("SINGLE"));
     double decodedSeconds = 0.0;
     double plainSeconds = 0.0;
     for (auto _ : state) {
         const double seconds = decodedWriteSeconds(settings, yUnit, *event, events);
         decodedSeconds += seconds;
-        plainSeconds += plainWriteSeconds(block, events * eventBytes);
+        plainSeconds += plainWriteSeconds(blocks, events * eventBytes);
         state.SetIterationTime(seconds);
     }
     state.SetBytesProcessed(state.iterations() * events * eventBytes);
