@@ -60,8 +60,12 @@ QColor Ostrel2::getTraceColor(int n) const
 
 void Ostrel2::showDeviceInPlot(int op, VEXADevice* device)
 {
+    // The event data and the plot period belong to replayed files.
+    if (op != 1 || !device->offline)
+        plotPane->showEventDataTab(false);
     if (op != 1) {
         plotPane->updateDeviceList(0, device->name, {});
+        plotPane->ClearPlot();
         publishPlotView();
         return;
     }
@@ -74,6 +78,12 @@ void Ostrel2::showDeviceInPlot(int op, VEXADevice* device)
     plotPane->updateDeviceList(1, device->name, labels);
     plotPane->setDeviceScaling(device->name, device->adcBits, voltsPerCount, device->dcOffsets);
     plotPane->setDeviceGains(device->name, device->gains);
+    // Traces on channels the board does not acquire are switched off.
+    try {
+        PaletteChMask(device->name, device->EnabledChannelMask());
+    } catch (const VEXANodraException& error) {
+        logMessage(error.fullText, false);
+    }
     publishPlotView();
 }
 
