@@ -95,16 +95,16 @@ private slots:
     {
         QFETCH(int, channels);
         QFETCH(int, bytes);
-        acqtest::OfflineSpec spec;
-        spec.channels = channels;
-        spec.periodPs = 800;
-        spec.serial = 21504;
-        spec.familyCode = 325;
-        spec.dcOffsetCounts = QVector<quint32>(channels, 8192);
-        spec.voltsPerCountNv = QVector<quint32>(channels, 122070);
-        spec.microGains = QVector<quint32>(channels, 1500000);
-        spec.thresholds = QVector<qint32>(channels, 300);
-        std::unique_ptr<VEXAKel2Device> source(acqtest::offlineBoard<VEXAKel2Device>(QStringLiteral("B"), spec));
+        acqtest::OfflineSpec values;
+        values.channels = channels;
+        values.periodPs = 800;
+        values.serial = 21504;
+        values.familyCode = 325;
+        values.dcOffsetCounts = QVector<quint32>(channels, 8192);
+        values.voltsPerCountNv = QVector<quint32>(channels, 122070);
+        values.microGains = QVector<quint32>(channels, 1500000);
+        values.thresholds = QVector<qint32>(channels, 300);
+        std::unique_ptr<VEXAKel2Device> source(acqtest::offlineBoard<VEXAKel2Device>(QStringLiteral("B"), values));
         source->preTriggerSamples = 128;
 
         const QByteArray written = dataSaveThread::boardHeader(*source).toBytes();

@@ -122,24 +122,24 @@ struct OfflineSpec
 
 // A board of either generation made offline, as a replayed raw file makes it.
 template <typename Board>
-Board* offlineBoard(const QString& name, const OfflineSpec& spec = OfflineSpec())
+Board* offlineBoard(const QString& name, const OfflineSpec& values = OfflineSpec())
 {
     auto* board = new Board(name, QStringLiteral("virtual"), QString(), 0, true);
-    auto filled = [&](QVector<quint32> values, quint32 fallback) {
-        values.resize(spec.channels);
-        for (quint32& value : values)
+    auto filled = [&](QVector<quint32> perChannel, quint32 fallback) {
+        perChannel.resize(values.channels);
+        for (quint32& value : perChannel)
             value = value != 0 ? value : fallback;
-        return values;
+        return perChannel;
     };
-    QVector<quint32> offsets = spec.dcOffsetCounts;
-    offsets.resize(spec.channels);
-    board->SetOfflineDeviceInfo(0, spec.serial, spec.bits, spec.periodPs, quint16(spec.channels), offsets,
-                                filled(spec.voltsPerCountNv, 122070));
-    board->SetOfflineGains(filled(spec.microGains, 1000000));
-    QVector<qint32> thresholds = spec.thresholds;
-    thresholds.resize(spec.channels);
+    QVector<quint32> offsets = values.dcOffsetCounts;
+    offsets.resize(values.channels);
+    board->SetOfflineDeviceInfo(0, values.serial, values.bits, values.periodPs, quint16(values.channels), offsets,
+                                filled(values.voltsPerCountNv, 122070));
+    board->SetOfflineGains(filled(values.microGains, 1000000));
+    QVector<qint32> thresholds = values.thresholds;
+    thresholds.resize(values.channels);
     board->SetOfflineThresholds(thresholds);
-    board->SetOfflineFamilyCode(spec.familyCode);
+    board->SetOfflineFamilyCode(values.familyCode);
     return board;
 }
 
