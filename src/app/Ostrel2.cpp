@@ -83,6 +83,7 @@ Ostrel2::Ostrel2(QWidget* parent)
 
 Ostrel2::~Ostrel2()
 {
+    shutDownRun();
     // The close has disconnected the boards; the list owns the objects.
     qDeleteAll(devices);
     devices.clear();
@@ -217,6 +218,11 @@ void Ostrel2::createDocks()
 
 void Ostrel2::closeEvent(QCloseEvent* event)
 {
+    // A start runs to its end first.
+    if (runStarting) {
+        event->ignore();
+        return;
+    }
     const auto quit = QMessageBox::question(this, QStringLiteral("Ostrel2"),
                                             QStringLiteral("Are you sure you want to quit the application?\n"),
                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
@@ -231,6 +237,7 @@ void Ostrel2::closeEvent(QCloseEvent* event)
                                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (save == QMessageBox::Yes)
             saveConfigFile(true);
+        shutDownRun();
         disconnectAllDevices();
     }
     event->accept();

@@ -36,6 +36,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMutex>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -43,6 +44,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -156,6 +158,11 @@ public:
     std::atomic<bool> eventByEventReplay{false};
     QElapsedTimer runTimer;
     int resetSettleMs = 500;                    // wait after a connecting board's reset, before it is configured
+    // Waits of a run start in ms (tests shorten them): after the readers are built, the raw-save
+    // notice that gives the raw writers time for their file headers, before the first status refresh.
+    int startSettleMs = 500;
+    int rawHeaderNoticeMs = 5000;
+    int statusSettleMs = 300;
     // Boards removed while a run was in progress; the end of the run frees them.
     std::vector<std::unique_ptr<VEXADevice>> retiredDevices;
 
@@ -310,6 +317,14 @@ public:
     // is logged. A failing read throws.
     int boardDecimation(VEXADevice* board, bool cached = false);
 
+    // Run control (Ostrel2_run.cpp, Ostrel2_status.cpp). A run is in progress while a reader of it
+    // has not been joined.
+    bool runInProgress();
+    void updateStatistics();
+    void updateStatusLabel();
+    // Stops the boards of a run in progress and joins every thread of the run (the window goes).
+    void shutDownRun();
+
     // Plot control (Ostrel2_plot.cpp): the axes of the plot type and units, the threshold display.
     void updatePlotAxes();
     void updateWaveformYAxis();
@@ -383,6 +398,10 @@ public slots:
     void stopOfflineAcq();
     void stopOfflineManualAcq();
     void UpdateStatsAndStatus();
+    void BuildThreadFinished();
+    void ReaderThreadFinished(QString dev);
+    void ReadoutError(QString dev, VEXA_Nodra_ErrorCode err);
+    void ReadoutError1(QString text);
     void LoadRawFromFile();
     void saveOutput();
     void openOutputSettings();
@@ -457,6 +476,42 @@ private:
     void writeThreshold(VEXADevice* board, int channel, const QString& counts);
     void showWindowRanges(VEXADevice* board, bool refresh);
     void markMixedSettings();
+
+    // Steps and state of run control (Ostrel2_run.cpp, Ostrel2_status.cpp).
+    struct RunProblem
+    {
+        bool critical = true;  // a critical box, else a warning
+        QString title;
+        QString text;
+    };
+    QList<VEXADevice*> runTargets(const QString& target) const;
+    bool outputFolderUsable();
+    void runStartSequence(const QList<VEXADevice*>& boards, const QString& target);
+    void lockRunCommands(bool locked);
+    void createRunBuilder(const QList<VEXADevice*>& boards);
+    deviceReadoutThread* createReader(VEXADevice* board, const QString& format);
+    void startReader(deviceReadoutThread* reader);
+    void abandonStart();
+    void retireEndedBuilder();
+    void carryOutRequestsAfterStart();
+    void deliverPendingRunReports();
+    void reportRunProblem(const RunProblem& problem);
+    bool reportFromStoppedWorker();
+    bool anyBoardArmed() const;
+    bool readerRunning(const VEXADevice* board) const;
+    QList<deviceReadoutThread*> liveRunReaders();
+    QList<deviceReadoutThread*> orphanedReaders();
+    void joinReaders(const QList<deviceReadoutThread*>& readers);
+    void forgetReader(deviceReadoutThread* reader);
+    void releaseRetiredDevices();
+
+    bool runStarting = false;        // inside startAcquisition
+    bool stopAfterStart = false;     // a stop asked for during the start, carried out after it
+    std::optional<RunProblem> problemAfterStart;  // the first failure reported during the start
+    bool runProblemShown = false;    // a failure box of the run is up: further reports are only logged
+    bool runCommandsLocked = false;  // the start has disabled the commands a run must not meet
+    // Every reader of the run until it is joined, also one whose board has left the list.
+    QList<QPointer<deviceReadoutThread>> runReaders;
 
     QStringList configurationProblems; // reported before the log existed; logged once it does
 };

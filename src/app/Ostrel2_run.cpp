@@ -1,0 +1,809 @@
+// Ostrel2: run control. Starting a run over the boards in the order the start mode needs, stopping
+// it, the end and the failures of the run's reader and builder threads, and software triggers.
+// The run status in the status bar and the control panel is in Ostrel2_status.cpp.
+//
+// A start runs to its end before anything else can act on the run: the user's input waits while
+// it runs, and a stop or a worker's report that arrives meanwhile is carried out once the start
+// has completed or has been taken back. A start that fails part way stops or disarms what it had
+// armed or started and joins the readers it had started. Stop is idempotent, and a burst of
+// failure reports stops the run once and shows one box.
+#include "Ostrel2.h"
+
+#include "logPanel.h"
+#include "acquisition/deviceReadoutThread.h"
+#include "acquisition/eventBuildThread.h"
+#include "device/VEXAKel1Device.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+const QString kAll = QStringLiteral("ALL");
+constexpr int kStatusPeriodMs = 1000;
+constexpr int kRawNoticeSteps = 50;
+constexpr int kRawNoticeProgressStep = 5;
+
+// Shows the wait cursor for as long as it lives.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Lets the window repaint, timers fire and workers' reports arrive for ms milliseconds; the user's
+// input waits until the caller returns to the main loop.
+void waitWithoutUserInput(int ms)
+{
+    if (ms <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool rawSaveMode(const Ostrel2& window)
+{
+    return window.saveDataEnabled == 1 && window.fastRawSave;
+}
+
+// ---- Start and stop sequences -------------------------------------------------------------------
+
+enum class StartSequence {
+    StartEveryBoard,               // asynchronous boards
+    ArmFollowersStartMaster,       // chains whose followers start from the master's run signal
+    ArmEveryBoardTriggerMaster,    // the master's first trigger starts the chain
+    ArmFollowersStartTriggerMaster, // chains whose followers start from the master's trigger
+    ArmEveryBoard,                 // hardware starts: the boards wait for their start signal
+};
+
+StartSequence startSequenceOf(const QString& mode)
+{
+    static const QStringList runSignalChains{QStringLiteral("SW_CHAIN_SYNC-CLKIN"), QStringLiteral("SW_SYNC-CLKIN"),
+                                             QStringLiteral("SW_CHAIN_SIN-GPIO"), QStringLiteral("SW_CHAIN_SIN-TRGOUT")};
+    static const QStringList triggerChains{QStringLiteral("SW_CHAIN_TRGIN-TRGOUT"), QStringLiteral("HW_CHAIN_TRGIN-TRGOUT"),
+                                           QStringLiteral("SW_CHAIN_ONE2ALL_EXTOR"),
+                                           QStringLiteral("HW_CHAIN_ONE2ALL_EXTOR")};
+    if (mode == QLatin1String("SW_ASYNC"))
+        return StartSequence::StartEveryBoard;
+    if (runSignalChains.contains(mode))
+        return StartSequence::ArmFollowersStartMaster;
+    if (mode == QLatin1String("SW_CHAIN_1ST_TRIGGER"))
+        return StartSequence::ArmEveryBoardTriggerMaster;
+    if (triggerChains.contains(mode))
+        return StartSequence::ArmFollowersStartTriggerMaster;
+    return StartSequence::ArmEveryBoard;
+}
+
+enum class StopSequence { StopEveryBoard, DisarmFollowersStopMasters, DisarmEveryBoard };
+
+StopSequence stopSequenceOf(const QString& mode)
+{
+    static const QStringList masterStopped{QStringLiteral("SW_CHAIN_SYNC-CLKIN"), QStringLiteral("SW_CHAIN_SIN-GPIO"),
+                                           QStringLiteral("SW_CHAIN_SIN-TRGOUT"), QStringLiteral("SW_CHAIN_TRGIN-TRGOUT")};
+    if (mode == QLatin1String("SW_ASYNC"))
+        return StopSequence::StopEveryBoard;
+    if (masterStopped.contains(mode))
+        return StopSequence::DisarmFollowersStopMasters;
+    return StopSequence::DisarmEveryBoard;
+}
+
+// What a start has commanded, so that a start that fails part way can be taken back. A board is
+// noted before its command goes out: a command that fails half way is taken back as well.
+struct StartRecord
+{
+    QList<VEXADevice*> armed;
+    QList<VEXADevice*> started;
+    QList<VEXAKel1Device*> inhibited;  // external trigger input inhibited
+
+    bool commanded(VEXADevice* board) const { return armed.contains(board) || started.contains(board); }
+};
+
+void logCommand(Ostrel2& window, const VEXADevice* board, const QString& word)
+{
+    window.logPane->addLog(QStringLiteral("CMD"), word, QString(), board->name, 0);
+}
+
+void armBoard(Ostrel2& window, VEXADevice* board, StartRecord& record)
+{
+    record.armed << board;
+    board->ArmAcquisition();
+    logCommand(window, board, QStringLiteral("ArmAcquisition"));
+}
+
+void startBoard(Ostrel2& window, VEXADevice* board, StartRecord& record)
+{
+    record.started << board;
+    board->StartAcquisition();
+    logCommand(window, board, QStringLiteral("SwStartAcquisition"));
+}
+
+// Only first-generation boards have the external-trigger inhibit.
+void inhibitExternalTrigger(VEXADevice* board, StartRecord& record)
+{
+    if (auto* first = dynamic_cast<VEXAKel1Device*>(board)) {
+        record.inhibited << first;
+        first->SetExtTrgInhibit(QStringLiteral("TRUE"));
+    }
+}
+
+void releaseExternalTrigger(VEXADevice* board, StartRecord& record)
+{
+    if (auto* first = dynamic_cast<VEXAKel1Device*>(board)) {
+        first->SetExtTrgInhibit(QStringLiteral("FALSE"));
+        record.inhibited.removeAll(first);
+    }
+}
+
+// The first board in list order with chain index 0, or null.
+VEXADevice* chainMaster(const QList<VEXADevice*>& boards)
+{
+    const auto found = std::find_if(boards.begin(), boards.end(), [](const VEXADevice* b) { return b->chainIndex == 0; });
+    return found == boards.end() ? nullptr : *found;
+}
+
+void armFollowers(Ostrel2& window, StartRecord& record)
+{
+    for (VEXADevice* board : qAsConst(window.devices)) {
+        if (board->chainIndex != 0)
+            armBoard(window, board, record);
+    }
+}
+
+// Starts every board as the global start mode needs; the first library failure ends it (throws).
+void startEveryBoard(Ostrel2& window, StartRecord& record)
+{
+    const QList<VEXADevice*>& boards = window.devices;
+    VEXADevice* master = chainMaster(boards);
+    switch (startSequenceOf(window.globalStartMode)) {
+    case StartSequence::StartEveryBoard:
+        for (VEXADevice* board : boards)
+            startBoard(window, board, record);
+        break;
+    case StartSequence::ArmFollowersStartMaster:
+        armFollowers(window, record);
+        if (master)
+            startBoard(window, master, record);
+        break;
+    case StartSequence::ArmEveryBoardTriggerMaster:
+        for (VEXADevice* board : boards)
+            armBoard(window, board, record);
+        if (master) {
+            master->SendSWTrigger();
+            logCommand(window, master, QStringLiteral("SendSWTrigger"));
+        }
+        break;
+    case StartSequence::ArmFollowersStartTriggerMaster: {
+        armFollowers(window, record);
+        const bool inhibit = window.globalStartMode.contains(QLatin1String("TRGIN-TRGOUT"));
+        if (inhibit) {
+            for (VEXADevice* board : boards) {
+                if (board->chainIndex == 0)
+                    inhibitExternalTrigger(board, record);
+            }
+        }
+        if (master) {
+            record.started << master;
+            master->StartAcquisition();
+            master->SendSWTrigger();
+            if (inhibit)
+                releaseExternalTrigger(master, record);
+            logCommand(window, master, QStringLiteral("SwStartAcquisition"));
+        }
+        break;
+    }
+    case StartSequence::ArmEveryBoard:
+        for (VEXADevice* board : boards)
+            armBoard(window, board, record);
+        break;
+    }
+}
+
+// Stops (or else disarms) one board; a library failure is logged and the caller goes on with the
+// next board, so that one board that cannot be reached leaves no other board acquiring.
+void stopBoard(Ostrel2& window, VEXADevice* board, bool stop)
+{
+    try {
+        if (stop) {
+            board->StopAcquisition();
+            logCommand(window, board, QStringLiteral("SwStopAcquisition"));
+        } else {
+            board->DisarmAcquisition();
+            logCommand(window, board, QStringLiteral("DisArmAcquisition"));
+        }
+    } catch (const VEXANodraException& error) {
+        window.logMessage(error.fullText, false);
+    }
+}
+
+void stopEveryBoard(Ostrel2& window)
+{
+    const StopSequence sequence = stopSequenceOf(window.globalStartMode);
+    for (VEXADevice* board : qAsConst(window.devices)) {
+        const bool stop = sequence == StopSequence::StopEveryBoard
+                          || (sequence == StopSequence::DisarmFollowersStopMasters && board->chainIndex == 0);
+        stopBoard(window, board, stop);
+    }
+}
+
+// Takes back what a failed start commanded: inhibits are lifted, started boards stopped and armed
+// boards disarmed.
+void takeBackBoardCommands(Ostrel2& window, const StartRecord& record)
+{
+    for (VEXAKel1Device* board : record.inhibited) {
+        try {
+            board->SetExtTrgInhibit(QStringLiteral("FALSE"));
+        } catch (const VEXANodraException& error) {
+            window.logMessage(error.fullText, false);
+        }
+    }
+    for (VEXADevice* board : record.started)
+        stopBoard(window, board, true);
+    for (VEXADevice* board : record.armed)
+        stopBoard(window, board, false);
+}
+
+// ---- Other steps of the start -------------------------------------------------------------------
+
+// Why files cannot be written into folder, or an empty text when they can.
+QString folderProblem(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.exists())
+        return QStringLiteral("the folder does not exist");
+    if (!info.isDir())
+        return QStringLiteral("it is not a folder");
+    QTemporaryFile probe(folder + QStringLiteral("/.Ostrel2-write-test-XXXXXX"));
+    if (!probe.open())
+        return probe.errorString();
+    return QString();
+}
+
+// With a single board connected, its last configuration becomes a copy of the live configuration.
+void saveLastDeviceConfiguration(Ostrel2& window, const VEXADevice* board)
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/Ostrel2");
+    const QString path = folder + QStringLiteral("/OT2_") + board->serialNumber + QStringLiteral(".oconf");
+    QDir().mkpath(folder);
+    QFile::remove(path);
+    QString error;
+    if (!window.liveConfig->copyTo(path, &error))
+        window.logMessage(QStringLiteral("Cannot save the last configuration of ") + board->name + QStringLiteral(": ")
+                              + error,
+                          false);
+}
+
+// The commands that must not act on the boards or the configuration while a run is in progress
+// (with the "&Configuration" and "&Settings" menus and the reset button).
+QList<QAction*> runLockedActions(const Ostrel2& window)
+{
+    return {window.loadConfigAction,      window.loadConfigMenuAction,   window.saveConfigAction,
+            window.saveConfigMenuAction,  window.saveConfigAsMenuAction, window.loadSettingsAction,
+            window.recordSettingsAction};
+}
+
+void showRawHeaderNotice(Ostrel2& window, int durationMs)
+{
+    QMessageBox notice(&window);
+    notice.setStandardButtons(QMessageBox::NoButton);
+    notice.setWindowModality(Qt::NonModal);
+    notice.setText(QStringLiteral("<html><B>Creating raw data file header<br>           ... please wait ...</html>"));
+    notice.show();
+    QProgressBar* progress = window.statusProgress;
+    for (int step = 0; step < kRawNoticeSteps; ++step) {
+        waitWithoutUserInput(durationMs / kRawNoticeSteps);
+        const int value = progress->value() >= progress->maximum() - 1 ? 0 : progress->value() + kRawNoticeProgressStep;
+        progress->setValue(value);
+    }
+    notice.close();
+    progress->setValue(0);
+}
+
+// Whether the board was started by the level on its S-IN input: its run then ends with the level.
+bool startedByLevel(Ostrel2& window, VEXADevice* board)
+{
+    try {
+        return board->GetStartSource().contains(QLatin1String("SIN"), Qt::CaseInsensitive);
+    } catch (const VEXANodraException& error) {
+        window.logMessage(error.fullText, false);
+        return false;
+    }
+}
+} // namespace
+
+// ---- Start --------------------------------------------------------------------------------------
+
+void Ostrel2::startAcquisition()
+{
+    if (runStarting)
+        return;
+    // Reports of a run that has ended are dealt with before anything of the new run exists.
+    deliverPendingRunReports();
+    if (runInProgress()) {
+        logMessage(QStringLiteral("A run is in progress: it must be stopped before a new one starts"), false);
+        return;
+    }
+    const QString target = controlPane->currentDevice();
+    const QList<VEXADevice*> boards = runTargets(target);
+    if (boards.isEmpty())
+        return;
+    retireEndedBuilder();
+    if (!outputFolderUsable())
+        return;
+
+    runStarting = true;
+    // A health check must not take a board away in the middle of the sequence.
+    const bool checking = connectionTimer->isActive();
+    connectionTimer->stop();
+    runStartSequence(boards, target);
+    if (checking && !connectionTimer->isActive())
+        connectionTimer->start();
+    runStarting = false;
+    carryOutRequestsAfterStart();
+}
+
+QList<VEXADevice*> Ostrel2::runTargets(const QString& target) const
+{
+    if (target == kAll)
+        return devices;
+    return activeDevice ? QList<VEXADevice*>{activeDevice} : QList<VEXADevice*>{};
+}
+
+bool Ostrel2::outputFolderUsable()
+{
+    if (saveDataEnabled != 1)
+        return true;
+    QString folder;
+    {
+        QMutexLocker lock(&outputMutex);
+        folder = outputFolder;
+    }
+    const QString problem = folderProblem(folder);
+    if (problem.isEmpty())
+        return true;
+    const QString text = QStringLiteral("The output folder \"") + folder + QStringLiteral("\" cannot be written (")
+                         + problem + QStringLiteral("): the run was not started.");
+    logMessage(text, false);
+    QMessageBox::critical(this, QStringLiteral("Save Data"), text);
+    return false;
+}
+
+void Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& target)
+{
+    WaitCursor waitCursor;
+    const bool raw = rawSaveMode(*this);
+    const QString format = raw ? QStringLiteral("RAW") : QStringLiteral("WAVEFORMS");
+    if (devices.size() == 1)
+        saveLastDeviceConfiguration(*this, devices.first());
+    autoTriggerDeviceCount = static_cast<int>(
+        std::count_if(devices.cbegin(), devices.cend(), [](const VEXADevice* b) { return b->triggerMode == 0; }));
+    controlPane->syncRunButtons(1);
+    lockRunCommands(true);
+    recordSwOption(QStringLiteral("START_ACQ"), target);
+    if (scriptRecording || scriptStopWaitMs != 0.0)
+        runTimer.start();
+    ++runNumber;
+    if (!raw)
+        createRunBuilder(boards);
+
+    StartRecord record;
+    QList<deviceReadoutThread*> readers;
+    try {
+        for (VEXADevice* board : boards) {
+            deviceReadoutThread* reader = createReader(board, format);
+            readers << reader;
+            if (raw) {
+                // The raw reader runs before the board starts, so that no block is missed.
+                board->ClearData();
+                board->armed = 1;
+                startReader(reader);
+            }
+        }
+        waitWithoutUserInput(startSettleMs);
+        if (raw)
+            showRawHeaderNotice(*this, rawHeaderNoticeMs);
+        if (target == kAll) {
+            startEveryBoard(*this, record);
+        } else {
+            startBoard(*this, boards.first(), record);
+        }
+    } catch (const VEXANodraException& error) {
+        takeBackBoardCommands(*this, record);
+        abandonStart();
+        // A raw-save board was marked armed for its reader without a command to the board.
+        for (VEXADevice* board : boards) {
+            if (raw && !record.commanded(board))
+                board->armed = 0;
+        }
+        logMessage(error.fullText, false);
+        return;
+    }
+
+    if (!raw) {
+        for (deviceReadoutThread* reader : qAsConst(readers))
+            startReader(reader);
+    }
+    if (buildThread) {
+        buildThread->startRun();
+        buildThread->start(QThread::InheritPriority);
+    }
+    if (!statusTimer->isActive())
+        statusTimer->start(kStatusPeriodMs);
+    waitWithoutUserInput(statusSettleMs);
+    updateStatusLabel();
+}
+
+void Ostrel2::lockRunCommands(bool locked)
+{
+    if (runCommandsLocked == locked)
+        return;
+    runCommandsLocked = locked;
+    for (QAction* action : runLockedActions(*this))
+        action->setEnabled(!locked);
+    configurationMenu->setEnabled(!locked);
+    settingsMenu->setEnabled(!locked);
+    resetButton->setEnabled(!locked);
+}
+
+void Ostrel2::createRunBuilder(const QList<VEXADevice*>& boards)
+{
+    buildThread = new eventBuildThread(this, devices, boards);
+    connect(buildThread, &QThread::finished, this, &Ostrel2::BuildThreadFinished, Qt::QueuedConnection);
+    connect(buildThread, &eventBuildThread::GenericError, this, &Ostrel2::ReadoutError1, Qt::QueuedConnection);
+    const QVector<PlotTraceTable::Trace> traces = plotTraces.snapshot();
+    for (int t = 0; t < traces.size(); ++t)
+        buildThread->setTraceSource(t, traces[t].device, traces[t].channel);
+    buildThread->xUnit = xUnit;
+    buildThread->yUnit = yUnit.load();
+    buildThread->axesResetRequested = true;
+}
+
+deviceReadoutThread* Ostrel2::createReader(VEXADevice* board, const QString& format)
+{
+    try {
+        board->SetDataFormat(format);
+    } catch (const VEXANodraException& error) {
+        logMessage(error.fullText, false);
+    }
+    auto* reader = new deviceReadoutThread(this, board, runNumber);
+    connect(reader, &deviceReadoutThread::StopReadout, this, &Ostrel2::ReaderThreadFinished, Qt::QueuedConnection);
+    connect(reader, &deviceReadoutThread::ReadoutError, this, &Ostrel2::ReadoutError, Qt::QueuedConnection);
+    connect(reader, &deviceReadoutThread::GenericError, this, &Ostrel2::ReadoutError1, Qt::QueuedConnection);
+    const int i = devices.indexOf(board);
+    if (i >= 0 && i < readoutThreads.size())
+        readoutThreads[i] = reader;
+    runReaders << reader;
+    return reader;
+}
+
+void Ostrel2::startReader(deviceReadoutThread* reader)
+{
+    reader->armReadout();
+    reader->start(QThread::InheritPriority);
+    ++replayThreadsStarted;
+}
+
+// A start that failed: the controls are back in their stopped state, no reader runs, no builder
+// exists.
+void Ostrel2::abandonStart()
+{
+    controlPane->syncRunButtons(0);
+    lockRunCommands(false);
+    joinReaders(liveRunReaders());
+    if (buildThread) {
+        buildThread->stopRun();
+        buildThread->wait();
+        delete buildThread;
+        buildThread = nullptr;
+    }
+}
+
+// The builder of an earlier run ends by itself once its readers have ended, which they have when
+// no run is in progress; its end is dealt with before a new builder is made.
+void Ostrel2::retireEndedBuilder()
+{
+    if (!buildThread)
+        return;
+    buildThread->stopRun();
+    buildThread->wait();
+    deliverPendingRunReports();
+    if (buildThread) {
+        delete buildThread;
+        buildThread = nullptr;
+    }
+}
+
+// ---- Requests that arrive during a start ------------------------------------------------------
+
+void Ostrel2::carryOutRequestsAfterStart()
+{
+    const bool stop = stopAfterStart;
+    const std::optional<RunProblem> problem = problemAfterStart;
+    stopAfterStart = false;
+    problemAfterStart.reset();
+    if (problem)
+        reportRunProblem(*problem);
+    else if (stop)
+        stopAcquisition();
+}
+
+void Ostrel2::deliverPendingRunReports()
+{
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+// Stops the run and shows the box. During a start both wait until the start has ended; a report
+// that follows one already shown for the run is only logged by its caller.
+void Ostrel2::reportRunProblem(const RunProblem& problem)
+{
+    if (runStarting) {
+        if (!problemAfterStart)
+            problemAfterStart = problem;
+        stopAfterStart = true;
+        return;
+    }
+    if (runProblemShown)
+        return;
+    runProblemShown = true;
+    stopAcquisition();
+    if (problem.critical)
+        QMessageBox::critical(this, problem.title, problem.text);
+    else
+        QMessageBox::warning(this, problem.title, problem.text);
+    // Reports still on their way come from the same failure: the run they belong to has stopped.
+    deliverPendingRunReports();
+    runProblemShown = false;
+}
+
+// ---- Stop ---------------------------------------------------------------------------------------
+
+void Ostrel2::stopAcquisition()
+{
+    if (runStarting) {
+        stopAfterStart = true;
+        return;
+    }
+    controlPane->syncRunButtons(0);
+    lockRunCommands(false);
+    if (!runInProgress() && !anyBoardArmed()) {
+        controlPane->enableStart();
+        return;
+    }
+    WaitCursor waitCursor;
+    const QString target = controlPane->currentDevice();
+    recordSwOption(QStringLiteral("STOP_ACQ"),
+                   target + QLatin1Char(' ') + QString::number(runTimer.isValid() ? runTimer.elapsed() : 0));
+    if (target == kAll) {
+        stopEveryBoard(*this);
+        joinReaders(liveRunReaders());
+    } else if (activeDevice) {
+        stopBoard(*this, activeDevice, true);
+        // Readers of boards taken out of the list during the run go with the active board's.
+        QList<deviceReadoutThread*> readers = orphanedReaders();
+        if (deviceReadoutThread* reader = readoutThreads.value(devices.indexOf(activeDevice)))
+            readers << reader;
+        joinReaders(readers);
+    }
+    updateStatusLabel();
+    if (!anyBoardArmed())
+        controlPane->enableStart();
+    releaseRetiredDevices();
+}
+
+bool Ostrel2::runInProgress()
+{
+    runReaders.removeAll(QPointer<deviceReadoutThread>());
+    return !runReaders.isEmpty();
+}
+
+bool Ostrel2::anyBoardArmed() const
+{
+    return std::any_of(devices.cbegin(), devices.cend(), [](const VEXADevice* b) { return b->armed != 0; });
+}
+
+QList<deviceReadoutThread*> Ostrel2::liveRunReaders()
+{
+    QList<deviceReadoutThread*> readers;
+    for (const QPointer<deviceReadoutThread>& reader : qAsConst(runReaders)) {
+        if (reader)
+            readers << reader.data();
+    }
+    return readers;
+}
+
+// Readers of the run whose board has left the board list.
+QList<deviceReadoutThread*> Ostrel2::orphanedReaders()
+{
+    QList<deviceReadoutThread*> readers = liveRunReaders();
+    readers.erase(std::remove_if(readers.begin(), readers.end(),
+                                 [this](deviceReadoutThread* r) { return readoutThreads.contains(r); }),
+                  readers.end());
+    return readers;
+}
+
+// Asks every reader to stop, then waits for each without time limit. A reader that ran deletes
+// itself once its thread has finished; one that never ran is deleted here.
+void Ostrel2::joinReaders(const QList<deviceReadoutThread*>& readers)
+{
+    for (deviceReadoutThread* reader : readers)
+        reader->stopRun();
+    for (deviceReadoutThread* reader : readers) {
+        const bool started = reader->isRunning() || reader->isFinished();
+        reader->wait();
+        forgetReader(reader);
+        if (!started)
+            delete reader;
+    }
+}
+
+void Ostrel2::forgetReader(deviceReadoutThread* reader)
+{
+    for (deviceReadoutThread*& entry : readoutThreads) {
+        if (entry == reader)
+            entry = nullptr;
+    }
+    runReaders.removeAll(QPointer<deviceReadoutThread>(reader));
+}
+
+// Boards taken out of the list during the run are freed once no thread of the run is left.
+void Ostrel2::releaseRetiredDevices()
+{
+    if (!buildThread && !runInProgress())
+        retiredDevices.clear();
+}
+
+void Ostrel2::shutDownRun()
+{
+    if (runInProgress())
+        stopEveryBoard(*this);
+    // The window goes: the readers are deleted here, not by a main loop that may not run again.
+    const QList<deviceReadoutThread*> readers = liveRunReaders();
+    for (deviceReadoutThread* reader : readers)
+        reader->stopRun();
+    for (deviceReadoutThread* reader : readers) {
+        reader->wait();
+        forgetReader(reader);
+        delete reader;
+    }
+    if (buildThread) {
+        buildThread->stopRun();
+        buildThread->wait();
+        delete buildThread;
+        buildThread = nullptr;
+    }
+    statusTimer->stop();
+    retiredDevices.clear();
+}
+
+// ---- Ends and failures of the run's threads ----------------------------------------------------
+
+void Ostrel2::BuildThreadFinished()
+{
+    if (!buildThread)
+        return;
+    buildThread->wait();
+    delete buildThread;
+    buildThread = nullptr;
+    statusTimer->stop();
+    updateStatistics();
+    if (offlineMode && controlPane->currentDevice() == kAll) {
+        controlPane->syncRunButtons(0);
+        joinReaders(liveRunReaders());
+    }
+    if (!anyBoardArmed())
+        controlPane->enableStart();
+    releaseRetiredDevices();
+}
+
+void Ostrel2::ReaderThreadFinished(QString dev)
+{
+    logMessage(QStringLiteral("Readout stopped for ") + dev, true);
+    if (offlineMode && controlPane->currentDevice() == dev)
+        controlPane->syncRunButtons(0);
+    bool unexpected = false;
+    for (int i = 0; i < devices.size() && i < readoutThreads.size(); ++i) {
+        deviceReadoutThread* reader = readoutThreads[i];
+        // Only a reader whose loop has ended is the one that reported.
+        if (devices[i]->name != dev || !reader || !reader->readoutEnded())
+            continue;
+        reader->wait();
+        forgetReader(reader);
+        if (devices[i]->armed != 0 && !startedByLevel(*this, devices[i]))
+            unexpected = true;
+    }
+    for (deviceReadoutThread* reader : orphanedReaders()) {
+        if (reader->readoutEnded()) {
+            reader->wait();
+            forgetReader(reader);
+        }
+    }
+    if (unexpected) {
+        reportRunProblem({false, QStringLiteral("Warning"),
+                          QStringLiteral("Unexpected acquisition stop for device ") + dev
+                              + QStringLiteral(".\n Readout stopped. ")});
+    }
+    // Without a builder, the end of the last armed board's reader ends the run's status refresh.
+    if (rawSaveMode(*this) && !anyBoardArmed() && statusTimer->isActive()) {
+        statusTimer->stop();
+        updateStatistics();
+    }
+    releaseRetiredDevices();
+}
+
+void Ostrel2::ReadoutError(QString dev, VEXA_Nodra_ErrorCode err)
+{
+    const QString text = tr("ReadData error from device ") + dev + tr(" :error %1").arg(static_cast<int>(err));
+    logMessage(text, false);
+    if (!reportFromStoppedWorker())
+        reportRunProblem({true, tr("Readout error"), text});
+}
+
+void Ostrel2::ReadoutError1(QString text)
+{
+    logMessage(text, false);
+    if (!reportFromStoppedWorker())
+        reportRunProblem({true, tr("Readout error"), text});
+}
+
+// A worker that run control has already stopped and joined belongs to a run that is over: what it
+// reported on its way out (a board stopped under a reader that still read, say) is only logged.
+bool Ostrel2::reportFromStoppedWorker()
+{
+    const QObject* worker = sender();
+    if (!worker || worker == buildThread)
+        return false;
+    const auto isWorker = [worker](const QObject* reader) { return reader == worker; };
+    return std::none_of(runReaders.cbegin(), runReaders.cend(),
+                        [&](const QPointer<deviceReadoutThread>& reader) { return isWorker(reader.data()); })
+           && std::none_of(readoutThreads.cbegin(), readoutThreads.cend(), isWorker);
+}
+
+// ---- Software triggers --------------------------------------------------------------------------
+
+void Ostrel2::SWTrg()
+{
+    // A trigger in the middle of a start could start a chain early.
+    if (runStarting)
+        return;
+    for (VEXADevice* board : qAsConst(devices)) {
+        if (board->triggerMode != 0 || board->armed == 0 || board->dataFlowing)
+            continue;
+        try {
+            board->SendSWTrigger();
+        } catch (const VEXANodraException& error) {
+            logMessage(error.fullText, false);
+            return;
+        }
+    }
+}
+
+void Ostrel2::SingleSWTrg()
+{
+    const QString target = controlPane->currentDevice();
+    const QList<VEXADevice*> boards = runTargets(target);
+    if (boards.isEmpty())
+        return;
+    recordSwOption(QStringLiteral("SEND_SW_TRIGGER"), target == kAll ? kAll : boards.first()->name);
+    for (VEXADevice* board : boards) {
+        try {
+            board->SendSWTrigger();
+        } catch (const VEXANodraException& error) {
+            logMessage(error.fullText, false);
+            return;
+        }
+    }
+}

@@ -1,0 +1,70 @@
+// Ostrel2: the run status. The 1000 ms refresh during a run, each board's acquisition status, and
+// the status bar's state label with the run buttons and the "&Configuration" menu that follow the
+// active board's status.
+#include "Ostrel2.h"
+
+#include "acquisition/deviceReadoutThread.h"
+
+#include <QLabel>
+#include <QMenu>
+
+void Ostrel2::UpdateStatsAndStatus()
+{
+    updateStatistics();
+}
+
+void Ostrel2::updateStatistics()
+{
+    for (VEXADevice* board : qAsConst(devices)) {
+        if (board->errorState)
+            continue;
+        try {
+            const QString status = board->GetAcquisitionStatus();
+            if (stateLabel->text() != status) {
+                stateLabel->setText(status);
+                if (status != QLatin1String("Armed"))
+                    updateStatusLabel();
+            }
+        } catch (const VEXANodraException& error) {
+            logMessage(error.fullText, false);
+        }
+    }
+}
+
+void Ostrel2::updateStatusLabel()
+{
+    VEXADevice* board = activeDevice;
+    if (!board)
+        return;
+    QString status;
+    try {
+        status = board->GetAcquisitionStatus();
+    } catch (const VEXANodraException& error) {
+        logMessage(error.fullText, false);
+        return;
+    }
+    stateLabel->setText(status);
+    if (board->errorState)
+        return;
+    if (status.contains(QLatin1String("Running"), Qt::CaseInsensitive)) {
+        board->runTimer.restart();
+        controlPane->syncRunButtons(1);
+        configurationMenu->setEnabled(false);
+        return;
+    }
+    // A board whose reader still runs is waiting for its start (hardware and chained starts): the
+    // run stays stoppable.
+    if (readerRunning(board))
+        return;
+    controlPane->syncRunButtons(0);
+    configurationMenu->setEnabled(true);
+    if (status.contains(QLatin1String("Ready"), Qt::CaseInsensitive) && board->armed != 0)
+        board->armed = 0;
+}
+
+bool Ostrel2::readerRunning(const VEXADevice* board) const
+{
+    const int i = devices.indexOf(const_cast<VEXADevice*>(board));
+    const deviceReadoutThread* reader = readoutThreads.value(i);
+    return reader && !reader->readoutEnded();
+}

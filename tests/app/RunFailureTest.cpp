@@ -1,0 +1,312 @@
+// Runs that go wrong: a start that fails part way is taken back; an output folder that cannot be
+// written stops the start before any board is touched; a burst of failure reports stops the run
+// once with one box; a reader that ends while its board is armed stops the run with a warning; a
+// stop or a failure during the start waits for the start's end; a board taken away during a run
+// is freed when the run has ended.
+#include "RunFixture.h"
+#include "TestRunner.h"
+#include "acquisition/deviceReadoutThread.h"
+
+#include <VEXA_NodraSim.h>
+#include <VEXA_NodraSimData.h>
+
+#include <QMenu>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using runtest::RunFixture;
+
+namespace {
+QByteArray local(const QString& text)
+{
+    return text.toLocal8Bit();
+}
+} // namespace
+
+class RunFailureTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RunFixture> fixture;
+
+    void connectBoards(const QList<int>& chainIndexes, bool firstGeneration = true, const QString& settings = {})
+    {
+        for (int i = 0; i < chainIndexes.size(); ++i) {
+            VEXADevice* board = fixture->connectBoard(QString(QChar('A' + i)), firstGeneration, settings);
+            QVERIFY(board);
+            board->chainIndex = chainIndexes[i];
+        }
+        if (chainIndexes.size() > 1)
+            fixture->selectTarget(QStringLiteral("ALL"));
+        fixture->clearRecords();
+    }
+
+    void failCommand(const QString& board, const QString& path)
+    {
+        QCOMPARE(nodraSimFailPath(local(fixture->url(board)).constData(), local(path).constData(), NODRA_SIM_COMMAND,
+                                  NODRA_COMMUNICATION_ERROR),
+                 NODRA_OK);
+    }
+
+    // Nothing of a run is left and every command a run locks can be used again.
+    void verifyNothingRuns()
+    {
+        Ostrel2& window = *fixture->window;
+        QVERIFY(!window.runInProgress());
+        QVERIFY(fixture->runControlsStopped());
+        QVERIFY(!window.statusTimer->isActive());
+        for (QObject* item : QList<QObject*>{window.configurationMenu, window.settingsMenu, window.loadConfigAction,
+                                             window.saveConfigAction, window.recordSettingsAction, window.resetButton})
+            QVERIFY(item->property("enabled").toBool());
+        for (const VEXADevice* board : qAsConst(window.devices))
+            QCOMPARE(board->armed.load(), 0);
+    }
+
+private slots:
+    void init() { fixture = std::make_unique<RunFixture>(); }
+    void cleanup() { fixture.reset(); }
+
+    void aStartFailingPartWayIsTakenBack_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("failing");  // command of board B that fails
+        QTest::addColumn<QStringList>("logged");
+        QTest::addColumn<QStringList>("inhibits");  // board B's inhibit writes
+        QTest::addColumn<QString>("error");         // the failure's text in the log
+        QTest::newRow("chain master") << "SW_CHAIN_SIN-GPIO" << "/cmd/ArmAcquisition"
+                                      << QStringList{"A ArmAcquisition", "C ArmAcquisition", "B SwStopAcquisition",
+                                                     "A DisArmAcquisition", "C DisArmAcquisition"}
+                                      << QStringList() << "Error arming acquisition for B";
+        // The board whose start failed is stopped as well: its arm may have gone out.
+        QTest::newRow("second asynchronous board")
+            << "SW_ASYNC" << "/cmd/ArmAcquisition"
+            << QStringList{"A SwStartAcquisition", "A SwStopAcquisition", "B SwStopAcquisition"} << QStringList()
+            << "Error arming acquisition for B";
+        QTest::newRow("inhibited master")
+            << "SW_CHAIN_TRGIN-TRGOUT" << "/cmd/SendSWTrigger"
+            << QStringList{"A ArmAcquisition", "C ArmAcquisition", "B SwStopAcquisition", "A DisArmAcquisition",
+                           "C DisArmAcquisition"}
+            << QStringList{"SET /par/Ext_Trg_Inhibit TRUE", "SET /par/Ext_Trg_Inhibit FALSE"}
+            << "Error sending SW trigger to B";
+    }
+
+    void aStartFailingPartWayIsTakenBack()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, failing);
+        QFETCH(QStringList, logged);
+        QFETCH(QStringList, inhibits);
+        QFETCH(QString, error);
+        connectBoards({2, 0, 1});
+        Ostrel2& window = *fixture->window;
+        window.globalStartMode = mode;
+        failCommand(QStringLiteral("B"), failing);
+
+        window.startAcquisition();
+        QCOMPARE(fixture->loggedCommands(), logged);
+        QCOMPARE(fixture->boardCommands(QStringLiteral("B")).filter(QStringLiteral("Inhibit")), inhibits);
+        QVERIFY(fixture->logLines().join('\n').contains(error));
+        // A board the start never reached is left alone.
+        if (mode == QLatin1String("SW_ASYNC"))
+            QVERIFY(fixture->boardCommands(QStringLiteral("C")).isEmpty());
+        QVERIFY(!window.buildThread);
+        verifyNothingRuns();
+        QVERIFY(fixture->waitForRunEnd());
+
+        // The boards can be started again once the fault is gone.
+        QCOMPARE(nodraSimFailPath(local(fixture->url("B")).constData(), local(failing).constData(), NODRA_SIM_COMMAND,
+                                  NODRA_OK),
+                 NODRA_OK);
+        window.startAcquisition();
+        QVERIFY(window.runInProgress());
+        window.stopAcquisition();
+        QVERIFY(fixture->waitForRunEnd());
+    }
+
+    void anOutputFolderThatCannotBeWrittenStopsTheStartBeforeAnyBoard_data()
+    {
+        QTest::addColumn<QString>("folder");  // below the temporary folder
+        QTest::addColumn<bool>("raw");
+        QTest::newRow("missing folder, decoded") << "missing/folder" << false;
+        QTest::newRow("missing folder, raw") << "missing/folder" << true;
+        QTest::newRow("a file, decoded") << "plain-file" << false;
+    }
+
+    void anOutputFolderThatCannotBeWrittenStopsTheStartBeforeAnyBoard()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, raw);
+        QTemporaryDir temporary;
+        QFile file(temporary.filePath(QStringLiteral("plain-file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        connectBoards({-1, -1});
+        Ostrel2& window = *fixture->window;
+        const QString path = temporary.filePath(folder);
+        window.setOutputSettings(path, QString(), QString(), QString(), QString(), QString(), 0, false);
+        window.saveDataEnabled = 1;
+        window.fastRawSave = raw;
+        const int run = window.runNumber;
+
+        apptest::ModalAnswer answer;
+        window.startAcquisition();
+        QVERIFY(answer.seen);
+        QCOMPARE(answer.title, QStringLiteral("Save Data"));
+        QVERIFY2(answer.text.contains(path), qPrintable(answer.text));
+        for (const QString& board : QStringList{"A", "B"})
+            QVERIFY(fixture->callRecord(board).isEmpty());
+        QCOMPARE(window.runNumber, run);
+        verifyNothingRuns();
+    }
+
+    void aBurstOfReadFailuresStopsTheRunOnceWithOneBox()
+    {
+        connectBoards({-1, -1});
+        Ostrel2& window = *fixture->window;
+        for (const QString& board : QStringList{"A", "B"})
+            QCOMPARE(nodraSimFailReadsAfter(local(fixture->url(board)).constData(), 0, NODRA_COMMUNICATION_ERROR, -1),
+                     NODRA_OK);
+
+        apptest::ModalAnswer answer({QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
+        window.startAcquisition();
+        QTRY_VERIFY(answer.seen);
+        QVERIFY(fixture->waitForRunEnd());
+        QTest::qWait(50);
+        QCOMPARE(answer.titles, QStringList{"Readout error"});
+        QVERIFY2(answer.text.startsWith(QStringLiteral("ReadData error from device ")), qPrintable(answer.text));
+        QVERIFY2(answer.text.endsWith(QStringLiteral(" :error -5")), qPrintable(answer.text));
+        QCOMPARE(fixture->loggedCommands().filter(QStringLiteral("SwStopAcquisition")),
+                 (QStringList{"A SwStopAcquisition", "B SwStopAcquisition"}));
+        // Every report is in the log.
+        QCOMPARE(fixture->logLines().filter(QStringLiteral("ReadData error from device ")).size(), 2);
+        verifyNothingRuns();
+    }
+
+    void reportsQueuedTogetherShowTheFirstOnly()
+    {
+        connectBoards({-1});
+        Ostrel2& window = *fixture->window;
+        window.startAcquisition();
+        QVERIFY(window.runInProgress());
+        QMetaObject::invokeMethod(&window, "ReadoutError1", Qt::QueuedConnection,
+                                  Q_ARG(QString, QStringLiteral("Cannot write Acq_A_1.txt: disk full")));
+        QMetaObject::invokeMethod(&window, "ReadoutError", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("A")),
+                                  Q_ARG(VEXA_Nodra_ErrorCode, NODRA_COMMUNICATION_ERROR));
+        QMetaObject::invokeMethod(&window, "ReadoutError1", Qt::QueuedConnection,
+                                  Q_ARG(QString, QStringLiteral("second report")));
+
+        {
+            apptest::ModalAnswer answer({QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok});
+            QTRY_VERIFY(answer.seen);
+            QVERIFY(fixture->waitForRunEnd());
+            QTest::qWait(50);
+            QCOMPARE(answer.titles, QStringList{"Readout error"});
+            QCOMPARE(answer.text, QStringLiteral("Cannot write Acq_A_1.txt: disk full"));
+        }
+        QCOMPARE(fixture->loggedCommands(), (QStringList{"A SwStartAcquisition", "A SwStopAcquisition"}));
+        verifyNothingRuns();
+
+        // The next failure, in the next run, has its box again.
+        window.startAcquisition();
+        QMetaObject::invokeMethod(&window, "ReadoutError1", Qt::QueuedConnection, Q_ARG(QString, QStringLiteral("again")));
+        apptest::ModalAnswer next;
+        QTRY_VERIFY(next.seen);
+        QCOMPARE(next.text, QStringLiteral("again"));
+        QVERIFY(fixture->waitForRunEnd());
+    }
+
+    void aReaderEndingWhileItsBoardIsArmedStopsTheRunWithAWarning()
+    {
+        connectBoards({-1, -1}, false);
+        Ostrel2& window = *fixture->window;
+        for (VEXADevice* board : qAsConst(window.devices))
+            board->SetAcqTriggerSource(QStringLiteral("SwTrg|TestPulse"));
+        QCOMPARE(nodraSimEndRunAfter(local(fixture->url("A")).constData(), 3), NODRA_OK);
+
+        apptest::ModalAnswer answer;
+        window.startAcquisition();
+        QTRY_VERIFY(answer.seen);
+        QCOMPARE(answer.title, QStringLiteral("Warning"));
+        QCOMPARE(answer.text, QStringLiteral("Unexpected acquisition stop for device A.\n Readout stopped. "));
+        QVERIFY(fixture->waitForRunEnd());
+        QVERIFY(fixture->loggedCommands().contains(QStringLiteral("B SwStopAcquisition")));
+        QVERIFY(fixture->logLines().join('\n').contains(QStringLiteral("Readout stopped for A")));
+        verifyNothingRuns();
+    }
+
+    void aStopOrAFailureDuringTheStartWaitsForItsEnd_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("failure");  // a failure report instead of Stop
+        QTest::addColumn<QStringList>("logged");
+        const QStringList chain{"A ArmAcquisition", "C ArmAcquisition", "B SwStartAcquisition",
+                                "A DisArmAcquisition", "B SwStopAcquisition", "C DisArmAcquisition"};
+        QTest::newRow("stop, chain") << "SW_CHAIN_SIN-GPIO" << false << chain;
+        QTest::newRow("failure, chain") << "SW_CHAIN_SIN-GPIO" << true << chain;
+        QTest::newRow("stop, asynchronous")
+            << "SW_ASYNC" << false
+            << QStringList{"A SwStartAcquisition", "B SwStartAcquisition", "C SwStartAcquisition",
+                           "A SwStopAcquisition", "B SwStopAcquisition", "C SwStopAcquisition"};
+    }
+
+    void aStopOrAFailureDuringTheStartWaitsForItsEnd()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, failure);
+        QFETCH(QStringList, logged);
+        connectBoards({2, 0, 1});
+        Ostrel2& window = *fixture->window;
+        window.globalStartMode = mode;
+        window.startSettleMs = 200;
+        const int run = window.runNumber;
+        if (failure) {
+            QTimer::singleShot(20, &window, [&window] { window.ReadoutError1(QStringLiteral("failed during the start")); });
+        } else {
+            QTimer::singleShot(20, &window, &Ostrel2::stopAcquisition);
+        }
+        // A second Start in the middle of the first does nothing.
+        QTimer::singleShot(40, &window, &Ostrel2::startAcquisition);
+
+        apptest::ModalAnswer answer;
+        window.startAcquisition();
+        QCOMPARE(fixture->loggedCommands(), logged);
+        QCOMPARE(window.runNumber, run + 1);
+        QCOMPARE(answer.seen, failure);
+        if (failure)
+            QCOMPARE(answer.text, QStringLiteral("failed during the start"));
+        QVERIFY(fixture->waitForRunEnd());
+        verifyNothingRuns();
+    }
+
+    void aBoardTakenAwayDuringTheRunIsFreedWhenTheRunHasEnded()
+    {
+        connectBoards({-1, -1});
+        Ostrel2& window = *fixture->window;
+        window.startAcquisition();
+        const QPointer<deviceReadoutThread> lostReader = window.readoutThreads[0];
+        VEXADevice* lost = fixture->board(QStringLiteral("A"));
+        QVERIFY(lost && lostReader);
+        // As the health check takes away a board that stopped answering.
+        apptest::ModalAnswer answer;
+        lost->Disconnect();
+        window.UpdateAfterDisconnection(lost);
+        QCOMPARE(window.retiredDevices.size(), std::size_t(1));
+        QCOMPARE(window.devices.size(), 1);
+        QCOMPARE(window.readoutThreads.size(), 1);
+
+        // Its reader, no longer in the board list, reports its failure and the run stops.
+        QTRY_VERIFY(answer.seen);
+        QCOMPARE(answer.title, QStringLiteral("Readout error"));
+        QVERIFY2(answer.text.startsWith(QStringLiteral("ReadData error from device A :error ")), qPrintable(answer.text));
+        QVERIFY(fixture->waitForRunEnd());
+        QVERIFY(window.retiredDevices.empty());
+        QVERIFY(lostReader.isNull());
+        QVERIFY(fixture->runControlsStopped());
+    }
+};
+
+OSTREL2_TEST_CLASS(RunFailureTest)
+#include "RunFailureTest.moc"

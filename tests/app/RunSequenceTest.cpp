@@ -1,0 +1,292 @@
+// Starting and stopping a run over all boards in every start mode: which board is armed, started
+// or software-triggered, in which order over the boards (the log) and with which library commands
+// on each board (the simulated boards' call records); the stop sequence of each mode; a run on
+// the active board alone; the last-configuration copy of a single board.
+#include "RunFixture.h"
+#include "TestRunner.h"
+#include "acquisition/deviceReadoutThread.h"
+#include "acquisition/eventBuildThread.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+#include <QtTest>
+
+using runtest::RunFixture;
+
+namespace {
+// First-generation library commands.
+const QString kArm = QStringLiteral("CMD /cmd/ArmAcquisition");
+const QString kClear = QStringLiteral("CMD /cmd/ClearData");
+const QString kTrigger = QStringLiteral("CMD /cmd/SendSWTrigger");
+const QString kDisarm = QStringLiteral("CMD /cmd/DisarmAcquisition");
+const QString kInhibit = QStringLiteral("SET /par/Ext_Trg_Inhibit TRUE");
+const QString kRelease = QStringLiteral("SET /par/Ext_Trg_Inhibit FALSE");
+// A first-generation start is a clear and an arm.
+const QStringList kStart{kClear, kArm};
+} // namespace
+
+class RunSequenceTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RunFixture> fixture;
+
+    // Boards A, B, C, ... with these chain indexes; the target is "ALL" (or the one board).
+    void connectChain(const QList<int>& chainIndexes)
+    {
+        for (int i = 0; i < chainIndexes.size(); ++i) {
+            VEXADevice* board = fixture->connectBoard(QString(QChar('A' + i)));
+            QVERIFY(board);
+            board->chainIndex = chainIndexes[i];
+        }
+        if (chainIndexes.size() > 1)
+            fixture->selectTarget(QStringLiteral("ALL"));
+        fixture->clearRecords();
+    }
+
+private slots:
+    void init() { fixture = std::make_unique<RunFixture>(); }
+    void cleanup() { fixture.reset(); }
+
+    void eachStartModeStartsAndStopsTheBoardsInItsOrder_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QList<int>>("chain");
+        QTest::addColumn<QStringList>("started");   // logged commands of the start
+        QTest::addColumn<QStringList>("masterCalls");   // board B's library commands at the start
+        QTest::addColumn<QStringList>("followerCalls"); // board A's
+        QTest::addColumn<QStringList>("stopped");   // logged commands of the stop
+        const QList<int> chain{2, 0, 1};  // B is the master, C the first follower
+        const QStringList disarmAll{"A DisArmAcquisition", "B DisArmAcquisition", "C DisArmAcquisition"};
+        const QStringList stopMaster{"A DisArmAcquisition", "B SwStopAcquisition", "C DisArmAcquisition"};
+        const QStringList armFollowersStartMaster{"A ArmAcquisition", "C ArmAcquisition", "B SwStartAcquisition"};
+
+        QTest::newRow("SW_ASYNC") << "SW_ASYNC" << chain
+                                  << QStringList{"A SwStartAcquisition", "B SwStartAcquisition", "C SwStartAcquisition"}
+                                  << kStart << kStart
+                                  << QStringList{"A SwStopAcquisition", "B SwStopAcquisition", "C SwStopAcquisition"};
+        for (const char* mode : {"SW_CHAIN_SYNC-CLKIN", "SW_CHAIN_SIN-GPIO", "SW_CHAIN_SIN-TRGOUT"}) {
+            QTest::newRow(mode) << mode << chain << armFollowersStartMaster << kStart << QStringList{kArm}
+                                << stopMaster;
+        }
+        QTest::newRow("SW_SYNC-CLKIN stops by disarming")
+            << "SW_SYNC-CLKIN" << chain << armFollowersStartMaster << kStart << QStringList{kArm} << disarmAll;
+        QTest::newRow("SW_CHAIN_1ST_TRIGGER")
+            << "SW_CHAIN_1ST_TRIGGER" << chain
+            << QStringList{"A ArmAcquisition", "B ArmAcquisition", "C ArmAcquisition", "B SendSWTrigger"}
+            << QStringList{kArm, kTrigger} << QStringList{kArm} << disarmAll;
+        QTest::newRow("SW_CHAIN_TRGIN-TRGOUT")
+            << "SW_CHAIN_TRGIN-TRGOUT" << chain << armFollowersStartMaster
+            << QStringList{kInhibit, kClear, kArm, kTrigger, kRelease} << QStringList{kArm} << stopMaster;
+        QTest::newRow("HW_CHAIN_TRGIN-TRGOUT")
+            << "HW_CHAIN_TRGIN-TRGOUT" << chain << armFollowersStartMaster
+            << QStringList{kInhibit, kClear, kArm, kTrigger, kRelease} << QStringList{kArm} << disarmAll;
+        for (const char* mode : {"SW_CHAIN_ONE2ALL_EXTOR", "HW_CHAIN_ONE2ALL_EXTOR"}) {
+            QTest::newRow(mode) << mode << chain << armFollowersStartMaster << QStringList{kClear, kArm, kTrigger}
+                                << QStringList{kArm} << disarmAll;
+        }
+        for (const char* mode : {"HW_CHAIN_SYNC-CLKIN", "HW_CHAIN_SIN-GPIO"}) {
+            QTest::newRow(mode) << mode << chain
+                                << QStringList{"A ArmAcquisition", "B ArmAcquisition", "C ArmAcquisition"}
+                                << QStringList{kArm} << QStringList{kArm} << disarmAll;
+        }
+        // Only the first board of chain index 0 is the master; every one of them is stopped.
+        QTest::newRow("two boards of chain index 0")
+            << "SW_CHAIN_SIN-GPIO" << QList<int>{1, 0, 0} << QStringList{"A ArmAcquisition", "B SwStartAcquisition"}
+            << kStart << QStringList{kArm}
+            << QStringList{"A DisArmAcquisition", "B SwStopAcquisition", "C SwStopAcquisition"};
+        QTest::newRow("a chain without master arms the followers only")
+            << "SW_CHAIN_SIN-GPIO" << QList<int>{1, 2, 3}
+            << QStringList{"A ArmAcquisition", "B ArmAcquisition", "C ArmAcquisition"} << QStringList{kArm}
+            << QStringList{kArm} << QStringList{"A DisArmAcquisition", "B DisArmAcquisition", "C DisArmAcquisition"};
+    }
+
+    void eachStartModeStartsAndStopsTheBoardsInItsOrder()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QList<int>, chain);
+        QFETCH(QStringList, started);
+        QFETCH(QStringList, masterCalls);
+        QFETCH(QStringList, followerCalls);
+        QFETCH(QStringList, stopped);
+        connectChain(chain);
+        fixture->window->globalStartMode = mode;
+
+        fixture->window->startAcquisition();
+        QCOMPARE(fixture->loggedCommands(), started);
+        QCOMPARE(fixture->boardCommands(QStringLiteral("B")), masterCalls);
+        QCOMPARE(fixture->boardCommands(QStringLiteral("A")), followerCalls);
+        QVERIFY(fixture->window->runInProgress());
+        QVERIFY(fixture->window->buildThread);
+        // Every board the start armed is read (a reader of a board left unarmed ends at once).
+        for (int i = 0; i < fixture->window->devices.size(); ++i) {
+            if (fixture->window->devices[i]->armed != 0)
+                QVERIFY(fixture->window->readoutThreads[i] && fixture->window->readoutThreads[i]->isRunning());
+        }
+        QVERIFY(fixture->stopButton()->isEnabled());
+        QVERIFY(!fixture->startButton()->isEnabled());
+
+        fixture->clearRecords();
+        fixture->window->stopAcquisition();
+        QCOMPARE(fixture->loggedCommands(), stopped);
+        QVERIFY(fixture->waitForRunEnd());
+        QVERIFY(fixture->runControlsStopped());
+        QVERIFY(!fixture->window->statusTimer->isActive());
+        const QString log = fixture->logLines().join('\n');
+        for (const QString& name : QStringList{"A", "B", "C"})
+            QVERIFY2(log.contains(QStringLiteral("Readout stopped for ") + name), qPrintable(log));
+    }
+
+    void aRunOnTheActiveBoardLeavesTheOthersAlone()
+    {
+        connectChain({-1, -1});
+        fixture->selectTarget(QStringLiteral("B"));
+        Ostrel2& window = *fixture->window;
+        QCOMPARE(window.activeDevice, fixture->board(QStringLiteral("B")));
+
+        window.startAcquisition();
+        QCOMPARE(fixture->loggedCommands(), QStringList{"B SwStartAcquisition"});
+        QVERIFY(fixture->boardCommands(QStringLiteral("A")).isEmpty());
+        QVERIFY(!window.readoutThreads[0]);
+        QVERIFY(window.readoutThreads[1]);
+        QVERIFY(window.buildThread);
+        QCOMPARE(window.buildThread->runBoardIndexes(), std::vector<int>{1});
+
+        window.stopAcquisition();
+        QCOMPARE(fixture->loggedCommands(), (QStringList{"B SwStartAcquisition", "B SwStopAcquisition"}));
+        QVERIFY(fixture->waitForRunEnd());
+        QVERIFY(fixture->runControlsStopped());
+        QVERIFY(fixture->boardCommands(QStringLiteral("A")).isEmpty());
+    }
+
+    void stopIsIdempotent()
+    {
+        connectChain({-1, -1});
+        Ostrel2& window = *fixture->window;
+        window.startAcquisition();
+        window.stopAcquisition();
+        window.stopAcquisition();
+        QVERIFY(fixture->waitForRunEnd());
+        window.stopAcquisition();
+        QCOMPARE(fixture->loggedCommands().filter(QStringLiteral("SwStopAcquisition")).size(), 2);
+        QVERIFY(fixture->runControlsStopped());
+        // Stop never turns a stopped window into a running one.
+        window.stopAcquisition();
+        QVERIFY(fixture->runControlsStopped());
+    }
+
+    void aStartDuringARunIsRefused()
+    {
+        connectChain({-1});
+        Ostrel2& window = *fixture->window;
+        window.startAcquisition();
+        const int run = window.runNumber;
+        window.startAcquisition();
+        QCOMPARE(window.runNumber, run);
+        QCOMPARE(fixture->loggedCommands(), QStringList{"A SwStartAcquisition"});
+        window.stopAcquisition();
+        QVERIFY(fixture->waitForRunEnd());
+    }
+
+    void theStartLocksWhatARunMustNotMeetAndTheStopUnlocksIt()
+    {
+        connectChain({-1, -1});
+        Ostrel2& window = *fixture->window;
+        const QList<QObject*> locked{window.configurationMenu, window.settingsMenu, window.loadConfigAction,
+                                     window.loadConfigMenuAction, window.saveConfigAction,
+                                     window.saveConfigMenuAction, window.saveConfigAsMenuAction,
+                                     window.loadSettingsAction, window.recordSettingsAction, window.resetButton};
+        const auto enabled = [](QObject* item) { return item->property("enabled").toBool(); };
+        for (QObject* item : locked)
+            QVERIFY2(enabled(item), qPrintable(item->objectName()));
+
+        window.startAcquisition();
+        for (QObject* item : locked)
+            QVERIFY(!enabled(item));
+        // The tool bar's "Save As ..." stays available.
+        QVERIFY(window.saveConfigAsAction->isEnabled());
+
+        window.stopAcquisition();
+        for (QObject* item : locked)
+            QVERIFY(enabled(item));
+        QVERIFY(fixture->waitForRunEnd());
+    }
+
+    void theLastConfigurationIsCopiedOnlyWithASingleBoard_data()
+    {
+        QTest::addColumn<int>("boards");
+        QTest::newRow("one board") << 1;
+        QTest::newRow("two boards") << 2;
+    }
+
+    void theLastConfigurationIsCopiedOnlyWithASingleBoard()
+    {
+        QFETCH(int, boards);
+        QList<int> chain;
+        for (int i = 0; i < boards; ++i)
+            chain << -1;
+        connectChain(chain);
+        Ostrel2& window = *fixture->window;
+        const QString folder = fixture->home + QStringLiteral("/Ostrel2/");
+        const QString copy = folder + QStringLiteral("OT2_") + window.devices.first()->serialNumber + ".oconf";
+        // A file of that name is replaced.
+        QDir().mkpath(folder);
+        QFile stale(copy);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("stale");
+        stale.close();
+
+        window.startAcquisition();
+        const QByteArray copied = apptest::readFile(copy);
+        if (boards == 1)
+            QCOMPARE(copied, window.liveConfig->contents());
+        else
+            QCOMPARE(copied, QByteArray("stale"));
+        window.stopAcquisition();
+        QVERIFY(fixture->waitForRunEnd());
+    }
+
+    void theStatusBarFollowsTheActiveBoard()
+    {
+        connectChain({-1, -1});
+        Ostrel2& window = *fixture->window;
+        window.startAcquisition();
+        QCOMPARE(window.stateLabel->text(), QStringLiteral("Running"));
+        QVERIFY(window.statusTimer->isActive());
+        QCOMPARE(window.statusTimer->interval(), 1000);
+        QVERIFY(!window.configurationMenu->isEnabled());
+
+        window.stopAcquisition();
+        QCOMPARE(window.stateLabel->text(), QStringLiteral("Ready"));
+        QVERIFY(fixture->waitForRunEnd());
+        QVERIFY(window.configurationMenu->isEnabled());
+    }
+
+    void aBoardWaitingForItsHardwareStartKeepsTheRunStoppable()
+    {
+        for (const QString& name : QStringList{"A", "B"}) {
+            VEXADevice* board = fixture->connectBoard(name, false);
+            QVERIFY(board);
+            board->SetStartSource(QStringLiteral("SINlevel"));
+        }
+        fixture->selectTarget(QStringLiteral("ALL"));
+        Ostrel2& window = *fixture->window;
+        window.globalStartMode = QStringLiteral("HW_CHAIN_SIN-GPIO");
+        window.startAcquisition();
+        // The boards are armed and wait for their start level: the run is in progress.
+        QCOMPARE(window.stateLabel->text(), QStringLiteral("Armed"));
+        QVERIFY(fixture->stopButton()->isEnabled());
+        window.UpdateStatsAndStatus();
+        QVERIFY(fixture->stopButton()->isEnabled());
+        QVERIFY(!window.configurationMenu->isEnabled());
+        window.stopAcquisition();
+        QVERIFY(fixture->waitForRunEnd());
+        QVERIFY(fixture->runControlsStopped());
+    }
+};
+
+OSTREL2_TEST_CLASS(RunSequenceTest)
+#include "RunSequenceTest.moc"
