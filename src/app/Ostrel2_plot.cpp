@@ -93,11 +93,9 @@ void Ostrel2::tracesChanged(QVector<QString> boards, QVector<int> channels)
 {
     if (!buildThread)
         return;
-    for (int t = 0; t < plotPane->traceCount(); ++t) {
-        // A trace without a channel has no source to hand over.
-        if (channels.value(t, -1) >= 0)
-            buildThread->setTraceSource(t, boards.value(t), channels.value(t));
-    }
+    // A trace without a channel (-1) loses its source.
+    for (int t = 0; t < plotPane->traceCount(); ++t)
+        buildThread->setTraceSource(t, boards.value(t), channels.value(t, -1));
 }
 
 void Ostrel2::PlotActiveTraceChanged(QString board, int channel)

@@ -196,10 +196,12 @@ private slots:
 
         eventBuildThread builder(window.get(), window->devices);
         window->buildThread = &builder;
-        window->tracesChanged(QVector<QString>(8, board->name), {3, 2, 1, 0, -1, -1, -1, -1});
+        window->tracesChanged(QVector<QString>(8, board->name), {3, 2, 1, 0, 4, 5, 6, 7});
+        window->tracesChanged(QVector<QString>(8, board->name), {3, 2, 1, 0, -1, 5, 6, 7});
         QCOMPARE(builder.traceSourceTable().value(0), 3);
         QCOMPARE(builder.traceSourceTable().value(3), 0);
         QVERIFY(!builder.traceSourceTable().contains(4));
+        QCOMPARE(builder.traceSourceTable().value(5), 5);
 
         plot->ClearPlot();
         QVERIFY(builder.clearRequested);
