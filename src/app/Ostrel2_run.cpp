@@ -13,6 +13,8 @@
 #include "acquisition/deviceReadoutThread.h"
 #include "acquisition/eventBuildThread.h"
 #include "device/VEXAKel1Device.h"
+#include "display/plotPanel.h"
+#include "display/statisticsPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +29,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 const QString kAll = QStringLiteral("ALL");
@@ -392,6 +393,7 @@ void Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& 
     autoTriggerDeviceCount = static_cast<int>(
         std::count_if(devices.cbegin(), devices.cend(), [](const VEXADevice* b) { return b->triggerMode == 0; }));
     controlPane->syncRunButtons(1);
+    plotPane->averageCount = 0;
     lockRunCommands(true);
     recordSwOption(QStringLiteral("START_ACQ"), target);
     if (scriptRecording || scriptStopWaitMs != 0.0)
@@ -462,11 +464,13 @@ void Ostrel2::lockRunCommands(bool locked)
 void Ostrel2::createRunBuilder(const QList<VEXADevice*>& boards)
 {
     buildThread = new eventBuildThread(this, devices, boards);
+    connect(buildThread, &eventBuildThread::plotData, plotPane, &plotPanel::plotData, Qt::QueuedConnection);
     connect(buildThread, &QThread::finished, this, &Ostrel2::BuildThreadFinished, Qt::QueuedConnection);
     connect(buildThread, &eventBuildThread::GenericError, this, &Ostrel2::ReadoutError1, Qt::QueuedConnection);
-    const QVector<PlotTraceTable::Trace> traces = plotTraces.snapshot();
-    for (int t = 0; t < traces.size(); ++t)
-        buildThread->setTraceSource(t, traces[t].device, traces[t].channel);
+    const QVector<QString> traceBoards = plotPane->traceDevices();
+    const QVector<int> traceChannels = plotPane->traceChannels();
+    for (int t = 0; t < qMin(traceBoards.size(), traceChannels.size()); ++t)
+        buildThread->setTraceSource(t, traceBoards[t], traceChannels[t]);
     buildThread->xUnit = xUnit;
     buildThread->yUnit = yUnit.load();
     buildThread->axesResetRequested = true;
@@ -700,6 +704,8 @@ void Ostrel2::BuildThreadFinished()
     buildThread = nullptr;
     statusTimer->stop();
     updateStatistics();
+    if (statsVisible)
+        statisticsPane->showStats();
     if (offlineMode && controlPane->currentDevice() == kAll) {
         controlPane->syncRunButtons(0);
         joinReaders(liveRunReaders());
@@ -740,6 +746,8 @@ void Ostrel2::ReaderThreadFinished(QString dev)
     if (rawSaveMode(*this) && !anyBoardArmed() && statusTimer->isActive()) {
         statusTimer->stop();
         updateStatistics();
+        if (statsVisible)
+            statisticsPane->showStats();
     }
     releaseRetiredDevices();
 }

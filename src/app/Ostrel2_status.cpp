@@ -4,6 +4,7 @@
 #include "Ostrel2.h"
 
 #include "acquisition/deviceReadoutThread.h"
+#include "display/statisticsPanel.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -11,15 +12,19 @@
 void Ostrel2::UpdateStatsAndStatus()
 {
     updateStatistics();
+    if (statsVisible)
+        statisticsPane->showStats();
 }
 
 void Ostrel2::updateStatistics()
 {
-    for (VEXADevice* board : qAsConst(devices)) {
+    for (int i = 0; i < devices.size(); ++i) {
+        VEXADevice* board = devices[i];
         if (board->errorState)
             continue;
         try {
             const QString status = board->GetAcquisitionStatus();
+            statisticsPane->showDevStatus(i, status);
             if (stateLabel->text() != status) {
                 stateLabel->setText(status);
                 if (status != QLatin1String("Armed"))

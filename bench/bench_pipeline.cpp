@@ -1,0 +1,291 @@
+// Speed of a whole run under run control: the main window starts and stops simulated boards of the
+// device library (second generation, 4 channels of 1,000 samples, triggered by their test pulse),
+// their readers, the event builder and the writers, as the Start and Stop buttons do. The start's
+// fixed waits are set to 0 so that the measured time is the acquisition's.
+//
+// BM_Pipeline/<boards>/<output>: 1 or 4 boards, output 0 decoded without files, 1 decoded with
+// ASCII files, 2 decoded with binary files, 3 raw-save mode (raw files). The boards trigger every
+// 200 ns, far faster than they can be read: the run goes at the stand-in's full speed. Counters:
+// events/s and MB/s read over all boards, cpu_us_per_event (process CPU time per event read) and
+// lost (triggers the boards dropped because the run fell behind).
+// BM_IdleRun/<boards>: a run with no trigger at all for 2 s; cpu_percent_of_core is the process's
+// CPU time as a share of one core. Goal: below 5 (no thread spins).
+// BM_GuiLatency/<boards>: a 10 ms timer on the GUI thread of the shown window during a 2 s run at
+// full speed, the plot drawing the run's data; latency_max_ms and latency_p99_ms are how late it
+// fired. Goal: the maximum below 50 ms.
+#include "acquisition/RunStatistics.h"
+#include "app/Ostrel2.h"
+#include "app/controlPanel.h"
+#include "device/VEXADevice.h"
+
+#include <VEXA_Nodra.h>
+#include <VEXA_NodraSim.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+// The resource list lives in the core library; its initialiser must be declared outside any namespace.
+static void initCoreResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace {
+
+constexpr int kRunMs = 1000;
+constexpr int kLongRunMs = 2000;
+constexpr int kFullSpeedPeriodNs = 200;
+constexpr int kLatencyTickMs = 10;
+
+enum Output { NoFiles = 0, AsciiFiles = 1, BinaryFiles = 2, RawSave = 3 };
+
+QTemporaryDir* outputFolder = nullptr;
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Runs the GUI thread's event loop for ms milliseconds.
+void runEventLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitForRunEnd(Ostrel2& window)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (window.buildThread || window.runInProgress()) {
+        if (waited.elapsed() > 30000)
+            return false;
+        runEventLoop(5);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+}
+
+void clearOutputFolder()
+{
+    QDir folder(outputFolder->path());
+    for (const QString& file : folder.entryList(QDir::Files))
+        folder.remove(file);
+}
+
+// A main window with `boards` simulated boards connected, all started together ("ALL",
+// asynchronous start mode), each triggered by its test pulse every periodNs (0: never).
+std::unique_ptr<Ostrel2> windowWithBoards(int boards, int periodNs)
+{
+    static int made = 0;
+    nodraSimResetRegistry();
+    auto window = std::make_unique<Ostrel2>();
+    window->resetSettleMs = 0;
+    window->startSettleMs = 0;
+    window->rawHeaderNoticeMs = 0;
+    window->statusSettleMs = 0;
+    for (int b = 0; b < boards; ++b) {
+        const QString argument = QStringLiteral("pipeline-%1").arg(++made);
+        const QByteArray url = Ostrel2::deviceUrl(0, argument).toLocal8Bit();
+        nodraSimDefineBoard(url.constData(), QStringLiteral("Family=G310;Channels=4;Serial=%1").arg(9000 + made)
+                                                 .toLocal8Bit()
+                                                 .constData());
+        if (window->openDevice(0, argument, QStringLiteral("P%1").arg(b), true) == -1)
+            return nullptr;
+        VEXADevice* board = window->devices.last();
+        board->triggerMode = 1;
+        board->SetAcqTriggerSource(periodNs > 0 ? QStringLiteral("TestPulse") : QStringLiteral("SwTrg"));
+        if (periodNs > 0)
+            nodraSetValue(board->handle, "/par/TestPulsePeriod", QByteArray::number(periodNs).constData());
+    }
+    if (boards > 1)
+        window->controlPane->selectDevice(QStringLiteral("ALL"));
+    window->globalStartMode = QStringLiteral("SW_ASYNC");
+    return window;
+}
+
+void chooseOutput(Ostrel2& window, int output)
+{
+    const bool files = output != NoFiles;
+    window.setOutputSettings(outputFolder->path(), QStringLiteral("Bench"), QStringLiteral("SINGLE"),
+                             QStringLiteral("YES"), output == BinaryFiles ? QStringLiteral("BINARY") : QStringLiteral("ASCII"),
+                             QStringLiteral("NO"), 0, false);
+    window.saveDataEnabled = files ? 1 : 0;
+    window.fastRawSave = output == RawSave;
+}
+
+struct RunTotals
+{
+    qint64 events = 0;
+    qint64 bytes = 0;
+    qint64 lost = 0;
+};
+
+RunTotals totalsOf(const Ostrel2& window, int boards)
+{
+    RunTotals totals;
+    for (int b = 0; b < boards; ++b) {
+        totals.events += window.runStatistics.readEvents(b);
+        totals.bytes += window.runStatistics.readBytes(b);
+        totals.lost += window.runStatistics.lostEvents(b);
+    }
+    return totals;
+}
+
+void BM_Pipeline(benchmark::State& state)
+{
+    const int boards = int(state.range(0));
+    const int output = int(state.range(1));
+    std::unique_ptr<Ostrel2> window = windowWithBoards(boards, kFullSpeedPeriodNs);
+    if (!window) {
+        state.SkipWithError("the simulated boards could not be connected");
+        return;
+    }
+    chooseOutput(*window, output);
+    RunTotals sum;
+    double cpu = 0.0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double cpuBefore = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        window->startAcquisition();
+        runEventLoop(kRunMs);
+        window->stopAcquisition();
+        if (!waitForRunEnd(*window)) {
+            state.SkipWithError("the run did not end");
+            return;
+        }
+        const double elapsed = wall.nsecsElapsed() * 1e-9;
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+        cpu += processCpuSeconds() - cpuBefore;
+        const RunTotals run = totalsOf(*window, boards);
+        sum.events += run.events;
+        sum.bytes += run.bytes;
+        sum.lost += run.lost;
+        clearOutputFolder();
+    }
+    state.counters["events/s"] = benchmark::Counter(double(sum.events) / seconds);
+    state.counters["MB/s"] = benchmark::Counter(double(sum.bytes) / seconds / 1e6);
+    state.counters["cpu_us_per_event"] = benchmark::Counter(sum.events > 0 ? cpu / double(sum.events) * 1e6 : 0.0);
+    state.counters["lost"] = benchmark::Counter(double(sum.lost));
+    window.reset();
+}
+BENCHMARK(BM_Pipeline)
+    ->ArgsProduct({{1, 4}, {NoFiles, AsciiFiles, BinaryFiles, RawSave}})
+    ->ArgNames({"boards", "output"})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_IdleRun(benchmark::State& state)
+{
+    const int boards = int(state.range(0));
+    std::unique_ptr<Ostrel2> window = windowWithBoards(boards, 0);
+    if (!window) {
+        state.SkipWithError("the simulated boards could not be connected");
+        return;
+    }
+    chooseOutput(*window, NoFiles);
+    double share = 0.0;
+    int runs = 0;
+    for (auto _ : state) {
+        window->startAcquisition();
+        // The run settles first; then only its idle cost is measured.
+        runEventLoop(200);
+        const double cpuBefore = processCpuSeconds();
+        QElapsedTimer wall;
+        wall.start();
+        runEventLoop(kLongRunMs);
+        const double elapsed = wall.nsecsElapsed() * 1e-9;
+        share += (processCpuSeconds() - cpuBefore) / elapsed;
+        ++runs;
+        state.SetIterationTime(elapsed);
+        window->stopAcquisition();
+        waitForRunEnd(*window);
+    }
+    state.counters["cpu_percent_of_core"] = benchmark::Counter(100.0 * share / runs);
+    window.reset();
+}
+BENCHMARK(BM_IdleRun)->Arg(1)->Arg(4)->ArgName("boards")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_GuiLatency(benchmark::State& state)
+{
+    const int boards = int(state.range(0));
+    std::unique_ptr<Ostrel2> window = windowWithBoards(boards, kFullSpeedPeriodNs);
+    if (!window) {
+        state.SkipWithError("the simulated boards could not be connected");
+        return;
+    }
+    chooseOutput(*window, NoFiles);
+    // The plot draws what the run delivers on a shown window.
+    window->show();
+    std::vector<double> lateness;
+    for (auto _ : state) {
+        window->startAcquisition();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = clock.nsecsElapsed();
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            lateness.push_back(std::max(0.0, (now - last) * 1e-6 - kLatencyTickMs));
+            last = now;
+        });
+        tick.start(kLatencyTickMs);
+        runEventLoop(kLongRunMs);
+        tick.stop();
+        state.SetIterationTime(clock.nsecsElapsed() * 1e-9);
+        window->stopAcquisition();
+        waitForRunEnd(*window);
+    }
+    std::sort(lateness.begin(), lateness.end());
+    const double p99 = lateness.empty() ? 0.0 : lateness[std::size_t(double(lateness.size() - 1) * 0.99)];
+    state.counters["latency_max_ms"] = benchmark::Counter(lateness.empty() ? 0.0 : lateness.back());
+    state.counters["latency_p99_ms"] = benchmark::Counter(p99);
+    state.counters["events/s"] =
+        benchmark::Counter(double(totalsOf(*window, boards).events) / (kLongRunMs * 1e-3));
+    window.reset();
+}
+BENCHMARK(BM_GuiLatency)->Arg(1)->Arg(4)->ArgName("boards")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The main window keeps its live configuration and log under the home folder: a temporary one.
+    QTemporaryDir home;
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    initCoreResources();
+    QTemporaryDir output;
+    outputFolder = &output;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    nodraSimResetRegistry();
+    return 0;
+}
