@@ -297,10 +297,19 @@ private slots:
         QCOMPARE(window.devices.size(), 1);
         QCOMPARE(window.readoutThreads.size(), 1);
 
-        // Its reader, no longer in the board list, reports its failure and the run stops.
-        QTRY_VERIFY(answer.seen);
-        QCOMPARE(answer.title, QStringLiteral("Readout error"));
-        QVERIFY2(answer.text.startsWith(QStringLiteral("ReadData error from device A :error ")), qPrintable(answer.text));
+        // Its reader, no longer in the board list, ends either way: a read in progress when the
+        // board was closed ends the data quietly and the other board goes on; a read after it
+        // fails, and the failure stops the run.
+        QTRY_VERIFY_WITH_TIMEOUT(lostReader.isNull(), 10000);
+        if (answer.seen) {
+            QCOMPARE(answer.title, QStringLiteral("Readout error"));
+            QVERIFY2(answer.text.startsWith(QStringLiteral("ReadData error from device A :error ")),
+                     qPrintable(answer.text));
+        } else {
+            QVERIFY(window.runInProgress());
+            QCOMPARE(window.retiredDevices.size(), std::size_t(1));
+            window.stopAcquisition();
+        }
         QVERIFY(fixture->waitForRunEnd());
         QVERIFY(window.retiredDevices.empty());
         QVERIFY(lostReader.isNull());

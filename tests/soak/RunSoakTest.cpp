@@ -3,7 +3,8 @@
 // raw-save runs. Every cycle must end with the run stopped; afterwards no thread of a run is left
 // and the memory is back at its level after the first cycles.
 //
-// The test command runs 50 cycles; OSTREL2_SOAK_CYCLES sets another number (1000 for the full soak).
+// The test command runs 50 cycles; OSTREL2_SOAK_CYCLES sets another number (1000 for the full soak;
+// the first 20 cycles set the memory level and always run).
 #include "TestRunner.h"
 #include "acquisition/deviceReadoutThread.h"
 #include "app/Ostrel2.h"
@@ -40,6 +41,13 @@ constexpr int kDefaultCycles = 50;
 constexpr int kWarmUpCycles = 20;
 // What the heap may keep beyond its level after the warm-up (allocator caches, Qt's own caches).
 constexpr qint64 kMemorySlackBytes = 4 * 1024 * 1024;
+// Under a sanitizer the heap is the sanitizer's (quarantine, shadow memory): the level is not the
+// program's and is only reported.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kChecksMemory = false;
+#else
+constexpr bool kChecksMemory = true;
+#endif
 
 const QStringList kModes{"SW_ASYNC",           "SW_CHAIN_SYNC-CLKIN",   "SW_SYNC-CLKIN",
                          "SW_CHAIN_SIN-GPIO",  "SW_CHAIN_SIN-TRGOUT",   "SW_CHAIN_1ST_TRIGGER",
@@ -256,9 +264,10 @@ private slots:
         const qint64 grown = residentBytes() - baseline;
         qInfo("%d cycles: resident memory %+lld KiB against the level after the first %d", cycles,
               static_cast<long long>(grown / 1024), kWarmUpCycles);
-        QVERIFY2(grown < kMemorySlackBytes,
+        QVERIFY2(!kChecksMemory || grown < kMemorySlackBytes,
                  qPrintable(QStringLiteral("%1 KiB more after %2 cycles").arg(grown / 1024).arg(cycles)));
-        // Every failure cycle showed its box, and none more.
+        // A failure reported during a start always shows its box; an injected read failure shows one
+        // when it struck before the run ended; no cycle shows two.
         QVERIFY(boxes.closed >= cycles / 4);
         QVERIFY(boxes.closed <= cycles / 2 + 1);
     }
