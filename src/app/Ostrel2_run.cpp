@@ -610,8 +610,7 @@ void Ostrel2::stopAcquisition()
 
 bool Ostrel2::runInProgress()
 {
-    runReaders.removeAll(QPointer<deviceReadoutThread>());
-    return !runReaders.isEmpty();
+    return !liveRunReaders().isEmpty();
 }
 
 bool Ostrel2::anyBoardArmed() const
@@ -619,11 +618,17 @@ bool Ostrel2::anyBoardArmed() const
     return std::any_of(devices.cbegin(), devices.cend(), [](const VEXADevice* b) { return b->armed != 0; });
 }
 
+// The readers of the board list (those of a replay too) and those whose board has left the list.
 QList<deviceReadoutThread*> Ostrel2::liveRunReaders()
 {
+    runReaders.removeAll(QPointer<deviceReadoutThread>());
     QList<deviceReadoutThread*> readers;
-    for (const QPointer<deviceReadoutThread>& reader : qAsConst(runReaders)) {
+    for (deviceReadoutThread* reader : qAsConst(readoutThreads)) {
         if (reader)
+            readers << reader;
+    }
+    for (const QPointer<deviceReadoutThread>& reader : qAsConst(runReaders)) {
+        if (!readers.contains(reader.data()))
             readers << reader.data();
     }
     return readers;
