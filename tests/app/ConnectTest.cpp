@@ -677,7 +677,7 @@ private slots:
         }
         QVERIFY(window->devices.isEmpty());
         QCOMPARE(openCount(QStringLiteral("kel2://10.0.0.2")), 0);
-        QVERIFY(logView(*window).contains(QStringLiteral("Stopping a run")));
+        QVERIFY(logView(*window).contains(QStringLiteral("SwStopAcquisition")));  // the run was stopped first
     }
 
     void aFailedCloseStillRemovesTheBoard()
