@@ -56,22 +56,22 @@ const char* kindName(NodeKind kind)
 
 } // namespace
 
-Board::Board(BoardSpec spec)
-    : boardSpec(std::move(spec))
+Board::Board(BoardTraits traits)
+    : boardTraits(std::move(traits))
 {
     ownedRoot = std::make_unique<Node>("", NodeKind::Folder, nullptr, 0);
     rootNode = ownedRoot.get();
     nodes.push_back(rootNode);
     buildBoardModel(*this);
     refreshDerivedLocked();
-    answers = boardSpec.answering;
-    flags = boardSpec.errorFlags;
-    for (const std::string& path : boardSpec.failRead)
-        readFaults[normalisedPath(path)] = boardSpec.failCode;
-    for (const std::string& path : boardSpec.failWrite)
-        writeFaults[normalisedPath(path)] = boardSpec.failCode;
-    for (const std::string& path : boardSpec.failCommand)
-        commandFaults[normalisedPath(path)] = boardSpec.failCode;
+    answers = boardTraits.answering;
+    flags = boardTraits.errorFlags;
+    for (const std::string& path : boardTraits.failRead)
+        readFaults[normalisedPath(path)] = boardTraits.failCode;
+    for (const std::string& path : boardTraits.failWrite)
+        writeFaults[normalisedPath(path)] = boardTraits.failCode;
+    for (const std::string& path : boardTraits.failCommand)
+        commandFaults[normalisedPath(path)] = boardTraits.failCode;
     runEngine = createRunEngine(*this);
 }
 
@@ -99,9 +99,9 @@ void Board::addDerivedRule(std::function<void()> rule)
 
 double Board::clockTickNs() const
 {
-    if (boardSpec.generation == 2)
+    if (boardTraits.generation == 2)
         return 8;
-    return boardSpec.family.find("304") != std::string::npos ? 20 : 16;
+    return boardTraits.family.find("304") != std::string::npos ? 20 : 16;
 }
 
 bool Board::answering() const
@@ -112,9 +112,9 @@ bool Board::answering() const
 VEXA_Nodra_ErrorCode Board::checkAnswering() const
 {
     if (!answers.load())
-        return LastError::fail(NODRA_COMMUNICATION_ERROR, "the board at " + boardSpec.address + " does not answer");
+        return LastError::fail(NODRA_COMMUNICATION_ERROR, "the board at " + boardTraits.address + " does not answer");
     if (steadyMs() < unavailableUntilMs.load())
-        return LastError::fail(NODRA_COMMUNICATION_ERROR, "the board at " + boardSpec.address + " is rebooting");
+        return LastError::fail(NODRA_COMMUNICATION_ERROR, "the board at " + boardTraits.address + " is rebooting");
     return NODRA_OK;
 }
 
@@ -219,8 +219,8 @@ VEXA_Nodra_ErrorCode Board::getValue(const Node& base, const std::string& path, 
         return LastError::fail(NODRA_NOT_SUPPORTED,
                                node->path() + " is a " + kindName(node->kind()) + " and has no value");
     const Parameter& parameter = *node->parameter();
-    if (parameter.spec().live != LiveValue::None) {
-        value = liveValue(parameter.spec().live);
+    if (parameter.traits().live != LiveValue::None) {
+        value = liveValue(parameter.traits().live);
         return NODRA_OK;
     }
     std::lock_guard<std::mutex> lock(valueMutex);
@@ -257,7 +257,7 @@ VEXA_Nodra_ErrorCode Board::writeTargets(const std::vector<Target>& targets, con
         if (node.kind() != NodeKind::Parameter)
             return LastError::fail(NODRA_NOT_SUPPORTED, node.path() + " is a " + kindName(node.kind())
                                                             + ", not a parameter");
-        if (node.parameter()->spec().readOnly)
+        if (node.parameter()->traits().readOnly)
             return LastError::fail(NODRA_ACCESS_DENIED, "parameter " + node.path() + " is read-only");
         const VEXA_Nodra_ErrorCode fault = pathFault(node, FaultWrite);
         if (fault != NODRA_OK)
@@ -284,7 +284,7 @@ VEXA_Nodra_ErrorCode Board::writeTargets(const std::vector<Target>& targets, con
 // or refused (problem set: the caller reports it).
 bool Board::writeSampleTimeTwin(Parameter& parameter, const std::string& value, std::string& problem)
 {
-    const double period = boardSpec.samplePeriodNs();
+    const double period = boardTraits.samplePeriodNs();
     for (const SampleTimePair& pair : sampleTimePairs) {
         if (&parameter != pair.samples && &parameter != pair.time)
             continue;
@@ -370,8 +370,8 @@ void Board::execute(Command command)
         break;
     case Command::Reboot:
         flags = 0;
-        if (boardSpec.rebootMs > 0)
-            unavailableUntilMs = steadyMs() + boardSpec.rebootMs;
+        if (boardTraits.rebootMs > 0)
+            unavailableUntilMs = steadyMs() + boardTraits.rebootMs;
         restorePowerOn();
         runEngine->reset();
         break;
@@ -471,8 +471,8 @@ std::string Board::value(const std::string& path) const
         return node->attributeText();
     if (node->kind() != NodeKind::Parameter)
         return std::string();
-    if (node->parameter()->spec().live != LiveValue::None)
-        return liveValue(node->parameter()->spec().live);
+    if (node->parameter()->traits().live != LiveValue::None)
+        return liveValue(node->parameter()->traits().live);
     std::lock_guard<std::mutex> lock(valueMutex);
     return node->parameter()->value();
 }
@@ -485,8 +485,8 @@ double Board::number(const std::string& path, double fallback) const
 
 std::string Board::simSetting(const std::string& key) const
 {
-    const auto found = boardSpec.extra.find(text::lower(key));
-    return found == boardSpec.extra.end() ? std::string() : found->second;
+    const auto found = boardTraits.extra.find(text::lower(key));
+    return found == boardTraits.extra.end() ? std::string() : found->second;
 }
 
 } // namespace nodra

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "BoardContext.h"
-#include "BoardSpec.h"
+#include "BoardTraits.h"
 #include "Node.h"
 #include "RunEngine.h"
 #include "VEXA_Nodra.h"
@@ -27,12 +27,12 @@ enum FaultOperation : int { FaultRead = 1, FaultWrite = 2, FaultCommand = 4 };
 class Board : public BoardContext
 {
 public:
-    explicit Board(BoardSpec spec);
+    explicit Board(BoardTraits traits);
     ~Board() override;
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 
-    const BoardSpec& spec() const { return boardSpec; }
+    const BoardTraits& traits() const { return boardTraits; }
     const Node& root() const { return *rootNode; }
     const Node* nodeById(uint32_t id) const { return id < nodes.size() ? nodes[id] : nullptr; }
 
@@ -62,17 +62,17 @@ public:
     // BoardContext.
     std::string value(const std::string& path) const override;
     double number(const std::string& path, double fallback) const override;
-    int generation() const override { return boardSpec.generation; }
-    std::string family() const override { return boardSpec.family; }
-    std::string serial() const override { return boardSpec.serial; }
-    std::string address() const override { return boardSpec.address; }
-    int channelCount() const override { return boardSpec.channels; }
-    int groupCount() const override { return boardSpec.family == "XX320" ? boardSpec.groupCount : 0; }
-    int vgaCount() const override { return boardSpec.family == "G325" ? boardSpec.vgaCount : 0; }
-    double samplePeriodNs() const override { return boardSpec.samplePeriodNs(); }
-    int adcBits() const override { return boardSpec.adcBits; }
+    int generation() const override { return boardTraits.generation; }
+    std::string family() const override { return boardTraits.family; }
+    std::string serial() const override { return boardTraits.serial; }
+    std::string address() const override { return boardTraits.address; }
+    int channelCount() const override { return boardTraits.channels; }
+    int groupCount() const override { return boardTraits.family == "XX320" ? boardTraits.groupCount : 0; }
+    int vgaCount() const override { return boardTraits.family == "G325" ? boardTraits.vgaCount : 0; }
+    double samplePeriodNs() const override { return boardTraits.samplePeriodNs(); }
+    int adcBits() const override { return boardTraits.adcBits; }
     double clockTickNs() const override;
-    uint64_t maxRawDataSize() const override { return boardSpec.maxRawDataSize; }
+    uint64_t maxRawDataSize() const override { return boardTraits.maxRawDataSize; }
     bool answering() const override;
     std::string simSetting(const std::string& key) const override;
     void raiseErrorFlags(uint32_t raised) override { flags.fetch_or(raised); }
@@ -103,7 +103,7 @@ private:
     void record(const std::string& line, VEXA_Nodra_ErrorCode result);
     void execute(Command command);
 
-    BoardSpec boardSpec;
+    BoardTraits boardTraits;
     std::vector<Node*> nodes; // by id
     std::unique_ptr<Node> ownedRoot;
     Node* rootNode = nullptr;

@@ -14,30 +14,30 @@ namespace {
 
 const std::vector<std::string> trueFalse { "TRUE", "FALSE" };
 
-bool familyHas(const BoardSpec& s, const char* digits)
+bool familyHas(const BoardTraits& s, const char* digits)
 {
     return s.family.find(digits) != std::string::npos;
 }
 
 // "XX320" packs 12-bit samples by threes, the others by twos.
-double recordIncrementSamples(const BoardSpec& s)
+double recordIncrementSamples(const BoardTraits& s)
 {
     return s.family == "XX320" ? 3 : 2;
 }
 
-double maxRecordSamples(const BoardSpec& s)
+double maxRecordSamples(const BoardTraits& s)
 {
     const double step = recordIncrementSamples(s);
     const double fits = static_cast<double>(s.maxRawDataSize / 2) / (2.0 * s.channels);
     return std::floor(std::min(65536.0, fits) / step) * step;
 }
 
-bool decimates(const BoardSpec& s)
+bool decimates(const BoardTraits& s)
 {
     return familyHas(s, "320") || familyHas(s, "304");
 }
 
-std::vector<std::string> inputRanges(const BoardSpec& s)
+std::vector<std::string> inputRanges(const BoardTraits& s)
 {
     if (familyHas(s, "304"))
         return { "INDYN_2_0_VPP", "INDYN_10_0_VPP" };
@@ -48,7 +48,7 @@ std::vector<std::string> inputRanges(const BoardSpec& s)
 
 void addIdentity(ModelBuilder& b, Node* par)
 {
-    const BoardSpec& s = b.spec();
+    const BoardTraits& s = b.traits();
     b.parameter(par, "FwType", ModelBuilder::info("Type of the firmware loaded on the board", s.fwType));
     b.parameter(par, "FamilyCode", ModelBuilder::info("Family of the board", s.family));
     b.parameter(par, "ModelName", ModelBuilder::info("Model of the board", s.modelName));
@@ -72,18 +72,18 @@ void addIdentity(ModelBuilder& b, Node* par)
 
 void addWindow(ModelBuilder& b, Node* par)
 {
-    const BoardSpec& s = b.spec();
+    const BoardTraits& s = b.traits();
     const double period = s.samplePeriodNs();
     const double step = recordIncrementSamples(s) * period;
     const double maxNs = maxRecordSamples(s) * period;
     const double powerOnNs = std::ceil(1000 * period / step) * step;
-    ParameterSpec length = ModelBuilder::number("Record length, in time of undecimated samples", "s", -9, 4 * step,
+    ParameterTraits length = ModelBuilder::number("Record length, in time of undecimated samples", "s", -9, 4 * step,
                                                 maxNs, step, powerOnNs);
     length.alignUp = true;
     length.setInRun = false;
     b.parameter(par, "RecLen", length);
     const double maxDecimation = decimates(s) ? 128 : 1;
-    ParameterSpec post = ModelBuilder::number("Time recorded after the trigger", "s", -9, 0, maxNs * maxDecimation,
+    ParameterTraits post = ModelBuilder::number("Time recorded after the trigger", "s", -9, 0, maxNs * maxDecimation,
                                               period, std::floor(powerOnNs * 0.8));
     post.setInRun = false;
     b.parameter(par, "PostTrg", post);
@@ -91,7 +91,7 @@ void addWindow(ModelBuilder& b, Node* par)
         std::vector<std::string> factors;
         for (int f = 1; f <= 128; f *= 2)
             factors.push_back("DECIM_FACTOR_" + std::to_string(f));
-        ParameterSpec decimation = ModelBuilder::choice("Decimation factor of the samples", factors, "DECIM_FACTOR_1");
+        ParameterTraits decimation = ModelBuilder::choice("Decimation factor of the samples", factors, "DECIM_FACTOR_1");
         decimation.setInRun = false;
         b.parameter(par, "Decimation_Factor", decimation);
     }
@@ -99,10 +99,10 @@ void addWindow(ModelBuilder& b, Node* par)
 
 void addClockTriggerAndStart(ModelBuilder& b, Node* par)
 {
-    ParameterSpec external = ModelBuilder::choice("Sampling clock from the front panel", trueFalse, "FALSE");
+    ParameterTraits external = ModelBuilder::choice("Sampling clock from the front panel", trueFalse, "FALSE");
     external.setInRun = false;
     Parameter* extClock = b.parameter(par, "DT_Ext_Clock", external);
-    ParameterSpec source
+    ParameterTraits source
         = ModelBuilder::choice("Source of the sampling clock", { "CLK_SRC_INTERNAL", "CLK_SRC_FRONTPANEL" }, "CLK_SRC_INTERNAL");
     source.readOnly = true;
     Parameter* clockSource = b.parameter(par, "Clock_Source", source);
@@ -123,20 +123,20 @@ void addClockTriggerAndStart(ModelBuilder& b, Node* par)
                                        "OUT_PROPAGATION_SAMPLE_CLK" },
                                      "OUT_PROPAGATION_TRIGGER"));
     b.parameter(par, "Ext_Trg_Inhibit", ModelBuilder::choice("External trigger input inhibited", trueFalse, "FALSE"));
-    ParameterSpec start = ModelBuilder::choice("What starts an armed acquisition",
+    ParameterTraits start = ModelBuilder::choice("What starts an armed acquisition",
                                                { "START_MODE_SW", "START_MODE_S_IN", "START_MODE_FIRST_TRG" },
                                                "START_MODE_SW");
     start.setInRun = false;
     b.parameter(par, "StartMode", start);
-    ParameterSpec delay = ModelBuilder::number("Delay of the start, in clock cycles", "", 0, 0, 65535, 1, 0);
+    ParameterTraits delay = ModelBuilder::number("Delay of the start, in clock cycles", "", 0, 0, 65535, 1, 0);
     delay.integral = true;
     b.parameter(par, "Start_Delay", delay);
     b.parameter(par, "Self_Trigger_Edge", ModelBuilder::choice("Edge of the self-trigger", { "RISE", "FALL" }, "RISE"));
 }
 
-ParameterSpec threshold(const BoardSpec& s, double powerOn)
+ParameterTraits threshold(const BoardTraits& s, double powerOn)
 {
-    ParameterSpec t = ModelBuilder::number("Self-trigger threshold, absolute", "counts", 0, 0,
+    ParameterTraits t = ModelBuilder::number("Self-trigger threshold, absolute", "counts", 0, 0,
                                            std::pow(2.0, s.adcBits) - 1, 1, powerOn);
     t.integral = true;
     return t;
@@ -144,7 +144,7 @@ ParameterSpec threshold(const BoardSpec& s, double powerOn)
 
 void addChannel(ModelBuilder& b, Node* par, int channel, bool grouped)
 {
-    const BoardSpec& s = b.spec();
+    const BoardTraits& s = b.traits();
     if (familyHas(s, "304") || familyHas(s, "305") || familyHas(s, "310") || familyHas(s, "331"))
         b.parameter(par, "Ch_InDyn", ModelBuilder::choice("Input range", inputRanges(s), inputRanges(s).back()));
     if (!grouped) {
@@ -164,9 +164,9 @@ void addChannel(ModelBuilder& b, Node* par, int channel, bool grouped)
 
 void addGroup(ModelBuilder& b, Node* par)
 {
-    const BoardSpec& s = b.spec();
+    const BoardTraits& s = b.traits();
     b.parameter(par, "Gr_DCOffset", ModelBuilder::number("DC offset of the group's baselines", "%", 0, 0, 100, 0.1, 50));
-    b.parameter(par, "Gr_Threshold", threshold(b.spec(), std::round(std::pow(2.0, s.adcBits) * 0.8)));
+    b.parameter(par, "Gr_Threshold", threshold(b.traits(), std::round(std::pow(2.0, s.adcBits) * 0.8)));
     b.parameter(par, "Gr_Enabled", ModelBuilder::choice("Group takes part in the acquisition", trueFalse, "TRUE"));
     b.parameter(par, "Gr_Trg_Global_Gen", ModelBuilder::choice("Group self-trigger triggers the board", trueFalse, "FALSE"));
     b.parameter(par, "Gr_Out_Propagate",
@@ -175,7 +175,7 @@ void addGroup(ModelBuilder& b, Node* par)
 
 void addCommands(ModelBuilder& b, Node* cmd)
 {
-    const BoardSpec& s = b.spec();
+    const BoardTraits& s = b.traits();
     b.command(cmd, "ArmAcquisition", Command::Arm, "Arms the acquisition");
     b.command(cmd, "DisarmAcquisition", Command::Disarm, "Disarms the acquisition");
     b.command(cmd, "SendSWTrigger", Command::SwTrigger, "Sends a software trigger");
@@ -189,7 +189,7 @@ void addCommands(ModelBuilder& b, Node* cmd)
 
 void buildFirstGenerationModel(ModelBuilder& b)
 {
-    const BoardSpec& s = b.spec();
+    const BoardTraits& s = b.traits();
     const bool grouped = s.family == "XX320";
     Node* root = b.root();
     Node* par = b.folder(root, "par");

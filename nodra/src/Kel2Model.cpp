@@ -17,7 +17,7 @@ const std::vector<std::string> trueFalse { "True", "False" };
 // Record lengths: a multiple of 4 samples, and one event of every channel fits half a raw block.
 constexpr double recordIncrementSamples = 4;
 
-double maxRecordSamples(const BoardSpec& s)
+double maxRecordSamples(const BoardTraits& s)
 {
     const double fits = static_cast<double>(s.maxRawDataSize / 2) / (2.0 * s.channels);
     const double samples = std::min(65536.0, fits);
@@ -26,7 +26,7 @@ double maxRecordSamples(const BoardSpec& s)
 
 void addIdentity(ModelBuilder& b, Node* par)
 {
-    const BoardSpec& s = b.spec();
+    const BoardTraits& s = b.traits();
     b.parameter(par, "FwType", ModelBuilder::info("Type of the firmware loaded on the board", s.fwType));
     b.parameter(par, "FamilyCode", ModelBuilder::info("Family of the board", s.family));
     b.parameter(par, "ModelName", ModelBuilder::info("Model of the board", s.modelName));
@@ -53,31 +53,31 @@ void addIdentity(ModelBuilder& b, Node* par)
 
 void addWindow(ModelBuilder& b, Node* par, bool decimates)
 {
-    const BoardSpec& s = b.spec();
+    const BoardTraits& s = b.traits();
     const double period = s.samplePeriodNs();
     const double maxSamples = maxRecordSamples(s);
     const double minSamples = 4 * recordIncrementSamples;
 
-    ParameterSpec samples = ModelBuilder::number("Record length in samples", "samples", 0, minSamples, maxSamples,
+    ParameterTraits samples = ModelBuilder::number("Record length in samples", "samples", 0, minSamples, maxSamples,
                                                  recordIncrementSamples, 1024);
     samples.alignUp = true;
     samples.setInRun = false;
-    ParameterSpec ns = ModelBuilder::number("Record length in time", "s", -9, minSamples * period,
+    ParameterTraits ns = ModelBuilder::number("Record length in time", "s", -9, minSamples * period,
                                             maxSamples * period, recordIncrementSamples * period, 1024 * period);
     ns.setInRun = false;
     b.board().addSampleTimePair(b.parameter(par, "RecordLengthS", samples), b.parameter(par, "RecordLengthT", ns));
 
-    ParameterSpec preSamples
+    ParameterTraits preSamples
         = ModelBuilder::number("Pre-trigger in samples", "samples", 0, 0, maxSamples - recordIncrementSamples, 1, 100);
     preSamples.integral = true;
     preSamples.setInRun = false;
-    ParameterSpec preNs = ModelBuilder::number("Pre-trigger in time", "s", -9, 0,
+    ParameterTraits preNs = ModelBuilder::number("Pre-trigger in time", "s", -9, 0,
                                                (maxSamples - recordIncrementSamples) * period, period, 100 * period);
     preNs.setInRun = false;
     b.board().addSampleTimePair(b.parameter(par, "PreTriggerS", preSamples), b.parameter(par, "PreTriggerT", preNs));
 
     if (decimates) {
-        ParameterSpec decimation = ModelBuilder::choice("Decimation factor of the samples",
+        ParameterTraits decimation = ModelBuilder::choice("Decimation factor of the samples",
                                                         { "1", "2", "4", "8", "16", "32", "64", "128" }, "1");
         decimation.setInRun = false;
         b.parameter(par, "DecimationFactor", decimation);
@@ -86,13 +86,13 @@ void addWindow(ModelBuilder& b, Node* par, bool decimates)
 
 void addTriggerAndStart(ModelBuilder& b, Node* par)
 {
-    const BoardSpec& s = b.spec();
-    ParameterSpec start = ModelBuilder::list("Sources that start the acquisition",
+    const BoardTraits& s = b.traits();
+    ParameterTraits start = ModelBuilder::list("Sources that start the acquisition",
                                              { "SwCmd", "EncodedClkIn", "SINLevel", "FirstTrigger" }, "SwCmd");
     start.setInRun = false;
     b.parameter(par, "StartSource", start);
     b.parameter(par, "EnAutoDisarmAcq", ModelBuilder::choice("Disarm when the acquisition stops", trueFalse, "True"));
-    ParameterSpec delay = ModelBuilder::number("Delay of the start", "s", -9, 0, 524280, 8, 0);
+    ParameterTraits delay = ModelBuilder::number("Delay of the start", "s", -9, 0, 524280, 8, 0);
     delay.integral = true;
     b.parameter(par, "RunDelay", delay);
     b.parameter(par, "AcqTriggerSource",
@@ -135,7 +135,7 @@ void addFrontPanel(ModelBuilder& b, Node* par)
     b.parameter(par, "VetoPolarity",
                 ModelBuilder::choice("Active level of the veto", { "ActiveHigh", "ActiveLow" }, "ActiveHigh"));
     b.parameter(par, "IOLevel", ModelBuilder::choice("Level of the front-panel signals", { "NIM", "TTL" }, "NIM"));
-    ParameterSpec clock = ModelBuilder::choice("Source of the sampling clock", { "Internal", "FPClkIn" }, "Internal");
+    ParameterTraits clock = ModelBuilder::choice("Source of the sampling clock", { "Internal", "FPClkIn" }, "Internal");
     clock.setInRun = false;
     b.parameter(par, "ClockSource", clock);
     b.parameter(par, "EnClockOutFP", ModelBuilder::choice("Clock on the front-panel output", trueFalse, "True"));
@@ -149,22 +149,22 @@ void addFrontPanel(ModelBuilder& b, Node* par)
 
 void addMonitorAndTestPulse(ModelBuilder& b, Node* par)
 {
-    const BoardSpec& s = b.spec();
+    const BoardTraits& s = b.traits();
     b.parameter(par, "DACOutMode",
                 ModelBuilder::choice("Signal of the analog monitor", { "Static", "Sin5Mhz", "Ramp", "Square", "ChInput" },
                                      "Static"));
-    ParameterSpec level = ModelBuilder::number("Static level of the analog monitor", "counts", 0, 0, 16383, 1, 8192);
+    ParameterTraits level = ModelBuilder::number("Static level of the analog monitor", "counts", 0, 0, 16383, 1, 8192);
     level.integral = true;
     level.wrapsSigned32 = true;
     b.parameter(par, "DACOutStaticLevel", level);
-    ParameterSpec channel = ModelBuilder::number("Channel of the analog monitor", "", 0, 0, s.channels - 1, 1, 0);
+    ParameterTraits channel = ModelBuilder::number("Channel of the analog monitor", "", 0, 0, s.channels - 1, 1, 0);
     channel.integral = true;
     b.parameter(par, "DACOutChSelect", channel);
     b.parameter(par, "TestPulsePeriod",
                 ModelBuilder::number("Period of the test pulse", "s", -9, 0, 34359738360.0, 8, 100000));
     b.parameter(par, "TestPulseWidth", ModelBuilder::number("Width of the test pulse", "s", -9, 0, 34359738360.0, 8, 1000));
     for (const auto& pulse : { std::make_pair("TestPulseHighLevel", 49151.0), std::make_pair("TestPulseLowLevel", 32767.0) }) {
-        ParameterSpec code = ModelBuilder::number("Level of the test pulse", "counts", 0, 0, 65535, 1, pulse.second);
+        ParameterTraits code = ModelBuilder::number("Level of the test pulse", "counts", 0, 0, 65535, 1, pulse.second);
         code.integral = true;
         code.wrapsSigned32 = true;
         b.parameter(par, pulse.first, code);
@@ -179,7 +179,7 @@ struct ChannelNodes {
 
 ChannelNodes addChannel(ModelBuilder& b, Node* par, bool hasChannelGain)
 {
-    const BoardSpec& s = b.spec();
+    const BoardTraits& s = b.traits();
     const double fullScale = std::pow(2.0, s.adcBits) - 1;
     ChannelNodes nodes;
     b.parameter(par, "ChEnable", ModelBuilder::choice("Channel takes part in the acquisition", trueFalse, "True"));
@@ -187,12 +187,12 @@ ChannelNodes addChannel(ModelBuilder& b, Node* par, bool hasChannelGain)
     b.parameter(par, "TriggerThrMode",
                 ModelBuilder::choice("Threshold relative to the baseline or absolute", { "Relative", "Absolute" },
                                      "Relative"));
-    ParameterSpec threshold = ModelBuilder::number("Self-trigger threshold", "counts", 0, -fullScale, fullScale, 1,
+    ParameterTraits threshold = ModelBuilder::number("Self-trigger threshold", "counts", 0, -fullScale, fullScale, 1,
                                                    std::round(std::pow(2.0, s.adcBits) * 0.2));
     threshold.integral = true;
     b.parameter(par, "TriggerThr", threshold);
     b.parameter(par, "SelfTriggerEdge", ModelBuilder::choice("Edge of the self-trigger", { "RISE", "FALL" }, "RISE"));
-    ParameterSpec over = ModelBuilder::number("Samples over threshold for a self-trigger", "samples", 0, 1, 255, 1, 1);
+    ParameterTraits over = ModelBuilder::number("Samples over threshold for a self-trigger", "samples", 0, 1, 255, 1, 1);
     over.integral = true;
     b.parameter(par, "SamplesOverThreshold", over);
     if (hasChannelGain)
@@ -218,7 +218,7 @@ void addCommands(ModelBuilder& b, Node* cmd)
 
 void buildSecondGenerationModel(ModelBuilder& b)
 {
-    const BoardSpec& s = b.spec();
+    const BoardTraits& s = b.traits();
     const bool vgaBoard = s.family == "G325";
     const bool channelGain = s.family == "G310" || s.family == "G331";
     Node* root = b.root();
@@ -271,7 +271,7 @@ void addEndpoints(ModelBuilder& b)
     b.endpoint(endpoint, "scope", Endpoint::Scope);
     b.endpoint(endpoint, "raw", Endpoint::Raw);
     b.endpoint(endpoint, "rawudp", Endpoint::RawUdp);
-    ParameterSpec active = ModelBuilder::choice("Endpoint the data is read from", { "scope", "raw", "rawudp" }, "scope");
+    ParameterTraits active = ModelBuilder::choice("Endpoint the data is read from", { "scope", "raw", "rawudp" }, "scope");
     active.setInRun = false;
     b.parameter(b.folder(endpoint, "par"), "ActiveEndpoint", active);
 }

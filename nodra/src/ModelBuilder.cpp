@@ -9,7 +9,7 @@ namespace nodra {
 void buildBoardModel(Board& board)
 {
     ModelBuilder builder(board);
-    if (board.spec().generation == 1)
+    if (board.traits().generation == 1)
         buildFirstGenerationModel(builder);
     else
         buildSecondGenerationModel(builder);
@@ -25,30 +25,30 @@ void ModelBuilder::attribute(Node* parameter, const std::string& name, const std
     target.addNode(parameter, name, NodeKind::Attribute)->setAttributeText(text);
 }
 
-Parameter* ModelBuilder::parameter(Node* parent, const std::string& name, ParameterSpec spec)
+Parameter* ModelBuilder::parameter(Node* parent, const std::string& name, ParameterTraits traits)
 {
     Node* node = target.addNode(parent, name, NodeKind::Parameter);
-    const bool isNumber = spec.kind == ValueKind::Number;
-    attribute(node, "accessMode", spec.readOnly ? "READ_ONLY" : "READ_WRITE");
+    const bool isNumber = traits.kind == ValueKind::Number;
+    attribute(node, "accessMode", traits.readOnly ? "READ_ONLY" : "READ_WRITE");
     attribute(node, "dataType", isNumber ? "NUMBER" : "STRING");
-    attribute(node, "description", spec.description);
-    attribute(node, "setInRun", spec.setInRun ? "true" : "false");
+    attribute(node, "description", traits.description);
+    attribute(node, "setInRun", traits.setInRun ? "true" : "false");
     if (isNumber) {
-        attribute(node, "UOM", spec.unit);
-        attribute(node, "ExpUOM", std::to_string(spec.unitExponent));
-        attribute(node, "minValue", text::formatNumber(spec.minimum));
-        attribute(node, "maxValue", text::formatNumber(spec.maximum));
-        attribute(node, "increment", text::formatNumber(spec.increment));
+        attribute(node, "UOM", traits.unit);
+        attribute(node, "ExpUOM", std::to_string(traits.unitExponent));
+        attribute(node, "minValue", text::formatNumber(traits.minimum));
+        attribute(node, "maxValue", text::formatNumber(traits.maximum));
+        attribute(node, "increment", text::formatNumber(traits.increment));
     }
-    if (spec.kind == ValueKind::Choice || spec.kind == ValueKind::MultiChoice) {
+    if (traits.kind == ValueKind::Choice || traits.kind == ValueKind::MultiChoice) {
         Node* allowed = target.addNode(node, "allowedValues", NodeKind::Attribute);
-        allowed->setAttributeText(std::to_string(spec.allowed.size()));
-        for (const std::string& value : spec.allowed)
+        allowed->setAttributeText(std::to_string(traits.allowed.size()));
+        for (const std::string& value : traits.allowed)
             target.addNode(allowed, value, NodeKind::Attribute)->setAttributeText(value);
     }
-    if (spec.kind == ValueKind::MultiChoice)
+    if (traits.kind == ValueKind::MultiChoice)
         attribute(node, "multipleValue", "true");
-    node->setParameter(std::make_unique<Parameter>(std::move(spec)));
+    node->setParameter(std::make_unique<Parameter>(std::move(traits)));
     target.registerParameter(node->parameter());
     return node->parameter();
 }
@@ -66,9 +66,9 @@ void ModelBuilder::endpoint(Node* parent, const std::string& name, Endpoint endp
     target.addNode(parent, name, NodeKind::Endpoint)->setEndpoint(endpoint);
 }
 
-ParameterSpec ModelBuilder::info(const std::string& description, const std::string& value)
+ParameterTraits ModelBuilder::info(const std::string& description, const std::string& value)
 {
-    ParameterSpec s;
+    ParameterTraits s;
     s.kind = ValueKind::Text;
     s.readOnly = true;
     s.description = description;
@@ -76,18 +76,18 @@ ParameterSpec ModelBuilder::info(const std::string& description, const std::stri
     return s;
 }
 
-ParameterSpec ModelBuilder::reading(const std::string& description, const std::string& unit, int exponent,
+ParameterTraits ModelBuilder::reading(const std::string& description, const std::string& unit, int exponent,
                                     double value)
 {
-    ParameterSpec s = number(description, unit, exponent, value, value, 1, value);
+    ParameterTraits s = number(description, unit, exponent, value, value, 1, value);
     s.readOnly = true;
     return s;
 }
 
-ParameterSpec ModelBuilder::number(const std::string& description, const std::string& unit, int exponent,
+ParameterTraits ModelBuilder::number(const std::string& description, const std::string& unit, int exponent,
                                    double minimum, double maximum, double increment, double powerOn)
 {
-    ParameterSpec s;
+    ParameterTraits s;
     s.kind = ValueKind::Number;
     s.description = description;
     s.unit = unit;
@@ -99,10 +99,10 @@ ParameterSpec ModelBuilder::number(const std::string& description, const std::st
     return s;
 }
 
-ParameterSpec ModelBuilder::choice(const std::string& description, std::vector<std::string> allowed,
+ParameterTraits ModelBuilder::choice(const std::string& description, std::vector<std::string> allowed,
                                    const std::string& powerOn)
 {
-    ParameterSpec s;
+    ParameterTraits s;
     s.kind = ValueKind::Choice;
     s.description = description;
     s.allowed = std::move(allowed);
@@ -110,17 +110,17 @@ ParameterSpec ModelBuilder::choice(const std::string& description, std::vector<s
     return s;
 }
 
-ParameterSpec ModelBuilder::list(const std::string& description, std::vector<std::string> allowed,
+ParameterTraits ModelBuilder::list(const std::string& description, std::vector<std::string> allowed,
                                  const std::string& powerOn)
 {
-    ParameterSpec s = choice(description, std::move(allowed), powerOn);
+    ParameterTraits s = choice(description, std::move(allowed), powerOn);
     s.kind = ValueKind::MultiChoice;
     return s;
 }
 
-ParameterSpec ModelBuilder::mask(const std::string& description, unsigned bits)
+ParameterTraits ModelBuilder::mask(const std::string& description, unsigned bits)
 {
-    ParameterSpec s;
+    ParameterTraits s;
     s.kind = ValueKind::Mask;
     s.description = description;
     s.maskBits = bits;
@@ -128,9 +128,9 @@ ParameterSpec ModelBuilder::mask(const std::string& description, unsigned bits)
     return s;
 }
 
-ParameterSpec ModelBuilder::live(const std::string& description, LiveValue value, bool isNumber)
+ParameterTraits ModelBuilder::live(const std::string& description, LiveValue value, bool isNumber)
 {
-    ParameterSpec s = isNumber ? reading(description, "", 0, 0) : info(description, "");
+    ParameterTraits s = isNumber ? reading(description, "", 0, 0) : info(description, "");
     if (isNumber) {
         s.maximum = 4294967295.0;
         s.increment = 1;

@@ -19,26 +19,26 @@ public:
     }
 
     Board& board() { return target; }
-    const BoardSpec& spec() const { return target.spec(); }
+    const BoardTraits& traits() const { return target.traits(); }
     Node* root() { return target.rootForBuilding(); }
 
     Node* folder(Node* parent, const std::string& name);
-    Parameter* parameter(Node* parent, const std::string& name, ParameterSpec spec);
+    Parameter* parameter(Node* parent, const std::string& name, ParameterTraits traits);
     void command(Node* parent, const std::string& name, Command command, const std::string& description);
     void endpoint(Node* parent, const std::string& name, Endpoint endpoint);
 
-    // Spec shortcuts.
-    static ParameterSpec info(const std::string& description, const std::string& value);
-    static ParameterSpec reading(const std::string& description, const std::string& unit, int exponent,
+    // Traits shortcuts.
+    static ParameterTraits info(const std::string& description, const std::string& value);
+    static ParameterTraits reading(const std::string& description, const std::string& unit, int exponent,
                                  double value);
-    static ParameterSpec number(const std::string& description, const std::string& unit, int exponent,
+    static ParameterTraits number(const std::string& description, const std::string& unit, int exponent,
                                 double minimum, double maximum, double increment, double powerOn);
-    static ParameterSpec choice(const std::string& description, std::vector<std::string> allowed,
+    static ParameterTraits choice(const std::string& description, std::vector<std::string> allowed,
                                 const std::string& powerOn);
-    static ParameterSpec list(const std::string& description, std::vector<std::string> allowed,
+    static ParameterTraits list(const std::string& description, std::vector<std::string> allowed,
                               const std::string& powerOn);
-    static ParameterSpec mask(const std::string& description, unsigned bits);
-    static ParameterSpec live(const std::string& description, LiveValue value, bool isNumber);
+    static ParameterTraits mask(const std::string& description, unsigned bits);
+    static ParameterTraits live(const std::string& description, LiveValue value, bool isNumber);
 
 private:
     void attribute(Node* parameter, const std::string& name, const std::string& text);

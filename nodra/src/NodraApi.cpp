@@ -71,9 +71,9 @@ VEXA_Nodra_ErrorCode nodraOpen(const char* url, uint64_t* handle)
     if (openResult == NODRA_MISSING_LIBRARY)
         return LastError::fail(openResult, "the first-generation library is missing");
     if (openResult != NODRA_OK && openResult != NODRA_OUTDATED_LIBRARY)
-        return LastError::fail(openResult, "simulated open failure of " + board->spec().address);
+        return LastError::fail(openResult, "simulated open failure of " + board->traits().address);
     if (!board->answering())
-        return LastError::fail(NODRA_DEVICE_NOT_FOUND, "no answer from " + board->spec().address);
+        return LastError::fail(NODRA_DEVICE_NOT_FOUND, "no answer from " + board->traits().address);
     *handle = HandleTable::instance().open(board);
     if (openResult == NODRA_OUTDATED_LIBRARY)
         return LastError::fail(openResult, "the board's firmware is newer than this library");

@@ -43,7 +43,7 @@ VEXA_Nodra_ErrorCode nodraSimBoardUrl(uint64_t handle, char* url)
     HandleTable::Target target;
     const VEXA_Nodra_ErrorCode found = HandleTable::instance().lookup(handle, target);
     if (found == NODRA_OK)
-        text::copyOut(url, NODRA_PATH_SIZE, target.board->spec().address);
+        text::copyOut(url, NODRA_PATH_SIZE, target.board->traits().address);
     return found;
 }
 

@@ -8,15 +8,15 @@
 
 namespace nodra {
 
-Parameter::Parameter(ParameterSpec spec)
-    : parameterSpec(std::move(spec))
-    , current(parameterSpec.powerOn)
+Parameter::Parameter(ParameterTraits traits)
+    : parameterTraits(std::move(traits))
+    , current(parameterTraits.powerOn)
 {
 }
 
 bool Parameter::accept(const std::string& text, std::string& canonical, std::string& problem) const
 {
-    switch (parameterSpec.kind) {
+    switch (parameterTraits.kind) {
     case ValueKind::Number:
         return acceptNumber(text, canonical, problem);
     case ValueKind::Choice:
@@ -39,7 +39,7 @@ bool Parameter::acceptNumber(const std::string& text, std::string& canonical, st
         problem = "\"" + text + "\" is not a number";
         return false;
     }
-    const ParameterSpec& s = parameterSpec;
+    const ParameterTraits& s = parameterTraits;
     if (s.wrapsSigned32 && v >= 2147483648.0 && v < 4294967296.0)
         v -= 4294967296.0;
     const double step = s.increment > 0 ? s.increment : 1;
@@ -54,7 +54,7 @@ bool Parameter::acceptNumber(const std::string& text, std::string& canonical, st
 
 const std::string* Parameter::findAllowed(const std::string& word) const
 {
-    for (const std::string& allowed : parameterSpec.allowed) {
+    for (const std::string& allowed : parameterTraits.allowed) {
         if (text::equalsNoCase(allowed, word))
             return &allowed;
     }
@@ -64,7 +64,7 @@ const std::string* Parameter::findAllowed(const std::string& word) const
 std::string Parameter::allowedList() const
 {
     std::string list;
-    for (const std::string& allowed : parameterSpec.allowed)
+    for (const std::string& allowed : parameterTraits.allowed)
         list += (list.empty() ? "" : ", ") + allowed;
     return list;
 }
@@ -121,8 +121,8 @@ bool Parameter::acceptMask(const std::string& text, std::string& canonical, std:
         problem = "\"" + text + "\" is not a decimal or 0x mask";
         return false;
     }
-    if (parameterSpec.maskBits < 64)
-        mask &= (uint64_t(1) << parameterSpec.maskBits) - 1;
+    if (parameterTraits.maskBits < 64)
+        mask &= (uint64_t(1) << parameterTraits.maskBits) - 1;
     canonical = std::to_string(mask);
     return true;
 }

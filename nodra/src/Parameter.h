@@ -12,7 +12,7 @@ enum class ValueKind { Number, Choice, MultiChoice, Mask, Text };
 // Values the board computes at the moment they are read instead of storing them.
 enum class LiveValue { None, AcquisitionStatus, AcqRunning, ErrorFlags, PllLocked, ChannelShutDown, ChannelOverTemp };
 
-struct ParameterSpec {
+struct ParameterTraits {
     ValueKind kind = ValueKind::Text;
     bool readOnly = false;
     bool setInRun = true;
@@ -41,16 +41,16 @@ struct ParameterSpec {
 class Parameter
 {
 public:
-    explicit Parameter(ParameterSpec spec);
+    explicit Parameter(ParameterTraits traits);
 
-    const ParameterSpec& spec() const { return parameterSpec; }
+    const ParameterTraits& traits() const { return parameterTraits; }
     const std::string& value() const { return current; }
 
     // The canonical text a write of text would store, or false with the reason in problem.
     // Numbers are clamped to the limits, never refused for being out of range.
     bool accept(const std::string& text, std::string& canonical, std::string& problem) const;
     void store(const std::string& canonical) { current = canonical; }
-    void restorePowerOn() { current = parameterSpec.powerOn; }
+    void restorePowerOn() { current = parameterTraits.powerOn; }
 
 private:
     bool acceptNumber(const std::string& text, std::string& canonical, std::string& problem) const;
@@ -60,7 +60,7 @@ private:
     const std::string* findAllowed(const std::string& word) const;
     std::string allowedList() const;
 
-    ParameterSpec parameterSpec;
+    ParameterTraits parameterTraits;
     std::string current;
 };
 

@@ -35,30 +35,30 @@ SimRegistry& SimRegistry::instance()
     return *registry;
 }
 
-BoardSpec SimRegistry::builtInSpec(const DeviceUrl& url)
+BoardTraits SimRegistry::builtInTraits(const DeviceUrl& url)
 {
-    BoardSpec spec;
+    BoardTraits traits;
     if (url.generation() == 2) {
         std::string family = "G320";
         for (const char* candidate : { "G310", "G320", "G325", "G331" }) {
             if (url.link() == DeviceUrl::Link::Ethernet && url.host() == "sim-" + text::lower(candidate))
                 family = candidate;
         }
-        applyFamilyDefaults(spec, family);
+        applyFamilyDefaults(traits, family);
     } else {
         const bool linked = url.link() != DeviceUrl::Link::EthernetR8201 && url.linkNumber() < 6;
-        applyFamilyDefaults(spec, linked ? firstGenerationByLink[url.linkNumber()] : "XX320");
+        applyFamilyDefaults(traits, linked ? firstGenerationByLink[url.linkNumber()] : "XX320");
         if (url.vmeBaseAddress() != 0)
-            spec.formFactor = "VME64";
+            traits.formFactor = "VME64";
     }
-    spec.address = url.address();
+    traits.address = url.address();
     uint64_t pid = 0;
     if (url.generation() == 2 && url.link() == DeviceUrl::Link::Usb && text::parseUnsigned(url.usbPid(), pid)
         && url.usbPid().find_first_not_of("0123456789") == std::string::npos && pid <= 0xFFFFFFFFu)
-        spec.serial = std::to_string(pid); // a USB board is named by its serial number
+        traits.serial = std::to_string(pid); // a USB board is named by its serial number
     else
-        spec.serial = std::to_string(10000 + fnv1a(spec.address) % 90000);
-    return spec;
+        traits.serial = std::to_string(10000 + fnv1a(traits.address) % 90000);
+    return traits;
 }
 
 void SimRegistry::loadOnce()
@@ -105,7 +105,7 @@ VEXA_Nodra_ErrorCode SimRegistry::reloadLocked(const std::string& configPath)
             }
             const std::string where = configPath + ", section [" + section.name + "]: ";
             DeviceUrl parsed;
-            BoardSpec spec;
+            BoardTraits traits;
             if (url.empty()) {
                 problem = where + "no Url=";
                 break;
@@ -114,17 +114,17 @@ VEXA_Nodra_ErrorCode SimRegistry::reloadLocked(const std::string& configPath)
                 problem = where + problem;
                 break;
             }
-            spec = builtInSpec(parsed);
-            if (!applySettings(spec, settings, problem) || !checkSpec(spec, problem)) {
+            traits = builtInTraits(parsed);
+            if (!applySettings(traits, settings, problem) || !checkTraits(traits, problem)) {
                 problem = where + problem;
                 break;
             }
-            if (definitions.count(spec.address) != 0) {
-                problem = where + "a second board at " + spec.address;
+            if (definitions.count(traits.address) != 0) {
+                problem = where + "a second board at " + traits.address;
                 break;
             }
-            openResults[spec.address] = spec.openResult;
-            definitions[spec.address] = spec;
+            openResults[traits.address] = traits.openResult;
+            definitions[traits.address] = traits;
             problem.clear();
         }
     }
@@ -134,13 +134,13 @@ VEXA_Nodra_ErrorCode SimRegistry::reloadLocked(const std::string& configPath)
     return LastError::fail(NODRA_BAD_LIBRARY_STATE, configProblem);
 }
 
-VEXA_Nodra_ErrorCode SimRegistry::specFor(const std::string& url, BoardSpec& spec, std::string& problem) const
+VEXA_Nodra_ErrorCode SimRegistry::traitsFor(const std::string& url, BoardTraits& traits, std::string& problem) const
 {
     DeviceUrl parsed;
     if (!parsed.parse(url, problem))
         return NODRA_INVALID_PARAM;
     const auto defined = definitions.find(parsed.address());
-    spec = defined != definitions.end() ? defined->second : builtInSpec(parsed);
+    traits = defined != definitions.end() ? defined->second : builtInTraits(parsed);
     return NODRA_OK;
 }
 
@@ -149,14 +149,14 @@ VEXA_Nodra_ErrorCode SimRegistry::boardLocked(const std::string& url, std::share
     loadOnce();
     if (!configProblem.empty())
         return LastError::fail(NODRA_BAD_LIBRARY_STATE, configProblem);
-    BoardSpec spec;
+    BoardTraits traits;
     std::string problem;
-    const VEXA_Nodra_ErrorCode result = specFor(url, spec, problem);
+    const VEXA_Nodra_ErrorCode result = traitsFor(url, traits, problem);
     if (result != NODRA_OK)
         return LastError::fail(result, problem);
-    std::shared_ptr<Board>& existing = boards[spec.address];
+    std::shared_ptr<Board>& existing = boards[traits.address];
     if (!existing)
-        existing = std::make_shared<Board>(spec);
+        existing = std::make_shared<Board>(traits);
     board = existing;
     return NODRA_OK;
 }
@@ -174,7 +174,7 @@ VEXA_Nodra_ErrorCode SimRegistry::boardForOpen(const std::string& url, std::shar
     const VEXA_Nodra_ErrorCode result = boardLocked(url, board);
     if (result != NODRA_OK)
         return result;
-    const auto configured = openResults.find(board->spec().address);
+    const auto configured = openResults.find(board->traits().address);
     openResult = configured == openResults.end() ? NODRA_OK : configured->second;
     return NODRA_OK;
 }
@@ -187,12 +187,12 @@ VEXA_Nodra_ErrorCode SimRegistry::define(const std::string& url, const std::stri
     std::string problem;
     if (!parsed.parse(url, problem))
         return LastError::fail(NODRA_INVALID_PARAM, problem);
-    BoardSpec spec = builtInSpec(parsed);
-    if (!applySettings(spec, settings, problem) || !checkSpec(spec, problem))
+    BoardTraits traits = builtInTraits(parsed);
+    if (!applySettings(traits, settings, problem) || !checkTraits(traits, problem))
         return LastError::fail(NODRA_INVALID_VALUE, problem);
-    definitions[spec.address] = spec;
-    openResults[spec.address] = spec.openResult;
-    boards.erase(spec.address); // the next open meets the new board
+    definitions[traits.address] = traits;
+    openResults[traits.address] = traits.openResult;
+    boards.erase(traits.address); // the next open meets the new board
     return NODRA_OK;
 }
 
@@ -200,12 +200,12 @@ VEXA_Nodra_ErrorCode SimRegistry::setOpenResult(const std::string& url, VEXA_Nod
 {
     std::lock_guard<std::mutex> lock(mutex);
     loadOnce();
-    BoardSpec spec;
+    BoardTraits traits;
     std::string problem;
-    const VEXA_Nodra_ErrorCode parsed = specFor(url, spec, problem);
+    const VEXA_Nodra_ErrorCode parsed = traitsFor(url, traits, problem);
     if (parsed != NODRA_OK)
         return LastError::fail(parsed, problem);
-    openResults[spec.address] = result;
+    openResults[traits.address] = result;
     return NODRA_OK;
 }
 

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "Board.h"
-#include "BoardSpec.h"
+#include "BoardTraits.h"
 #include "DeviceUrl.h"
 
 #include <map>
@@ -35,20 +35,20 @@ public:
     // The same with the file named by NODRA_SIM_CONFIG.
     VEXA_Nodra_ErrorCode reloadFromEnvironment();
 
-    // The spec of a board the registry does not define.
-    static BoardSpec builtInSpec(const DeviceUrl& url);
+    // The traits of a board the registry does not define.
+    static BoardTraits builtInTraits(const DeviceUrl& url);
 
 private:
     SimRegistry() = default;
     void loadOnce(); // with the mutex held
     VEXA_Nodra_ErrorCode reloadLocked(const std::string& configPath);
     VEXA_Nodra_ErrorCode boardLocked(const std::string& url, std::shared_ptr<Board>& board);
-    VEXA_Nodra_ErrorCode specFor(const std::string& url, BoardSpec& spec, std::string& problem) const;
+    VEXA_Nodra_ErrorCode traitsFor(const std::string& url, BoardTraits& traits, std::string& problem) const;
 
     std::mutex mutex;
     bool loaded = false;
     std::string configProblem; // a broken NODRA_SIM_CONFIG: every open fails with it
-    std::map<std::string, BoardSpec> definitions; // by address
+    std::map<std::string, BoardTraits> definitions; // by address
     std::map<std::string, std::shared_ptr<Board>> boards; // by address
     std::map<std::string, VEXA_Nodra_ErrorCode> openResults; // by address
 };

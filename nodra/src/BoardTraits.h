@@ -13,7 +13,7 @@
 
 namespace nodra {
 
-struct BoardSpec {
+struct BoardTraits {
     std::string address; // the board's URL in one spelling
     int generation = 2;
     std::string family = "G320";
@@ -45,18 +45,18 @@ struct BoardSpec {
     double samplePeriodNs() const { return 1000.0 / sampleRateMHz; }
 };
 
-// The family's facts on a spec whose family is set: channels, rate, bits, groups, model name...
+// Fills in the family's facts once the family is set: channels, rate, bits, groups, model name...
 // False for a family code the simulator does not know.
-bool applyFamilyDefaults(BoardSpec& spec, const std::string& family);
+bool applyFamilyDefaults(BoardTraits& traits, const std::string& family);
 
 // One registry setting ("Family", "Channels", "OpenResult", "FailRead", ...); keys in any letter
 // case, unknown keys kept in extra. False with the reason for a value that does not fit.
-bool applySetting(BoardSpec& spec, const std::string& key, const std::string& value, std::string& problem);
+bool applySetting(BoardTraits& traits, const std::string& key, const std::string& value, std::string& problem);
 
 // Settings of a whole "Key=value;Key=value" text, applied in order ("Family" first when present).
-bool applySettings(BoardSpec& spec, const std::string& settings, std::string& problem);
+bool applySettings(BoardTraits& traits, const std::string& settings, std::string& problem);
 
-// Whether the spec describes a board the models can build (counts in range, groups dividing...).
-bool checkSpec(const BoardSpec& spec, std::string& problem);
+// Whether the traits describe a board the models can build (counts in range, groups dividing...).
+bool checkTraits(const BoardTraits& traits, std::string& problem);
 
 } // namespace nodra

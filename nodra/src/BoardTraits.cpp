@@ -1,5 +1,5 @@
 // Family facts of the simulated boards and the registry settings that change them.
-#include "BoardSpec.h"
+#include "BoardTraits.h"
 
 #include "Text.h"
 
@@ -74,29 +74,29 @@ std::vector<std::string> pathList(const std::string& value)
 
 } // namespace
 
-bool applyFamilyDefaults(BoardSpec& spec, const std::string& family)
+bool applyFamilyDefaults(BoardTraits& traits, const std::string& family)
 {
     for (const FamilyFacts& f : families) {
         if (!text::equalsNoCase(family, f.code))
             continue;
-        spec.family = f.code;
-        spec.generation = f.generation;
-        spec.channels = f.channels;
-        spec.sampleRateMHz = f.sampleRateMHz;
-        spec.adcBits = f.adcBits;
-        spec.vgaCount = f.vgaCount;
-        spec.groupCount = f.groupCount;
-        spec.modelName = f.modelName;
-        spec.firmwareRelease = f.generation == 2 ? "2024.03.1" : "4.22";
-        spec.rocRelease = f.generation == 2 ? "" : "4.25";
-        spec.inputRangeVpp = 2.0;
-        spec.maxRawDataSize = 8u << 20;
+        traits.family = f.code;
+        traits.generation = f.generation;
+        traits.channels = f.channels;
+        traits.sampleRateMHz = f.sampleRateMHz;
+        traits.adcBits = f.adcBits;
+        traits.vgaCount = f.vgaCount;
+        traits.groupCount = f.groupCount;
+        traits.modelName = f.modelName;
+        traits.firmwareRelease = f.generation == 2 ? "2024.03.1" : "4.22";
+        traits.rocRelease = f.generation == 2 ? "" : "4.25";
+        traits.inputRangeVpp = 2.0;
+        traits.maxRawDataSize = 8u << 20;
         return true;
     }
     return false;
 }
 
-bool applySetting(BoardSpec& spec, const std::string& rawKey, const std::string& rawValue, std::string& problem)
+bool applySetting(BoardTraits& traits, const std::string& rawKey, const std::string& rawValue, std::string& problem)
 {
     const std::string key = text::lower(text::trim(rawKey));
     const std::string value = text::trim(rawValue);
@@ -107,87 +107,87 @@ bool applySetting(BoardSpec& spec, const std::string& rawKey, const std::string&
         return false;
     };
     if (key == "family") {
-        if (!applyFamilyDefaults(spec, value))
+        if (!applyFamilyDefaults(traits, value))
             return bad("unknown family (G310, G320, G325, G331, XX320, XX331, XX304, XX305, XX310, XX300)");
     } else if (key == "modelname") {
-        spec.modelName = value;
+        traits.modelName = value;
     } else if (key == "serial") {
         if (!parseInt(value, 0, 4294967295LL, n))
             return bad("expected an unsigned 32-bit number");
-        spec.serial = std::to_string(n);
+        traits.serial = std::to_string(n);
     } else if (key == "fwtype") {
-        spec.fwType = value;
+        traits.fwType = value;
     } else if (key == "formfactor") {
-        spec.formFactor = value;
+        traits.formFactor = value;
     } else if (key == "firmwarerelease") {
-        spec.firmwareRelease = value;
+        traits.firmwareRelease = value;
     } else if (key == "rocrelease") {
-        spec.rocRelease = value;
+        traits.rocRelease = value;
     } else if (key == "sfplinkprotocol") {
-        spec.sfpLinkProtocol = value;
+        traits.sfpLinkProtocol = value;
     } else if (key == "channels") {
         if (!parseInt(value, 1, 64, n))
             return bad("expected 1 to 64");
-        spec.channels = static_cast<int>(n);
+        traits.channels = static_cast<int>(n);
     } else if (key == "sampleratemhz") {
         if (!text::parseNumber(value, d) || d < 1 || d > 10000)
             return bad("expected 1 to 10000 (MHz)");
-        spec.sampleRateMHz = d;
+        traits.sampleRateMHz = d;
     } else if (key == "adcbits") {
         if (!parseInt(value, 8, 16, n))
             return bad("expected 8 to 16");
-        spec.adcBits = static_cast<int>(n);
+        traits.adcBits = static_cast<int>(n);
     } else if (key == "inputrange") {
         if (!text::parseNumber(value, d) || d <= 0 || d > 100)
             return bad("expected a range in Vpp");
-        spec.inputRangeVpp = d;
+        traits.inputRangeVpp = d;
     } else if (key == "vgas") {
         if (!parseInt(value, 0, 64, n))
             return bad("expected 0 to 64");
-        spec.vgaCount = static_cast<int>(n);
+        traits.vgaCount = static_cast<int>(n);
     } else if (key == "groups") {
         if (!parseInt(value, 0, 64, n))
             return bad("expected 0 to 64");
-        spec.groupCount = static_cast<int>(n);
+        traits.groupCount = static_cast<int>(n);
     } else if (key == "maxrawdatasize") {
         if (!parseInt(value, 4096, 1LL << 32, n))
             return bad("expected 4096 to 4294967296 bytes");
-        spec.maxRawDataSize = static_cast<uint64_t>(n);
+        traits.maxRawDataSize = static_cast<uint64_t>(n);
     } else if (key == "openresult") {
         if (!parseInt(value, -1000, 0, n))
             return bad("expected 0 or a negative result code");
-        spec.openResult = static_cast<VEXA_Nodra_ErrorCode>(n);
+        traits.openResult = static_cast<VEXA_Nodra_ErrorCode>(n);
     } else if (key == "answering") {
-        if (!parseBool(value, spec.answering))
+        if (!parseBool(value, traits.answering))
             return bad("expected true or false");
     } else if (key == "errorflags") {
         uint64_t flags = 0;
         if (!text::parseUnsigned(value, flags) || flags > 0xFFFFFFFFu)
             return bad("expected a 32-bit decimal or 0x mask");
-        spec.errorFlags = static_cast<uint32_t>(flags);
+        traits.errorFlags = static_cast<uint32_t>(flags);
     } else if (key == "failread") {
-        spec.failRead = pathList(value);
+        traits.failRead = pathList(value);
     } else if (key == "failwrite") {
-        spec.failWrite = pathList(value);
+        traits.failWrite = pathList(value);
     } else if (key == "failcommand") {
-        spec.failCommand = pathList(value);
+        traits.failCommand = pathList(value);
     } else if (key == "failcode") {
         if (!parseInt(value, -1000, -1, n))
             return bad("expected a negative result code");
-        spec.failCode = static_cast<VEXA_Nodra_ErrorCode>(n);
+        traits.failCode = static_cast<VEXA_Nodra_ErrorCode>(n);
     } else if (key == "rebootms") {
         if (!parseInt(value, 0, 600000, n))
             return bad("expected 0 to 600000 ms");
-        spec.rebootMs = static_cast<int>(n);
+        traits.rebootMs = static_cast<int>(n);
     } else if (key == "url" || key.empty()) {
         // The registry reads the address itself.
     } else {
-        spec.extra[key] = value;
+        traits.extra[key] = value;
     }
     return true;
 }
 
-bool applySettings(BoardSpec& spec, const std::string& settings, std::string& problem)
+bool applySettings(BoardTraits& traits, const std::string& settings, std::string& problem)
 {
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const std::string& part : text::split(settings, ';')) {
@@ -206,28 +206,28 @@ bool applySettings(BoardSpec& spec, const std::string& settings, std::string& pr
             pairs.emplace_back(key, value);
     }
     for (const auto& pair : pairs) {
-        if (!applySetting(spec, pair.first, pair.second, problem))
+        if (!applySetting(traits, pair.first, pair.second, problem))
             return false;
     }
     return true;
 }
 
-bool checkSpec(const BoardSpec& spec, std::string& problem)
+bool checkTraits(const BoardTraits& traits, std::string& problem)
 {
-    if (spec.family == "G325" && (spec.vgaCount < 1 || spec.channels % spec.vgaCount != 0)) {
+    if (traits.family == "G325" && (traits.vgaCount < 1 || traits.channels % traits.vgaCount != 0)) {
         problem = "a G325 board needs a number of amplifiers (Vgas) that divides its channels";
         return false;
     }
-    if (spec.family == "XX320" && (spec.groupCount < 1 || spec.channels % spec.groupCount != 0)) {
+    if (traits.family == "XX320" && (traits.groupCount < 1 || traits.channels % traits.groupCount != 0)) {
         problem = "an XX320 board needs a number of groups (Groups) that divides its channels";
         return false;
     }
-    if (spec.fwType.empty() || spec.modelName.empty() || spec.serial.empty()) {
+    if (traits.fwType.empty() || traits.modelName.empty() || traits.serial.empty()) {
         problem = "firmware type, model name and serial number must not be empty";
         return false;
     }
-    if (spec.fwType.size() > 255 || spec.modelName.size() > 255 || spec.formFactor.size() > 255
-        || spec.firmwareRelease.size() > 255) {
+    if (traits.fwType.size() > 255 || traits.modelName.size() > 255 || traits.formFactor.size() > 255
+        || traits.firmwareRelease.size() > 255) {
         problem = "identity texts are limited to 255 characters";
         return false;
     }
