@@ -1,5 +1,8 @@
-// Speed of the event builder with merged files off.
+// Speed of the event builder with merged files off, and of the event ring's hand-over alone.
 //
+// BM_RingHandOver: one producer thread hands events over through one board's ring to a consumer
+// that takes them one at a time and sleeps on an arrival notifier while the ring is empty, as the
+// builder does; the ceiling the builder works under.
 // BM_BuilderSmall/<boards>: events of 1 channel of 128 samples from 1 or 4 boards in a chained
 // start mode (matching window), each board's ring filled by a producer thread that hands over
 // events as fast as the ring takes them. Goal: at least 1,000,000 merged events/s from one board,
@@ -18,6 +21,7 @@
 #include "acquisition/deviceReadoutThread.h"
 #include "acquisition/eventBuildThread.h"
 #include "app/Ostrel2.h"
+#include "device/EventArrivalNotifier.h"
 #include "device/VEXAKel2Device.h"
 
 #include <VEXA_Nodra.h>
@@ -72,6 +76,50 @@ void produce(VEXADevice& board, int events)
     }
     board.poolReleased = true;
 }
+
+void BM_RingHandOver(benchmark::State& state)
+{
+    const int events = 500000;
+    auto board = offlineBoard(0, 1, kSmallSamples);
+    auto notifier = std::make_shared<EventArrivalNotifier>();
+    board->AttachEventArrivalNotifier(notifier);
+    qint64 taken = 0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        board->AllocEventBuffers(kSmallSamples, VEXADevice::kEventRingSize);
+        QElapsedTimer clock;
+        clock.start();
+        std::thread producer(produce, std::ref(*board), events);
+        int slot = 0;
+        quint64 sum = 0;
+        bool sleepAnnounced = false;
+        quint64 token = 0;
+        for (int k = 0; k < events;) {
+            if (board->TakeEvent(slot, [&sum](EventBuffer& event) { sum += event.triggerId; })) {
+                slot = (slot + 1) % VEXADevice::kEventRingSize;
+                ++k;
+                if (sleepAnnounced)
+                    notifier->cancelSleep();
+                sleepAnnounced = false;
+            } else if (!sleepAnnounced) {
+                token = notifier->prepareSleep();
+                sleepAnnounced = true;
+            } else {
+                notifier->sleep(token, std::chrono::milliseconds(1));
+                sleepAnnounced = false;
+            }
+        }
+        producer.join();
+        benchmark::DoNotOptimize(sum);
+        const double run = clock.nsecsElapsed() * 1e-9;
+        state.SetIterationTime(run);
+        seconds += run;
+        taken += events;
+    }
+    board->DetachEventArrivalNotifier(notifier.get());
+    state.counters["events/s"] = benchmark::Counter(double(taken) / seconds);
+}
+BENCHMARK(BM_RingHandOver)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void prepareWindow(const QList<VEXADevice*>& boards)
 {

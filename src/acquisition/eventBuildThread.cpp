@@ -16,10 +16,6 @@
 #include <algorithm>
 #include <chrono>
 
-#ifdef Q_OS_LINUX
-#include <sys/prctl.h>
-#endif
-
 namespace {
 // Record length (samples, below) to plot period (ms).
 struct PlotPeriodStep
@@ -38,16 +34,6 @@ constexpr int kLongestPlotPeriodMs = 4000;
 void handOver(std::mutex& mutex)
 {
     std::lock_guard<std::mutex> lock(mutex);
-}
-
-// An idle pass waits a few microseconds at first. The system would let such a wait run 50 µs
-// late, long enough for a fast reader to fill its ring and stop; the builder's thread asks for
-// waits that end on time.
-void shortenTimerSlack()
-{
-#ifdef Q_OS_LINUX
-    prctl(PR_SET_TIMERSLACK, 1UL);
-#endif
 }
 } // namespace
 
@@ -168,21 +154,13 @@ void eventBuildThread::stopRun()
 {
     waitForPlotTaskFromOutside();
     quitRequested = true;
-    {
-        std::lock_guard<std::mutex> lock(idleMutex);
-        ++wakeCount;
-    }
-    idleWake.notify_all();
+    arrivals->wake();
 }
 
 void eventBuildThread::startRun()
 {
     running = true;
-    {
-        std::lock_guard<std::mutex> lock(idleMutex);
-        ++wakeCount;
-    }
-    idleWake.notify_all();
+    arrivals->wake();
 }
 
 void eventBuildThread::setTraceSource(int trace, const QString& boardName, int channel)
@@ -219,9 +197,9 @@ QHash<int, int> eventBuildThread::traceSourceTable()
 
 void eventBuildThread::run()
 {
-    shortenTimerSlack();
     openMergedFiles();
     resetLoopState();
+    attachToRings();
     if (startMode.contains(QLatin1String("ASYNC")))
         buildEventsAsync();
     else if (!fullMatchingOnly && !offline)
@@ -232,6 +210,7 @@ void eventBuildThread::run()
         buildEventsFullMatch();
     else
         buildEventsFullMatchNoWait();
+    detachFromRings();
     closeMergedFiles();
 }
 
@@ -246,7 +225,7 @@ void eventBuildThread::resetLoopState()
     eventCount = 0;
     firstPlot = true;
     firstGap = true;
-    idleWaitUs = kIdleWaitMinUs;
+    sleepAnnounced = false;
     runClock.start();
     passNowMs = 0;
     lastPlotLaunchMs = 0;
@@ -258,12 +237,18 @@ bool eventBuildThread::fetchEvent(int b, GapRule rule)
 {
     BoardCursor& cursor = cursors[static_cast<std::size_t>(b)];
     // The ring's lock is held while the event is copied; the builder's own lock is taken inside it.
-    const bool taken = boards[b]->TakeEvent(cursor.readIndex, [this, b](EventBuffer& buffer) {
+    quint32 eventSize = 0;
+    const bool taken = boards[b]->TakeEvent(cursor.readIndex, [this, b, &eventSize](EventBuffer& buffer) {
         std::lock_guard<std::mutex> lock(builderMutex);
         copyEvent(b, buffer);
+        eventSize = buffer.eventSize;
     });
     if (!taken)
         return false;
+    // Counted once the ring is free again for its reader.
+    runStatistics->addReadEvents(b, 1);
+    runStatistics->addReadBytes(b, static_cast<int>(eventSize));
+    runStatistics->addTotalBytes(static_cast<int>(eventSize));
     cursor.readIndex = (cursor.readIndex + 1) % VEXADevice::kEventRingSize;
     countLostEvents(b, cursor.counter, rule);
     cursor.pending = true;
@@ -291,10 +276,6 @@ void eventBuildThread::copyEvent(int b, const EventBuffer& buffer)
         event->storeChannel(b, c, count != 0 ? buffer.samples[static_cast<std::size_t>(c)] : nullptr, count, delivered);
     }
     event->maxSamples[static_cast<std::size_t>(b)] = event->largestSampleCount(b);
-
-    runStatistics->addReadEvents(b, 1);
-    runStatistics->addReadBytes(b, static_cast<int>(buffer.eventSize));
-    runStatistics->addTotalBytes(static_cast<int>(buffer.eventSize));
 }
 
 void eventBuildThread::countLostEvents(int b, quint32 counter, GapRule rule)
@@ -386,17 +367,48 @@ void eventBuildThread::waitForPlotTaskFromOutside()
 
 void eventBuildThread::idleWait()
 {
-    std::unique_lock<std::mutex> lock(idleMutex);
-    const quint64 seen = wakeCount;
-    idleWake.wait_for(lock, std::chrono::microseconds(idleWaitUs), [&] { return wakeCount != seen; });
-    idleWaitUs = std::min(idleWaitUs * 2, kIdleWaitMaxUs);
+    if (!sleepAnnounced) {
+        // The next pass looks at the rings after the announcement, so an event published after
+        // that look always ends the sleep.
+        sleepToken = arrivals->prepareSleep();
+        sleepAnnounced = true;
+        return;
+    }
+    arrivals->sleep(sleepToken, std::chrono::microseconds(kIdleSleepBoundUs));
+    sleepAnnounced = false;
+}
+
+void eventBuildThread::cancelIdleSleep()
+{
+    if (!sleepAnnounced)
+        return;
+    arrivals->cancelSleep();
+    sleepAnnounced = false;
 }
 
 void eventBuildThread::waitForStart()
 {
-    std::unique_lock<std::mutex> lock(idleMutex);
-    const quint64 seen = wakeCount;
-    idleWake.wait_for(lock, std::chrono::microseconds(kIdleWaitMaxUs), [&] { return wakeCount != seen; });
+    sleepAnnounced = false;
+    const quint64 token = arrivals->prepareSleep();
+    if (running || quitRequested)
+        arrivals->cancelSleep();
+    else
+        arrivals->sleep(token, std::chrono::microseconds(kIdleSleepBoundUs));
+}
+
+// Every event published into a ring of the run ends an idle sleep of the builder.
+void eventBuildThread::attachToRings()
+{
+    for (int b : runBoards)
+        boards[b]->AttachEventArrivalNotifier(arrivals);
+}
+
+// From here on the rings no longer tell the builder (a reader publishing at this moment may still
+// wake the notifier once, through its own share of it).
+void eventBuildThread::detachFromRings()
+{
+    for (int b : runBoards)
+        boards[b]->DetachEventArrivalNotifier(arrivals.get());
 }
 
 bool eventBuildThread::endCheck()

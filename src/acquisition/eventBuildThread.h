@@ -25,6 +25,7 @@
 #include "GlobalEvent.h"
 #include "MergedFileWriter.h"
 #include "OutputFile.h"
+#include "device/EventArrivalNotifier.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
@@ -36,7 +37,6 @@
 #include <QVector>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -57,9 +57,9 @@ public:
     static constexpr int kPlotTraces = 8;
     // A board of the run that delivers nothing is waited for this long (online matching loops).
     static constexpr qint64 kBoardWaitMs = 100;
-    // Bounds of an idle pass's wait for new events: it starts short and grows while nothing comes.
-    static constexpr int kIdleWaitMinUs = 2;
-    static constexpr int kIdleWaitMaxUs = 1000;
+    // An idle builder sleeps until an event arrives in a ring of the run, or this long at most:
+    // readers that finish, disarmed boards and the end of a board's wait need no event to be seen.
+    static constexpr int kIdleSleepBoundUs = 1000;
 
     // Every board of the list takes part in the run.
     eventBuildThread(Ostrel2* mainWindow, QList<VEXADevice*> boards);
@@ -162,8 +162,14 @@ private:
     // Any other thread's wait for the task launched last.
     void waitForPlotTaskFromOutside();
     bool endCheck();
+    // Called after a pass that found nothing to do: the first call announces a sleep (the next
+    // pass looks at the rings once more), the second one sleeps.
     void idleWait();
+    // Called after a pass that took an event: no sleep is pending any more.
+    void cancelIdleSleep();
     void waitForStart();
+    void attachToRings();
+    void detachFromRings();
     void openMergedFiles();
     void closeMergedFiles();
     void reportMergedFileError();
@@ -212,11 +218,10 @@ private:
     QTimeZone localZone;
     bool saveMerged = false;
 
-    // Idle waits: woken early by startRun and stopRun.
-    std::mutex idleMutex;
-    std::condition_variable idleWake;
-    quint64 wakeCount = 0;             // under idleMutex
-    int idleWaitUs = kIdleWaitMinUs;
+    // Idle sleeps: ended by an event published into a ring of the run, by startRun and stopRun.
+    std::shared_ptr<EventArrivalNotifier> arrivals = std::make_shared<EventArrivalNotifier>();
+    quint64 sleepToken = 0;            // builder thread: the token of the sleep announced
+    bool sleepAnnounced = false;       // builder thread: an idle pass has announced a sleep
 
     // Loop state of the run.
     std::vector<BoardCursor> cursors;  // per board index

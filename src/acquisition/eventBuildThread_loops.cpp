@@ -32,7 +32,7 @@ void eventBuildThread::buildEventsAsync()
                 idleWait();
                 continue;
             }
-            idleWaitUs = kIdleWaitMinUs;
+            cancelIdleSleep();
             {
                 std::lock_guard<std::mutex> lock(builderMutex);
                 event->eventNumber = eventCount++;
@@ -93,7 +93,7 @@ void eventBuildThread::buildMatchedEvents(bool fullMatch, bool waitForBoards)
             if (pass.disarmed && fullMatch)
                 return;
             if (pass.tookEvent)
-                idleWaitUs = kIdleWaitMinUs;
+                cancelIdleSleep();
             if (!pass.anyEvent) {
                 if (waitForBoards) {
                     for (int b : runBoards)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DeviceParameter.h"
+#include "EventArrivalNotifier.h"
 #include "EventBuffer.h"
 #include "VEXANodraException.h"
 
@@ -153,20 +154,31 @@ public:
 
     // ---- Event ring (one producer, one consumer) --------------------------------------------
     // Producer: waits while the ring is full; returns false when stopRequested() turned true or no
-    // ring is allocated
-    // (checked under ringMutex, so a stop request made before WakeEventProducer is never missed).
+    // ring is allocated. stopRequested is called only when the producer looks at the ring, under
+    // ringMutex, so a stop request made before WakeEventProducer is never missed; while slots it
+    // saw free at its last look remain unfilled it returns true at once without looking (a stop
+    // request is then seen by the producer's own loop).
     // The slot it then fills is its own until PublishEvent; no lock is held while it fills it.
     bool WaitForFreeEventSlot(const std::function<bool()>& stopRequested);
-    // Producer: hands the filled slot to the consumer (filledBuffers + 1).
+    // Producer: hands the filled slot to the consumer (filledBuffers + 1) and tells the attached
+    // arrival notifier, if any.
     void PublishEvent();
-    // Consumer: when the ring holds an event, calls consume on eventPool[slot] under ringMutex,
-    // releases the slot and wakes a producer waiting on a full ring; false when the ring is empty.
+    // Consumer: when the ring holds an event, calls consume on eventPool[slot] under ringMutex and
+    // releases the slot; false when the ring is empty. A producer waiting on the full ring is woken
+    // once the ring has drained to half (it then refills in one go instead of one event per wake).
     bool TakeEvent(int slot, const std::function<void(EventBuffer&)>& consume);
     // Wakes a producer waiting on a full ring (a stop request).
     void WakeEventProducer();
     // Empties the ring's count and wakes a waiting producer (end of a run).
     void ClearEventRing();
     int FilledEventBuffers();
+    // Whether the producer is waiting on the full ring and has not been woken yet.
+    bool EventProducerWaiting();
+    // Consumer: from now on every PublishEvent tells notifier (one notifier for all the rings the
+    // consumer empties). Detaching acts only on the notifier attached; a producer that was
+    // publishing meanwhile may still wake it once, through its own share of it.
+    void AttachEventArrivalNotifier(std::shared_ptr<EventArrivalNotifier> notifier);
+    void DetachEventArrivalNotifier(const EventArrivalNotifier* notifier);
 
     // ---- Raw ring (one producer, one consumer) ----------------------------------------------
     // Zeroes rawFilled and every rawSizes entry.
@@ -276,6 +288,11 @@ private:
     bool FirmwareUsesUdp();
     QString RawEndpointPath();
 
+    // Producer's count of slots it saw free and has not filled yet; reset when the ring changes.
+    std::atomic<int> knownFreeEventSlots{0};
+    bool eventProducerWaiting = false;    // under ringMutex: set by the waiting producer, cleared by
+                                          // the consumer that wakes it or by the producer itself
+    std::shared_ptr<EventArrivalNotifier> arrivalNotifier;  // under ringMutex
     std::condition_variable rawNotFull;   // the raw producer waits on it while six buffers are filled
     std::condition_variable rawNotEmpty;  // the raw consumer waits on it while no buffer is filled
     mutable std::mutex statusMutex;       // guards statusText

@@ -1,6 +1,8 @@
 // The board's event ring (30 decoded events) and raw ring (6 raw blocks): allocation and the
 // hand-over between one producer (the reader) and one consumer (the builder or the raw writer).
-// A ring's mutex is held only to publish and to take, never while a slot is being filled.
+// A ring's mutex is held only to publish and to take, never while a slot is being filled; a full
+// ring's producer is woken once half of the ring is free again, and a consumer emptying several
+// rings can sleep on one notifier that every publication tells.
 #include "VEXADevice.h"
 
 #include <chrono>
@@ -13,6 +15,7 @@ void VEXADevice::AllocEventBuffers(quint64 samples, int count)
     {
         std::lock_guard<std::mutex> lock(ringMutex);
         filledBuffers = 0;
+        knownFreeEventSlots = 0;
     }
     // Records left from an earlier run (a raw-save run has no builder to release them) go first.
     eventPool.clear();
@@ -28,35 +31,65 @@ void VEXADevice::FreeEventBuffers()
     poolReleased = true;
     std::lock_guard<std::mutex> lock(ringMutex);
     filledBuffers = 0;
+    knownFreeEventSlots = 0;
 }
 
 bool VEXADevice::WaitForFreeEventSlot(const std::function<bool()>& stopRequested)
 {
+    // Slots the producer saw free at its last look stay free until it fills them (only the
+    // consumer frees slots), so it looks at the ring again only once they are used up.
+    if (knownFreeEventSlots.load(std::memory_order_relaxed) > 0)
+        return true;
     std::unique_lock<std::mutex> lock(ringMutex);
     const int capacity = static_cast<int>(eventPool.size());
     if (capacity == 0)
         return false;
-    while (filledBuffers >= capacity && !stopRequested())
+    while (filledBuffers >= capacity && !stopRequested()) {
+        eventProducerWaiting = true;
         ringNotFull.wait(lock);
+    }
+    eventProducerWaiting = false;
+    knownFreeEventSlots.store(capacity - filledBuffers, std::memory_order_relaxed);
     return !stopRequested();
 }
 
 void VEXADevice::PublishEvent()
 {
-    std::lock_guard<std::mutex> lock(ringMutex);
-    if (filledBuffers < static_cast<int>(eventPool.size()))
-        ++filledBuffers;
+    std::shared_ptr<EventArrivalNotifier> sleeper;
+    {
+        std::lock_guard<std::mutex> lock(ringMutex);
+        if (filledBuffers < static_cast<int>(eventPool.size()))
+            ++filledBuffers;
+        if (knownFreeEventSlots.load(std::memory_order_relaxed) > 0)
+            knownFreeEventSlots.fetch_sub(1, std::memory_order_relaxed);
+        if (arrivalNotifier && arrivalNotifier->claimSleeper())
+            sleeper = arrivalNotifier;
+    }
+    // Woken after the unlock, so that the consumer does not wake up only to wait for the mutex;
+    // the shared notifier outlives a consumer that detaches meanwhile.
+    if (sleeper)
+        sleeper->wake();
 }
 
 bool VEXADevice::TakeEvent(int slot, const std::function<void(EventBuffer&)>& consume)
 {
-    std::lock_guard<std::mutex> lock(ringMutex);
-    if (filledBuffers <= 0 || slot < 0 || slot >= static_cast<int>(eventPool.size()))
-        return false;
-    consume(*eventPool[static_cast<std::size_t>(slot)]);
-    if (filledBuffers == static_cast<int>(eventPool.size()))
+    bool wakeProducer = false;
+    {
+        std::lock_guard<std::mutex> lock(ringMutex);
+        const int capacity = static_cast<int>(eventPool.size());
+        if (filledBuffers <= 0 || slot < 0 || slot >= capacity)
+            return false;
+        consume(*eventPool[static_cast<std::size_t>(slot)]);
+        --filledBuffers;
+        // The producer waits only on a full ring and fills nothing meanwhile, so every take on the
+        // way down passes here: the one that reaches half wakes it.
+        wakeProducer = eventProducerWaiting && filledBuffers <= capacity / 2;
+        if (wakeProducer)
+            eventProducerWaiting = false;
+    }
+    // Woken after the unlock, so that it does not wake up only to wait for the mutex.
+    if (wakeProducer)
         ringNotFull.notify_all();
-    --filledBuffers;
     return true;
 }
 
@@ -77,6 +110,25 @@ int VEXADevice::FilledEventBuffers()
 {
     std::lock_guard<std::mutex> lock(ringMutex);
     return filledBuffers;
+}
+
+bool VEXADevice::EventProducerWaiting()
+{
+    std::lock_guard<std::mutex> lock(ringMutex);
+    return eventProducerWaiting;
+}
+
+void VEXADevice::AttachEventArrivalNotifier(std::shared_ptr<EventArrivalNotifier> notifier)
+{
+    std::lock_guard<std::mutex> lock(ringMutex);
+    arrivalNotifier = std::move(notifier);
+}
+
+void VEXADevice::DetachEventArrivalNotifier(const EventArrivalNotifier* notifier)
+{
+    std::lock_guard<std::mutex> lock(ringMutex);
+    if (arrivalNotifier.get() == notifier)
+        arrivalNotifier.reset();
 }
 
 // ---- Raw ring ---------------------------------------------------------------------------------

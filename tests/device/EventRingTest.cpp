@@ -1,14 +1,19 @@
 // The event ring and raw ring hand-over between one producer and one consumer: a full ring holds
-// its producer until the consumer takes an event, a stop request releases it, events arrive whole
-// and in order, and a raw block of 0 bytes leaves the raw ring as it was.
+// its producer until half of it is free again, a stop request releases it, events arrive whole
+// and in order, a consumer sleeping across several rings is woken by every publication it waits
+// for, and a raw block of 0 bytes leaves the raw ring as it was.
 #include "SimBoardFixture.h"
 #include "TestRunner.h"
 
 #include <QSemaphore>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 // An offline board with a ring of `count` buffers of `samples` samples on `channels` channels.
@@ -20,6 +25,34 @@ std::unique_ptr<BaseTestDevice> ringBoard(int channels, quint64 samples, int cou
     board->AllocEventBuffers(samples, count);
     return board;
 }
+
+// A producer thread on board's ring; when it is left behind (a failed check) it is told to give up,
+// woken and joined.
+class ProducerThread
+{
+public:
+    template<typename Body>
+    ProducerThread(VEXADevice& board, Body body)
+        : board(board)
+        , thread([this, body] { body(giveUp); })
+    {
+    }
+    ~ProducerThread() { join(); }
+
+    void join()
+    {
+        if (!thread.joinable())
+            return;
+        giveUp = true;
+        board.WakeEventProducer();
+        thread.join();
+    }
+
+private:
+    VEXADevice& board;
+    std::atomic<bool> giveUp{false};
+    std::thread thread;
+};
 
 void fillRing(VEXADevice& board)
 {
@@ -92,31 +125,51 @@ private slots:
         QVERIFY(!board->TakeEvent(0, [](EventBuffer&) { QFAIL("an empty ring gave an event"); }));
     }
 
-    void fullRingHoldsProducerUntilOneIsTaken()
+    // A producer waiting on a full ring is woken once half of the ring is free, not at every take
+    // (it would otherwise wake, read one event and wait again for each event taken).
+    void fullRingHoldsProducerUntilHalfIsFree_data()
     {
-        auto board = ringBoard(1, 4, VEXADevice::kEventRingSize);
-        fillRing(*board);
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<int>("takesToRelease");
+        QTest::newRow("30 slots") << VEXADevice::kEventRingSize << 15;
+        QTest::newRow("odd count of slots") << 5 << 3;
+        QTest::newRow("one slot") << 1 << 1;
+    }
+
+    void fullRingHoldsProducerUntilHalfIsFree()
+    {
+        QFETCH(int, capacity);
+        QFETCH(int, takesToRelease);
+        auto board = ringBoard(1, 4, capacity);
+        for (int i = 0; i < capacity; ++i)
+            board->PublishEvent();
 
         QSemaphore checkedWhileFull;
-        std::atomic<bool> returned{false};
+        QSemaphore returned;
         bool freeSlot = false;
-        std::thread producer([&] {
+        ProducerThread producer(*board, [&](const std::atomic<bool>& giveUp) {
             // The predicate runs under the ring's mutex: once it has run on a full ring the producer
-            // can only go on waiting, and the consumer's take cannot slip in before the wait.
+            // can only go on waiting, and the consumer's takes cannot slip in before the wait.
             freeSlot = board->WaitForFreeEventSlot([&] {
                 checkedWhileFull.release();
-                return false;
+                return giveUp.load();
             });
-            returned = true;
+            returned.release();
         });
         checkedWhileFull.acquire();
-        QVERIFY(!returned);
 
-        QVERIFY(board->TakeEvent(0, [](EventBuffer&) {}));
+        int slot = 0;
+        for (; slot < takesToRelease - 1; ++slot)
+            QVERIFY(board->TakeEvent(slot, [](EventBuffer&) {}));
+        QVERIFY(board->EventProducerWaiting());
+        QCOMPARE(returned.available(), 0);
+
+        QVERIFY(board->TakeEvent(slot, [](EventBuffer&) {}));
+        QVERIFY(returned.tryAcquire(1, 10000));
         producer.join();
-        QVERIFY(returned);
         QVERIFY(freeSlot);
-        QCOMPARE(board->FilledEventBuffers(), VEXADevice::kEventRingSize - 1);
+        QVERIFY(!board->EventProducerWaiting());
+        QCOMPARE(board->FilledEventBuffers(), capacity - takesToRelease);
     }
 
     void stopRequestReleasesWaitingProducer()
@@ -219,6 +272,141 @@ private slots:
         producer.join();
         QVERIFY(intact);
         QCOMPARE(board->FilledEventBuffers(), 0);
+    }
+
+    // One consumer empties three rings, one event per ring and pass as the event builder does, and
+    // sleeps on one notifier when a pass finds nothing. Now and then it leaves the first ring alone
+    // until its producer waits on it full. No event may be lost or reordered, and no sleep may run
+    // out its (long) bound: a wake-up lost by either side would show as one.
+    void consumerSleepingOnSeveralRingsIsWokenForEveryEvent()
+    {
+        constexpr int kBoards = 3;
+        constexpr quint32 kEvents = 4000;
+        constexpr auto kLongBound = std::chrono::seconds(10);
+        std::vector<std::unique_ptr<BaseTestDevice>> boards;
+        std::vector<std::unique_ptr<QSemaphore>> foundFull;
+        auto notifier = std::make_shared<EventArrivalNotifier>();
+        for (int b = 0; b < kBoards; ++b) {
+            boards.push_back(ringBoard(1, 4, VEXADevice::kEventRingSize));
+            boards.back()->AttachEventArrivalNotifier(notifier);
+            foundFull.push_back(std::make_unique<QSemaphore>());
+        }
+
+        std::vector<std::unique_ptr<ProducerThread>> producers;
+        for (int b = 0; b < kBoards; ++b) {
+            VEXADevice* board = boards[static_cast<std::size_t>(b)].get();
+            QSemaphore* full = foundFull[static_cast<std::size_t>(b)].get();
+            producers.push_back(std::make_unique<ProducerThread>(*board, [board, full](const std::atomic<bool>& giveUp) {
+                int slot = 0;
+                for (quint32 id = 0; id < kEvents; ++id) {
+                    // The predicate runs under the ring's mutex, where the count may be read.
+                    if (!board->WaitForFreeEventSlot([&] {
+                            if (board->filledBuffers == VEXADevice::kEventRingSize)
+                                full->release();
+                            return giveUp.load();
+                        }))
+                        return;
+                    board->eventPool[static_cast<std::size_t>(slot)]->triggerId = id;
+                    board->PublishEvent();
+                    slot = (slot + 1) % VEXADevice::kEventRingSize;
+                }
+            }));
+        }
+
+        std::vector<quint32> next(kBoards, 0);
+        bool inOrder = true;
+        int sleepsRunOut = 0;
+        bool sleepAnnounced = false;
+        quint64 token = 0;
+        auto pass = [&] {
+            bool took = false;
+            for (int b = 0; b < kBoards; ++b) {
+                quint32& expected = next[static_cast<std::size_t>(b)];
+                if (expected == kEvents)
+                    continue;
+                if (b == 0 && expected % 700 == 350 && expected != 0)
+                    foundFull[0]->acquire();  // let the first ring fill up and its producer wait
+                const int slot = static_cast<int>(expected % VEXADevice::kEventRingSize);
+                if (boards[static_cast<std::size_t>(b)]->TakeEvent(
+                        slot, [&](EventBuffer& event) { inOrder = inOrder && event.triggerId == expected; })) {
+                    ++expected;
+                    took = true;
+                }
+            }
+            return took;
+        };
+        auto done = [&] { return std::all_of(next.begin(), next.end(), [](quint32 n) { return n == kEvents; }); };
+        while (!done() && sleepsRunOut == 0) {
+            if (pass()) {
+                if (sleepAnnounced)
+                    notifier->cancelSleep();
+                sleepAnnounced = false;
+            } else if (!sleepAnnounced) {
+                token = notifier->prepareSleep();
+                sleepAnnounced = true;
+            } else {
+                if (!notifier->sleep(token, kLongBound))
+                    ++sleepsRunOut;
+                sleepAnnounced = false;
+            }
+        }
+        producers.clear();
+        QCOMPARE(sleepsRunOut, 0);
+        QVERIFY(inOrder);
+        QCOMPARE(next, std::vector<quint32>(kBoards, kEvents));
+    }
+
+    // A sleep announced before an event is published ends at once; without a notifier attached
+    // (or after it was detached) the sleep runs out its bound. Detaching another notifier leaves
+    // the attached one in place.
+    void publishingWakesAttachedNotifier_data()
+    {
+        QTest::addColumn<bool>("attach");
+        QTest::addColumn<bool>("detach");
+        QTest::addColumn<bool>("detachOther");
+        QTest::addColumn<bool>("woken");
+        QTest::newRow("attached") << true << false << false << true;
+        QTest::newRow("never attached") << false << false << false << false;
+        QTest::newRow("detached") << true << true << false << false;
+        QTest::newRow("another one detached") << true << false << true << true;
+    }
+
+    void publishingWakesAttachedNotifier()
+    {
+        QFETCH(bool, attach);
+        QFETCH(bool, detach);
+        QFETCH(bool, detachOther);
+        QFETCH(bool, woken);
+        auto board = ringBoard(1, 4, VEXADevice::kEventRingSize);
+        auto notifier = std::make_shared<EventArrivalNotifier>();
+        EventArrivalNotifier other;
+        if (attach)
+            board->AttachEventArrivalNotifier(notifier);
+        if (detach)
+            board->DetachEventArrivalNotifier(notifier.get());
+        if (detachOther)
+            board->DetachEventArrivalNotifier(&other);
+
+        const quint64 token = notifier->prepareSleep();
+        board->PublishEvent();
+        QCOMPARE(notifier->sleep(token, std::chrono::milliseconds(woken ? 10000 : 1)), woken);
+        QCOMPARE(board->FilledEventBuffers(), 1);
+    }
+
+    // A wake (run start or stop) ends a sleep of a token taken before it, even when it came
+    // before the sleep began; a cancelled announcement is not claimed by a producer.
+    void wakeBeforeSleepIsNotLost()
+    {
+        EventArrivalNotifier notifier;
+        const quint64 token = notifier.prepareSleep();
+        QVERIFY(notifier.claimSleeper());
+        QVERIFY(!notifier.claimSleeper());
+        notifier.wake();
+        QVERIFY(notifier.sleep(token, std::chrono::seconds(10)));
+
+        notifier.prepareSleep();
+        notifier.cancelSleep();
+        QVERIFY(!notifier.claimSleeper());
     }
 
     void recordReferencesReturnToArrayStart()
