@@ -54,6 +54,24 @@ VEXA_Nodra_ErrorCode reach(uint64_t handle, HandleTable::Target& target)
     return found != NODRA_OK ? found : target.board->checkAnswering();
 }
 
+// The node at path below a reachable handle's node.
+VEXA_Nodra_ErrorCode reachNode(uint64_t handle, const char* path, HandleTable::Target& target, const Node*& found)
+{
+    const VEXA_Nodra_ErrorCode reached = reach(handle, target);
+    return reached != NODRA_OK ? reached : target.board->resolve(*target.node, textOf(path), found);
+}
+
+// A reachable handle that names a data endpoint.
+VEXA_Nodra_ErrorCode reachEndpoint(uint64_t endpoint, HandleTable::Target& target)
+{
+    const VEXA_Nodra_ErrorCode reached = reach(endpoint, target);
+    if (reached != NODRA_OK)
+        return reached;
+    if (target.node->kind() != NodeKind::Endpoint)
+        return LastError::fail(NODRA_INVALID_HANDLE, target.node->path() + " is not an endpoint");
+    return NODRA_OK;
+}
+
 } // namespace
 
 extern "C" {
@@ -125,10 +143,8 @@ VEXA_Nodra_ErrorCode nodraNodeHandle(uint64_t handle, const char* path, uint64_t
     if (node == nullptr)
         return missing("the node pointer");
     HandleTable::Target target;
-    VEXA_Nodra_ErrorCode result = reach(handle, target);
     const Node* found = nullptr;
-    if (result == NODRA_OK)
-        result = target.board->resolve(*target.node, textOf(path), found);
+    const VEXA_Nodra_ErrorCode result = reachNode(handle, path, target, found);
     if (result == NODRA_OK)
         *node = HandleTable::handleOf(target.session, *found);
     return result;
@@ -139,10 +155,8 @@ int nodraListChildren(uint64_t handle, const char* path, uint64_t* children, int
     if (capacity < 0 || (children == nullptr && capacity > 0))
         return LastError::fail(NODRA_INVALID_PARAM, "the children array is missing or its capacity negative");
     HandleTable::Target target;
-    VEXA_Nodra_ErrorCode result = reach(handle, target);
     const Node* found = nullptr;
-    if (result == NODRA_OK)
-        result = target.board->resolve(*target.node, textOf(path), found);
+    const VEXA_Nodra_ErrorCode result = reachNode(handle, path, target, found);
     if (result != NODRA_OK)
         return result;
     const auto& list = found->children();
@@ -168,10 +182,8 @@ VEXA_Nodra_ErrorCode nodraNodeInfo(uint64_t node, const char* path, char* name, 
     if (name == nullptr || kind == nullptr)
         return missing("the name buffer or the kind pointer");
     HandleTable::Target target;
-    VEXA_Nodra_ErrorCode result = reach(node, target);
     const Node* found = nullptr;
-    if (result == NODRA_OK)
-        result = target.board->resolve(*target.node, textOf(path), found);
+    const VEXA_Nodra_ErrorCode result = reachNode(node, path, target, found);
     if (result != NODRA_OK)
         return result;
     text::copyOut(name, NODRA_NAME_SIZE, found->name());
@@ -184,22 +196,18 @@ VEXA_Nodra_ErrorCode nodraSetReadFormat(uint64_t endpoint, const char* format)
     if (format == nullptr)
         return missing("the format");
     HandleTable::Target target;
-    const VEXA_Nodra_ErrorCode reached = reach(endpoint, target);
+    const VEXA_Nodra_ErrorCode reached = reachEndpoint(endpoint, target);
     if (reached != NODRA_OK)
         return reached;
-    if (target.node->kind() != NodeKind::Endpoint)
-        return LastError::fail(NODRA_INVALID_HANDLE, target.node->path() + " is not an endpoint");
     return target.board->setReadFormat(*target.node, format);
 }
 
 VEXA_Nodra_ErrorCode nodraReadData(uint64_t endpoint, int timeoutMs, ...)
 {
     HandleTable::Target target;
-    const VEXA_Nodra_ErrorCode reached = reach(endpoint, target);
+    const VEXA_Nodra_ErrorCode reached = reachEndpoint(endpoint, target);
     if (reached != NODRA_OK)
         return reached;
-    if (target.node->kind() != NodeKind::Endpoint)
-        return LastError::fail(NODRA_INVALID_HANDLE, target.node->path() + " is not an endpoint");
     va_list args;
     va_start(args, timeoutMs);
     const VEXA_Nodra_ErrorCode result = target.board->readData(*target.node, timeoutMs, &args);
