@@ -2,6 +2,8 @@
 // axis rect carries a 15-pixel arrow that points down at it.
 #include "VEXAaxismarker.h"
 
+#include "MarkerArrow.h"
+
 #include <qcustomplot.h>
 
 VEXAaxismarker::VEXAaxismarker(QCPAxis* axis)
@@ -18,16 +20,7 @@ VEXAaxismarker::VEXAaxismarker(QCPAxis* axis)
     tracer->position->setAxes(axis, nullptr);
     tracer->position->setCoords(0, 0);
 
-    arrow = new QCPItemLine(plot);
-    arrow->setLayer(QStringLiteral("overlay"));
-    arrow->setClipToAxisRect(false);
-    arrow->setHead(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10));
-    arrow->end->setType(QCPItemPosition::ptAbsolute);
-    arrow->end->setParentAnchor(tracer->position);
-    arrow->end->setCoords(0, 0);
-    arrow->start->setType(QCPItemPosition::ptAbsolute);
-    arrow->start->setParentAnchor(arrow->end);
-    arrow->start->setCoords(0, -15);
+    arrow = makeMarkerArrow(tracer, QPointF(0, -15));
 }
 
 VEXAaxismarker::~VEXAaxismarker()

@@ -2,6 +2,8 @@
 // y axis, carries a 15-pixel arrow pointing left; a level line spans the plot at that level.
 #include "VEXAyaxismarker.h"
 
+#include "MarkerArrow.h"
+
 #include <qcustomplot.h>
 
 VEXAyaxismarker::VEXAyaxismarker(QCPAxis* axis)
@@ -18,16 +20,7 @@ VEXAyaxismarker::VEXAyaxismarker(QCPAxis* axis)
     tracer->position->setAxes(nullptr, axis);
     tracer->position->setCoords(1, 0);
 
-    arrow = new QCPItemLine(plot);
-    arrow->setLayer(QStringLiteral("overlay"));
-    arrow->setClipToAxisRect(false);
-    arrow->setHead(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10));
-    arrow->end->setType(QCPItemPosition::ptAbsolute);
-    arrow->end->setParentAnchor(tracer->position);
-    arrow->end->setCoords(0, 0);
-    arrow->start->setType(QCPItemPosition::ptAbsolute);
-    arrow->start->setParentAnchor(arrow->end);
-    arrow->start->setCoords(15, 0);
+    arrow = makeMarkerArrow(tracer, QPointF(15, 0));
 
     levelLine = new QCPItemLine(plot);
     levelLine->setHead(QCPLineEnding(QCPLineEnding::esNone, 10, 10));
