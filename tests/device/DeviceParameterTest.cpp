@@ -33,18 +33,6 @@ QString lastWrite(const QString& url)
     const QStringList record = sim::callRecord(url);
     return record.isEmpty() ? QString() : record.last();
 }
-
-// Runs an operation that must fail and returns its error.
-template <typename Operation>
-VEXANodraException failureOf(Operation operation)
-{
-    try {
-        operation();
-    } catch (const VEXANodraException& error) {
-        return error;
-    }
-    return VEXANodraException(QStringLiteral("no error"), 12345);
-}
 } // namespace
 
 class DeviceParameterTest : public QObject

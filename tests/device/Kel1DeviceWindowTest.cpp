@@ -50,18 +50,18 @@ private slots:
         const QStringList calls = sim.calls();
         QCOMPARE(calls.size(), settingsWritten);
         QVERIFY(calls.filter(QStringLiteral("[failed")).isEmpty());
-        QCOMPARE(kel1CallsStartingWith(calls, QStringLiteral("SET /par/RecLen ")),
+        QCOMPARE(callsStartingWith(calls, QStringLiteral("SET /par/RecLen ")),
                  QStringList{QStringLiteral("SET /par/RecLen ") + writtenRecordLength});
         QVERIFY(calls.filter(QStringLiteral("TRIGGER_MODE")).isEmpty());
         const bool grouped = family == QLatin1String("XX320");
-        QCOMPARE(kel1CallsStartingWith(calls, QStringLiteral("SET /par/Decimation_Factor")).size(), grouped ? 1 : 0);
+        QCOMPARE(callsStartingWith(calls, QStringLiteral("SET /par/Decimation_Factor")).size(), grouped ? 1 : 0);
 
         for (const char* setting : {"Ch_DCOffset", "Ch_Threshold", "Ch_Enabled"})
             QCOMPARE(calls.filter(QLatin1String(setting)).size(), grouped ? 0 : board.channelCount);
         QCOMPARE(calls.filter(QStringLiteral("Ch_Trg_Global_Gen")).size(), board.channelCount);
-        QCOMPARE(kel1CallsStartingWith(calls, QStringLiteral("SET /group/")).size(), grouped ? 8 * 4 : 0);
-        QVERIFY(kel1CallsStartingWith(calls, QStringLiteral("SET /group/8/")).isEmpty());
-        QVERIFY(kel1CallsStartingWith(calls, QStringLiteral("SET /ch/8/")).isEmpty() || grouped);
+        QCOMPARE(callsStartingWith(calls, QStringLiteral("SET /group/")).size(), grouped ? 8 * 4 : 0);
+        QVERIFY(callsStartingWith(calls, QStringLiteral("SET /group/8/")).isEmpty());
+        QVERIFY(callsStartingWith(calls, QStringLiteral("SET /ch/8/")).isEmpty() || grouped);
 
         QCOMPARE(int(board.recordLengthPad), pad);
         QCOMPARE(board.recordLengthSamples, recordSamples);
@@ -105,7 +105,7 @@ private slots:
         }
         const QStringList calls = sim.calls();
         QVERIFY(calls.last().startsWith(QStringLiteral("SET /ch/3/par/Ch_Threshold 1000 [failed")));
-        QVERIFY(kel1CallsStartingWith(calls, QStringLiteral("SET /ch/4/")).isEmpty());
+        QVERIFY(callsStartingWith(calls, QStringLiteral("SET /ch/4/")).isEmpty());
         QCOMPARE(board.recordLengthSamples, 0);  // caches not refreshed
     }
 

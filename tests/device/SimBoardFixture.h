@@ -1,5 +1,6 @@
-// Shared fixtures of the device tests: a simulated board opened by URL for the length of a test,
-// and BaseTestDevice, a minimal concrete VEXADevice for exercising the shared base operations.
+// Shared fixtures of the device tests: a simulated board opened by URL for the length of a test;
+// DefinedSimBoard, the base of the generation fixtures, which defines a board of its own first; and
+// BaseTestDevice, a minimal concrete VEXADevice for exercising the shared base operations.
 #pragma once
 
 #include "device/VEXADevice.h"
@@ -105,6 +106,102 @@ private:
     uint64_t boardHandle = 0;
     VEXA_Nodra_ErrorCode openResult = NODRA_GENERIC_ERROR;
 };
+
+// A simulated board of its own for one test: a fresh address defined with registry settings (such
+// as "Family=G325;Channels=16" or "ErrorFlags=2"), opened, with its values, call record and faults
+// at hand. The generation fixtures derive from it and build their device on the handle.
+class DefinedSimBoard
+{
+public:
+    DefinedSimBoard(const DefinedSimBoard&) = delete;
+    DefinedSimBoard& operator=(const DefinedSimBoard&) = delete;
+
+    bool isOpen() const { return opened; }
+    quint64 handle() const { return boardHandle; }
+
+    QString get(const QString& path) const
+    {
+        char value[NODRA_VALUE_SIZE] = {};
+        if (nodraGetValue(boardHandle, path.toLocal8Bit().constData(), value) != NODRA_OK)
+            return QStringLiteral("<unreadable>");
+        return QString::fromLocal8Bit(value);
+    }
+
+    bool set(const QString& path, const QString& value) const
+    {
+        return nodraSetValue(boardHandle, path.toLocal8Bit().constData(), value.toLocal8Bit().constData())
+            == NODRA_OK;
+    }
+
+    bool command(const QString& path) const
+    {
+        return nodraSendCommand(boardHandle, path.toLocal8Bit().constData()) == NODRA_OK;
+    }
+
+    // Makes reads, writes or commands (NODRA_SIM_READ, _WRITE, _COMMAND) of the node fail with code.
+    bool fail(const QString& path, int operations, VEXA_Nodra_ErrorCode code) const
+    {
+        return nodraSimFailPath(address.constData(), path.toLocal8Bit().constData(), operations, code) == NODRA_OK;
+    }
+
+    bool setErrorFlags(quint32 flags) const { return nodraSimSetErrorFlags(address.constData(), flags) == NODRA_OK; }
+
+    // Writes and commands the board received, one "SET path value" or "CMD path" per entry.
+    QStringList calls() const { return sim::callRecord(url); }
+
+    void clearCalls() const { sim::clearCallRecord(url); }
+
+    const QString url;
+
+protected:
+    DefinedSimBoard(const QString& boardUrl, const QString& settings)
+        : url(boardUrl)
+        , address(boardUrl.toLocal8Bit())
+    {
+        const bool defined = sim::define(url, settings);
+        opened = defined && nodraOpen(address.constData(), &boardHandle) == NODRA_OK;
+    }
+
+    ~DefinedSimBoard() { closeHandle(); }
+
+    void closeHandle()
+    {
+        if (boardHandle != 0)
+            nodraClose(boardHandle);
+        boardHandle = 0;
+    }
+
+    // The device's Disconnect has closed the handle.
+    void forgetHandle() { boardHandle = 0; }
+
+private:
+    const QByteArray address;
+    bool opened = false;
+    uint64_t boardHandle = 0;
+};
+
+// The call-record lines that begin with prefix.
+inline QStringList callsStartingWith(const QStringList& calls, const QString& prefix)
+{
+    QStringList found;
+    for (const QString& line : calls) {
+        if (line.startsWith(prefix))
+            found << line;
+    }
+    return found;
+}
+
+// Runs an operation that must fail and returns its error.
+template <typename Operation>
+VEXANodraException failureOf(Operation operation)
+{
+    try {
+        operation();
+    } catch (const VEXANodraException& error) {
+        return error;
+    }
+    return VEXANodraException(QStringLiteral("no error"), 12345);
+}
 
 // A board with only the shared base behaviour: the generation operations answer from the fields
 // (as an offline board would) and make no library call, except the record-length and threshold

@@ -27,17 +27,6 @@ QStringList commandsOf(const QString& url)
 {
     return sim::callRecord(url).filter(QStringLiteral("CMD "));
 }
-
-template <typename Operation>
-VEXANodraException failureOf(Operation operation)
-{
-    try {
-        operation();
-    } catch (const VEXANodraException& error) {
-        return error;
-    }
-    return VEXANodraException(QStringLiteral("no error"), 12345);
-}
 } // namespace
 
 class VEXADeviceBoardTest : public QObject
