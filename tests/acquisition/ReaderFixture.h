@@ -3,6 +3,8 @@
 // and small file helpers.
 #pragma once
 
+#include "TemporaryHome.h"
+
 #include "acquisition/OutputFile.h"
 #include "acquisition/deviceReadoutThread.h"
 #include "app/Ostrel2.h"
@@ -24,30 +26,9 @@
 #include <atomic>
 #include <memory>
 
-// The resource list lives in the core library; its initialiser must be declared outside any namespace.
-inline void initCoreResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
-
 namespace acqtest {
 
-// Points HOME and the XDG folders into one temporary folder for the whole test run, so the main
-// window's live configuration never touches the real home folder.
-inline QString useTemporaryHome()
-{
-    static QTemporaryDir home;
-    static bool prepared = false;
-    if (!prepared) {
-        qputenv("HOME", home.path().toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-        QCoreApplication::setApplicationName(QStringLiteral("Ostrel2"));
-        initCoreResources();
-        prepared = true;
-    }
-    return home.path();
-}
+using testsupport::useTemporaryHome;
 
 inline QByteArray readFile(const QString& path)
 {

@@ -6,28 +6,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
-// The resource list lives in the core library; its initialiser must be declared outside any namespace.
-static void initResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
-
 namespace apptest {
-
-QString useTemporaryHome()
-{
-    static QTemporaryDir home;
-    static bool prepared = false;
-    if (!prepared) {
-        qputenv("HOME", home.path().toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-        QCoreApplication::setApplicationName(QStringLiteral("Ostrel2"));
-        initResources();
-        prepared = true;
-    }
-    return home.path();
-}
 
 QString logFilePath()
 {

@@ -2,6 +2,8 @@
 // (the tests never touch the real one), and an answerer for the modal boxes the window shows.
 #pragma once
 
+#include "TemporaryHome.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
@@ -13,9 +15,7 @@
 
 namespace apptest {
 
-// Points HOME and the XDG folders into one temporary folder, names the application as the program
-// does (its log lives under that name) and registers the program's resources. Idempotent.
-QString useTemporaryHome();
+using testsupport::useTemporaryHome;
 
 // The application-data folder file the log panel writes.
 QString logFilePath();

@@ -2,6 +2,8 @@
 // offline with known scaling, and a small merged event filled by hand.
 #pragma once
 
+#include "TemporaryHome.h"
+
 #include "acquisition/GlobalEvent.h"
 #include "app/Ostrel2.h"
 #include "device/VEXAKel2Device.h"
@@ -13,29 +15,9 @@
 #include <memory>
 #include <vector>
 
-// The resource list lives in the core library; its initialiser must be declared outside any namespace.
-inline void initDisplayResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
-
 namespace displaytest {
 
-// HOME and the XDG folders in one temporary folder for the whole run, so the main window's live
-// configuration never touches the real home folder.
-inline void useTemporaryHome()
-{
-    static QTemporaryDir home;
-    static bool prepared = false;
-    if (prepared)
-        return;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-    QCoreApplication::setApplicationName(QStringLiteral("Ostrel2"));
-    initDisplayResources();
-    prepared = true;
-}
+using testsupport::useTemporaryHome;
 
 struct BoardSpec
 {
