@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AppTestSupport.h"
+#include "SimCallRecord.h"
 #include "app/Ostrel2.h"
 #include "app/controlPanel.h"
 #include "device/VEXADevice.h"
@@ -37,13 +38,7 @@ inline QString urlOf(int code, const QString& argument)
 // The writes and commands a board received, one "SET <path> <value>" or "CMD <path>" per entry.
 inline QStringList callRecord(const QString& url)
 {
-    const QByteArray u = url.toLocal8Bit();
-    const int length = nodraSimCallRecord(u.constData(), nullptr, 0);
-    if (length <= 0)
-        return QStringList();
-    std::vector<char> text(static_cast<std::size_t>(length) + 1, 0);
-    nodraSimCallRecord(u.constData(), text.data(), length + 1);
-    return QString::fromLocal8Bit(text.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return simCallRecord(url);
 }
 
 // The values written to one path, in order (letter case of the path ignored).

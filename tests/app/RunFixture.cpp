@@ -4,6 +4,8 @@
 #include "acquisition/deviceReadoutThread.h"
 #include "app/controlPanel.h"
 
+#include "SimCallRecord.h"
+
 #include <VEXA_NodraSim.h>
 
 #include <QCoreApplication>
@@ -120,12 +122,7 @@ QStringList RunFixture::loggedCommands() const
 
 QStringList RunFixture::callRecord(const QString& name) const
 {
-    const QByteArray address = local(url(name));
-    QByteArray text(1 << 20, '\0');
-    const int length = nodraSimCallRecord(address.constData(), text.data(), text.size());
-    QStringList lines = QString::fromLocal8Bit(text.left(qBound(0, length, text.size() - 1))).split('\n');
-    lines.removeAll(QString());
-    return lines;
+    return simCallRecord(url(name));
 }
 
 QStringList RunFixture::boardCommands(const QString& name) const

@@ -3,6 +3,8 @@
 // BaseTestDevice, a minimal concrete VEXADevice for exercising the shared base operations.
 #pragma once
 
+#include "SimCallRecord.h"
+
 #include "device/VEXADevice.h"
 
 #include <VEXA_Nodra.h>
@@ -36,13 +38,7 @@ inline void setErrorFlags(const QString& url, quint32 flags)
 // The writes and commands the board received, one "SET <path> <value>" or "CMD <path>" per entry.
 inline QStringList callRecord(const QString& url)
 {
-    const QByteArray u = url.toLocal8Bit();
-    const int length = nodraSimCallRecord(u.constData(), nullptr, 0);
-    if (length <= 0)
-        return QStringList();
-    std::vector<char> text(static_cast<std::size_t>(length) + 1, 0);
-    nodraSimCallRecord(u.constData(), text.data(), length + 1);
-    return QString::fromLocal8Bit(text.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return simCallRecord(url);
 }
 inline void clearCallRecord(const QString& url)
 {
