@@ -3,12 +3,15 @@
 #include "DecodedEventEncoder.h"
 
 #include "DecimalText.h"
+#include "EncoderText.h"
 
 #include <QVarLengthArray>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
+
+using namespace EncoderText;
 
 namespace {
 
@@ -33,28 +36,6 @@ void commit(ByteBuffer& out, const char* end)
 char* putUnsigned(char* at, quint64 value)
 {
     return DecimalText::number(at, value);
-}
-
-char* putText(char* at, const char* text)
-{
-    const std::size_t length = std::strlen(text);
-    std::memcpy(at, text, length);
-    return at + length;
-}
-
-char* putLineEnd(char* at)
-{
-    at[0] = '\r';
-    at[1] = '\n';
-    return at + 2;
-}
-
-template <typename T>
-void appendLittleEndian(ByteBuffer& out, T value)
-{
-    char bytes[sizeof(T)];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, sizeof(T));
 }
 
 } // namespace

@@ -2,11 +2,15 @@
 // a row at a time, so that a sample costs no more than converting its number.
 #include "MergedEventEncoder.h"
 
+#include "EncoderText.h"
+
 #include <QtEndian>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+
+using namespace EncoderText;
 
 namespace {
 
@@ -38,32 +42,10 @@ char* putReal(char* at, double value)
     return std::to_chars(at, at + kNumberRoom, value, std::chars_format::general, 6).ptr;
 }
 
-char* putText(char* at, const char* text)
-{
-    const std::size_t length = std::strlen(text);
-    std::memcpy(at, text, length);
-    return at + length;
-}
-
 char* putTabs(char* at, int tabs)
 {
     std::memset(at, '\t', static_cast<std::size_t>(tabs));
     return at + tabs;
-}
-
-char* putLineEnd(char* at)
-{
-    at[0] = '\r';
-    at[1] = '\n';
-    return at + 2;
-}
-
-template <typename T>
-void appendLittleEndian(std::string& out, T value)
-{
-    char bytes[sizeof(T)];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, sizeof(T));
 }
 
 } // namespace
