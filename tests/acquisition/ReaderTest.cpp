@@ -227,8 +227,8 @@ private slots:
             QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + i * eventBytes), first + quint32(i));
     }
 
-    // With 30 events in the ring the reader waits and overwrites nothing; each event taken lets it
-    // read one more; a stop request ends the wait at once.
+    // With 30 events in the ring the reader waits and overwrites nothing; once the ring is emptied it
+    // reads on; a stop request ends the wait at once.
     void fullRingHoldsTheReaderUntilStopped()
     {
         QVERIFY(connectBoard(false));
