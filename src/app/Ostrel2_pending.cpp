@@ -148,8 +148,3 @@ void Ostrel2::startOfflineManualAcq()
 {
     notAvailableYet(QStringLiteral("Starting a replay"));
 }
-
-void Ostrel2::New_Cursors(bool)
-{
-    notAvailableYet(QStringLiteral("The plot cursors"));
-}

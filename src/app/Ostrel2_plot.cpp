@@ -337,3 +337,8 @@ void Ostrel2::updateWaveformYAxis()
     const double shift = offsetPercent * fullScaleMv / 100.0;
     plotPane->setYAxis(-shift, fullScaleMv - shift, kMvUnit);
 }
+
+void Ostrel2::New_Cursors(bool show)
+{
+    plotPane->showCursors(show);
+}

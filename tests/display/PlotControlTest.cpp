@@ -96,6 +96,15 @@ private slots:
         board.reset();
     }
 
+    // The control panel's cursor switch shows and hides the plot's cursors.
+    void cursorSwitchReachesThePlot()
+    {
+        window->New_Cursors(true);
+        QVERIFY(plot->cursorsShown);
+        window->New_Cursors(false);
+        QVERIFY(!plot->cursorsShown);
+    }
+
     // Whatever the plot window changes reaches the trace table and the task's view at once.
     void viewFollowsThePlot()
     {
