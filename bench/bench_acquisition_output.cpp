@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include "TemporaryHome.h"
 
 #include <cstdio>
 #include <memory>
@@ -252,11 +253,7 @@ BENCHMARK(BM_DecodedText)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Args({0, 1}
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The main window keeps its live configuration under the home folder: use a temporary one.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/share")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    testsupport::useTemporaryHome();
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

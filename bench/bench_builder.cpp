@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include "TemporaryHome.h"
 #include <QThread>
 
 #include <chrono>
@@ -362,10 +363,7 @@ BENCHMARK(BM_StandInToBuilder)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    testsupport::useTemporaryHome();
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     auto window = std::make_unique<Ostrel2>();

@@ -35,12 +35,8 @@
 #include <ctime>
 #include <memory>
 #include <vector>
+#include "TemporaryHome.h"
 
-// The resource list lives in the core library; its initialiser must be declared outside any namespace.
-static void initCoreResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace {
 
@@ -270,15 +266,10 @@ BENCHMARK(BM_GuiLatency)->Arg(1)->Arg(4)->ArgName("boards")->Iterations(1)->UseM
 
 int main(int argc, char** argv)
 {
-    // The main window keeps its live configuration and log under the home folder: a temporary one.
-    QTemporaryDir home;
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    testsupport::useTemporaryHome();
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
-    initCoreResources();
     QTemporaryDir output;
     outputFolder = &output;
     benchmark::Initialize(&argc, argv);

@@ -21,12 +21,8 @@
 
 #include <cmath>
 #include <memory>
+#include "TemporaryHome.h"
 
-// The resource list lives in the core library; its initialiser must be declared outside any namespace.
-void initCoreResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace {
 
@@ -142,13 +138,9 @@ BENCHMARK(BM_PlotFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    testsupport::useTemporaryHome();
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
-    initCoreResources();
     auto window = std::make_unique<Ostrel2>();
     mainWindow = window.get();
 

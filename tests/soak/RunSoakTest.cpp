@@ -29,12 +29,8 @@
 #include <unistd.h>
 
 #include <memory>
+#include "TemporaryHome.h"
 
-// The resource list lives in the core library; its initialiser must be declared outside any namespace.
-static void initCoreResources()
-{
-    Q_INIT_RESOURCE(resources);
-}
 
 namespace {
 constexpr int kDefaultCycles = 50;
@@ -101,7 +97,6 @@ class RunSoakTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir home;
     QTemporaryDir output;
     std::unique_ptr<Ostrel2> window;
     QStringList urls;
@@ -219,11 +214,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("HOME", home.path().toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
-        QCoreApplication::setApplicationName(QStringLiteral("Ostrel2"));
-        initCoreResources();
+        testsupport::useTemporaryHome();
         nodraSimResetRegistry();
     }
 
