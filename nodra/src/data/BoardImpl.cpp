@@ -147,7 +147,7 @@ BusEffect Board::Impl::startLocked(uint64_t now, uint32_t startKind)
     return effect;
 }
 
-BusEffect Board::Impl::stopLocked(uint64_t now)
+BusEffect Board::Impl::endRunLocked(uint64_t now, bool disarm)
 {
     BusEffect effect;
     effect.time = now;
@@ -156,24 +156,20 @@ BusEffect Board::Impl::stopLocked(uint64_t now)
     effect.runEnded = running;
     running = false;
     ended = true;
-    if (active.autoDisarm)
+    if (disarm)
         armed = false;
     wake.notify_all();
     return effect;
 }
 
+BusEffect Board::Impl::stopLocked(uint64_t now)
+{
+    return endRunLocked(now, active.autoDisarm);
+}
+
 BusEffect Board::Impl::disarmLocked(uint64_t now)
 {
-    BusEffect effect;
-    effect.time = now;
-    if (!armed && !running)
-        return effect;
-    effect.runEnded = running;
-    running = false;
-    armed = false;
-    ended = true;
-    wake.notify_all();
-    return effect;
+    return endRunLocked(now, true);
 }
 
 void Board::Impl::clearLocked()

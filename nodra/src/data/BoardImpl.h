@@ -79,6 +79,8 @@ struct Board::Impl {
     void configureLocked(const RunConfig& config, uint64_t now);
     BusEffect armLocked(uint64_t now);
     BusEffect startLocked(uint64_t now, uint32_t startKind);
+    // Ends the run (a stop leaves the board armed unless it disarms itself; a disarm always disarms).
+    BusEffect endRunLocked(uint64_t now, bool disarm);
     BusEffect stopLocked(uint64_t now);
     BusEffect disarmLocked(uint64_t now);
     void clearLocked();
