@@ -104,16 +104,23 @@ double Board::clockTickNs() const
     return boardTraits.family.find("304") != std::string::npos ? 20 : 16;
 }
 
+bool Board::rebooting() const
+{
+    // The clock is read only once a reboot was asked for: data reads pass here every event.
+    const long long until = unavailableUntilMs.load();
+    return until != 0 && steadyMs() < until;
+}
+
 bool Board::answering() const
 {
-    return answers.load() && steadyMs() >= unavailableUntilMs.load();
+    return answers.load() && !rebooting();
 }
 
 VEXA_Nodra_ErrorCode Board::checkAnswering() const
 {
     if (!answers.load())
         return LastError::fail(NODRA_COMMUNICATION_ERROR, "the board at " + boardTraits.address + " does not answer");
-    if (steadyMs() < unavailableUntilMs.load())
+    if (rebooting())
         return LastError::fail(NODRA_COMMUNICATION_ERROR, "the board at " + boardTraits.address + " is rebooting");
     return NODRA_OK;
 }

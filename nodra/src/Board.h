@@ -98,6 +98,7 @@ private:
     bool writeSampleTimeTwin(Parameter& parameter, const std::string& value, std::string& problem);
     void refreshDerivedLocked();
     void restorePowerOn();
+    bool rebooting() const;
     VEXA_Nodra_ErrorCode pathFault(const Node& node, FaultOperation operation) const;
     std::string liveValue(LiveValue live) const;
     void record(const std::string& line, VEXA_Nodra_ErrorCode result);

@@ -165,3 +165,14 @@ void deviceReadoutThread::reportReadFailure(VEXA_Nodra_ErrorCode code, int retry
     std::unique_lock<std::mutex> lock(stateMutex);
     stopCondition.wait_for(lock, std::chrono::milliseconds(retryAfterMs), [this] { return stopRequested.load(); });
 }
+
+void deviceReadoutThread::markDataFlowing(bool flowing)
+{
+    if (device->dataFlowing.load(std::memory_order_relaxed) != flowing)
+        device->dataFlowing = flowing;
+}
+
+bool deviceReadoutThread::takeSoftwareTriggerMark()
+{
+    return device->swTriggerPending.load(std::memory_order_relaxed) && device->swTriggerPending.exchange(false);
+}

@@ -95,6 +95,10 @@ private:
     void requestStop();
     void endLoop(bool disarm);
     void reportReadFailure(VEXA_Nodra_ErrorCode code, int retryAfterMs);
+    // The board's shared flags are written only when they change: the run control reads them
+    // while this thread writes them once per read.
+    void markDataFlowing(bool flowing);
+    bool takeSoftwareTriggerMark();
     void reportFailure(const QString& text);
 
     Ostrel2* mainWindow;

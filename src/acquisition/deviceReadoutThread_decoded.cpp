@@ -27,7 +27,7 @@ void deviceReadoutThread::readDecodedEvents()
             = nodraReadData(endpoint, kDecodedReadTimeoutMs, &event.timestamp, &event.triggerId, event.samples.data(),
                             event.sampleCounts.data(), &event.eventSize, &event.flags);
         if (result == NODRA_TIMEOUT) {
-            device->dataFlowing = false;
+            markDataFlowing(false);
             continue;
         }
         if (result == NODRA_STOP) {
@@ -43,9 +43,9 @@ void deviceReadoutThread::readDecodedEvents()
             continue;
         }
         lastReportedCode = NODRA_OK;
-        device->dataFlowing = true;
+        markDataFlowing(true);
         const quint32 pad = static_cast<quint32>(qMax(0, device->recordLengthPad.load()));
-        trim.apply(event, pad, device->swTriggerPending.exchange(false));
+        trim.apply(event, pad, takeSoftwareTriggerMark());
         device->PublishEvent();
         if (!saveDecodedEvent(event))
             return;

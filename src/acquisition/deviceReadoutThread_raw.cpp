@@ -48,7 +48,7 @@ void deviceReadoutThread::readRawBlocks(dataSaveThread& saver)
         quint32 size = 0;
         const VEXA_Nodra_ErrorCode result = nodraReadData(endpoint, kRawReadTimeoutMs, buffer.data(), &size);
         if (result == NODRA_TIMEOUT) {
-            device->dataFlowing = false;
+            markDataFlowing(false);
             if (firstGeneration && (stopRequested || device->armed == 0))
                 return;
             continue;
@@ -61,7 +61,7 @@ void deviceReadoutThread::readRawBlocks(dataSaveThread& saver)
         size = qMin<quint32>(size, static_cast<quint32>(buffer.size()));
         if (size == 0)
             continue;
-        device->dataFlowing = true;
+        markDataFlowing(true);
         slot = next;
         inspectRawBlock(saver, buffer.data(), size);
         const bool lastBlock = endsRawData(buffer.data(), size);

@@ -236,15 +236,14 @@ void eventBuildThread::resetLoopState()
 bool eventBuildThread::fetchEvent(int b, GapRule rule)
 {
     BoardCursor& cursor = cursors[static_cast<std::size_t>(b)];
-    // The ring's lock is held while the event is copied; the builder's own lock is taken inside it.
-    quint32 eventSize = 0;
-    const bool taken = boards[b]->TakeEvent(cursor.readIndex, [this, b, &eventSize](EventBuffer& buffer) {
+    // The slot is the builder's until TakeEvent releases it; the copy holds only the builder's lock.
+    const bool taken = boards[b]->TakeEvent(cursor.readIndex, [this, b](EventBuffer& buffer) {
         std::lock_guard<std::mutex> lock(builderMutex);
         copyEvent(b, buffer);
-        eventSize = buffer.eventSize;
     });
     if (!taken)
         return false;
+    const quint32 eventSize = cursor.eventBytes;
     // Counted once the ring is free again for its reader.
     runStatistics->addReadEvents(b, 1);
     runStatistics->addReadBytes(b, static_cast<int>(eventSize));
@@ -266,6 +265,7 @@ void eventBuildThread::copyEvent(int b, const EventBuffer& buffer)
     BoardCursor& cursor = cursors[static_cast<std::size_t>(b)];
     cursor.timeNs = static_cast<quint64>(clockTicksNs[static_cast<std::size_t>(b)]) * buffer.timestamp;
     cursor.counter = buffer.triggerId;
+    cursor.eventBytes = buffer.eventSize;
 
     const int channels = channelCounts[static_cast<std::size_t>(b)];
     event->beginBoard(b, channels);

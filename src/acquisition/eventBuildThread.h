@@ -60,6 +60,9 @@ public:
     // An idle builder sleeps until an event arrives in a ring of the run, or this long at most:
     // readers that finish, disarmed boards and the end of a board's wait need no event to be seen.
     static constexpr int kIdleSleepBoundUs = 1000;
+    // A sleeping builder is woken once a ring holds this many events (or by the bound above), so
+    // that a reader slower than the builder does not pay a wake for every event.
+    static constexpr int kEventsPerWake = 4;
 
     // Every board of the list takes part in the run.
     eventBuildThread(Ostrel2* mainWindow, QList<VEXADevice*> boards);
@@ -117,6 +120,7 @@ private:
         bool pending = false;         // an event taken from the ring waits to be merged
         quint64 timeNs = 0;           // its time stamp in ns
         quint32 counter = 0;          // its trigger counter
+        quint32 eventBytes = 0;       // its size in bytes
         quint64 previousCounter = 0;  // trigger counter of the board's previous event
         int readIndex = 0;            // next ring slot to read
         bool timedOut = false;        // no longer waited for until it delivers again
@@ -219,7 +223,7 @@ private:
     bool saveMerged = false;
 
     // Idle sleeps: ended by an event published into a ring of the run, by startRun and stopRun.
-    std::shared_ptr<EventArrivalNotifier> arrivals = std::make_shared<EventArrivalNotifier>();
+    std::shared_ptr<EventArrivalNotifier> arrivals = std::make_shared<EventArrivalNotifier>(kEventsPerWake);
     quint64 sleepToken = 0;            // builder thread: the token of the sleep announced
     bool sleepAnnounced = false;       // builder thread: an idle pass has announced a sleep
 

@@ -15,6 +15,10 @@
 class EventArrivalNotifier
 {
 public:
+    // A consumer that also wakes on a bound of its own may ask to be woken only once a ring holds
+    // eventsPerWake events: it then takes them in one go instead of sleeping between them.
+    explicit EventArrivalNotifier(int eventsPerWake = 1);
+
     // Consumer: announces a sleep; returns the token to sleep with. Look at the rings after this
     // call, then either sleep or cancel.
     quint64 prepareSleep();
@@ -24,10 +28,11 @@ public:
     // Consumer: no sleep after all; producers stop telling it.
     void cancelSleep();
 
-    // Producer, with its ring's mutex held, after publishing an event: true when the consumer has
-    // announced a sleep that no other producer has claimed yet. The producer that gets true calls
-    // wake() once it has released its ring's mutex.
-    bool claimSleeper();
+    // Producer, with its ring's mutex held, after publishing an event that leaves eventsWaiting
+    // events in its ring: true when they are enough to wake the consumer and it has announced a
+    // sleep that no other producer has claimed yet. The producer that gets true calls wake() once
+    // it has released its ring's mutex.
+    bool claimSleeper(int eventsWaiting = 1);
     // Any thread: ends the consumer's sleep now, or makes its next sleep of an earlier token
     // return at once.
     void wake();
@@ -37,4 +42,5 @@ private:
     std::condition_variable woken;
     quint64 notices = 0;                 // under mutex: wakes given to the consumer
     std::atomic<bool> sleepAnnounced{false};
+    const int eventsPerWake;
 };

@@ -47,10 +47,12 @@ public:
     std::atomic<bool> errorState{false};       // errors have been reported for this board
     bool connected = true;                     // the handle is open
     // The ring locks are standard ones so that the thread sanitizer sees every hand-over.
-    std::mutex ringMutex;                      // guards filledBuffers
+    std::mutex ringMutex;                      // guards the producer's wait and the arrival notifier
     std::condition_variable ringNotFull;       // a producer waits on it while the event ring is full
     std::atomic<bool> dataFlowing{false};      // the reader's last read delivered data
-    int filledBuffers = 0;                     // 0 to kEventRingSize, under ringMutex
+    // 0 to kEventRingSize: raised by the producer under ringMutex, lowered by the consumer without
+    // it (the count alone hands a slot over).
+    std::atomic<int> filledBuffers{0};
     std::atomic<int> armed{0};                 // 1 from ArmAcquisition to DisarmAcquisition
     QVector<double> dcOffsets;                 // percent of full scale
     QVector<double> gains;                     // factor (second generation) or input range in Vpp (first)
@@ -163,8 +165,9 @@ public:
     // Producer: hands the filled slot to the consumer (filledBuffers + 1) and tells the attached
     // arrival notifier, if any.
     void PublishEvent();
-    // Consumer: when the ring holds an event, calls consume on eventPool[slot] under ringMutex and
-    // releases the slot; false when the ring is empty. A producer waiting on the full ring is woken
+    // Consumer: when the ring holds an event, calls consume on eventPool[slot] and then releases
+    // the slot; false when the ring is empty. No lock is taken unless the producer waits on the
+    // full ring, so the consumer's look and copy never keep the producer waiting. A producer waiting on the full ring is woken
     // once the ring has drained to half (it then refills in one go instead of one event per wake).
     bool TakeEvent(int slot, const std::function<void(EventBuffer&)>& consume);
     // Wakes a producer waiting on a full ring (a stop request).
@@ -290,8 +293,10 @@ private:
 
     // Producer's count of slots it saw free and has not filled yet; reset when the ring changes.
     std::atomic<int> knownFreeEventSlots{0};
-    bool eventProducerWaiting = false;    // under ringMutex: set by the waiting producer, cleared by
-                                          // the consumer that wakes it or by the producer itself
+    // Set by the producer before it looks at a full ring (under ringMutex), cleared by the consumer
+    // that wakes it or by the producer itself.
+    std::atomic<bool> eventProducerWaiting{false};
+    void WakeWaitingProducer();
     std::shared_ptr<EventArrivalNotifier> arrivalNotifier;  // under ringMutex
     std::condition_variable rawNotFull;   // the raw producer waits on it while six buffers are filled
     std::condition_variable rawNotEmpty;  // the raw consumer waits on it while no buffer is filled

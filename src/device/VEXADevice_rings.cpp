@@ -1,8 +1,9 @@
 // The board's event ring (30 decoded events) and raw ring (6 raw blocks): allocation and the
 // hand-over between one producer (the reader) and one consumer (the builder or the raw writer).
-// A ring's mutex is held only to publish and to take, never while a slot is being filled; a full
-// ring's producer is woken once half of the ring is free again, and a consumer emptying several
-// rings can sleep on one notifier that every publication tells.
+// The event ring's count is atomic: the consumer takes without the mutex, which guards the
+// producer's wait on a full ring and the arrival notifier; no lock is held while a slot is filled
+// or copied out. A full ring's producer is woken once half of the ring is free again, and a
+// consumer emptying several rings can sleep on one notifier that every publication tells.
 #include "VEXADevice.h"
 
 #include <chrono>
@@ -44,12 +45,16 @@ bool VEXADevice::WaitForFreeEventSlot(const std::function<bool()>& stopRequested
     const int capacity = static_cast<int>(eventPool.size());
     if (capacity == 0)
         return false;
-    while (filledBuffers >= capacity && !stopRequested()) {
+    while (!stopRequested()) {
+        // Announced before the count is read: a consumer that frees a slot after this read sees
+        // the announcement and wakes the producer.
         eventProducerWaiting = true;
+        if (filledBuffers.load() < capacity)
+            break;
         ringNotFull.wait(lock);
     }
     eventProducerWaiting = false;
-    knownFreeEventSlots.store(capacity - filledBuffers, std::memory_order_relaxed);
+    knownFreeEventSlots.store(capacity - filledBuffers.load(), std::memory_order_relaxed);
     return !stopRequested();
 }
 
@@ -58,11 +63,12 @@ void VEXADevice::PublishEvent()
     std::shared_ptr<EventArrivalNotifier> sleeper;
     {
         std::lock_guard<std::mutex> lock(ringMutex);
-        if (filledBuffers < static_cast<int>(eventPool.size()))
+        // Only the producer raises the count, so a count below the capacity stays so here.
+        if (filledBuffers.load() < static_cast<int>(eventPool.size()))
             ++filledBuffers;
         if (knownFreeEventSlots.load(std::memory_order_relaxed) > 0)
             knownFreeEventSlots.fetch_sub(1, std::memory_order_relaxed);
-        if (arrivalNotifier && arrivalNotifier->claimSleeper())
+        if (arrivalNotifier && arrivalNotifier->claimSleeper(filledBuffers.load()))
             sleeper = arrivalNotifier;
     }
     // Woken after the unlock, so that the consumer does not wake up only to wait for the mutex;
@@ -73,24 +79,33 @@ void VEXADevice::PublishEvent()
 
 bool VEXADevice::TakeEvent(int slot, const std::function<void(EventBuffer&)>& consume)
 {
-    bool wakeProducer = false;
+    const int capacity = static_cast<int>(eventPool.size());
+    // Only this consumer lowers the count (a clear runs on its thread or between runs), and the
+    // producer does not touch a filled slot: the slot is read without the mutex. The count's
+    // sequentially consistent read also makes the producer's samples visible here.
+    if (filledBuffers.load() <= 0 || slot < 0 || slot >= capacity)
+        return false;
+    consume(*eventPool[static_cast<std::size_t>(slot)]);
+    const int left = --filledBuffers;
+    // The producer waits only on a full ring and fills nothing meanwhile, so every take on the
+    // way down passes here: the first at half or below that sees it waiting wakes it.
+    if (left <= capacity / 2 && eventProducerWaiting.load())
+        WakeWaitingProducer();
+    return true;
+}
+
+void VEXADevice::WakeWaitingProducer()
+{
     {
+        // Taken so that a producer between its announcement and its wait is either waiting
+        // already or reads the lowered count.
         std::lock_guard<std::mutex> lock(ringMutex);
-        const int capacity = static_cast<int>(eventPool.size());
-        if (filledBuffers <= 0 || slot < 0 || slot >= capacity)
-            return false;
-        consume(*eventPool[static_cast<std::size_t>(slot)]);
-        --filledBuffers;
-        // The producer waits only on a full ring and fills nothing meanwhile, so every take on the
-        // way down passes here: the one that reaches half wakes it.
-        wakeProducer = eventProducerWaiting && filledBuffers <= capacity / 2;
-        if (wakeProducer)
-            eventProducerWaiting = false;
+        if (!eventProducerWaiting)
+            return;
+        eventProducerWaiting = false;
     }
     // Woken after the unlock, so that it does not wake up only to wait for the mutex.
-    if (wakeProducer)
-        ringNotFull.notify_all();
-    return true;
+    ringNotFull.notify_all();
 }
 
 void VEXADevice::WakeEventProducer()
@@ -108,14 +123,12 @@ void VEXADevice::ClearEventRing()
 
 int VEXADevice::FilledEventBuffers()
 {
-    std::lock_guard<std::mutex> lock(ringMutex);
-    return filledBuffers;
+    return filledBuffers.load();
 }
 
 bool VEXADevice::EventProducerWaiting()
 {
-    std::lock_guard<std::mutex> lock(ringMutex);
-    return eventProducerWaiting;
+    return eventProducerWaiting.load();
 }
 
 void VEXADevice::AttachEventArrivalNotifier(std::shared_ptr<EventArrivalNotifier> notifier)

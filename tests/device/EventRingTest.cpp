@@ -409,6 +409,27 @@ private slots:
         QVERIFY(!notifier.claimSleeper());
     }
 
+    // A notifier asking for several events per wake is not woken by the publications before the
+    // ring holds that many; the one that fills it that far wakes it.
+    void notifierWakesOnceRingHoldsEnoughEvents()
+    {
+        auto board = ringBoard(1, 4, VEXADevice::kEventRingSize);
+        auto notifier = std::make_shared<EventArrivalNotifier>(3);
+        board->AttachEventArrivalNotifier(notifier);
+        const quint64 token = notifier->prepareSleep();
+        for (int event = 0; event < 2; ++event) {
+            QVERIFY(board->WaitForFreeEventSlot([] { return false; }));
+            board->PublishEvent();
+        }
+        QVERIFY(!notifier->sleep(token, std::chrono::milliseconds(1)));
+
+        const quint64 next = notifier->prepareSleep();
+        QVERIFY(board->WaitForFreeEventSlot([] { return false; }));
+        board->PublishEvent();
+        QVERIFY(notifier->sleep(next, std::chrono::seconds(10)));
+        QCOMPARE(board->FilledEventBuffers(), 3);
+    }
+
     void recordReferencesReturnToArrayStart()
     {
         EventBuffer event(2, 16);

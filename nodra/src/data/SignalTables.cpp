@@ -172,11 +172,11 @@ void SignalTables::synthesize(int channel, const TriggerRecord& event, uint16_t*
 void SignalTables::addPulse(uint16_t* out, uint32_t position, uint32_t amplitude) const
 {
     const uint32_t length = std::min<uint32_t>(static_cast<uint32_t>(pulse.size()), recordLength - position);
-    uint16_t* target = out + position;
-    for (uint32_t k = 0; k < length; ++k) {
-        const uint32_t value = target[k] + ((amplitude * pulse[k]) >> 15);
-        target[k] = static_cast<uint16_t>(value > topCount ? topCount : value);
-    }
+    uint16_t* const target = out + position;
+    const uint16_t* const shape = pulse.data();
+    const uint32_t top = topCount;
+    for (uint32_t k = 0; k < length; ++k)
+        target[k] = static_cast<uint16_t>(std::min<uint32_t>(target[k] + ((amplitude * shape[k]) >> 15), top));
 }
 
 } // namespace data
