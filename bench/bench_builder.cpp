@@ -13,7 +13,8 @@
 // BM_StandInToBuilder/<boards>/<trigger period ns>: simulated boards of the device library on
 // their test pulse, each read by its reader thread into its ring, merged in a chained start mode:
 // at 200 ns far faster than they can be read (saturation), at 1000 and 2000 ns the goal rates, at
-// 10,000 ns well below them. "lost" counts the triggers the boards dropped because the readers or
+// 1250 and 2500 ns just below them, at 10,000 ns well below them. Rates are counted over the
+// board time the run lasts (about half a second). "lost" counts the triggers the boards dropped because the readers or
 // the builder fell behind, "build_miss" the events missing from merged events, "merged/s" the
 // merged events built.
 #include "acquisition/RunStatistics.h"
@@ -265,16 +266,19 @@ std::unique_ptr<VEXADevice> standInBoard(int index, double periodNs)
     return board;
 }
 
-// Moves the held library clock along with the real time elapsed on clock, for ms milliseconds.
-void followRealTime(const QElapsedTimer& clock, int ms)
+// Moves the held library clock along with the real time elapsed on clock, for ms milliseconds of
+// real time from clock's start; returns the seconds the library clock moved.
+double followRealTime(const QElapsedTimer& clock, int ms)
 {
-    qint64 advancedNs = clock.nsecsElapsed();
+    const qint64 startNs = clock.nsecsElapsed();
+    qint64 advancedNs = startNs;
     while (clock.elapsed() < ms) {
         std::this_thread::sleep_for(std::chrono::microseconds(50));
         const qint64 now = clock.nsecsElapsed();
         nodraSimAdvanceClock(quint64(now - advancedNs));
         advancedNs = now;
     }
+    return double(advancedNs - startNs) * 1e-9;
 }
 
 // One run of about half a second with files off, readers and builder started as run control
@@ -309,7 +313,11 @@ void BM_StandInToBuilder(benchmark::State& state)
         clock.start();
         // Every board starts at the same instant of the library's clock, so their pulses agree;
         // from then on the clock follows real time.
-        nodraSimHoldClock(1000000000ULL);
+        // The boards' clock never goes back: a board does not trigger again before the time it
+        // reached in an earlier run.
+        static quint64 runStartNs = 0;
+        runStartNs += 100000000000ULL;
+        nodraSimHoldClock(runStartNs);
         for (VEXADevice* board : list) {
             board->ArmAcquisition();
             board->StartAcquisition();
@@ -320,25 +328,27 @@ void BM_StandInToBuilder(benchmark::State& state)
         }
         builder.startRun();
         builder.start();
-        followRealTime(clock, 500);
-        for (deviceReadoutThread* reader : readers) {
-            reader->stopRun();
-            reader->wait();
-        }
-        builder.wait();
-        const double run = clock.nsecsElapsed() * 1e-9;
-        nodraSimReleaseClock();
-        for (VEXADevice* board : list)
-            board->DisarmAcquisition();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.SetIterationTime(run);
-        seconds += run;
+        // The boards' clock stands still before and after: what was merged by the end was merged
+        // within the run's time. Starting the boards and the readers' stop (a read waits out its
+        // time-out) are not part of it.
+        const double run = followRealTime(clock, 500);
         const RunStatistics& stats = mainWindow->runStatistics;
         merged += stats.globalEvents();
         for (int b = 0; b < boardCount; ++b) {
             lost += stats.lostEvents(b);
             buildMiss += stats.buildMissEvents(b);
         }
+        for (deviceReadoutThread* reader : readers)
+            reader->stopRun();
+        for (deviceReadoutThread* reader : readers)
+            reader->wait();
+        builder.wait();
+        nodraSimReleaseClock();
+        for (VEXADevice* board : list)
+            board->DisarmAcquisition();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.SetIterationTime(run);
+        seconds += run;
     }
     mainWindow->devices.clear();
     for (auto& board : boards) {
@@ -351,9 +361,11 @@ void BM_StandInToBuilder(benchmark::State& state)
 BENCHMARK(BM_StandInToBuilder)
     ->Args({1, 200})
     ->Args({1, 1000})
+    ->Args({1, 1250})
     ->Args({1, 10000})
     ->Args({4, 200})
     ->Args({4, 2000})
+    ->Args({4, 2500})
     ->Args({4, 10000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -249,6 +249,7 @@ bool eventBuildThread::fetchEvent(int b, GapRule rule)
     runStatistics->addReadBytes(b, static_cast<int>(eventSize));
     runStatistics->addTotalBytes(static_cast<int>(eventSize));
     cursor.readIndex = (cursor.readIndex + 1) % VEXADevice::kEventRingSize;
+    prefetchNextEvents(b);
     countLostEvents(b, cursor.counter, rule);
     cursor.pending = true;
     cursor.timedOut = false;
@@ -260,12 +261,54 @@ bool eventBuildThread::fetchEvent(int b, GapRule rule)
     return true;
 }
 
+namespace {
+
+constexpr std::size_t kCacheLine = 64;
+// Of each channel only the start is asked for; the processor streams the rest of a long copy.
+constexpr std::size_t kPrefetchedSampleBytes = 4 * kCacheLine;
+
+void prefetchBytes(const void* start, std::size_t bytes)
+{
+    const char* line = static_cast<const char*>(start);
+    for (std::size_t offset = 0; offset < bytes; offset += kCacheLine)
+        __builtin_prefetch(line + offset);
+}
+
+} // namespace
+
+// The reader filled the ring's next events on its own core: asking for their memory now, while
+// this event is merged, spares the take of each one a string of cache misses. Only published
+// slots are touched (the reader is still writing the others). The next event's header was asked
+// for at the previous take; its arrays are asked for now, those of the channels that delivered
+// in the event just taken, and the header of the event after it.
+void eventBuildThread::prefetchNextEvents(int b)
+{
+    VEXADevice* board = boards[b];
+    const int published = board->FilledEventBuffers();
+    if (published <= 0)
+        return;
+    const BoardCursor& cursor = cursors[static_cast<std::size_t>(b)];
+    const std::size_t ringSize = board->eventPool.size();
+    const EventBuffer& next = *board->eventPool[static_cast<std::size_t>(cursor.readIndex) % ringSize];
+    prefetchBytes(next.samples.data(), next.samples.size() * sizeof(quint16*));
+    prefetchBytes(next.sampleCounts.data(), next.sampleCounts.size() * sizeof(quint32));
+    const std::size_t sampleBytes = std::min<std::size_t>(next.Capacity() * sizeof(quint16), kPrefetchedSampleBytes);
+    const int channels = std::min(channelCounts[static_cast<std::size_t>(b)], next.ChannelCount());
+    for (int c = 0; c < channels && c < 64; ++c) {
+        if ((cursor.channelMask >> c) & 1u)
+            prefetchBytes(next.ChannelArray(c), sampleBytes);
+    }
+    if (published > 1)
+        prefetchBytes(board->eventPool[static_cast<std::size_t>(cursor.readIndex + 1) % ringSize].get(), sizeof(EventBuffer));
+}
+
 void eventBuildThread::copyEvent(int b, const EventBuffer& buffer)
 {
     BoardCursor& cursor = cursors[static_cast<std::size_t>(b)];
     cursor.timeNs = static_cast<quint64>(clockTicksNs[static_cast<std::size_t>(b)]) * buffer.timestamp;
     cursor.counter = buffer.triggerId;
     cursor.eventBytes = buffer.eventSize;
+    cursor.channelMask = buffer.channelMask;
 
     const int channels = channelCounts[static_cast<std::size_t>(b)];
     event->beginBoard(b, channels);

@@ -121,6 +121,7 @@ private:
         quint64 timeNs = 0;           // its time stamp in ns
         quint32 counter = 0;          // its trigger counter
         quint32 eventBytes = 0;       // its size in bytes
+        quint64 channelMask = 0;      // its channels that delivered samples
         quint64 previousCounter = 0;  // trigger counter of the board's previous event
         int readIndex = 0;            // next ring slot to read
         bool timedOut = false;        // no longer waited for until it delivers again
@@ -158,6 +159,7 @@ private:
     // Shared steps (eventBuildThread.cpp).
     bool fetchEvent(int b, GapRule rule);
     void copyEvent(int b, const EventBuffer& buffer);
+    void prefetchNextEvents(int b);
     void countLostEvents(int b, quint32 counter, GapRule rule);
     void plotCheck(bool afterEvent, bool asyncPreparation);
     void launchPlotTask(bool asyncPreparation);

@@ -66,8 +66,10 @@ void VEXADevice::PublishEvent()
         // Only the producer raises the count, so a count below the capacity stays so here.
         if (filledBuffers.load() < static_cast<int>(eventPool.size()))
             ++filledBuffers;
-        if (knownFreeEventSlots.load(std::memory_order_relaxed) > 0)
-            knownFreeEventSlots.fetch_sub(1, std::memory_order_relaxed);
+        // The producer's own count: a plain decrement, no locked instruction.
+        const int knownFree = knownFreeEventSlots.load(std::memory_order_relaxed);
+        if (knownFree > 0)
+            knownFreeEventSlots.store(knownFree - 1, std::memory_order_relaxed);
         if (arrivalNotifier && arrivalNotifier->claimSleeper(filledBuffers.load()))
             sleeper = arrivalNotifier;
     }

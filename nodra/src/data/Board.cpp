@@ -180,6 +180,7 @@ void Board::resumeAnswering()
 {
     std::lock_guard<std::mutex> lock(impl->mutex);
     impl->faults.dead = false;
+    impl->showFaultsLocked();
     impl->wake.notify_all();
 }
 
@@ -187,11 +188,14 @@ void Board::clearFaults()
 {
     std::lock_guard<std::mutex> lock(impl->mutex);
     impl->faults = FaultPlan();
+    impl->showFaultsLocked();
     impl->wake.notify_all();
 }
 
 FaultState Board::faults() const
 {
+    if (!impl->faultsShown.load())
+        return FaultState();
     std::lock_guard<std::mutex> lock(impl->mutex);
     FaultState state;
     state.unresponsive = impl->faults.dead;

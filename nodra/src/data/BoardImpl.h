@@ -9,6 +9,7 @@
 #include "TriggerRecord.h"
 #include "VEXA_NodraData.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -151,6 +152,9 @@ struct Board::Impl {
     uint64_t epoch = 0; // changes whenever the memory is emptied by a command
 
     FaultPlan faults;
+    // Whether faults shows a silent board or raised flags; read without the mutex by every read.
+    std::atomic<bool> faultsShown{false};
+    void showFaultsLocked() { faultsShown = faults.dead || faults.raised != 0; }
     uint64_t delivered = 0;
     uint64_t interruptions = 0;
 

@@ -318,20 +318,27 @@ bool Board::Impl::failDueLocked(int& code)
 
 bool Board::Impl::applyDueFaultsLocked()
 {
+    bool changed = false;
     if (faults.deadArmed && delivered >= faults.deadAt) {
         faults.deadArmed = false;
         faults.dead = true;
+        changed = true;
     }
     if (faults.flagsArmed && delivered >= faults.flagsAt) {
         faults.flagsArmed = false;
         faults.raised |= faults.flags;
+        changed = true;
     }
     if (faults.burstArmed && delivered >= faults.burstAt) {
         faults.burstArmed = false;
         nextTriggerId += faults.burst; // a burst the busy board could not take
         lost += faults.burst;
+        changed = true;
     }
-    wake.notify_all();
+    if (changed) {
+        showFaultsLocked();
+        wake.notify_all();
+    }
     if (faults.endArmed && delivered >= faults.endAt) {
         faults.endArmed = false;
         return true;

@@ -109,7 +109,8 @@ void DataRunEngine::parameterChanged(const std::string&)
 
 void DataRunEngine::applyChangedSettings()
 {
-    if (settingsChanged.exchange(false))
+    // Read first: the exchange alone would write the flag on every read.
+    if (settingsChanged.load() && settingsChanged.exchange(false))
         data.configure(RunSettingsReader(board).read());
 }
 
