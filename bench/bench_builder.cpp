@@ -249,7 +249,7 @@ BENCHMARK(BM_BuilderLarge)->UseManualTime()->Unit(benchmark::kMillisecond);
 std::unique_ptr<VEXADevice> standInBoard(int index, double periodNs)
 {
     const QByteArray url = QStringLiteral("kel2://bench-builder-%1").arg(index).toLocal8Bit();
-    nodraSimDefineBoard(url.constData(), "Family=G320;Channels=4;MemoryEvents=4096");
+    nodraSimDefineBoard(url.constData(), "Family=G320;Channels=4;MemoryEvents=65536");
     uint64_t handle = 0;
     if (nodraOpen(url.constData(), &handle) != NODRA_OK)
         return nullptr;

@@ -293,6 +293,9 @@ private:
 
     // Producer's count of slots it saw free and has not filled yet; reset when the ring changes.
     std::atomic<int> knownFreeEventSlots{0};
+    // Consumer's count of events it saw filled and has not taken yet; reset with the ring (by the
+    // consumer, or while no consumer runs).
+    std::atomic<int> knownFilledEventSlots{0};
     // Set by the producer before it looks at a full ring (under ringMutex), cleared by the consumer
     // that wakes it or by the producer itself.
     std::atomic<bool> eventProducerWaiting{false};

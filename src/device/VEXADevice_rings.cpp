@@ -17,6 +17,7 @@ void VEXADevice::AllocEventBuffers(quint64 samples, int count)
         std::lock_guard<std::mutex> lock(ringMutex);
         filledBuffers = 0;
         knownFreeEventSlots = 0;
+        knownFilledEventSlots = 0;
     }
     // Records left from an earlier run (a raw-save run has no builder to release them) go first.
     eventPool.clear();
@@ -33,6 +34,7 @@ void VEXADevice::FreeEventBuffers()
     std::lock_guard<std::mutex> lock(ringMutex);
     filledBuffers = 0;
     knownFreeEventSlots = 0;
+    knownFilledEventSlots = 0;
 }
 
 bool VEXADevice::WaitForFreeEventSlot(const std::function<bool()>& stopRequested)
@@ -84,10 +86,15 @@ bool VEXADevice::TakeEvent(int slot, const std::function<void(EventBuffer&)>& co
     const int capacity = static_cast<int>(eventPool.size());
     // Only this consumer lowers the count (a clear runs on its thread or between runs), and the
     // producer does not touch a filled slot: the slot is read without the mutex. The count's
-    // sequentially consistent read also makes the producer's samples visible here.
-    if (filledBuffers.load() <= 0 || slot < 0 || slot >= capacity)
+    // sequentially consistent read also makes the producer's samples visible here. Events seen
+    // filled stay filled until taken, so the count is read again only once they are.
+    int knownFilled = knownFilledEventSlots.load(std::memory_order_relaxed);
+    if (knownFilled <= 0)
+        knownFilled = filledBuffers.load();
+    if (knownFilled <= 0 || slot < 0 || slot >= capacity)
         return false;
     consume(*eventPool[static_cast<std::size_t>(slot)]);
+    knownFilledEventSlots.store(knownFilled - 1, std::memory_order_relaxed);
     const int left = --filledBuffers;
     // The producer waits only on a full ring and fills nothing meanwhile, so every take on the
     // way down passes here: the first at half or below that sees it waiting wakes it.
@@ -120,6 +127,7 @@ void VEXADevice::ClearEventRing()
 {
     std::lock_guard<std::mutex> lock(ringMutex);
     filledBuffers = 0;
+    knownFilledEventSlots = 0;
     ringNotFull.notify_all();
 }
 

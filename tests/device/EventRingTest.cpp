@@ -148,8 +148,6 @@ private slots:
         QSemaphore returned;
         bool freeSlot = false;
         ProducerThread producer(*board, [&](const std::atomic<bool>& giveUp) {
-            // The predicate runs under the ring's mutex: once it has run on a full ring the producer
-            // can only go on waiting, and the consumer's takes cannot slip in before the wait.
             freeSlot = board->WaitForFreeEventSlot([&] {
                 checkedWhileFull.release();
                 return giveUp.load();
@@ -157,6 +155,12 @@ private slots:
             returned.release();
         });
         checkedWhileFull.acquire();
+        // Takes need no lock, so the producer must be asleep before they begin: it announces its
+        // wait under the ring's mutex and releases the mutex only in the wait itself.
+        QTRY_VERIFY_WITH_TIMEOUT(board->EventProducerWaiting(), 10000);
+        {
+            std::lock_guard<std::mutex> asleep(board->ringMutex);
+        }
 
         int slot = 0;
         for (; slot < takesToRelease - 1; ++slot)

@@ -374,6 +374,11 @@ void Board::Impl::skipSourcesLocked(uint64_t now, bool countLost)
 void Board::Impl::generateUntil(uint64_t now)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    generateUntilLocked(now);
+}
+
+void Board::Impl::generateUntilLocked(uint64_t now)
+{
     if (now <= generatedNs)
         return;
     while (armed && nextSourceLocked() <= now) {

@@ -69,6 +69,7 @@ struct Board::Impl {
     uint64_t nextSource() const;
     BusEffect fireNext(uint64_t now);
     void generateUntil(uint64_t now);
+    void generateUntilLocked(uint64_t now);
     BusEffect receiveTrigger(uint64_t time);
     BusEffect startByRunLevel(uint64_t time);
     BusEffect endByRunLevel(uint64_t time);
@@ -98,7 +99,9 @@ struct Board::Impl {
     void writeRawBlock(const RawPlan& plan, const SignalTables& signal, const RawLayout& layout, uint8_t* buffer,
                        uint32_t* size);
     void synthesizeEvent(const TriggerRecord& record, const SignalTables& signal, const RawLayout& layout);
-    void finishDelivery(uint64_t events);
+    // Counts events handed to a read and applies the faults due; true when the run must end now
+    // (endRunByFault, once the lock is released).
+    bool deliverLocked(uint64_t events);
     bool failDueLocked(int& code);
     bool applyDueFaultsLocked(); // true when the run must end now
     void endRunByFault();

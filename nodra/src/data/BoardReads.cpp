@@ -108,8 +108,11 @@ int Board::Impl::await(int timeoutMs, Take take, Over over)
     };
     uint64_t interruptionsSeen = kNever;
     for (;;) {
-        bus.advance(this);
+        // A board alone on the bus catches up under the lock the read takes anyway.
+        const bool advanced = bus.advanceShared();
         std::unique_lock<std::mutex> lock(mutex);
+        if (!advanced)
+            generateUntilLocked(SimClock::nowNs());
         if (interruptionsSeen == kNever)
             interruptionsSeen = interruptions;
         if (interruptions != interruptionsSeen)
@@ -147,18 +150,21 @@ int Board::readDecoded(int timeoutMs, const ReadTarget* targets, int count)
     TriggerRecord event;
     std::shared_ptr<const SignalTables> signal;
     std::shared_ptr<const RawLayout> layout;
+    bool endRun = false;
     const auto take = [&] {
         if (!impl->takeEventLocked(event))
             return false;
         signal = impl->signal;
         layout = impl->layout;
+        endRun = impl->deliverLocked(1);
         return true;
     };
     const int result = impl->await(timeoutMs, take, [&] { return impl->ended && !impl->running; });
     if (result != NODRA_OK)
         return result;
     fillDecoded(event, *signal, *layout, targets, count);
-    impl->finishDelivery(1);
+    if (endRun)
+        impl->endRunByFault();
     return NODRA_OK;
 }
 
@@ -183,12 +189,14 @@ int Board::readRaw(int timeoutMs, uint8_t* buffer, uint32_t* size)
     RawPlan plan;
     std::shared_ptr<const SignalTables> signal;
     std::shared_ptr<const RawLayout> layout;
+    bool endRun = false;
     const auto take = [&] {
         plan = RawPlan();
         if (!impl->takeRawLocked(plan))
             return false;
         signal = impl->signal;
         layout = impl->layout;
+        endRun = impl->deliverLocked(plan.events);
         return true;
     };
     // Only a stream closed by its end-of-run record ends; the first generation's never does.
@@ -196,7 +204,8 @@ int Board::readRaw(int timeoutMs, uint8_t* buffer, uint32_t* size)
     if (result != NODRA_OK)
         return result;
     impl->writeRawBlock(plan, *signal, *layout, buffer, size);
-    impl->finishDelivery(plan.events);
+    if (endRun)
+        impl->endRunByFault();
     return NODRA_OK;
 }
 
@@ -346,16 +355,10 @@ bool Board::Impl::applyDueFaultsLocked()
     return false;
 }
 
-void Board::Impl::finishDelivery(uint64_t events)
+bool Board::Impl::deliverLocked(uint64_t events)
 {
-    bool endNow = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        delivered += events;
-        endNow = applyDueFaultsLocked();
-    }
-    if (endNow)
-        endRunByFault();
+    delivered += events;
+    return applyDueFaultsLocked();
 }
 
 void Board::Impl::endRunByFault()

@@ -35,12 +35,17 @@ void TriggerBus::detach(Board::Impl* board)
 
 void TriggerBus::advance(Board::Impl* board)
 {
-    if (senders.load(std::memory_order_acquire) == 0) {
+    if (!advanceShared())
         board->generateUntil(SimClock::nowNs());
-        return;
-    }
+}
+
+bool TriggerBus::advanceShared()
+{
+    if (senders.load(std::memory_order_acquire) == 0)
+        return false;
     std::lock_guard<std::mutex> guard(mutex);
     advanceLocked(SimClock::nowNs());
+    return true;
 }
 
 void TriggerBus::advanceLocked(uint64_t now)

@@ -27,6 +27,9 @@ public:
 
     // Brings `board` up to now: alone, or with every board while triggers travel. No lock held.
     void advance(Board::Impl* board);
+    // Brings every board up to now while triggers travel between them and returns true; false
+    // when no board sends, so that each board catches up alone under its own lock. No lock held.
+    bool advanceShared();
     // Wakes every blocked read (the manual clock moved).
     void wakeAll();
 
