@@ -14,9 +14,10 @@
 // their test pulse, each read by its reader thread into its ring, merged in a chained start mode:
 // at 200 ns far faster than they can be read (saturation), at 1000 and 2000 ns the goal rates, at
 // 1250 and 2500 ns just below them, at 10,000 ns well below them. Rates are counted over the
-// board time the run lasts (about half a second). "lost" counts the triggers the boards dropped because the readers or
-// the builder fell behind, "build_miss" the events missing from merged events, "merged/s" the
-// merged events built.
+// board time the run lasts (about half a second). "lost" counts the triggers the boards dropped
+// because the readers or the builder fell behind, "build_miss" the events missing from merged
+// events, "merged/s" the merged events built, "cpu_us_per_merged" the CPU time of all threads per
+// merged event (the rates need a core for each reader and one for the builder; this cost does not).
 #include "acquisition/RunStatistics.h"
 #include "acquisition/PlotDataTask.h"
 #include "acquisition/deviceReadoutThread.h"
@@ -34,6 +35,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include "ProcessCpuTime.h"
 #include "TemporaryHome.h"
 #include <QThread>
 
@@ -301,6 +303,7 @@ void BM_StandInToBuilder(benchmark::State& state)
     qint64 lost = 0;
     qint64 buildMiss = 0;
     double seconds = 0.0;
+    double cpu = 0.0;
     for (auto _ : state) {
         prepareWindow(list);
         std::vector<deviceReadoutThread*> readers;
@@ -311,6 +314,7 @@ void BM_StandInToBuilder(benchmark::State& state)
         eventBuildThread builder(mainWindow, list);
         QElapsedTimer clock;
         clock.start();
+        const double cpuBefore = testsupport::processCpuSeconds();
         // Every board starts at the same instant of the library's clock, so their pulses agree;
         // from then on the clock follows real time.
         // The boards' clock never goes back: a board does not trigger again before the time it
@@ -332,6 +336,7 @@ void BM_StandInToBuilder(benchmark::State& state)
         // within the run's time. Starting the boards and the readers' stop (a read waits out its
         // time-out) are not part of it.
         const double run = followRealTime(clock, 500);
+        cpu += testsupport::processCpuSeconds() - cpuBefore;
         const RunStatistics& stats = mainWindow->runStatistics;
         merged += stats.globalEvents();
         for (int b = 0; b < boardCount; ++b) {
@@ -357,6 +362,7 @@ void BM_StandInToBuilder(benchmark::State& state)
     state.counters["merged/s"] = benchmark::Counter(double(merged) / seconds);
     state.counters["lost"] = benchmark::Counter(double(lost), benchmark::Counter::kAvgIterations);
     state.counters["build_miss"] = benchmark::Counter(double(buildMiss), benchmark::Counter::kAvgIterations);
+    state.counters["cpu_us_per_merged"] = benchmark::Counter(merged > 0 ? cpu / double(merged) * 1e6 : 0.0);
 }
 BENCHMARK(BM_StandInToBuilder)
     ->Args({1, 200})

@@ -32,9 +32,9 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <vector>
+#include "ProcessCpuTime.h"
 #include "TemporaryHome.h"
 
 
@@ -49,12 +49,7 @@ enum Output { NoFiles = 0, AsciiFiles = 1, BinaryFiles = 2, RawSave = 3 };
 
 QTemporaryDir* outputFolder = nullptr;
 
-double processCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
+using testsupport::processCpuSeconds;
 
 // Runs the GUI thread's event loop for ms milliseconds.
 void runEventLoop(int ms)
