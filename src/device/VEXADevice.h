@@ -167,8 +167,9 @@ public:
     void PublishEvent();
     // Consumer: when the ring holds an event, calls consume on eventPool[slot] and then releases
     // the slot; false when the ring is empty. No lock is taken unless the producer waits on the
-    // full ring, so the consumer's look and copy never keep the producer waiting. A producer waiting on the full ring is woken
-    // once the ring has drained to half (it then refills in one go instead of one event per wake).
+    // full ring, so the consumer's look and copy never keep the producer waiting. A producer
+    // waiting on the full ring is woken once the ring has drained to half (it then refills in one
+    // go instead of one event per wake).
     bool TakeEvent(int slot, const std::function<void(EventBuffer&)>& consume);
     // Wakes a producer waiting on a full ring (a stop request).
     void WakeEventProducer();
