@@ -32,11 +32,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include "ProcessCpuTime.h"
-#include "TemporaryHome.h"
+#include "MainWindowBenchmarks.h"
 #include <QThread>
 
 #include <chrono>
@@ -380,18 +379,5 @@ BENCHMARK(BM_StandInToBuilder)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    testsupport::useTemporaryHome();
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
-    auto window = std::make_unique<Ostrel2>();
-    mainWindow = window.get();
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    mainWindow->devices.clear();
-    return 0;
+    return testsupport::runBenchmarksWithMainWindow(argc, argv, mainWindow);
 }

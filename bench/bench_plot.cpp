@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -21,7 +20,7 @@
 
 #include <cmath>
 #include <memory>
-#include "TemporaryHome.h"
+#include "MainWindowBenchmarks.h"
 
 
 namespace {
@@ -137,18 +136,5 @@ BENCHMARK(BM_PlotFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    testsupport::useTemporaryHome();
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
-    auto window = std::make_unique<Ostrel2>();
-    mainWindow = window.get();
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    mainWindow->devices.clear();
-    return 0;
+    return testsupport::runBenchmarksWithMainWindow(argc, argv, mainWindow);
 }
