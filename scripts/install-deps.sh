@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config ccache
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqcustomplot-dev
     libbenchmark-dev libfftw3-dev
     xvfb xauth
