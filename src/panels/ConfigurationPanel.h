@@ -170,6 +170,7 @@ private:
     void writeAndShow(QWidget* widget, DeviceParameter* binding);
     void writeSelectedChannels(QWidget* widget);
     void writeSelectedGroups(QWidget* widget);
+    void showAfterSelectedWrite(QWidget* widget, DeviceParameter* current);
     int groupOffset(int widget) const;
 
     int channels = 0;

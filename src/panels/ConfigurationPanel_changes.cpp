@@ -231,10 +231,7 @@ void ConfigurationPanel::writeSelectedChannels(QWidget* widget)
         binding->WriteFromWidget();
         recordWrite(widget, binding);
     }
-    clearMixedMark(widget, false);
-    const BusyScope scope(busy);
-    if (DeviceParameter* current = channelEntry(w, currentChannel))
-        current->LoadWidget();
+    showAfterSelectedWrite(widget, channelEntry(w, currentChannel));
 }
 
 void ConfigurationPanel::writeSelectedGroups(QWidget* widget)
@@ -251,8 +248,14 @@ void ConfigurationPanel::writeSelectedGroups(QWidget* widget)
             recordWrite(widget, binding);
         }
     }
+    showAfterSelectedWrite(widget, groupEntry(w, currentGroups[w]));
+}
+
+// Every selected channel holds the written value now: no mark, the current binding shown.
+void ConfigurationPanel::showAfterSelectedWrite(QWidget* widget, DeviceParameter* current)
+{
     clearMixedMark(widget, false);
     const BusyScope scope(busy);
-    if (DeviceParameter* current = groupEntry(w, currentGroups[w]))
+    if (current != nullptr)
         current->LoadWidget();
 }

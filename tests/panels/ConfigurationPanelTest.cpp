@@ -101,6 +101,19 @@ private slots:
         QVERIFY(panel.offset->isEnabled());
     }
 
+    // A board said to have more than 64 channels gets buttons and bindings for the first 64.
+    void channelsBeyondTheSixtyFourthAreLeftOut()
+    {
+        board = std::make_unique<SimBoard>(64);
+        clearLog(*window);
+        TestPanel panel(window.get(), board->open(), 72);
+        QCOMPARE(panel.channelCount(), 64);
+        QCOMPARE(panel.findChildren<VEXAPushButton*>().size(), 64);
+        QCOMPARE(panel.channelBindingTable.size(), 2 * 64);
+        QCOMPARE(panel.groupBindingTable.size(), 4);
+        QVERIFY2(!logText(*window).contains(QStringLiteral("FAILED")), qPrintable(logText(*window)));
+    }
+
     // A binding that raised while being made leaves a null entry; the widget takes no edits while
     // that channel is current and works again for the others.
     void raisingBindingDisablesItsWidgetWhileCurrent()

@@ -1,6 +1,6 @@
-// Shared fixtures of the panel tests: a simulated second-generation board of 8 channels and 4
-// amplifiers (VGA groups of 2 channels) opened for one test, and TestPanel, a small board dialog on
-// the configuration-panel framework with widgets at board, channel and group scope.
+// Shared fixtures of the panel tests: a simulated second-generation board with 4 amplifiers (8
+// channels by default: VGA groups of 2 channels) opened for one test, and TestPanel, a small board
+// dialog on the configuration-panel framework with widgets at board, channel and group scope.
 #pragma once
 
 #include "SimCallRecord.h"
@@ -37,10 +37,11 @@ inline void failPath(const QString& path, int operations, VEXA_Nodra_ErrorCode c
 class SimBoard
 {
 public:
-    SimBoard()
+    explicit SimBoard(int channels = 8)
     {
         nodraSimResetRegistry();
-        nodraSimDefineBoard(kBoardUrl.toLocal8Bit().constData(), "Family=G325;Channels=8;Vgas=4");
+        const QByteArray settings = "Family=G325;Vgas=4;Channels=" + QByteArray::number(channels);
+        nodraSimDefineBoard(kBoardUrl.toLocal8Bit().constData(), settings.constData());
     }
     ~SimBoard() { close(); }
     SimBoard(const SimBoard&) = delete;
@@ -180,7 +181,7 @@ protected:
         registerChannelPath(QStringLiteral("/ch/%1/par/ChEnable"), enable);
         if (!extraPath.isEmpty())
             registerChannelPath(extraPath, extra);
-        registerGroupPath(QStringLiteral("/vga/%1/par/VgaGain"), gain, 2);
+        registerGroupPath(QStringLiteral("/vga/%1/par/VgaGain"), gain, channelCount() / 4);
     }
     void attachDecimation() override {}
 
