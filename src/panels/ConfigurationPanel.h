@@ -5,7 +5,8 @@
 //
 // A board dialog derives from QDialog and from this class. It provides:
 // - setBoard(...) with the main window, the library handle, the board's name and channel count,
-//   before anything else; then createChannelButtons(...) and setSelectionButtons(...);
+//   before anything else; then createChannelButtons(...), setSelectionButtons(...) and
+//   setRecordLengthBox(...), then init() and the three refresh...Widgets();
 // - connectWidgets() and registerParameters() (with registerBoardPath, registerChannelPath and
 //   registerGroupPath), attachDecimation(), and optionally adjusted selectChannelBindings() and
 //   selectGroupBindings(), recordedValue() and reportBindingError();
