@@ -102,9 +102,9 @@ protected:
 
     // The board the panel configures; channels beyond the 64th get neither buttons nor bindings.
     void setBoard(Ostrel2* mainWindow, quint64 handle, const QString& name, int channelCount);
-    // One checkable "CH n" button per channel, 16 to a row: with fewer than 16 channels all in the
-    // first row, else channel count / 16 full rows (at most as many rows as given). onClick gets
-    // the clicked button.
+    // One checkable "CH n" button per channel, 16 to a row in channel order (at most as many rows
+    // as given); the buttons past the last full row make a row of their own. onClick gets the
+    // clicked button.
     void createChannelButtons(QWidget* parent, const QVector<QBoxLayout*>& rows,
                               const std::function<void(VEXAPushButton*)>& onClick);
     void setSelectionButtons(QPushButton* multi, QPushButton* all);
@@ -148,7 +148,8 @@ protected:
     // Runs work, logging a library failure as a failed step; false when it failed.
     bool logFailures(const std::function<void()>& work);
     void logFailure(const QString& text);
-    void recordWrite(QWidget* widget, DeviceParameter* binding);
+    // Hands a successful write to the parameter-change service: ("SET", board, path, value, value, 0).
+    virtual void recordWrite(QWidget* widget, DeviceParameter* binding);
 
     Ostrel2* mainWindow = nullptr;
     quint64 handle = 0;
