@@ -8,6 +8,7 @@
 #include "config/ConfigurationFormat.h"
 #include "device/DeviceParameter.h"
 #include "device/VEXADevice.h"
+#include "panels/DACOUTDialog.h"
 #include "panels/Dx320V2ConfigPanel.h"
 #include "setup/chmaskDialog.h"
 #include "ui_Dx320V2ConfigPanel.h"
@@ -24,6 +25,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace paneltest;
@@ -79,6 +81,22 @@ QString storedValue(Ostrel2& window, const QString& path)
 QString storedChannelValue(Ostrel2& window, int channel, const QString& path)
 {
     return window.readConfigValue(ConfigurationFormat::channelGroup(kName, channel), path);
+}
+
+// Runs work once on the next modal dialog of the kind, as soon as it is running.
+template<class Dialog>
+void whenModal(const std::function<void(Dialog*)>& work)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, work] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        work(dialog);
+    });
+    poll->start(50);
 }
 
 } // namespace
@@ -734,20 +752,17 @@ private slots:
             }
             QVERIFY(entry != nullptr);
             bool shot = false;
-            QTimer::singleShot(0, [&] {
-                auto* panel = qobject_cast<Dx320V2ConfigPanel*>(QApplication::activeModalWidget());
-                QVERIFY(panel != nullptr);
-                auto* tabs = panel->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
-                QTest::qWait(200);
+            whenModal<Dx320V2ConfigPanel>([&](Dx320V2ConfigPanel* panel) {
+                QTest::qWait(300);
                 panel->grab().save(folder + "/" + family + "-main.png");
-                tabs->setCurrentIndex(1);
-                QTest::qWait(200);
+                panel->findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(1);
+                QTest::qWait(300);
                 panel->grab().save(folder + "/" + family + "-advanced.png");
-                QTimer::singleShot(300, [&] {
-                    auto* dac = QApplication::activeModalWidget();
-                    dac->grab().save(folder + "/" + family + "-dacout-" + dac->windowTitle() + ".png");
-                    dac->close();
-                    shot = true;
+                whenModal<DACOUTDialog>([&, panel](DACOUTDialog* dac) {
+                    QTest::qWait(300);
+                    dac->grab().save(folder + "/" + family + "-dacout.png");
+                    shot = dac->windowTitle() == QLatin1String("DAC OUT Setup");
+                    dac->accept();
                     QTimer::singleShot(0, panel, &QDialog::accept);
                 });
                 panel->findChild<QPushButton*>(QStringLiteral("pBDACOUT"))->click();
