@@ -59,6 +59,13 @@ void OscilloscopeTools::connectControls()
     connect(ui->pB_thr_to_all, &QPushButton::clicked, this, &OscilloscopeTools::ThresholdToAll);
 }
 
+// The display-only boxes show whole samples or counts, which may lie just above the exact width
+// of a division.
+void OscilloscopeTools::setDivisionMaximum(QDoubleSpinBox* box, double maximum)
+{
+    box->setMaximum(std::ceil(maximum));
+}
+
 double OscilloscopeTools::xSpan() const
 {
     return std::abs(xMax - xMin);
@@ -194,7 +201,7 @@ void OscilloscopeTools::refreshXRange()
     QScopedValueRollback<bool> guard(updating, true);
     xMax = plot->xLimitHigh;
     xMin = plot->xLimitLow;
-    ui->dBox_x->setMaximum((xMax - xMin) / kXDivisions);
+    setDivisionMaximum(ui->dBox_x, (xMax - xMin) / kXDivisions);
     xUnit = plot->xUnit;
 }
 
@@ -204,7 +211,7 @@ void OscilloscopeTools::refreshYRange()
         QScopedValueRollback<bool> guard(updating, true);
         yMax = plot->yLimitHigh;
         yMin = plot->yLimitLow;
-        ui->dBox_y->setMaximum(ySpan() / kYDivisions);
+        setDivisionMaximum(ui->dBox_y, ySpan() / kYDivisions);
         yUnit = plot->yUnit;
     }
     applyVerticalZoom(ui->dial_y->value());
@@ -216,7 +223,7 @@ void OscilloscopeTools::setXUnitLabels(int unit)
     xMax = plot->xLimitHigh;
     xMin = plot->xLimitLow;
     QScopedValueRollback<bool> guard(updating, true);
-    ui->dBox_x->setMaximum(xSpan() / kXDivisions);
+    setDivisionMaximum(ui->dBox_x, xSpan() / kXDivisions);
     const double division = xSpan() / kXDivisions / zoomOf(ui->dial_x->value());
     QString scale;
     QString position;
@@ -244,7 +251,7 @@ void OscilloscopeTools::setYUnitLabels(int unit)
     yMax = plot->yLimitHigh;
     yMin = plot->yLimitLow;
     QScopedValueRollback<bool> guard(updating, true);
-    ui->dBox_y->setMaximum(ySpan() / kYDivisions);
+    setDivisionMaximum(ui->dBox_y, ySpan() / kYDivisions);
     const double division = ySpan() / kYDivisions / zoomOf(ui->dial_y->value());
     ui->dBox_y->setValue(yUnit == kAdcCounts ? qRound(division) : division);
     if (plot->plotType == plotPanel::kWaveforms) {

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QDoubleSpinBox;
 class plotPanel;
 
 namespace Ui {
@@ -60,6 +61,7 @@ private:
     void applyVerticalZoom(int p);
     // The position box's range, step and value for the line at the plot's current fraction.
     void showXPosition(double step);
+    static void setDivisionMaximum(QDoubleSpinBox* box, double maximum);
     double xSpan() const;
     double ySpan() const;
     QString thresholdLabelText() const;
