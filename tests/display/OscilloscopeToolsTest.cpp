@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractSlider>
 #include <QDial>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -120,10 +121,12 @@ private slots:
             << 1 << 0.0 << 16383.0 << 10.0 << "dial_y" << 0 << "dBox_y" << 3277.0 << "y" << 0.0 << 16383.0;
         QTest::newRow("dial_y 1 in ADC counts, offset 10 %")
             << 1 << 0.0 << 16383.0 << 10.0 << "dial_y" << 1 << "dBox_y" << 1638.0 << "y" << 819.15 << 9010.65;
+        QTest::newRow("Slider_x 37") << 1 << 0.0 << 1000.0 << 0.0 << "Slider_x" << 37 << "dBox_xpos" << 370.0
+                                     << "position line" << 370.0 << 370.0;
     }
 
     // The dials zoom by 2^p: x around the position line, y in counts around the offset's level;
-    // a later refresh of the y range keeps the zoom.
+    // a later refresh of the y range keeps the zoom. The slider moves the position line.
     void zoom()
     {
         QFETCH(int, yUnit);
@@ -138,16 +141,19 @@ private slots:
         QFETCH(double, lower);
         QFETCH(double, upper);
         showTools(yUnit, yLow, yHigh, offset);
-        widget<QDial>(dial.toLatin1().constData())->setValue(value);
+        widget<QAbstractSlider>(dial.toLatin1().constData())->setValue(value);
         plot->tools->refreshYRange();
         QCOMPARE(widget<QDoubleSpinBox>(box.toLatin1().constData())->value(), shown);
-        const QCPRange range = axis == QLatin1String("x") ? plot->customPlot->xAxis->range()
-                                                          : plot->customPlot->yAxis->range();
+        QCPRange range = axis == QLatin1String("x") ? plot->customPlot->xAxis->range()
+                                                    : plot->customPlot->yAxis->range();
+        if (axis == QLatin1String("position line"))
+            range = QCPRange(plot->xPositionLine->start->coords().x(), plot->xPositionLine->end->coords().x());
         QVERIFY2(qAbs(range.lower - lower) < 1e-9 && qAbs(range.upper - upper) < 1e-9,
                  qPrintable(QStringLiteral("%1 .. %2").arg(range.lower).arg(range.upper)));
     }
 
-    // The slider and the box move the position line and follow each other, each without echo.
+    // The box shows the line's place in axis units; typing into it moves the line and the slider,
+    // whose own signal is ignored.
     void positionSliderAndBox()
     {
         showTools(1, 0, 16383);
@@ -157,11 +163,6 @@ private slots:
         QCOMPARE(slider->value(), 50);
         QCOMPARE(box->value(), 500.0);
         QCOMPARE(box->singleStep(), 4.0);
-
-        slider->setValue(37);
-        QCOMPARE(plot->xPositionFraction, 0.37);
-        QCOMPARE(box->value(), 370.0);
-        QCOMPARE(plot->xPositionLine->start->coords().x(), 370.0);
 
         typeInto(box, QStringLiteral("623"));
         QCOMPARE(plot->xPositionFraction, 0.623);
@@ -395,6 +396,24 @@ private slots:
         QVERIFY(qAbs(threshold->value() - 40.0) <= threshold->singleStep());
         QCOMPARE(writesTo(url, QStringLiteral("/ch/0/par/DCOffset")).size(), 1);
         QCOMPARE(writesTo(url, QStringLiteral("/ch/0/par/TriggerThr")).size(), 1);
+    }
+
+    // A trace whose channel's threshold cannot be read: the tools open and keep their threshold.
+    void failedThresholdRead()
+    {
+        plotPanel& plot = *window->plotPane;
+        auto* threshold = toolsWidget<QDoubleSpinBox>(plot, "dBox_thr");
+        const double maximum = threshold->maximum();
+        const double value = threshold->value();
+        const QByteArray address = url.toLocal8Bit();
+        nodraSimFailPath(address.constData(), "/ch/1/par/TriggerThr", NODRA_SIM_READ, NODRA_GENERIC_ERROR);
+        toolsWidget<QComboBox>(plot, "cBox_active_trace")->setCurrentIndex(1);
+        QCOMPARE(plot.activeTrace, 1);
+        plot.setToolsShown(false);
+        plot.setToolsShown(true);
+        QCOMPARE(threshold->maximum(), maximum);
+        QCOMPARE(threshold->value(), value);
+        nodraSimFailPath(address.constData(), "/ch/1/par/TriggerThr", NODRA_SIM_READ, 0);
     }
 };
 
