@@ -359,8 +359,9 @@ void OscilloscopeTools::setPlotTypeControls(int plotType)
 
 void OscilloscopeTools::setReplayMode(bool on)
 {
-    for (QWidget* widget : {static_cast<QWidget*>(ui->Slider_y), static_cast<QWidget*>(ui->dBox_offset),
-                            static_cast<QWidget*>(ui->dBox_thr), static_cast<QWidget*>(ui->cBox_thr_show),
-                            static_cast<QWidget*>(ui->pB_offset_to_all)})
+    // The offset and threshold controls of the active trace rest while files are replayed.
+    const QList<QWidget*> boardWrites{ui->Slider_y, ui->dBox_offset, ui->dBox_thr, ui->cBox_thr_show,
+                                      ui->pB_offset_to_all};
+    for (QWidget* widget : boardWrites)
         widget->setEnabled(!on);
 }
