@@ -481,7 +481,7 @@ private:
     // Display units and the markers that follow the boards (Ostrel2_control.cpp, Ostrel2_plot.cpp).
     VEXADevice* activeTraceDevice() const;
     VEXADevice* longestRecordDevice();
-    void showXUnitOnPlot();
+    void showXUnitOnPlot(bool rescaleCursors);
     void showWaveformXAxis();
     void showXPositionLimits(VEXADevice* board);
     double triggerMarkerPosition(VEXADevice* board);

@@ -289,9 +289,11 @@ VEXADevice* Ostrel2::selectedDevice() const
 
 void Ostrel2::setXUnit(int unit)
 {
+    // Cursors are converted only between different units: a repeated unit leaves them.
+    const bool rescale = unit != xUnit;
     xUnit = unit;
     try {
-        showXUnitOnPlot();
+        showXUnitOnPlot(rescale);
     } catch (const VEXANodraException& error) {
         logMessage(error.fullText, false);
     }
@@ -306,7 +308,7 @@ void Ostrel2::setXUnit(int unit)
 // The waveform x axis, the cursors, the trigger marker and the x-position limits in the X unit,
 // from the active trace's board; the panel's record-length and pre-trigger boxes from the selected
 // board. The other plot types' x axes do not depend on the X unit.
-void Ostrel2::showXUnitOnPlot()
+void Ostrel2::showXUnitOnPlot(bool rescaleCursors)
 {
     if (xUnit != kTimeUnit && xUnit != kSampleUnit)
         return;
@@ -317,7 +319,8 @@ void Ostrel2::showXUnitOnPlot()
         showWaveformXAxis();
     if (VEXADevice* longest = longestRecordDevice())
         showXPositionLimits(longest);
-    plotPane->rescaleCursors(xUnit == kSampleUnit ? 1.0 / sampleUs : sampleUs);
+    if (rescaleCursors)
+        plotPane->rescaleCursors(xUnit == kSampleUnit ? 1.0 / sampleUs : sampleUs);
     moveTriggerMarker(traced);
     if (VEXADevice* selected = selectedDevice())
         showWindowRanges(selected, false);
@@ -457,7 +460,8 @@ void Ostrel2::showActiveTraceScaling(VEXADevice* board)
 
 // The record-length and pre-trigger boxes from a board in the X unit. A refresh from the active
 // board gives the record length the box's fixed maximum and scales every pre-trigger figure; a
-// unit change gives the board's maximum and scales only the pre-trigger value.
+// unit change gives the board's maximum and scales only the pre-trigger value. Times follow the
+// board's own decimation, the one its record length and pre-trigger are written with.
 void Ostrel2::showWindowRanges(VEXADevice* board, bool refresh)
 {
     const int decimation = boardDecimation(board, true);
@@ -472,7 +476,7 @@ void Ostrel2::showWindowRanges(VEXADevice* board, bool refresh)
                                         board->GetPreTriggerIncrementSamples() * limits,
                                         board->GetPreTriggerSamples() * k);
     } else if (xUnit == kTimeUnit) {
-        const double m = (refresh ? decimation : getMaxTraceDecimation()) / 1000.0;
+        const double m = decimation / 1000.0;
         const double maximumNs = refresh ? kRecordLengthBoxMaximum : board->GetRecordLengthMaxNs();
         controlPane->setRecordLengthRange(maximumNs * m, board->GetRecordLengthMinNs() * m,
                                           board->GetRecordLengthIncrementNs() * m, board->ReadRecordLengthNs() * m);

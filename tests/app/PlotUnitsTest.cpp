@@ -13,6 +13,7 @@
 #include "display/plotPanel.h"
 
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -214,6 +215,22 @@ private slots:
 
         window().setXUnit(0);
         QCOMPARE(plot().cursor1->xPosition(), 1.0);
+        // A repeated unit (a script line) leaves the cursors where they are.
+        window().setXUnit(0);
+        QCOMPARE(plot().cursor1->xPosition(), 1.0);
+    }
+
+    // The panel shows the selected board's window in that board's own decimation, also while a
+    // trace shows a board that decimates more.
+    void panelShowsTheSelectedBoardsOwnWindow()
+    {
+        VEXADevice* g2 = nullptr;
+        VEXADevice* k1 = nullptr;
+        connectMixedBoards(g2, k1);
+        fixture->panel().selectDevice(QStringLiteral("k1"));
+        window().setXUnit(1);
+        window().setXUnit(0);
+        QCOMPARE(fixture->widget<QDoubleSpinBox>("dBox_reclen")->value(), 64.0);
     }
 
     // The threshold marker in both units, scaled by the active trace's board whatever the control
@@ -426,6 +443,41 @@ private slots:
         } else {
             QCOMPARE(positions.size(), 1);
             QCOMPARE(operation == QLatin1String("x unit") ? builder.xUnit.load() : builder.yUnit.load(), 1);
+        }
+    }
+
+    // With OSTREL2_SHOTS_DIR set (run under Xvfb): the window with a G310 and an XX320 at
+    // decimation 4, each as active trace, in µs and mV and in samples and ADC counts.
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("OSTREL2_SHOTS_DIR");
+        if (folder.isEmpty())
+            QSKIP("OSTREL2_SHOTS_DIR is not set");
+        QDir().mkpath(folder);
+        VEXADevice* g310 = fixture->connect(kEthernet, kG310, QStringLiteral("G310"));
+        VEXADevice* xx320 = fixture->connect(kKel1Usb, kXX320, QStringLiteral("XX320"));
+        QVERIFY(g310 && xx320);
+        xx320->SetDecimation(4);
+        g310->SetPreTrigger(QStringLiteral("400"));
+        xx320->SetPreTrigger(QStringLiteral("6400"));
+        showOnTraceOne(QStringLiteral("XX320"));
+        window().resize(1500, 950);
+        window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        fixture->widget<QGroupBox>("gBox_cursors")->setChecked(true);
+        window().New_Cursors(true);
+        for (const int trace : {0, 1}) {
+            plot().setActiveTrace(trace);
+            fixture->panel().selectDevice(trace == 0 ? QStringLiteral("G310") : QStringLiteral("XX320"));
+            window().refreshFromActiveDevice(trace == 0 ? g310 : xx320);
+            for (const int unit : {0, 1}) {
+                fixture->panel().selectXUnit(unit);
+                fixture->panel().selectYUnit(unit);
+                QTest::qWait(100);
+                const QString name = QStringLiteral("%1-%2.png").arg(trace == 0 ? "G310" : "XX320-dec4",
+                                                                     unit == 0 ? "us-mV" : "samples-counts");
+                QVERIFY(window().grab().save(QDir(folder).filePath(name)));
+            }
         }
     }
 };
