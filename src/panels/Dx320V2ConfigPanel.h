@@ -42,9 +42,10 @@ public:
 
 public slots:
     void TriggerModeChanged(const QString& text);
-    void UpdateSamplFreq();
 
 private slots:
+    // "[Frequency = <rate / decimation> MHz]" beside the decimation factor.
+    void UpdateSamplFreq();
     void channelClicked(VEXAPushButton* pb);
     void selectAll();
     void MultiClicked();
