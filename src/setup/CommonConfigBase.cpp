@@ -461,7 +461,10 @@ void CommonConfigBase::showParamValue(QWidget* widget, const ParamRange& range, 
             item->setTextAlignment(Qt::AlignCenter);
             item->setCheckState(value.contains(text, Qt::CaseInsensitive) ? Qt::Checked : Qt::Unchecked);
         }
-        list->setMaximumWidth(list->sizeHintForColumn(0) + 5 * list->frameWidth());
+        // As wide as its longest item, so that a crowded page does not cut the items off.
+        const int width = list->sizeHintForColumn(0) + 5 * list->frameWidth();
+        list->setMaximumWidth(width);
+        list->setMinimumWidth(width);
     }
     const bool bold = widget->styleSheet().contains(QLatin1String("font-weight: bold"));
     widget->setStyleSheet(bold ? QStringLiteral("font-weight: bold; color: black") : QStringLiteral("color: black"));
