@@ -67,6 +67,15 @@ qint64 CommonConfigBase::leadingInteger(const QString& text)
     return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
+Ostrel2* CommonConfigBase::mainWindowOf(QObject* parent)
+{
+    for (QObject* object = parent; object; object = object->parent()) {
+        if (auto* window = qobject_cast<Ostrel2*>(object))
+            return window;
+    }
+    return nullptr;
+}
+
 double CommonConfigBase::displayFactor(QWidget* widget) const
 {
     if (xUnit == 0 && timeWidgets.contains(widget))

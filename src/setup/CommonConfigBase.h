@@ -18,7 +18,10 @@
 // - skipsBoard(board, path): the boards a path does not reach (features the board lacks);
 // - boardLacksDependency(board, path): the boards for which a divisor path reads as 1;
 // - displayFactor(widget): the factor from the value the boards take to the value the widget shows
-//   (time and voltage units); the default covers µs from samples and mV from ADC counts;
+//   (time and voltage units); the default covers µs from samples and mV from ADC counts. A write
+//   divides by it, a refresh multiplies range, step and value by it;
+// - where its generation differs: readParamAsDouble (the divisor of a board), the refreshes and the
+//   mixed-value checks are virtual;
 // - slots that hand over to handleChannelClick, handleSelectAll, handleMultiClick and, from every
 //   change signal, handleWidgetChange(sender()).
 // No library failure leaves these operations: they end as failed writes or logged lines.
@@ -63,6 +66,8 @@ public:
     // A parameter's number text as an integer for the merge: its leading decimal digits with an
     // optional sign, 0 when there are none.
     static qint64 leadingInteger(const QString& text);
+    // The main window among parent and its ancestors.
+    static Ostrel2* mainWindowOf(QObject* parent);
 
 protected:
     CommonConfigBase() = default;
@@ -93,18 +98,18 @@ protected:
     int setParamOnAllBoards(const QString& path, const QString& value, int index, const QString& dependencyPath,
                             QString* written);
     // Throws VEXANodraException when the value cannot be read.
-    double readParamAsDouble(int board, const QString& path);
+    virtual double readParamAsDouble(int board, const QString& path);
     // factor converts the range and the value into the unit the widget shows.
     void showParamValue(QWidget* widget, const ParamRange& range, const QString& value, double factor = 1.0);
 
     // ---- Refreshes and marks ----
-    void refreshBoardWidgets();
-    void refreshChannelWidgets();
-    void refreshGroupWidgets();
+    virtual void refreshBoardWidgets();
+    virtual void refreshChannelWidgets();
+    virtual void refreshGroupWidgets();
     void markMixedValue(QWidget* widget, bool bold);
     void clearMixedMark(QWidget* widget, bool bold);
-    void markMixedChannelValues();
-    void markMixedGroupValues();
+    virtual void markMixedChannelValues();
+    virtual void markMixedGroupValues();
 
     // ---- Selection and change slots ----
     void handleChannelClick(VEXAPushButton* button);

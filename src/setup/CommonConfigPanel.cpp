@@ -20,7 +20,7 @@ CommonConfigPanel::CommonConfigPanel(QWidget* parent, QVector<quint64> handles)
     , ui(std::make_unique<Ui::CommonConfigPanel>())
 {
     ui->setupUi(this);
-    mainWindow = qobject_cast<Ostrel2*>(parent);
+    mainWindow = mainWindowOf(parent);
     boardHandles = handles;
     boardCount = handles.size();
     xUnit = mainWindow->xUnit;
