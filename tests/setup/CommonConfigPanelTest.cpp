@@ -131,6 +131,8 @@ private slots:
     {
         Boards boards({"G320", "G320"});
         auto panel = openPanel(boards);
+        QVERIFY(child<QDoubleSpinBox>(*panel, "dBox_gain")->isHidden());
+        QVERIFY(!child<QComboBox>(*panel, "cBox_decim")->isHidden());
         QCOMPARE(panel->channelButtons.size(), 64);
         QCOMPARE(panel->channelButtons[37]->text(), QStringLiteral("CH 37"));
         QCOMPARE(panel->channelButtons[37]->maximumWidth(), 43);
@@ -262,6 +264,27 @@ private slots:
         QCOMPARE(child<QDoubleSpinBox>(*panel, "dSBox_bsl_level")->value(), 50.0);
         QCOMPARE(child<QComboBox>(*panel, "cBox_trg_mode")->currentText(), QStringLiteral("SW_TRIGGER_ONLY"));
         QVERIFY(!child<QPushButton>(*panel, "pB_trg_mask")->isEnabled());
+    }
+
+    void timeBoxesShowEveryStep_data()
+    {
+        QTest::addColumn<QString>("samples");
+        QTest::addColumn<double>("shown");
+        QTest::newRow("the shortest record") << "16" << 0.128;
+        QTest::newRow("between whole microseconds") << "248" << 1.984;
+        QTest::newRow("the built-in record") << "1000" << 8.0;
+    }
+
+    void timeBoxesShowEveryStep()
+    {
+        QFETCH(QString, samples);
+        window->commonGlobal.insert(QStringLiteral("/par/RecordLengthS"), samples);
+        Boards boards({"G320", "G320"});
+        auto panel = openPanel(boards);
+        auto* box = child<QDoubleSpinBox>(*panel, "dBox_reclen");
+        QTEST(box->value(), "shown");
+        QCOMPARE(box->minimum(), 0.128);
+        QCOMPARE(boards.allWrites(), 0);
     }
 
     void sampleUnitsSendTheNumberAsTyped()
