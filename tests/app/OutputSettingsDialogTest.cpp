@@ -381,6 +381,48 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(window->readConfigValue(kOutput, QStringLiteral("prefix")), QStringLiteral("Run"));
     }
+
+    // Pictures for a look by eye, taken only when OSTREL2_SHOT_DIR names a folder: the dialog after
+    // a few clicks, the fast raw-save warning, and the dialog in a chained start mode.
+    void picturesForALook()
+    {
+        const QString folder = qEnvironmentVariable("OSTREL2_SHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("OSTREL2_SHOT_DIR is not set");
+        QDir().mkpath(folder);
+        const auto shoot = [&](QWidget* widget, const QString& name) {
+            QVERIFY(widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+        };
+        {
+            outputSettingsDialog dialog(window.get());
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            child<QLineEdit>(dialog, "lePrefix")->setText(QStringLiteral("Run"));
+            child<QRadioButton>(dialog, "rbMultiple")->click();
+            child<QRadioButton>(dialog, "rbBinary")->click();
+            clickGroupCheck(child<QGroupBox>(dialog, "groupBox_file_size"));
+            child<QSpinBox>(dialog, "spinBox_nevts_file")->setValue(500);
+            shoot(&dialog, QStringLiteral("output-settings-async"));
+
+            bool warned = false;
+            QTimer::singleShot(200, &dialog, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box)
+                    return;
+                warned = true;
+                shoot(box, QStringLiteral("output-settings-fast-warning"));
+                box->close();
+            });
+            child<QCheckBox>(dialog, "checkBox_save_fast")->setChecked(true);
+            QVERIFY(warned);
+            shoot(&dialog, QStringLiteral("output-settings-fast"));
+        }
+        window->setGlobalStartMode(kChained);
+        outputSettingsDialog chained(window.get());
+        chained.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chained));
+        shoot(&chained, QStringLiteral("output-settings-chained"));
+    }
 };
 
 OSTREL2_TEST_CLASS(OutputSettingsDialogTest)
