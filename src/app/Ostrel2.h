@@ -522,7 +522,7 @@ private:
     QStringList configurationProblems; // reported before the log existed; logged once it does
 
     // Output (Ostrel2_output.cpp, Ostrel2_runoptions.cpp).
-    bool saveDataHolding = false;
+    bool saveDataHolding = false;    // a run or replay in progress holds Save Data as it stands
     // The start mode and the merged-file switch it implies, neither stored nor recorded.
     void applyStartMode(const QString& mode);
 };
