@@ -382,13 +382,13 @@ private slots:
         QCOMPARE(window->readConfigValue(kOutput, QStringLiteral("prefix")), QStringLiteral("Run"));
     }
 
-    // Pictures for a look by eye, taken only when OSTREL2_SHOT_DIR names a folder: the dialog after
+    // Pictures for a look by eye, taken only when OSTREL2_SHOTS_DIR names a folder: the dialog after
     // a few clicks, the fast raw-save warning, and the dialog in a chained start mode.
     void picturesForALook()
     {
-        const QString folder = qEnvironmentVariable("OSTREL2_SHOT_DIR");
+        const QString folder = qEnvironmentVariable("OSTREL2_SHOTS_DIR");
         if (folder.isEmpty())
-            QSKIP("OSTREL2_SHOT_DIR is not set");
+            QSKIP("OSTREL2_SHOTS_DIR is not set");
         QDir().mkpath(folder);
         const auto shoot = [&](QWidget* widget, const QString& name) {
             QVERIFY(widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
