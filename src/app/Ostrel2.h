@@ -8,7 +8,7 @@
 //   Ostrel2_menus.cpp    actions, tool bar, menus, dock toggles and the small window slots
 //   Ostrel2_queries.cpp  query services over the boards, the plot traces and the common maps
 //   Ostrel2_config.cpp   live configuration, built-in parameter maps, parameter-change service
-//   Ostrel2_output.cpp   output settings
+//   Ostrel2_output.cpp   output settings, Save Data and the output settings dialog
 //   Ostrel2_connect.cpp  connection dialog, opening a board, the last connection, disconnecting
 //   Ostrel2_devices.cpp  the board list, panels' board lists, active board, empty and working state
 //   Ostrel2_pending.cpp  entry points whose work is not built yet: each says so in the log
@@ -271,8 +271,12 @@ public:
                                const QString& logValue, const QString& value, int result);
     void getOutputSettings(QString& folder, QString& prefix, QString& fileType, QString& header, QString& format,
                            QString& sync, int& eventsPerFile) const;
+    // The file-type, header, format and sync words are kept in upper case, as the writers compare them.
     void setOutputSettings(QString folder, QString prefix, QString fileType, QString header, QString format,
                            QString sync, int eventsPerFile, bool store);
+    // Save Data holds as it stands from the start of a run or replay to its end: a run's output is
+    // fixed when it starts (Ostrel2_output.cpp).
+    bool saveDataHeld() const { return saveDataHolding; }
     void fillDefaultParameters();
     void loadStartupDefaultConfig();
     void saveConfigFile(bool ask);
@@ -406,6 +410,8 @@ public slots:
     void LoadRawFromFile();
     void saveOutput();
     void openOutputSettings();
+    // Follows the run controls: running (a run or a replay) holds Save Data, stopped frees it.
+    void holdSaveData(bool running);
 
     // Configurations and settings scripts.
     void load();
@@ -530,4 +536,9 @@ private:
     QList<QPointer<deviceReadoutThread>> runReaders;
 
     QStringList configurationProblems; // reported before the log existed; logged once it does
+
+    // Output (Ostrel2_output.cpp, Ostrel2_runoptions.cpp).
+    bool saveDataHolding = false;    // a run or replay in progress holds Save Data as it stands
+    // The start mode and the merged-file switch it implies, neither stored nor recorded.
+    void applyStartMode(const QString& mode);
 };
