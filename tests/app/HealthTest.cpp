@@ -2,6 +2,7 @@
 // cleared or when a new flag appears, the status pill, over-temperature (also during a run),
 // shut-down with and without reboot, lost communication, several conditions in one pass, and
 // the reset of one board or of every board with one failing.
+#include "BoxClicker.h"
 #include "ControlFixture.h"
 #include "RunFixture.h"
 #include "TestRunner.h"
@@ -9,9 +10,6 @@
 
 #include <VEXA_NodraSimData.h>
 
-#include <QAbstractButton>
-#include <QPushButton>
-#include <QTimer>
 
 using namespace controltest;
 
@@ -28,44 +26,6 @@ void setFlags(const QString& url, quint32 flags)
     QCOMPARE(nodraSimSetErrorFlags(url.toLocal8Bit().constData(), flags), NODRA_OK);
 }
 
-// Answers the next message boxes by the text of the button to click ("OK", "Yes", "Disconnect"...),
-// noting their titles and texts.
-class BoxClicker : public QObject
-{
-public:
-    explicit BoxClicker(QStringList buttons)
-        : buttons(std::move(buttons))
-    {
-        connect(&poll, &QTimer::timeout, this, &BoxClicker::check);
-        poll.start(10);
-    }
-
-    QStringList titles;
-    QStringList texts;
-
-private:
-    void check()
-    {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box == last || buttons.isEmpty())
-            return;
-        last = box;
-        titles << box->windowTitle();
-        texts << box->text();
-        const QString wanted = buttons.takeFirst();
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text().remove(QLatin1Char('&')) == wanted) {
-                button->click();
-                return;
-            }
-        }
-        box->reject();
-    }
-
-    QStringList buttons;
-    QPointer<QMessageBox> last;
-    QTimer poll;
-};
 } // namespace
 
 class HealthTest : public QObject
