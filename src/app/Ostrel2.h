@@ -11,6 +11,9 @@
 //   Ostrel2_output.cpp   output settings
 //   Ostrel2_connect.cpp  connection dialog, opening a board, the last connection, disconnecting
 //   Ostrel2_devices.cpp  the board list, panels' board lists, active board, empty and working state
+//   Ostrel2_health.cpp   health check of the boards, reset, reboot, refresh of board-dependent controls
+//   Ostrel2_info.cpp     board information and error windows
+//   Ostrel2_configure.cpp  Configure entries, setup dialog, settings check, start mode from the boards
 //   Ostrel2_pending.cpp  entry points whose work is not built yet: each says so in the log
 // Connecting boards, run control, plot control, configuration load and save, the device tree and the
 // manual controller add files of their own (Ostrel2_devices.cpp, Ostrel2_run.cpp, Ostrel2_plot.cpp,
