@@ -1,6 +1,7 @@
 // The board information and error windows, the information window closed before any board it shows
 // is taken out, and the main window's configure entries: the family dispatch, the start mode derived
 // from the boards, the "ALL" comparison and a selection the program makes itself.
+#include "BoxClicker.h"
 #include "ControlFixture.h"
 #include "TestRunner.h"
 #include "app/infoPanel.h"
@@ -169,9 +170,10 @@ private slots:
                 nodraSimSetErrorFlags(url.constData(), 0x10000);
             else
                 nodraSimSetAnswering(url.constData(), 0);
-            apptest::ModalAnswer answer(QMessageBox::Ok);
+            // Only message boxes are answered: the information window is modal too.
+            BoxClicker boxes({removal == QLatin1String("shut-down") ? "Disconnect" : "OK"});
             window().CheckConnections();
-            QVERIFY(answer.seen);
+            QCOMPARE(boxes.titles.size(), 1);
         }
         QVERIFY(window().devices.isEmpty());
         QVERIFY(!window().infoWindow);
