@@ -11,6 +11,9 @@
 //   Ostrel2_output.cpp   output settings, Save Data and the output settings dialog
 //   Ostrel2_connect.cpp  connection dialog, opening a board, the last connection, disconnecting
 //   Ostrel2_devices.cpp  the board list, panels' board lists, active board, empty and working state
+//   Ostrel2_health.cpp   health check of the boards, reset, reboot, refresh of board-dependent controls
+//   Ostrel2_info.cpp     board information and error windows
+//   Ostrel2_configure.cpp  Configure entries, setup dialog, settings check, start mode from the boards
 //   Ostrel2_pending.cpp  entry points whose work is not built yet: each says so in the log
 // Connecting boards, run control, plot control, configuration load and save, the device tree and the
 // manual controller add files of their own (Ostrel2_devices.cpp, Ostrel2_run.cpp, Ostrel2_plot.cpp,
@@ -330,6 +333,13 @@ public:
     // Stops the boards of a run in progress and joins every thread of the run (the window goes).
     void shutDownRun();
 
+    // Health check, reset and reboot (Ostrel2_health.cpp). One second of the reset and reboot waits
+    // and of the wait for a stopped run, and the settle time of the health check (tests shorten them).
+    int healthStepMs = 1000;
+    int healthSettleMs = 300;
+    // Reloads the controls that depend on the boards' settings (after a reset or a configuration dialog).
+    void refreshDeviceControls();
+
     // Plot control (Ostrel2_plot.cpp): the axes of the plot type and units, the threshold display.
     void updatePlotAxes();
     void updateWaveformYAxis();
@@ -366,6 +376,11 @@ public slots:
     void DeviceErrors();
     void CheckConnections();
     void Reset();
+    void RebootDevice(QString devname);
+    void ResetDevice(QString devname);
+    void quit_info();
+    void CheckSettings();
+    void CheckStartModes();
 
     // Control panel: the active board, the plot markers' settings.
     void ActiveDeviceChanged(QString new_dev);
@@ -483,6 +498,23 @@ private:
     void writeThreshold(VEXADevice* board, int channel, const QString& counts);
     void showWindowRanges(VEXADevice* board, bool refresh);
     void markMixedSettings();
+
+    // Steps of the health check, reset and reboot (Ostrel2_health.cpp, Ostrel2_info.cpp).
+    void reportErrorFlags(VEXADevice* board, quint32 flags);
+    void removeFailedDevice(VEXADevice* board, const QString& message);
+    void offerRebootAndRemove(VEXADevice* board, const QString& message);
+    void stopRunOfArmedDevice(VEXADevice* board);
+    void takeOutDevice(VEXADevice* board);
+    void communicationLost(VEXADevice* board, const VEXANodraException& error);
+    void restartConnectionCheck();
+    void showErrorsState(bool errors);
+    void applyCommonMaps(VEXADevice* board);
+    bool resetOneDevice(VEXADevice* board);
+    void refreshDevicePlotScaling(VEXADevice* board);
+    // The plot's threshold marker for the board's channel, read again with its volts per count.
+    void refreshThresholdMarker(VEXADevice* board, int channel);
+    // Stops and closes the information window when it shows the board; true when it did.
+    bool closeInfoWindowShowing(const VEXADevice* board);
 
     // Display units and the markers that follow the boards (Ostrel2_control.cpp, Ostrel2_plot.cpp).
     VEXADevice* activeTraceDevice() const;
