@@ -95,6 +95,7 @@ void deviceReadoutThread::armReadout()
     running = true;
     stopRequested = false;
     readoutFinished = false;
+    draining = false;
 }
 
 void deviceReadoutThread::stopRun()
@@ -102,6 +103,16 @@ void deviceReadoutThread::stopRun()
     requestStop();
     device->WakeEventProducer();
     device->WakeRawRing();
+}
+
+// Once the board has been told to stop (it is disarmed) or the reader to end, the reader reads on
+// until the board has given what it holds.
+void deviceReadoutThread::drainOnceStopped()
+{
+    if (draining || (!stopRequested && device->armed != 0))
+        return;
+    sinceData.start();
+    draining = true;
 }
 
 void deviceReadoutThread::requestStop()
@@ -163,7 +174,8 @@ void deviceReadoutThread::reportReadFailure(VEXA_Nodra_ErrorCode code, int retry
     // The read is retried until run control stops the reader, but not faster than a read that
     // times out would be.
     std::unique_lock<std::mutex> lock(stateMutex);
-    stopCondition.wait_for(lock, std::chrono::milliseconds(retryAfterMs), [this] { return stopRequested.load(); });
+    stopCondition.wait_for(lock, std::chrono::milliseconds(retryAfterMs),
+                           [this] { return stopRequested.load() && !draining.load(); });
 }
 
 void deviceReadoutThread::markDataFlowing(bool flowing)

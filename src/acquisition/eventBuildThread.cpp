@@ -460,10 +460,10 @@ bool eventBuildThread::endCheck()
         if (!boards[b]->poolReleased)
             return false;
     }
-    // Read after the flags: an event a reader published before it finished is still taken (a
-    // disarmed board's events are not taken any more).
+    // Read after the flags: an event a reader published before it finished is still taken, a
+    // stopped board's as well.
     for (int b : runBoards) {
-        if (boards[b]->armed != 0 && boards[b]->FilledEventBuffers() != 0)
+        if (boards[b]->FilledEventBuffers() != 0)
             return false;
     }
     for (int b : runBoards)
