@@ -3,6 +3,7 @@
 #include "deviceReadoutThread.h"
 
 #include "RawFileHeader.h"
+#include "RunStatistics.h"
 #include "dataSaveThread.h"
 #include "app/Ostrel2.h"
 #include "device/VEXADevice.h"
@@ -46,6 +47,9 @@ deviceReadoutThread::~deviceReadoutThread()
 
 void deviceReadoutThread::prepareRawReadout()
 {
+    // Zeroed here, on the GUI thread, before any reader of the run counts: a reader that began
+    // counting is never zeroed by another one starting.
+    runStatistics->reset();
     endpoint = device->rawEndpoint;
     device->AllocRawBuffers();
     rawHeader = dataSaveThread::boardHeader(*device).toBytes();
@@ -105,14 +109,18 @@ void deviceReadoutThread::stopRun()
     device->WakeRawRing();
 }
 
-// Once the board has been told to stop (it is disarmed) or the reader to end, the reader reads on
-// until the board has given what it holds.
-void deviceReadoutThread::drainOnceStopped()
+// Once the board has been told to stop (it is disarmed), the reader reads on until the board has
+// given what it holds, or until nothing came for the drain limit. A stop request while the board
+// still runs ends the loop at once: there is no end of the board's data to wait for.
+bool deviceReadoutThread::keepReading()
 {
-    if (draining || (!stopRequested && device->armed != 0))
-        return;
-    sinceData.start();
-    draining = true;
+    if (!draining && device->armed == 0) {
+        sinceData.start();
+        draining = true;
+    }
+    if (draining)
+        return !sinceData.hasExpired(drainLimitMs);
+    return !stopRequested;
 }
 
 void deviceReadoutThread::requestStop()

@@ -6,8 +6,9 @@
 // board's raw ring of six buffers, which its own raw writer (dataSaveThread) empties into the
 // board's raw file, and counts the events and bytes read.
 //
-// A stop does not drop what the board still holds: once the board has been told to stop (or the
-// reader to end), the reader drains it until the library says the run has ended (a decoded read
+// A stop does not drop what the board still holds: once the board has been told to stop (run
+// control disarms it before it stops the reader), the reader drains it until the library says the
+// run has ended (a decoded read
 // answering NODRA_STOP, a second-generation raw block closed by the end-of-run record, a
 // first-generation raw read timing out), or until no data came for the drain limit.
 //
@@ -103,8 +104,8 @@ private:
     void countRawEvents(const quint8* block, quint32 size);
 
     // Draining after a stop.
-    void drainOnceStopped();
-    bool drainExpired() const { return draining && sinceData.hasExpired(drainLimitMs); }
+    bool keepReading();
+    bool drainExpired() const { return sinceData.hasExpired(drainLimitMs); }
 
     // Shared by the loops.
     void requestStop();

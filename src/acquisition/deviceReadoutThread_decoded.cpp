@@ -14,8 +14,7 @@ void deviceReadoutThread::readDecodedEvents()
     const int ringSize = static_cast<int>(device->eventPool.size());
     int slot = 0;
     while (running) {
-        drainOnceStopped();
-        if (drainExpired())
+        if (!keepReading())
             return;
         // Blocks while the builder has not taken any of the 30 events; a stop request wakes it,
         // and a draining reader looks at its time limit now and then.

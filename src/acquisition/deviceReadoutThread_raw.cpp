@@ -27,14 +27,12 @@ void deviceReadoutThread::runRawSave()
 
 void deviceReadoutThread::readRawBlocks(dataSaveThread& saver)
 {
-    runStatistics->reset();
     const bool firstGeneration = device->deviceKind == 1;
     rawEvents = std::make_unique<RawEventCounter>(!firstGeneration);
     device->ResetRawRing();
     int slot = -1;
     while (running) {
-        drainOnceStopped();
-        if (drainExpired())
+        if (!keepReading())
             break;
         // A writer that failed has reported it; the run ends without reading further.
         if (saver.failed())
