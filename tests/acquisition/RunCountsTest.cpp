@@ -68,8 +68,9 @@ private:
     std::unique_ptr<QTemporaryDir> output;
     QStringList urls;
 
-    // A second-generation board with 4 channels on its test pulse, record length 32 samples.
-    VEXADevice* connectBoard(int index)
+    // A second-generation board with 4 channels on its test pulse, record length 32 samples. In a
+    // chain, board 0 is the master, whose run level on TRGOUT starts and ends the others' runs.
+    VEXADevice* connectBoard(int index, bool chained)
     {
         const int number = nextBoardNumber();
         const QString argument = QStringLiteral("counts-board-%1").arg(number);
@@ -81,8 +82,14 @@ private:
             return nullptr;
         VEXADevice* board = window->devices.last();
         board->triggerMode = 1;  // no automatic software triggers
-        board->chainIndex = index;
+        board->chainIndex = chained ? index : -1;
         nodraSetValue(board->handle, "/par/TestPulsePeriod", QByteArray::number(kPulsePeriodNs).constData());
+        if (chained && index == 0) {
+            nodraSetValue(board->handle, "/par/TRGOUTMode", "Run");
+            nodraSetValue(board->handle, "/par/StartSource", "SWcmd|FirstTrigger");
+        }
+        else if (chained)
+            nodraSetValue(board->handle, "/par/StartSource", "SINLevel");
         board->SetAcqTriggerSource(QStringLiteral("TestPulse"));
         board->SetRecordLength(QString::number(kRecordSamples * board->SamplePeriodNs()));
         urls << url;
@@ -220,7 +227,7 @@ private slots:
         QFETCH(int, lostTriggers);
         const Output kind = static_cast<Output>(output);
         for (int b = 0; b < boards; ++b)
-            QVERIFY(connectBoard(b));
+            QVERIFY(connectBoard(b, mode != QLatin1String("SW_ASYNC")));
         window->globalStartMode = mode;
         window->fullMatchingOnly = fullMatching;
         window->controlPane->selectDevice(QStringLiteral("ALL"));
@@ -231,10 +238,14 @@ private slots:
 
         window->startAcquisition();
         QVERIFY(window->runInProgress());
+        // The hardware start modes leave the start to a signal from outside: here a command.
+        if (mode == QLatin1String("HW_CHAIN_SYNC-CLKIN"))
+            QCOMPARE(nodraSendCommand(window->devices.first()->handle, "/cmd/SwStartAcquisition"), NODRA_OK);
         // A few hundred events are read while the run goes on; thousands are still in the boards'
         // memories when Stop comes.
         nodraSimAdvanceClock(300 * kPulsePeriodNs);
-        QTest::qWait(50);
+        // The triggers lost after the 100th event are among those still to come.
+        QTRY_VERIFY(window->runStatistics.readEvents(0) >= 150);
         nodraSimAdvanceClock(3000 * kPulsePeriodNs);
         window->stopAcquisition();
         QVERIFY(waitForRunEnd());

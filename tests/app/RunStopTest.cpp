@@ -7,6 +7,7 @@
 #include "TestRunner.h"
 
 #include "app/controlPanel.h"
+#include "app/logPanel.h"
 #include "display/statisticsPanel.h"
 
 #include <VEXA_NodraSim.h>
