@@ -147,14 +147,13 @@ void LiveConfigurationTest::freshFilesElsewhereGoWithTheProgram()
 void LiveConfigurationTest::nowhereToWriteKeepsTheValuesInMemoryAndSaysSoOnce()
 {
     QVERIFY(configtest::writeBytes(dir->filePath("Ostrel2"), "x"));
-    // The temporary folder lies under a file as well.
-    QVERIFY(configtest::writeBytes(dir->filePath("blocked"), "x"));
-    qputenv("TMPDIR", dir->filePath("blocked/tmp").toLocal8Bit());
+    // No file can be made in the temporary folder either (not even by the administrator).
+    qputenv("TMPDIR", "/proc");
     const QString saved = dir->filePath("saved.oconf");
     QVERIFY(configtest::writeBytes(saved, "[B1_GLOBAL_SETTINGS]\npar\\RecLen=64\n"));
 
     LiveConfiguration config(livePath(), messages.sink());
-    QVERIFY(config.inMemoryOnly());
+    QVERIFY2(config.inMemoryOnly(), qPrintable(messages.texts.join(" | ")));
     QCOMPARE(messages.texts.size(), 1);
     QVERIFY2(messages.texts.at(0).contains(QLatin1String("kept in memory only")), qPrintable(messages.texts.at(0)));
     config.setValue("B1_GLOBAL_SETTINGS", "/par/RecLen", "100");
