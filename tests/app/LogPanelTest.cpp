@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -46,6 +47,11 @@ private slots:
         QFETCH(bool, full);
         const QString path = apptest::logFilePath();
         QFile::remove(path);
+        // Whatever happens below, the next test finds a plain log file path again.
+        const auto restore = qScopeGuard([path] {
+            QFile::remove(path);
+            QDir(path).removeRecursively();
+        });
         // Every write to /dev/full fails as on a full disk; a folder at the path cannot be opened.
         QVERIFY(full ? QFile::link(QStringLiteral("/dev/full"), path) : QDir().mkpath(path));
         {
@@ -56,13 +62,9 @@ private slots:
             QCOMPARE(view.count(QStringLiteral("The log file")), 1);
             QVERIFY2(view.contains(full ? QStringLiteral("cannot be written") : QStringLiteral("cannot be created")),
                      qPrintable(view));
-            QVERIFY(view.contains(QStringLiteral("the log is kept in this view only.  [FAILED]")));
+            QVERIFY(view.contains(QStringLiteral("the log is kept in this view only. [FAILED]")));
             QVERIFY(view.contains(QStringLiteral("second")));
         }
-        if (full)
-            QFile::remove(path);
-        else
-            QDir(path).removeRecursively();
     }
 
     void viewIsADisplayOnly()
