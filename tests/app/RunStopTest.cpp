@@ -148,6 +148,10 @@ private slots:
         QVERIFY(fixture->loggedCommands().contains(QStringLiteral("B SwStopAcquisition")));
         QVERIFY(fixture->runControlsStopped());
         saveScreen(QStringLiteral("failed-board"));
+        if (!shotsFolder().isEmpty()) {
+            window.statisticsPane->resize(1400, 200);
+            window.statisticsPane->grab().save(shotsFolder() + QStringLiteral("/failed-board-statistics.png"));
+        }
 
         // Disconnect treats the failed board as stopped: no question about a running acquisition.
         apptest::ModalAnswer none;
