@@ -54,6 +54,10 @@ eventBuildThread::eventBuildThread(Ostrel2* mainWindow, QList<VEXADevice*> board
 
 eventBuildThread::~eventBuildThread()
 {
+    // Pairs with the end of run(): whoever deletes the builder after waiting for its thread sees
+    // everything the loop wrote (the wait itself goes through Qt's own locks, which the thread
+    // sanitizer does not see).
+    runReturned.load(std::memory_order_acquire);
     waitForPlotTaskFromOutside();
 }
 
@@ -212,6 +216,7 @@ void eventBuildThread::run()
         buildEventsFullMatchNoWait();
     detachFromRings();
     closeMergedFiles();
+    runReturned.store(true, std::memory_order_release);
 }
 
 void eventBuildThread::resetLoopState()

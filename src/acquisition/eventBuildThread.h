@@ -180,6 +180,7 @@ private:
 
     QList<VEXADevice*> boards;   // copy of the board list at construction
     Ostrel2* mainWindow;
+    std::atomic<bool> runReturned{false};  // set as run() returns
     std::atomic<bool> quitRequested{false};
     std::atomic<bool> running{false};
     int boardCount = 0;

@@ -8,6 +8,7 @@
 #include "TestRunner.h"
 
 #include "acquisition/RawEventCounter.h"
+#include "acquisition/eventBuildThread.h"
 #include "app/Ostrel2.h"
 #include "app/controlPanel.h"
 #include "device/VEXADevice.h"
@@ -238,6 +239,10 @@ private slots:
 
         window->startAcquisition();
         QVERIFY(window->runInProgress());
+        // The plot is not looked at here; its data would cross Qt's event queue, which the thread
+        // sanitizer cannot follow. Nothing is acquired before the clock moves.
+        if (window->buildThread)
+            QObject::disconnect(window->buildThread, &eventBuildThread::plotData, nullptr, nullptr);
         // The hardware start modes leave the start to a signal from outside: here a command.
         if (mode == QLatin1String("HW_CHAIN_SYNC-CLKIN"))
             QCOMPARE(nodraSendCommand(window->devices.first()->handle, "/cmd/SwStartAcquisition"), NODRA_OK);
