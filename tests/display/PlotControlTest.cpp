@@ -5,11 +5,10 @@
 #include "TestRunner.h"
 
 #include "acquisition/eventBuildThread.h"
+#include "config/SettingsJournal.h"
 #include "display/VEXAaxismarker.h"
 #include "display/plotPanel.h"
 
-#include <QMessageBox>
-#include <QTimer>
 #include <QtTest>
 
 #include <qcustomplot.h>
@@ -17,23 +16,6 @@
 using namespace displaytest;
 
 namespace {
-
-// Answers the next message box with OK and remembers its title and text.
-struct MessageBoxAnswer
-{
-    MessageBoxAnswer()
-    {
-        QTimer::singleShot(0, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                title = box->windowTitle();
-                text = box->text();
-                box->accept();
-            }
-        });
-    }
-    QString title;
-    QString text;
-};
 
 QCPRange xRange(const Ostrel2& window)
 {
@@ -184,11 +166,23 @@ private slots:
     {
         board->SetOfflineChannelMask(0x3F);
         plot->setTraceEnabled(6, false);
-        MessageBoxAnswer box;
+        QTemporaryDir folder;
+        const QString script = folder.filePath(QStringLiteral("traces.osets"));
+        window->scriptRecorder = std::make_unique<SettingsJournal>(script);
+        window->scriptRecording = true;
+        ModalAnswer box;
         plot->TraceEnableChanged(6, 1);
         QCOMPARE(box.title, QStringLiteral("Trace enable error"));
         QCOMPARE(box.text, QStringLiteral("Device channel is not enabled for acquisition"));
         QVERIFY(!plot->traceEnabled[6]);
+        // Neither the refused enable nor its switch-off is a change to record.
+        plot->TraceEnableChanged(5, 0);
+        window->scriptRecorder.reset();
+        window->scriptRecording = false;
+        QFile recorded(script);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(recorded.readAll()).trimmed(), QStringLiteral("SW_OPTION TRACE_ENABLE_5 FALSE"));
+        plot->setTraceEnabled(5, true);
 
         window->PaletteChMask(board->name, ~quint64(0));
         QCOMPARE(plot->traceEnabled.count(true), 7);
