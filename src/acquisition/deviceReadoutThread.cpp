@@ -3,6 +3,7 @@
 #include "deviceReadoutThread.h"
 
 #include "RawFileHeader.h"
+#include "RunStatistics.h"
 #include "dataSaveThread.h"
 #include "app/Ostrel2.h"
 #include "device/VEXADevice.h"
@@ -46,6 +47,9 @@ deviceReadoutThread::~deviceReadoutThread()
 
 void deviceReadoutThread::prepareRawReadout()
 {
+    // Zeroed here, on the GUI thread, before any reader of the run counts: a reader that began
+    // counting is never zeroed by another one starting.
+    runStatistics->reset();
     endpoint = device->rawEndpoint;
     device->AllocRawBuffers();
     rawHeader = dataSaveThread::boardHeader(*device).toBytes();
@@ -95,6 +99,7 @@ void deviceReadoutThread::armReadout()
     running = true;
     stopRequested = false;
     readoutFinished = false;
+    draining = false;
 }
 
 void deviceReadoutThread::stopRun()
@@ -102,6 +107,20 @@ void deviceReadoutThread::stopRun()
     requestStop();
     device->WakeEventProducer();
     device->WakeRawRing();
+}
+
+// Once the board has been told to stop (it is disarmed), the reader reads on until the board has
+// given what it holds, or until nothing came for the drain limit. A stop request while the board
+// still runs ends the loop at once: there is no end of the board's data to wait for.
+bool deviceReadoutThread::keepReading()
+{
+    if (!draining && device->armed == 0) {
+        sinceData.start();
+        draining = true;
+    }
+    if (draining)
+        return !sinceData.hasExpired(drainLimitMs);
+    return !stopRequested;
 }
 
 void deviceReadoutThread::requestStop()
@@ -163,7 +182,8 @@ void deviceReadoutThread::reportReadFailure(VEXA_Nodra_ErrorCode code, int retry
     // The read is retried until run control stops the reader, but not faster than a read that
     // times out would be.
     std::unique_lock<std::mutex> lock(stateMutex);
-    stopCondition.wait_for(lock, std::chrono::milliseconds(retryAfterMs), [this] { return stopRequested.load(); });
+    stopCondition.wait_for(lock, std::chrono::milliseconds(retryAfterMs),
+                           [this] { return stopRequested.load() && !draining.load(); });
 }
 
 void deviceReadoutThread::markDataFlowing(bool flowing)

@@ -6,6 +6,12 @@
 // board's raw ring of six buffers, which its own raw writer (dataSaveThread) empties into the
 // board's raw file, and counts the events and bytes read.
 //
+// A stop does not drop what the board still holds: once the board has been told to stop (run
+// control disarms it before it stops the reader), the reader drains it until the library says the
+// run has ended (a decoded read
+// answering NODRA_STOP, a second-generation raw block closed by the end-of-run record, a
+// first-generation raw read timing out), or until no data came for the drain limit.
+//
 // Run control builds it on the GUI thread (the constructor reads everything it needs of the board
 // there), connects its signals, arms it, starts it, and later stops and joins it; the object
 // deletes itself once its thread has finished. Failures reach run control only through the
@@ -18,10 +24,12 @@
 #include "EventWindowTrim.h"
 #include "OutputFile.h"
 #include "OutputSettings.h"
+#include "RawEventCounter.h"
 
 #include <VEXA_Nodra.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QThread>
 
@@ -45,6 +53,8 @@ public:
     static constexpr int kRawReadTimeoutMs = 50;
     // Longest wait on a full raw ring before the stop request is looked at again.
     static constexpr unsigned long kRawSlotWaitMs = 20;
+    // A draining reader gives up after this long without data.
+    static constexpr int kDrainLimitMs = 2000;
 
     deviceReadoutThread(Ostrel2* mainWindow, VEXADevice* device, int runNumber);
     ~deviceReadoutThread() override;
@@ -58,6 +68,7 @@ public:
     // Tests choose where files go wrong and how soon raw files split; call before start().
     void setOutputFileFactory(OutputFileFactory factory);
     void setRawSplitLimit(qint64 bytes);
+    void setDrainLimitMs(int ms) { drainLimitMs = ms; }
 
     bool isRawMode() const { return rawMode; }
     // A loop has ended (the object may still be waiting for its thread to finish).
@@ -90,6 +101,11 @@ private:
     void readRawBlocks(dataSaveThread& saver);
     void inspectRawBlock(dataSaveThread& saver, const quint8* block, quint32 size);
     bool endsRawData(const quint8* block, quint32 size) const;
+    void countRawEvents(const quint8* block, quint32 size);
+
+    // Draining after a stop.
+    bool keepReading();
+    bool drainExpired() const { return sinceData.hasExpired(drainLimitMs); }
 
     // Shared by the loops.
     void requestStop();
@@ -114,6 +130,9 @@ private:
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> readoutFinished{false};
+    std::atomic<bool> draining{false};      // the board was told to stop: read what it holds
+    QElapsedTimer sinceData;                // since the drain began or data last came
+    int drainLimitMs = kDrainLimitMs;
     bool rawMode = false;
     std::mutex stateMutex;                  // guards the changes of the three flags above
     std::condition_variable stopCondition;  // woken by a stop request
@@ -132,7 +151,7 @@ private:
 
     // Raw readout.
     QByteArray rawHeader;
-    qint64 eventSize = 1;
+    std::unique_ptr<RawEventCounter> rawEvents;
     std::atomic<bool> rawRingReleased{false};  // read by the destructor on the GUI thread
     qint64 rawSplitLimit = 0;         // 0: the writer's own limit
 

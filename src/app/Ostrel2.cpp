@@ -237,13 +237,14 @@ void Ostrel2::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The run (or replay) ends, and its threads with it, before the user is asked anything more.
+    shutDownRun();
     if (openDeviceCount > 0) {
         const auto save = QMessageBox::question(this, QStringLiteral("Ostrel2"),
                                                 QStringLiteral("Do you want to save current configuration?\n"),
                                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (save == QMessageBox::Yes)
             saveConfigFile(true);
-        shutDownRun();
         disconnectAllDevices();
     }
     event->accept();

@@ -469,6 +469,7 @@ private:
     bool openHandle(const QString& url, const QString& typeWord, const QString& argument, quint64& handle);
     bool acceptFirmware(quint64 handle, QString& fwType);
     bool nameBoard(quint64 handle, const QString& url, const QString& given, QString& name);
+    bool refuseConnectedBoard(quint64 handle, int typeCode, const QString& url);
     VEXADevice* buildConfiguredDevice(int typeCode, const QString& typeWord, const QString& argument,
                                       const QString& name, quint64 handle, const QString& fwType);
     void listDevice(VEXADevice* board);
@@ -567,7 +568,13 @@ private:
     // Every reader of the run until it is joined, also one whose board has left the list.
     QList<QPointer<deviceReadoutThread>> runReaders;
 
+    // Boards whose reads failed in the current or last run: shown as failed until their next run.
+    QList<const VEXADevice*> failedBoards;
+    void showBoardFailed(const QString& name);
+    bool boardFailed(const VEXADevice* board) const { return failedBoards.contains(board); }
+
     QStringList configurationProblems; // reported before the log existed; logged once it does
+    void warnOfConfigurationInMemory(const QString& message);
 
     // Output (Ostrel2_output.cpp, Ostrel2_runoptions.cpp).
     bool saveDataHolding = false;    // a run or replay in progress holds Save Data as it stands

@@ -70,6 +70,7 @@ void Ostrel2::UpdateAfterDisconnection(VEXADevice* device)
 
     const int i = devices.indexOf(device);
     devices.removeAt(i);
+    failedBoards.removeAll(device);
     if (i < readoutThreads.size())
         readoutThreads.removeAt(i);
     for (int k = 0; k < devices.size(); ++k)

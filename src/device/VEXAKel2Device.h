@@ -69,6 +69,7 @@ public:
     int GetDecimation() override;
     void StartAcquisition() override;
     void StopAcquisition() override;
+    void StopKeepingData() override;
     QString GetAcquisitionStatus() override;
     void SetDataFormat(const QString& format) override;
     QString GetFwRelease() override;
