@@ -20,6 +20,7 @@ extern "C" {
 #define NODRA_SIM_READ    1
 #define NODRA_SIM_WRITE   2
 #define NODRA_SIM_COMMAND 4
+#define NODRA_SIM_BROWSE  8 /* nodraListChildren and nodraNodeInfo on the node */
 
 /* Closes every open handle, forgets every board, its state and its faults, and reads the registry
  * again: the built-in boards and the file named by NODRA_SIM_CONFIG. */
