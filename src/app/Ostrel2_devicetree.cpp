@@ -81,6 +81,8 @@ void Ostrel2::loadDeviceTrees()
     box.setWindowModality(Qt::WindowModal);
     box.setStandardButtons(QMessageBox::NoButton);
     box.show();
+    // A connection cancelled earlier stops the walk it met, not this one.
+    treeLoadAbort = false;
     // No board may leave while its tree is read.
     const bool healthCheckWasActive = connectionTimer->isActive();
     connectionTimer->stop();

@@ -30,7 +30,6 @@ public:
     // Fills the panel from a tree node: handle is the node's own handle, device the board's name.
     void showQuery(quint64 handle, const QString& device, const QString& path, bool isParameter);
 
-    Ui::manualControllerPanel* form() const { return ui.get(); }
     QMap<QString, quint64> deviceHandles;
     quint64 currentHandle = 0;
 
