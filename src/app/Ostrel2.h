@@ -24,6 +24,8 @@
 #include "config/LiveConfiguration.h"
 #include "config/ParameterChangeService.h"
 #include "config/SettingsJournal.h"
+#include "config/deviceManagerPanel.h"
+#include "config/manualControllerPanel.h"
 #include "device/VEXADevice.h"
 #include "display/PlotViewState.h"
 #include "display/plotPanel.h"
@@ -63,8 +65,6 @@ class QToolBar;
 
 class DeviceTreeLoader;
 class VEXADockWidget;
-class deviceManagerPanel;
-class manualControllerPanel;
 class deviceReadoutThread;
 class eventBuildThread;
 class infoPanel;

@@ -106,11 +106,10 @@ void deviceManagerPanel::addDeviceRoot(std::unique_ptr<VEXATreeWidgetItem> root)
 
 void deviceManagerPanel::clearDeviceTree(quint64 handle)
 {
-    if (attributesTable->state() == QAbstractItemView::EditingState) {
-        discardingEdit = true;
-        attributesTable->reset();
-        discardingEdit = false;
-    }
+    // An open value editor goes without writing: its board may be the one that left.
+    discardingEdit = true;
+    attributesTable->reset();
+    discardingEdit = false;
     for (int i = tree()->topLevelItemCount() - 1; i >= 0; --i) {
         auto* root = static_cast<VEXATreeWidgetItem*>(tree()->topLevelItem(i));
         if (root->handle != handle)

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,7 @@ class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
 class QTextEdit;
+class QTreeWidgetItem;
 class VEXATreeWidget;
 class VEXATreeWidgetItem;
 

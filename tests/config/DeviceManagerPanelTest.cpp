@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -228,8 +229,11 @@ private slots:
         panel->show();
         QVERIFY(click(QStringLiteral("/par/RecordLengthS")));
         panel->attributesTable->editItem(panel->propertyValues[deviceManagerPanel::ValueRow]);
-        QCOMPARE(panel->attributesTable->state(), QAbstractItemView::EditingState);
+        QPointer<QLineEdit> editor = panel->attributesTable->findChild<QLineEdit*>();
+        QVERIFY(editor && editor->isVisible());
+        editor->setText(QStringLiteral("4096"));
         panel->clearDeviceTree(board);
+        QTRY_VERIFY(!editor || !editor->isVisible());
         QCoreApplication::processEvents();
         QVERIFY(noted.changes.isEmpty());
         QVERIFY(simCallRecord(kUrl).isEmpty());

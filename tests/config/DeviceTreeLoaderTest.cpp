@@ -78,6 +78,7 @@ private slots:
     {
         boards = std::make_unique<boardaccess::OpenBoards>();
         noted = {};
+        loaded.clear();
         abort = false;
         panel = std::make_unique<deviceManagerPanel>(nullptr, noted.services());
         progress = std::make_unique<QProgressBar>();
