@@ -485,7 +485,6 @@ private slots:
         QTest::newRow("errors") << "deviceErrorsAction" << "The device error report is not available yet";
         QTest::newRow("save data") << "saveDataAction" << "Saving data is not available yet";
         QTest::newRow("output") << "outputConfigureAction" << "The output settings dialog is not available yet";
-        QTest::newRow("device manager") << "deviceManagerToggleAction" << "The Device Manager is not available yet";
         QTest::newRow("setup") << "setupConfigurationAction" << "The setup configuration is not available yet";
     }
 
@@ -504,7 +503,6 @@ private slots:
             {"deviceErrorsAction", window->deviceErrorsAction},
             {"saveDataAction", window->saveDataAction},
             {"outputConfigureAction", window->outputConfigureAction},
-            {"deviceManagerToggleAction", window->deviceManagerToggleAction},
             {"setupConfigurationAction", window->setupConfigurationAction}};
         QAction* action = actions.value(entry);
         QVERIFY(action);
