@@ -294,6 +294,7 @@ private slots:
         VEXATreeWidget* tree = window->deviceManagerPane->tree();
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             tree->topLevelItem(i)->setExpanded(true);
+        QTest::qWait(300);
         screenShot(QStringLiteral("trees"));
 
         auto* root = static_cast<VEXATreeWidgetItem*>(tree->topLevelItem(1));
@@ -302,16 +303,18 @@ private slots:
             tree->setCurrentItem(findItem(root, path));
         }
         window->deviceManagerPane->itemClicked2(findItem(root, QStringLiteral("/par/IOLevel")), 0);
+        QTest::qWait(300);
         screenShot(QStringLiteral("list"));
         VEXATreeWidgetItem* command = findItem(root, QStringLiteral("/cmd/SendSWTrigger"));
         findItem(root, QStringLiteral("//cmd"))->setExpanded(true);
         tree->setCurrentItem(command);
         window->deviceManagerPane->itemClicked2(command, 0);
+        QTest::qWait(300);
         screenShot(QStringLiteral("command"));
 
         window->showManualController(findItem(root, QStringLiteral("/par/IOLevel"))->handle, QStringLiteral("B"),
                                      QStringLiteral("/par/IOLevel"), true);
-        QTest::qWait(200);
+        QTest::qWait(300);
         screenShot(QStringLiteral("manual"));
     }
 };
