@@ -57,6 +57,7 @@ class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -130,6 +131,7 @@ public:
     RunStatistics runStatistics{RunStatistics::kDefaultBoards};  // the run's counters
 
     DeviceTreeLoader* deviceTreeLoader = nullptr; // holds the future of the board being read
+    QMessageBox* treeWaitBox = nullptr;           // up while the trees load
     bool configChanged = false;                 // live configuration changed since last saved
     QString liveConfigPath;
     std::unique_ptr<LiveConfiguration> liveConfig;      // the live configuration (INI file)

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -17,6 +18,25 @@
 
 namespace {
 constexpr int kDeviceManagerWidth = 400;
+
+// Keeps the wait box up until the loading closes it: Escape and the close button do nothing.
+class KeepOpenFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
 } // namespace
 
 void Ostrel2::createParameterAccessPanels()
@@ -31,6 +51,15 @@ void Ostrel2::createParameterAccessPanels()
     deviceManagerPane = new deviceManagerPanel(this, services);
     connect(deviceManagerPane, &deviceManagerPanel::showManualController, this, &Ostrel2::showManualController);
     deviceTreeLoader = new DeviceTreeLoader(deviceManagerPane, statusProgress, treeLoadAbort, this);
+    // Window-modal and without buttons: the window stays alive but takes no input while trees load.
+    treeWaitBox = new QMessageBox(QMessageBox::NoIcon, QString(),
+                                  QStringLiteral("<html><B>Reading information from the devices <br>           ... "
+                                                 "please wait ...</html>"),
+                                  QMessageBox::NoButton, this);
+    treeWaitBox->setObjectName(QStringLiteral("deviceTreeWaitBox"));
+    treeWaitBox->setWindowModality(Qt::WindowModal);
+    treeWaitBox->setStandardButtons(QMessageBox::NoButton);
+    treeWaitBox->installEventFilter(new KeepOpenFilter(treeWaitBox));
     connect(deviceTreeLoader, &DeviceTreeLoader::boardLoaded, this,
             [this](const QString& name, quint64 handle, bool ok) {
                 if (!ok)
@@ -72,15 +101,7 @@ void Ostrel2::loadDeviceTrees()
             boards.append({board->name, board->handle});
     }
     stateLabel->setText(QStringLiteral("<html><B>Collecting data</b></html>"));
-    // Window-modal and without buttons: the window stays alive but takes no input meanwhile.
-    QMessageBox box(QMessageBox::NoIcon, QString(),
-                    QStringLiteral("<html><B>Reading information from the devices <br>           ... please wait "
-                                   "...</html>"),
-                    QMessageBox::NoButton, this);
-    box.setObjectName(QStringLiteral("deviceTreeWaitBox"));
-    box.setWindowModality(Qt::WindowModal);
-    box.setStandardButtons(QMessageBox::NoButton);
-    box.show();
+    treeWaitBox->show();
     // A connection cancelled earlier stops the walk it met, not this one.
     treeLoadAbort = false;
     // No board may leave while its tree is read.
@@ -95,7 +116,7 @@ void Ostrel2::loadDeviceTrees()
 
     if (healthCheckWasActive)
         connectionTimer->start();
-    box.hide();
+    treeWaitBox->hide();
     statusProgress->setValue(0);
     stateLabel->setText(QStringLiteral("<html><B>Ready</b></html>"));
 }

@@ -214,6 +214,11 @@ private slots:
             auto* box = window->findChild<QMessageBox*>(QStringLiteral("deviceTreeWaitBox"));
             if (!box || !box->isVisible())
                 return;
+            // Neither Escape nor closing takes it away.
+            QTest::keyClick(box, Qt::Key_Escape);
+            box->close();
+            if (!box->isVisible())
+                return;
             seenBox = true;
             boxText = box->text();
             boxHasButtons = !box->buttons().isEmpty();
