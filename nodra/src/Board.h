@@ -22,7 +22,7 @@
 namespace nodra {
 
 // Operations a provoked path fault applies to (the NODRA_SIM_* bits of the control header).
-enum FaultOperation : int { FaultRead = 1, FaultWrite = 2, FaultCommand = 4, FaultBrowse = 8 };
+enum FaultOperation : int { FaultRead = 1, FaultWrite = 2, FaultCommand = 4, FaultLookup = 8, FaultBrowse = 16 };
 
 class Board : public BoardContext
 {
@@ -44,6 +44,8 @@ public:
     // A provoked fault of listing or naming the node (NODRA_SIM_BROWSE).
     VEXA_Nodra_ErrorCode browseFault(const Node& node) const { return pathFault(node, FaultBrowse); }
     VEXA_Nodra_ErrorCode resolve(const Node& base, const std::string& path, const Node*& found) const;
+    // A provoked lookup fault of the node or of one above it.
+    VEXA_Nodra_ErrorCode lookupFault(const Node& node) const;
     VEXA_Nodra_ErrorCode getValue(const Node& base, const std::string& path, std::string& value) const;
     VEXA_Nodra_ErrorCode setValue(const Node& base, const std::string& path, const std::string& value);
     VEXA_Nodra_ErrorCode sendCommand(const Node& base, const std::string& path);
@@ -122,7 +124,8 @@ private:
 
     mutable std::mutex valueMutex; // values, path faults, call record
     std::mutex commandMutex; // one command at a time
-    std::map<std::string, VEXA_Nodra_ErrorCode> readFaults, writeFaults, commandFaults, browseFaults; // lower-case paths
+    std::map<std::string, VEXA_Nodra_ErrorCode> readFaults, writeFaults, commandFaults, lookupFaults,
+        browseFaults; // lower-case paths
     std::vector<std::string> calls;
 
     std::atomic<bool> answers { true };
