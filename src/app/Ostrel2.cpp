@@ -23,16 +23,6 @@
 #include <QTimer>
 #include <QToolBar>
 
-namespace {
-// A stand-in for a panel whose class comes with a later part of the program.
-QWidget* makePlaceholderPanel(const QString& objectName, QWidget* parent)
-{
-    auto* panel = new QWidget(parent);
-    panel->setObjectName(objectName);
-    return panel;
-}
-} // namespace
-
 Ostrel2::Ostrel2(QWidget* parent)
     : QMainWindow(parent)
 {
@@ -143,8 +133,7 @@ void Ostrel2::createStatusBar()
 
 void Ostrel2::createPanels()
 {
-    manualControllerPane = makePlaceholderPanel(QStringLiteral("manualControllerPanel"), this);
-    deviceManagerPane = makePlaceholderPanel(QStringLiteral("deviceManagerPanel"), this);
+    createParameterAccessPanels();
     controlPane = new controlPanel(this);
     logPane = new logPanel(this);
     plotPane = new plotPanel(this, kPlotTraces);

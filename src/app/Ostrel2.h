@@ -14,6 +14,7 @@
 //   Ostrel2_health.cpp   health check of the boards, reset, reboot, refresh of board-dependent controls
 //   Ostrel2_info.cpp     board information and error windows
 //   Ostrel2_configure.cpp  Configure entries, setup dialog, settings check, start mode from the boards
+//   Ostrel2_devicetree.cpp  the Device Manager's trees and the manual controller
 //   Ostrel2_pending.cpp  entry points whose work is not built yet: each says so in the log
 // Connecting boards, run control, plot control, configuration load and save, the device tree and the
 // manual controller add files of their own (Ostrel2_devices.cpp, Ostrel2_run.cpp, Ostrel2_plot.cpp,
@@ -26,6 +27,8 @@
 #include "config/LiveConfiguration.h"
 #include "config/ParameterChangeService.h"
 #include "config/SettingsJournal.h"
+#include "config/deviceManagerPanel.h"
+#include "config/manualControllerPanel.h"
 #include "device/VEXADevice.h"
 #include "display/PlotViewState.h"
 #include "display/plotPanel.h"
@@ -57,12 +60,14 @@ class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTimer;
 class QToolBar;
 
+class DeviceTreeLoader;
 class VEXADockWidget;
 class deviceReadoutThread;
 class eventBuildThread;
@@ -118,9 +123,9 @@ public:
     mutable QMutex outputMutex;
 
     // The panels. Those whose classes come later are plain placeholder widgets until then.
-    QWidget* manualControllerPane = nullptr;
+    manualControllerPanel* manualControllerPane = nullptr;
     controlPanel* controlPane = nullptr;
-    QWidget* deviceManagerPane = nullptr;
+    deviceManagerPanel* deviceManagerPane = nullptr;
     logPanel* logPane = nullptr;
     plotPanel* plotPane = nullptr;
     statisticsPanel* statisticsPane = nullptr;
@@ -128,7 +133,8 @@ public:
     PlotViewState plotView;                     // what the plot-data task reads of the plot and boards
     RunStatistics runStatistics{RunStatistics::kDefaultBoards};  // the run's counters
 
-    QFuture<bool> treeLoadFuture;
+    DeviceTreeLoader* deviceTreeLoader = nullptr; // holds the future of the board being read
+    QMessageBox* treeWaitBox = nullptr;           // up while the trees load
     bool configChanged = false;                 // live configuration changed since last saved
     QString liveConfigPath;
     std::unique_ptr<LiveConfiguration> liveConfig;      // the live configuration (INI file)
@@ -291,6 +297,11 @@ public:
     qint64 reconnectLastDevice();
     void checkNewDeviceConnection();
     void requestTreeLoadAbort();
+    // Device Manager (Ostrel2_devicetree.cpp): reads every connected board's tree into the dock
+    // while a wait box is up; the health check rests meanwhile.
+    void loadDeviceTrees();
+    void createParameterAccessPanels();
+    void forgetDeviceInManagers(VEXADevice* device);
     void setActiveDevice(VEXADevice* board);
     void writeDeviceConfigGroups(int kind);
     // The device URL of a connection type code and argument; empty for an unknown code.
@@ -351,6 +362,8 @@ public slots:
     void manualToggle();
     void statsToggle();
     void browseToggle();
+    // Shows a tree node in the manual controller and the controller's dock.
+    void showManualController(std::uint64_t handle, const QString& rootName, const QString& Qry, bool f);
     void logCloseEvent(QCloseEvent* event);
     void browseCloseEvent(QCloseEvent* event);
     void manualControllerCloseEvent(QCloseEvent* event);

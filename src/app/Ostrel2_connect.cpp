@@ -5,6 +5,7 @@
 
 #include "openDialog.h"
 #include "config/ConfigurationFormat.h"
+#include "config/manualControllerPanel.h"
 #include "device/NodraCall.h"
 #include "device/VEXAKel1Device.h"
 #include "device/VEXAKel2Device.h"
@@ -170,6 +171,7 @@ qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool re
     if (nextDeviceKeyIndex == 1)
         enterWorkingState();
     addConfigureEntry(boardName);
+    manualControllerPane->addDevice(boardName, handle);
     logMessage(QStringLiteral("Connection with ") + boardName + QStringLiteral(" via:") + typeWord + QStringLiteral(" :")
                    + argument,
                true);

@@ -7,6 +7,7 @@
 #include "VEXADockWidget.h"
 #include "VEXAQAction.h"
 #include "config/ConfigurationFormat.h"
+#include "config/manualControllerPanel.h"
 #include "display/plotPanel.h"
 #include "display/statisticsPanel.h"
 
@@ -76,6 +77,7 @@ void Ostrel2::UpdateAfterDisconnection(VEXADevice* device)
     for (int k = 0; k < devices.size(); ++k)
         devices[k]->deviceIndex = k;
     updateDeviceLists(0, device);
+    forgetDeviceInManagers(device);
 
     if (openDeviceCount < 2)
         applyStartMode(QStringLiteral("SW_ASYNC"));

@@ -14,12 +14,6 @@ void Ostrel2::notAvailableYet(const QString& what)
     logMessage(what + QStringLiteral(" is not available yet"), false);
 }
 
-void Ostrel2::browseToggle()
-{
-    deviceManagerToggleAction->setChecked(false);
-    notAvailableYet(QStringLiteral("The Device Manager"));
-}
-
 void Ostrel2::stopOfflineAcq()
 {
     notAvailableYet(QStringLiteral("Stopping a replay"));
