@@ -22,6 +22,13 @@ deviceReadoutThread::deviceReadoutThread(Ostrel2* mainWindow, VEXADevice* device
     device->AllocEventBuffers(static_cast<quint64>(qMax(0, mainWindow->getMaxReadoutLengthSamples())),
                               VEXADevice::kEventRingSize);
     ready = true;
+    eventByEvent = mainWindow->eventByEventReplay;
+    if (device->offline) {
+        // A board replayed from a file never reaches the library.
+        prepareReplay();
+        connect(this, &QThread::finished, this, &QObject::deleteLater);
+        return;
+    }
     if (mainWindow->saveDataEnabled == 1)
         rawMode = mainWindow->fastRawSave;
     try {
@@ -68,6 +75,12 @@ void deviceReadoutThread::prepareDecodedReadout()
                     + RawFileHeader::baselineCounts(device->adcBits, device->dcOffsets.value(c));
         }
     }
+    prepareOutputBoard();
+}
+
+// What the decoded output files need of the board.
+void deviceReadoutThread::prepareOutputBoard()
+{
     outputBoard.name = deviceName;
     outputBoard.enabledChannels = enabledChannelMask;
     outputBoard.conversion.channelCount = channelCount;
@@ -102,6 +115,9 @@ void deviceReadoutThread::stopRun()
     requestStop();
     device->WakeEventProducer();
     device->WakeRawRing();
+    // An event-by-event replay waits for its next request.
+    std::lock_guard<std::mutex> lock(replayMutex);
+    replayCondition.notify_all();
 }
 
 void deviceReadoutThread::requestStop()
@@ -129,6 +145,10 @@ void deviceReadoutThread::run()
     try {
         if (!setupError.isEmpty())
             reportFailure(setupError);
+        else if (device->offline && eventByEvent)
+            replayRawFileByEvent();
+        else if (device->offline)
+            replayRawFile();
         else if (rawMode)
             runRawSave();
         else
@@ -146,7 +166,9 @@ void deviceReadoutThread::run()
         device->FreeRawBuffers();
         rawRingReleased = true;
     }
-    endLoop(false);
+    endLoop(device->offline);
+    if (device->offline)
+        device->SetOfflineStatus(QStringLiteral("Ready"));
     emit StopReadout(deviceName);
 }
 
