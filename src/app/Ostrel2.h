@@ -325,6 +325,15 @@ public:
     // Stops the boards of a run in progress and joins every thread of the run (the window goes).
     void shutDownRun();
 
+    // Replay of raw files (Ostrel2_replay.cpp). Opens the files in order as virtual boards and
+    // sets the window up for replay; a refused file ends the list (the boards opened stay).
+    void loadRawFiles(const QStringList& paths);
+    // 0 opened, -1 refused (a "File error" box says why).
+    int openRawFileAsVirtualDevice(QString path, int index);
+    void startOfflineThreads();
+    // Wait after a replay stop for the readers' reports (tests shorten it).
+    int replayStopSettleMs = 400;
+
     // Plot control (Ostrel2_plot.cpp): the axes of the plot type and units, the threshold display.
     void updatePlotAxes();
     void updateWaveformYAxis();
@@ -403,6 +412,9 @@ public slots:
     void ReadoutError(QString dev, VEXA_Nodra_ErrorCode err);
     void ReadoutError1(QString text);
     void LoadRawFromFile();
+    void LoadNewEvent(QString dev, int ev);
+    void NewEvLoadedOK(QString name, int ev, qulonglong t);
+    void NewEvLoadError(QString name, int ev);
     void saveOutput();
     void openOutputSettings();
 
@@ -512,6 +524,14 @@ private:
     bool runCommandsLocked = false;  // the start has disabled the commands a run must not meet
     // Every reader of the run until it is joined, also one whose board has left the list.
     QList<QPointer<deviceReadoutThread>> runReaders;
+
+    // Steps of the replay (Ostrel2_replay.cpp).
+    QString virtualDeviceName(const QString& serial, int deviceKind, bool& repeated) const;
+    void enterReplayState();
+    QList<deviceReadoutThread*> replayReaders(const QString& target);
+    void finishReplayStop();
+    // "Load Raw Data" waits for the end of a replay: the plot task reads the board list.
+    void allowRawLoadAfterReplay();
 
     QStringList configurationProblems; // reported before the log existed; logged once it does
 };

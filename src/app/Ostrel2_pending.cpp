@@ -55,20 +55,8 @@ void Ostrel2::Reset()
     notAvailableYet(QStringLiteral("Resetting devices"));
 }
 
-void Ostrel2::stopOfflineAcq()
-{
-    notAvailableYet(QStringLiteral("Stopping a replay"));
-}
 
-void Ostrel2::stopOfflineManualAcq()
-{
-    notAvailableYet(QStringLiteral("Stopping a replay"));
-}
 
-void Ostrel2::LoadRawFromFile()
-{
-    notAvailableYet(QStringLiteral("Loading raw data"));
-}
 
 void Ostrel2::saveOutput()
 {
@@ -137,14 +125,4 @@ void Ostrel2::saveAsSettings()
 {
     recordSettingsAction->setChecked(false);
     notAvailableYet(QStringLiteral("Recording a settings file"));
-}
-
-void Ostrel2::startOfflineAcq()
-{
-    notAvailableYet(QStringLiteral("Starting a replay"));
-}
-
-void Ostrel2::startOfflineManualAcq()
-{
-    notAvailableYet(QStringLiteral("Starting a replay"));
 }
