@@ -58,13 +58,13 @@ private:
         return board != nullptr;
     }
 
-    deviceReadoutThread* startReader(bool eventByEvent)
+    // Armed as run control arms it; the caller starts it once it watches its signals.
+    deviceReadoutThread* makeReader(bool eventByEvent)
     {
         window->eventByEventReplay = eventByEvent;
         auto* reader = new deviceReadoutThread(window.get(), board, 1);
         board->armed = 1;
         reader->armReadout();
-        reader->start();
         return reader;
     }
 
@@ -98,9 +98,10 @@ private slots:
     {
         QVERIFY(loadFile(firstGenerationRun()));
         QCOMPARE(board->clockTickNs, 20);
-        auto* reader = startReader(false);
+        auto* reader = makeReader(false);
         acqtest::ReaderReports reports(reader);
         QSignalSpy masks(reader, &deviceReadoutThread::LoadChMask);
+        reader->start();
         QVector<quint64> taken;
         int slot = 0;
         QTRY_VERIFY_WITH_TIMEOUT((taken += takeEvents(slot), taken.size() == kEvents), 10000);
@@ -137,10 +138,11 @@ private slots:
         QFETCH(QVector<int>, requests);
         QFETCH(QVector<int>, shown);
         QVERIFY(loadFile(firstGenerationRun()));
-        auto* reader = startReader(true);
+        auto* reader = makeReader(true);
         acqtest::ReaderReports reports(reader);
         QSignalSpy loaded(reader, &deviceReadoutThread::NewEvLoaded);
         QSignalSpy refused(reader, &deviceReadoutThread::ErrorLoadingEv);
+        reader->start();
         int slot = 0;
         for (int i = 0; i < requests.size(); ++i) {
             const int answers = loaded.count() + refused.count();
@@ -169,9 +171,10 @@ private slots:
     {
         QFETCH(bool, eventByEvent);
         QVERIFY(loadFile(firstGenerationRun(2)));
-        auto* reader = startReader(eventByEvent);
+        auto* reader = makeReader(eventByEvent);
         acqtest::ReaderReports reports(reader);
         QSignalSpy loaded(reader, &deviceReadoutThread::NewEvLoaded);
+        reader->start();
         int slot = 0;
         QVector<quint64> taken;
         if (eventByEvent) {
@@ -198,8 +201,9 @@ private slots:
     void stopWhileWaitingForARequest()
     {
         QVERIFY(loadFile(firstGenerationRun()));
-        auto* reader = startReader(true);
+        auto* reader = makeReader(true);
         acqtest::ReaderReports reports(reader);
+        reader->start();
         QTest::qWait(50);
         QVERIFY(reports.stopAndJoin(5000));
         QCOMPARE(reports.stops.size(), 1);

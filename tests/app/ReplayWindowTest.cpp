@@ -29,11 +29,12 @@ QByteArray secondGenerationFile(quint32 serial, int events = kManyEvents)
 }
 
 // A first-generation "304" file of 10 events whose event `bad` carries a flag a "304" cannot replay.
+// Event i is stamped (i + 1) x 100000 ticks of 20 ns: (i + 1) x 2 ms.
 QByteArray firstGenerationFile(quint32 serial, int bad = -1)
 {
     QByteArray data = headerFor(304, 2, 16, serial).toBytes();
     for (int i = 0; i < 10; ++i)
-        data += firstEvent(0x3u | (i == bad ? 1u << 24 : 0u), quint32(i), quint32(100 * (i + 1)), QByteArray(16, '\1'));
+        data += firstEvent(0x3u | (i == bad ? 1u << 24 : 0u), quint32(i), quint32(100000 * (i + 1)), QByteArray(16, '\1'));
     return data;
 }
 } // namespace
@@ -164,13 +165,13 @@ private slots:
         window->startOfflineManualAcq();
         deviceReadoutThread* replay = reader(0);
         QVERIFY(replay);
+        // Event 0 comes without a request.
+        QTRY_COMPARE_WITH_TIMEOUT(window->devices.first()->replayTimeMs.load(), qint64(2), 5000);
         QSignalSpy loaded(replay, &deviceReadoutThread::NewEvLoaded);
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 5000);
-        QCOMPARE(loaded.last().at(1).toInt(), 0);
         window->plotPane->GoToNextEvent(name, 4);
-        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 5000);
         QCOMPARE(loaded.last().at(1).toInt(), 4);
-        QCOMPARE(loaded.last().at(2).toULongLong(), 500ULL * 20);
+        QCOMPARE(loaded.last().at(2).toULongLong(), 500000ULL * 20);
         {
             apptest::ModalAnswer answer;
             window->plotPane->GoToNextEvent(name, 10);
@@ -201,13 +202,13 @@ private slots:
         window->controlPane->selectDevice(QStringLiteral("ALL"));
         QCOMPARE(window->controlPane->currentDevice(), QStringLiteral("ALL"));
         window->startOfflineManualAcq();
-        QSignalSpy first(reader(0), &deviceReadoutThread::NewEvLoaded);
-        QSignalSpy second(reader(1), &deviceReadoutThread::NewEvLoaded);
-        QTRY_VERIFY_WITH_TIMEOUT(first.count() == 1 && second.count() == 1, 5000);
-        window->plotPane->GoToNextEvent(window->devices.first()->name, 3);
-        QTRY_COMPARE_WITH_TIMEOUT(first.count(), 2, 5000);
+        VEXADevice* first = window->devices.at(0);
+        VEXADevice* second = window->devices.at(1);
+        QTRY_VERIFY_WITH_TIMEOUT(first->replayTimeMs == 2 && second->replayTimeMs == 2, 5000);
+        window->plotPane->GoToNextEvent(first->name, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(first->replayTimeMs.load(), qint64(8), 5000);
         QTest::qWait(100);
-        QCOMPARE(second.count(), together ? 2 : 1);
+        QCOMPARE(second->replayTimeMs.load(), qint64(together ? 8 : 2));
         window->stopOfflineAcq();
         QVERIFY(replayEnded());
     }
