@@ -20,6 +20,9 @@ extern "C" {
 #define NODRA_SIM_READ    1
 #define NODRA_SIM_WRITE   2
 #define NODRA_SIM_COMMAND 4
+/* Node lookups: nodraNodeHandle and nodraListChildren fail on the node and on every node below it,
+ * as if the board had no such node. */
+#define NODRA_SIM_LOOKUP  8
 
 /* Closes every open handle, forgets every board, its state and its faults, and reads the registry
  * again: the built-in boards and the file named by NODRA_SIM_CONFIG. */

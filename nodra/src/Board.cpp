@@ -72,6 +72,8 @@ Board::Board(BoardTraits traits)
         writeFaults[normalisedPath(path)] = boardTraits.failCode;
     for (const std::string& path : boardTraits.failCommand)
         commandFaults[normalisedPath(path)] = boardTraits.failCode;
+    for (const std::string& path : boardTraits.failLookup)
+        lookupFaults[normalisedPath(path)] = boardTraits.failCode;
     runEngine = createRunEngine(*this);
 }
 
@@ -184,6 +186,19 @@ VEXA_Nodra_ErrorCode Board::pathFault(const Node& node, FaultOperation operation
     if (found == faults.end())
         return NODRA_OK;
     return LastError::fail(found->second, "simulated failure of " + node.path());
+}
+
+VEXA_Nodra_ErrorCode Board::lookupFault(const Node& node) const
+{
+    std::lock_guard<std::mutex> lock(valueMutex);
+    if (lookupFaults.empty())
+        return NODRA_OK;
+    for (const Node* above = &node; above != nullptr; above = above->parent()) {
+        const auto found = lookupFaults.find(text::lower(above->path()));
+        if (found != lookupFaults.end())
+            return LastError::fail(found->second, "simulated lookup failure of " + node.path());
+    }
+    return NODRA_OK;
 }
 
 std::string Board::liveValue(LiveValue live) const
@@ -454,7 +469,8 @@ void Board::setPathFault(const std::string& path, int operations, VEXA_Nodra_Err
     const std::string key = normalisedPath(path);
     std::lock_guard<std::mutex> lock(valueMutex);
     const std::pair<int, std::map<std::string, VEXA_Nodra_ErrorCode>*> sets[] = {
-        { FaultRead, &readFaults }, { FaultWrite, &writeFaults }, { FaultCommand, &commandFaults }
+        { FaultRead, &readFaults }, { FaultWrite, &writeFaults }, { FaultCommand, &commandFaults },
+        { FaultLookup, &lookupFaults }
     };
     for (const auto& set : sets) {
         if ((operations & set.first) == 0)

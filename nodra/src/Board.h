@@ -22,7 +22,7 @@
 namespace nodra {
 
 // Operations a provoked path fault applies to (the NODRA_SIM_* bits of the control header).
-enum FaultOperation : int { FaultRead = 1, FaultWrite = 2, FaultCommand = 4 };
+enum FaultOperation : int { FaultRead = 1, FaultWrite = 2, FaultCommand = 4, FaultLookup = 8 };
 
 class Board : public BoardContext
 {
@@ -40,6 +40,8 @@ public:
     // calling thread's last-error text.
     VEXA_Nodra_ErrorCode checkAnswering() const;
     VEXA_Nodra_ErrorCode resolve(const Node& base, const std::string& path, const Node*& found) const;
+    // A provoked lookup fault of the node or of one above it.
+    VEXA_Nodra_ErrorCode lookupFault(const Node& node) const;
     VEXA_Nodra_ErrorCode getValue(const Node& base, const std::string& path, std::string& value) const;
     VEXA_Nodra_ErrorCode setValue(const Node& base, const std::string& path, const std::string& value);
     VEXA_Nodra_ErrorCode sendCommand(const Node& base, const std::string& path);
@@ -118,7 +120,7 @@ private:
 
     mutable std::mutex valueMutex; // values, path faults, call record
     std::mutex commandMutex; // one command at a time
-    std::map<std::string, VEXA_Nodra_ErrorCode> readFaults, writeFaults, commandFaults; // lower-case paths
+    std::map<std::string, VEXA_Nodra_ErrorCode> readFaults, writeFaults, commandFaults, lookupFaults; // lower-case paths
     std::vector<std::string> calls;
 
     std::atomic<bool> answers { true };

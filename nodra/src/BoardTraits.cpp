@@ -171,6 +171,8 @@ bool applySetting(BoardTraits& traits, const std::string& rawKey, const std::str
         traits.failWrite = pathList(value);
     } else if (key == "failcommand") {
         traits.failCommand = pathList(value);
+    } else if (key == "faillookup") {
+        traits.failLookup = pathList(value);
     } else if (key == "failcode") {
         if (!parseInt(value, -1000, -1, n))
             return bad("expected a negative result code");

@@ -36,7 +36,7 @@ struct BoardTraits {
     VEXA_Nodra_ErrorCode openResult = NODRA_OK; // -14 opens with a warning; anything else refuses
     bool answering = true;
     uint32_t errorFlags = 0; // kel2 ErrorFlags bits; kel1: 1 ADC shut-down, 2 PLL unlock, 4 over-temperature
-    std::vector<std::string> failRead, failWrite, failCommand; // full paths, any letter case
+    std::vector<std::string> failRead, failWrite, failCommand, failLookup; // full paths, any letter case
     VEXA_Nodra_ErrorCode failCode = NODRA_GENERIC_ERROR;
     int rebootMs = 0; // a reboot leaves the board unanswering this long
 

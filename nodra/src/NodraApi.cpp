@@ -61,6 +61,13 @@ VEXA_Nodra_ErrorCode reachNode(uint64_t handle, const char* path, HandleTable::T
     return reached != NODRA_OK ? reached : target.board->resolve(*target.node, textOf(path), found);
 }
 
+// The node at path, as a lookup of a node handle or of children reaches it.
+VEXA_Nodra_ErrorCode lookUpNode(uint64_t handle, const char* path, HandleTable::Target& target, const Node*& found)
+{
+    const VEXA_Nodra_ErrorCode reached = reachNode(handle, path, target, found);
+    return reached != NODRA_OK ? reached : target.board->lookupFault(*found);
+}
+
 // A reachable handle that names a data endpoint.
 VEXA_Nodra_ErrorCode reachEndpoint(uint64_t endpoint, HandleTable::Target& target)
 {
@@ -144,7 +151,7 @@ VEXA_Nodra_ErrorCode nodraNodeHandle(uint64_t handle, const char* path, uint64_t
         return missing("the node pointer");
     HandleTable::Target target;
     const Node* found = nullptr;
-    const VEXA_Nodra_ErrorCode result = reachNode(handle, path, target, found);
+    const VEXA_Nodra_ErrorCode result = lookUpNode(handle, path, target, found);
     if (result == NODRA_OK)
         *node = HandleTable::handleOf(target.session, *found);
     return result;
@@ -156,7 +163,7 @@ int nodraListChildren(uint64_t handle, const char* path, uint64_t* children, int
         return LastError::fail(NODRA_INVALID_PARAM, "the children array is missing or its capacity negative");
     HandleTable::Target target;
     const Node* found = nullptr;
-    const VEXA_Nodra_ErrorCode result = reachNode(handle, path, target, found);
+    const VEXA_Nodra_ErrorCode result = lookUpNode(handle, path, target, found);
     if (result != NODRA_OK)
         return result;
     const auto& list = found->children();

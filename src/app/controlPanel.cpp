@@ -4,6 +4,7 @@
 #include "controlPanel.h"
 
 #include "Ostrel2.h"
+#include "panels/MixedValueMark.h"
 #include "setup/chmaskDialog.h"
 #include "ui_controlPanel.h"
 
@@ -16,7 +17,6 @@
 namespace {
 const QString kAll = QStringLiteral("ALL");
 const QString kMicro = QString(QChar(0x03BC));
-const QString kRed = QStringLiteral("color: red");
 constexpr int kTimeUnit = 0;
 constexpr int kSampleUnit = 1;
 constexpr int kNormalMode = 1;
@@ -96,7 +96,7 @@ bool controlPanel::preTriggerMixed() const
 
 bool controlPanel::isMarked(const QWidget* field)
 {
-    return field->styleSheet().contains(kRed);
+    return MixedValueMark::isMarked(field);
 }
 
 void controlPanel::selectDevice(const QString& name)
@@ -490,36 +490,25 @@ void controlPanel::enableUnitSelectors(int plotType)
 
 void controlPanel::markMixed(QDoubleSpinBox* box)
 {
-    if (isMarked(box))
-        return;
-    box->setStyleSheet(kRed);
-    box->setSpecialValueText(QStringLiteral("?"));
-    const QSignalBlocker blocker(box);
-    box->setMinimum(box->minimum() - 1.0);
-    box->setValue(box->minimum());
+    if (!isMarked(box))
+        MixedValueMark::mark(box, false);
 }
 
 void controlPanel::clearMark(QDoubleSpinBox* box)
 {
-    if (!isMarked(box))
-        return;
-    const QSignalBlocker blocker(box);
-    box->setStyleSheet(QStringLiteral("color: black"));
-    box->setSpecialValueText(QString());
-    box->setMinimum(box->minimum() + 1.0);
+    if (isMarked(box))
+        MixedValueMark::clear(box, false);
 }
 
 void controlPanel::markMixed(QComboBox* selector)
 {
-    selector->setStyleSheet(kRed);
-    const QSignalBlocker blocker(selector);
-    selector->setCurrentIndex(-1);
+    MixedValueMark::mark(selector, false);
 }
 
 void controlPanel::clearMark(QComboBox* selector)
 {
     if (isMarked(selector))
-        selector->setStyleSheet(QStringLiteral("color: black"));
+        MixedValueMark::clear(selector, false);
 }
 
 void controlPanel::markRecordLengthMixed()

@@ -38,6 +38,18 @@ qint64 roundedHalfUp(double value)
     return static_cast<qint64>(std::floor(value + 0.5));
 }
 
+// Decimals a double spin box needs to show every multiple of step: none for a whole step, else
+// those of the step's last significant digit, at least 2 and at most 6.
+int decimalsOfStep(double step)
+{
+    constexpr int kMostDecimals = 6;
+    QString digits = QString::number(std::fabs(step), 'f', kMostDecimals);
+    while (digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    const int needed = digits.size() - digits.indexOf(QLatin1Char('.')) - 1;
+    return needed == 0 ? 0 : qBound(2, needed, kMostDecimals);
+}
+
 // Doubles travel in the general format; enough digits that no written value loses precision.
 QString generalText(double value)
 {
@@ -220,18 +232,22 @@ bool DeviceParameter::UsesReference() const
     return hasReference && !(scale == 1.0 && offset == 0.0);
 }
 
-double DeviceParameter::ReferencedValue()
+double DeviceParameter::ShownReferenceFactor()
 {
-    const double value = valueText.toDouble();
     if (!UsesReference())
-        return value;
+        return 1.0;
     try {
-        return ReadReferenceMultiplier() * value;
+        return ReadReferenceMultiplier();
     } catch (const VEXANodraException&) {
         if (widget)
             widget->setEnabled(false);
         throw;
     }
+}
+
+double DeviceParameter::ReferencedValue()
+{
+    return ShownReferenceFactor() * valueText.toDouble();
 }
 
 double DeviceParameter::UnshownValue(double shown)
@@ -300,6 +316,7 @@ void DeviceParameter::LoadSpinBox(QSpinBox* box)
         ThrowUnsupportedType(dataType, QStringLiteral("not supported by spinBox"));
     const double value = ReferencedValue();
     const QSignalBlocker blocker(box);
+    box->setSpecialValueText(QString());
     box->setRange(truncatedInt(std::trunc(minimum) * scale + offset),
                   truncatedInt(std::trunc(maximum) * scale + offset));
     box->setSingleStep(truncatedInt(std::trunc(increment) * scale + offset));
@@ -310,15 +327,17 @@ void DeviceParameter::LoadDoubleSpinBox(QDoubleSpinBox* box)
 {
     if (dataType != kNumber)
         ThrowUnsupportedType(dataType, QStringLiteral("not supported by doublespinBox"));
-    const double value = ReferencedValue();
+    // The reference factor scales the limits and the step as it scales the value, so the board's
+    // value always lies inside the range shown.
+    const double shownScale = scale * ShownReferenceFactor();
+    const double step = increment * shownScale;
     const QSignalBlocker blocker(box);
-    const double step = increment * scale + offset;
-    incrementText = generalText(step);
-    box->setDecimals(incrementText.indexOf(QLatin1Char('.'), 1) > 0 ? 2 : 0);
-    box->setMinimum(minimum * scale + offset);
-    box->setMaximum(maximum * scale + offset);
+    box->setSpecialValueText(QString());
+    box->setDecimals(decimalsOfStep(step));
+    box->setMinimum(minimum * shownScale + offset);
+    box->setMaximum(maximum * shownScale + offset);
     box->setSingleStep(step);
-    box->setValue(value * scale + offset);
+    box->setValue(valueText.toDouble() * shownScale + offset);
 }
 
 void DeviceParameter::LoadLineEdit(QLineEdit* edit)

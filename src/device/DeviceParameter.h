@@ -77,6 +77,8 @@ public:
 private:
     // True when the reference multiplier applies: a reference is set and (scale, offset) is not (1, 0).
     bool UsesReference() const;
+    // The reference multiplier when it applies, else 1; a failed read disables the widget.
+    double ShownReferenceFactor();
     // valueText as a number, multiplied by the reference multiplier when it applies.
     double ReferencedValue();
     // (shown - offset) / scale, divided by the reference multiplier when it applies.

@@ -357,7 +357,8 @@ private slots:
         QTest::addColumn<double>("step");
         QTest::newRow("tenths") << "/ch/0/par/DCOffset" << 1.0 << 2 << 0.1;
         QTest::newRow("whole ns") << "/par/RecordLengthT" << 1.0 << 0 << 32.0;
-        QTest::newRow("us") << "/par/RecordLengthT" << 0.001 << 2 << 0.032;
+        QTest::newRow("us") << "/par/RecordLengthT" << 0.001 << 3 << 0.032;
+        QTest::newRow("ms") << "/par/RecordLengthT" << 0.000001 << 6 << 0.000032;
     }
 
     void doubleSpinBoxDecimalsFollowStep()
@@ -375,6 +376,62 @@ private slots:
         QCOMPARE(box.decimals(), decimals);
         QCOMPARE(box.singleStep(), step);
         QCOMPARE(box.minimum(), QString::number(p->minimum * scale, 'f', decimals).toDouble());
+    }
+
+    // A record length in samples shifted by the pad keeps a positive step; with the decimation
+    // factor as reference the range grows with the value, so a long decimated record is not clamped.
+    void doubleSpinBoxRangeAndStepFollowScaleAndReference_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<int>("decimation");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<double>("shown");
+        QTest::newRow("samples less pad") << 1.0 << -8.0 << 1 << 4.0 << 1016.0;
+        QTest::newRow("us less pad") << 0.008 << -0.064 << 1 << 0.032 << 8.128;
+        QTest::newRow("us decimated") << 0.008 << -0.064 << 16 << 0.512 << 131.008;
+    }
+
+    void doubleSpinBoxRangeAndStepFollowScaleAndReference()
+    {
+        QFETCH(double, scale);
+        QFETCH(double, offset);
+        QFETCH(int, decimation);
+        QFETCH(double, step);
+        QFETCH(double, shown);
+        SimBoard board(kG320);
+        QVERIFY(board.set(QStringLiteral("/par/DecimationFactor"), QString::number(decimation)));
+        auto p = bind(board, QStringLiteral("/par/RecordLengthS"));
+        p->scale = scale;
+        p->offset = offset;
+        p->hasReference = true;
+        p->referenceNode = board.node(QStringLiteral("/par/DecimationFactor"));
+        p->valueText = QString::number(p->maximum);
+        QDoubleSpinBox box;
+        p->SetWidget(&box);
+        p->LoadWidget();
+        QCOMPARE(box.singleStep(), step);
+        QCOMPARE(box.maximum(), p->maximum * decimation * scale + offset);
+        QCOMPARE(box.value(), box.maximum());
+        p->valueText = QStringLiteral("1024");
+        p->LoadWidget();
+        QCOMPARE(box.value(), shown);
+    }
+
+    // A box marked as mixed shows "?" at its minimum; loaded again it shows its value, even one
+    // equal to the minimum.
+    void loadedBoxShowsItsValueNotTheMixedMark()
+    {
+        SimBoard board(kG320);
+        auto p = bind(board, QStringLiteral("/ch/1/par/DCOffset"));
+        QVERIFY(board.set(QStringLiteral("/ch/1/par/DCOffset"), QStringLiteral("0")));
+        p->ReadValue();
+        QDoubleSpinBox box;
+        box.setSpecialValueText(QStringLiteral("?"));
+        p->SetWidget(&box);
+        p->LoadWidget();
+        QCOMPARE(box.value(), box.minimum());
+        QCOMPARE(box.text(), QStringLiteral("0.00"));
     }
 
     void doubleSpinBoxWritesUnscaledValue()

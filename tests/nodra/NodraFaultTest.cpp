@@ -104,6 +104,28 @@ private slots:
         QCOMPARE(callRecord(g320).first(), QStringLiteral("CMD /cmd/Reboot [failed -1]"));
     }
 
+    // A lookup fault hides the node and everything below it from handle lookups and listings;
+    // values still read through handles taken before, and lifting the fault brings the nodes back.
+    void failingLookups()
+    {
+        const char* const g325 = "kel2://sim-g325";
+        OpenBoard board(g325);
+        const uint64_t before = board.node(QStringLiteral("/vga/1/par/VgaGain"));
+        QCOMPARE(nodraSimFailPath(g325, "/VGA", NODRA_SIM_LOOKUP, NODRA_INVALID_PARAM), NODRA_OK);
+        uint64_t node = 0;
+        QCOMPARE(nodraNodeHandle(board.handle(), "/vga/1/par/VgaGain", &node), NODRA_INVALID_PARAM);
+        QCOMPARE(nodraNodeHandle(board.handle(), "/vga", &node), NODRA_INVALID_PARAM);
+        int count = 0;
+        childNodes(board.handle(), QStringLiteral("/vga/"), 1024, &count);
+        QCOMPARE(count, int(NODRA_INVALID_PARAM));
+        QVERIFY(board.node(QStringLiteral("/ch/0/par/DCOffset")) != 0);
+        VEXA_Nodra_ErrorCode read = NODRA_GENERIC_ERROR;
+        valueOf(before, QString(), &read);
+        QCOMPARE(read, NODRA_OK);
+        QCOMPARE(nodraSimFailPath(g325, "/vga", NODRA_SIM_LOOKUP, NODRA_OK), NODRA_OK);
+        QVERIFY(board.node(QStringLiteral("/vga/1/par/VgaGain")) != 0);
+    }
+
     // Faults set in the INI file are there from the first open.
     void faultsFromTheIniFile()
     {
@@ -111,7 +133,7 @@ private slots:
         QFile file(dir.filePath("faults.ini"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[hot]\nUrl=kel2://hot\nErrorFlags=0x800\nFailRead=/par/CupVer, /ch/1/par/GainFactor\n"
-                   "FailWrite=/par/IOLevel\nFailCode=-5\n");
+                   "FailWrite=/par/IOLevel\nFailLookup=/ch/2\nFailCode=-5\n");
         file.close();
         QCOMPARE(nodraSimLoadConfig(file.fileName().toLocal8Bit().constData()), NODRA_OK);
         OpenBoard board("kel2://hot");
@@ -122,6 +144,9 @@ private slots:
         board.get("/ch/1/par/GainFactor", &read);
         QCOMPARE(read, NODRA_COMMUNICATION_ERROR);
         QCOMPARE(board.set("/par/IOLevel", "TTL"), NODRA_COMMUNICATION_ERROR);
+        uint64_t node = 0;
+        QCOMPARE(nodraNodeHandle(board.handle(), "/ch/2/par/DCOffset", &node), NODRA_COMMUNICATION_ERROR);
+        QVERIFY(board.node(QStringLiteral("/ch/1/par/DCOffset")) != 0);
         nodraSimLoadConfig(nullptr);
     }
 
