@@ -7,7 +7,6 @@
 
 #include "device/EventBuffer.h"
 
-#include <QSignalSpy>
 #include <QtTest>
 
 using namespace replaytest;
@@ -38,6 +37,23 @@ QByteArray firstGenerationRun(int bad = -1)
     }
     return data;
 }
+// The replay's answers, delivered on the test's thread as the main window receives them.
+struct ReplayAnswers : QObject
+{
+    explicit ReplayAnswers(deviceReadoutThread* reader)
+    {
+        connect(reader, &deviceReadoutThread::NewEvLoaded, this,
+                [this](const QString&, int event, qulonglong ns) { loaded << qMakePair(event, quint64(ns)); },
+                Qt::QueuedConnection);
+        connect(reader, &deviceReadoutThread::ErrorLoadingEv, this, [this](const QString&, int event) { refused << event; },
+                Qt::QueuedConnection);
+        connect(reader, &deviceReadoutThread::LoadChMask, this, [this](const QString&, qulonglong mask) { masks << mask; },
+                Qt::QueuedConnection);
+    }
+    QList<QPair<int, quint64>> loaded;
+    QList<int> refused;
+    QList<quint64> masks;
+};
 } // namespace
 
 class ReplayReaderTest : public QObject
@@ -100,7 +116,7 @@ private slots:
         QCOMPARE(board->clockTickNs, 20);
         auto* reader = makeReader(false);
         acqtest::ReaderReports reports(reader);
-        QSignalSpy masks(reader, &deviceReadoutThread::LoadChMask);
+        ReplayAnswers answers(reader);
         reader->start();
         QVector<quint64> taken;
         int slot = 0;
@@ -110,8 +126,7 @@ private slots:
         QVERIFY(reports.readErrors.isEmpty());
         for (int i = 0; i < kEvents; ++i)
             QCOMPARE(taken[i], tagOf(i));
-        QCOMPARE(masks.count(), 1);
-        QCOMPARE(masks.first().at(1).toULongLong(), 0x3ULL);
+        QCOMPARE(answers.masks, QList<quint64>{0x3});
         QCOMPARE(board->armed.load(), 0);
         QVERIFY(board->poolReleased);
         QCOMPARE(board->OfflineStatus(), QStringLiteral("Ready"));
@@ -140,20 +155,19 @@ private slots:
         QVERIFY(loadFile(firstGenerationRun()));
         auto* reader = makeReader(true);
         acqtest::ReaderReports reports(reader);
-        QSignalSpy loaded(reader, &deviceReadoutThread::NewEvLoaded);
-        QSignalSpy refused(reader, &deviceReadoutThread::ErrorLoadingEv);
+        ReplayAnswers answers(reader);
         reader->start();
         int slot = 0;
         for (int i = 0; i < requests.size(); ++i) {
-            const int answers = loaded.count() + refused.count();
+            const int before = answers.loaded.size() + answers.refused.size();
             QVERIFY(reader->requestEvent(requests[i], false));
-            QTRY_COMPARE_WITH_TIMEOUT(loaded.count() + refused.count(), answers + 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(answers.loaded.size() + answers.refused.size(), before + 1, 10000);
             takeEvents(slot);
             if (shown[i] >= 0) {
-                QCOMPARE(loaded.last().at(1).toInt(), shown[i]);
-                QCOMPARE(loaded.last().at(2).toULongLong(), tagOf(shown[i]) * 20);
+                QCOMPARE(answers.loaded.last().first, shown[i]);
+                QCOMPARE(answers.loaded.last().second, tagOf(shown[i]) * 20);
             } else {
-                QCOMPARE(refused.last().at(1).toInt(), -1 - shown[i]);
+                QCOMPARE(answers.refused.last(), -1 - shown[i]);
             }
         }
         QVERIFY(reports.stopAndJoin());
@@ -173,7 +187,7 @@ private slots:
         QVERIFY(loadFile(firstGenerationRun(2)));
         auto* reader = makeReader(eventByEvent);
         acqtest::ReaderReports reports(reader);
-        QSignalSpy loaded(reader, &deviceReadoutThread::NewEvLoaded);
+        ReplayAnswers answers(reader);
         reader->start();
         int slot = 0;
         QVector<quint64> taken;
@@ -184,9 +198,9 @@ private slots:
                 reader->requestEvent(request, false);
                 if (request == 2)
                     QTRY_COMPARE_WITH_TIMEOUT(reports.readErrors.size(), 1, 10000);
-                QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), loadedAfter[request], 10000);
+                QTRY_COMPARE_WITH_TIMEOUT(answers.loaded.size(), loadedAfter[request], 10000);
             }
-            QCOMPARE(loaded.last().at(1).toInt(), 3);
+            QCOMPARE(answers.loaded.last().first, 3);
             QVERIFY(reports.stopAndJoin());
         } else {
             QVERIFY(reports.join());
