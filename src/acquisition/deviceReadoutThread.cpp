@@ -23,6 +23,13 @@ deviceReadoutThread::deviceReadoutThread(Ostrel2* mainWindow, VEXADevice* device
     device->AllocEventBuffers(static_cast<quint64>(qMax(0, mainWindow->getMaxReadoutLengthSamples())),
                               VEXADevice::kEventRingSize);
     ready = true;
+    eventByEvent = mainWindow->eventByEventReplay;
+    if (device->offline) {
+        // A board replayed from a file never reaches the library.
+        prepareReplay();
+        connect(this, &QThread::finished, this, &QObject::deleteLater);
+        return;
+    }
     if (mainWindow->saveDataEnabled == 1)
         rawMode = mainWindow->fastRawSave;
     try {
@@ -72,6 +79,12 @@ void deviceReadoutThread::prepareDecodedReadout()
                     + RawFileHeader::baselineCounts(device->adcBits, device->dcOffsets.value(c));
         }
     }
+    prepareOutputBoard();
+}
+
+// What the decoded output files need of the board.
+void deviceReadoutThread::prepareOutputBoard()
+{
     outputBoard.name = deviceName;
     outputBoard.enabledChannels = enabledChannelMask;
     outputBoard.conversion.channelCount = channelCount;
@@ -107,6 +120,9 @@ void deviceReadoutThread::stopRun()
     requestStop();
     device->WakeEventProducer();
     device->WakeRawRing();
+    // An event-by-event replay waits for its next request.
+    std::lock_guard<std::mutex> lock(replayMutex);
+    replayCondition.notify_all();
 }
 
 // Once the board has been told to stop (it is disarmed), the reader reads on until the board has
@@ -148,6 +164,10 @@ void deviceReadoutThread::run()
     try {
         if (!setupError.isEmpty())
             reportFailure(setupError);
+        else if (device->offline && eventByEvent)
+            replayRawFileByEvent();
+        else if (device->offline)
+            replayRawFile();
         else if (rawMode)
             runRawSave();
         else
@@ -165,7 +185,9 @@ void deviceReadoutThread::run()
         device->FreeRawBuffers();
         rawRingReleased = true;
     }
-    endLoop(false);
+    endLoop(device->offline);
+    if (device->offline)
+        device->SetOfflineStatus(QStringLiteral("Ready"));
     emit StopReadout(deviceName);
 }
 

@@ -4,7 +4,9 @@
 // threshold crossing when the board triggers itself with a latency) and writes every event to the
 // decoded output files while Save Data is on. In raw-save mode it reads raw blocks into the
 // board's raw ring of six buffers, which its own raw writer (dataSaveThread) empties into the
-// board's raw file, and counts the events and bytes read.
+// board's raw file, and counts the events and bytes read. For a board replayed from a raw file it
+// decodes the file's events into the event ring instead, continuously or one requested event at a
+// time (deviceReadoutThread_replay.cpp); such a reader never reaches the device library.
 //
 // A stop does not drop what the board still holds: once the board has been told to stop (run
 // control disarms it before it stops the reader), the reader drains it until the library says the
@@ -40,6 +42,8 @@
 
 class EventBuffer;
 class Ostrel2;
+class RawFileBlockReader;
+class ReplayEventDecoder;
 class RunStatistics;
 class VEXADevice;
 class dataSaveThread;
@@ -71,6 +75,22 @@ public:
     void setDrainLimitMs(int ms) { drainLimitMs = ms; }
 
     bool isRawMode() const { return rawMode; }
+    bool isEventByEventReplay() const { return eventByEvent; }
+
+    // Event-by-event replay: the GUI thread asks for an event under replayMutex and wakes
+    // replayCondition; the reader waits there for a request it has not handled yet.
+    std::mutex replayMutex;
+    std::condition_variable replayCondition;
+    int requestedEvent = kNoEvent;  // under replayMutex
+    static constexpr int kNoEvent = -1;
+    // Asks for event n (always, or only when it is not the event asked for last); true when asked.
+    bool requestEvent(int n, bool evenIfAskedBefore);
+    // Waits this long at the end of a continuous replay for the builder to take the last events.
+    static constexpr int kReplayDrainMs = 1000;
+    // The code a replay reports an event with that cannot be decoded.
+    static constexpr VEXA_Nodra_ErrorCode kUndecodableEvent = -8;
+    // Waits this long after an event that cannot be decoded before the next read.
+    static constexpr int kUndecodableRetryMs = 300;
     // A loop has ended (the object may still be waiting for its thread to finish).
     bool readoutEnded() const { return readoutFinished; }
 
@@ -82,6 +102,11 @@ signals:
     void StopReadout(QString name);
     void ReadoutError(QString name, VEXA_Nodra_ErrorCode code);
     void GenericError(QString text);
+    // Replay: the event loaded on request (time stamp in ns), a request that cannot be met (with
+    // the event still shown), the channel mask of the replay's first event.
+    void NewEvLoaded(QString name, int event, qulonglong timestampNs);
+    void ErrorLoadingEv(QString name, int event);
+    void LoadChMask(QString name, qulonglong mask);
 
 protected:
     void run() override;
@@ -89,6 +114,7 @@ protected:
 private:
     // Construction, on the GUI thread.
     void prepareDecodedReadout();
+    void prepareOutputBoard();
     void prepareRawReadout();
 
     // Decoded loop (deviceReadoutThread_decoded.cpp).
@@ -106,6 +132,19 @@ private:
     // Draining after a stop.
     bool keepReading();
     bool drainExpired() const { return sinceData.hasExpired(drainLimitMs); }
+
+    // Replay loops (deviceReadoutThread_replay.cpp).
+    void prepareReplay();
+    bool openReplayFile(RawFileBlockReader& file, qint64& firstEventBytes);
+    void replayRawFile();
+    void replayRawFileByEvent();
+    // Decodes the event at the file's position into the next free slot and publishes it (and
+    // saves it with Save Data on); an undecodable event is reported.
+    enum class ReplayStep { Published, Undecodable, DataEnded, Stopped };
+    ReplayStep replayNextEvent(RawFileBlockReader& file, ReplayEventDecoder& decoder, bool continuous, int& slot);
+    bool waitForReplayRequest(int& request);
+    bool seekToEvent(RawFileBlockReader& file, int request, int current, qint64 eventBytes, qint64 firstEvent);
+    void waitForRingDrained();
 
     // Shared by the loops.
     void requestStop();
@@ -134,6 +173,10 @@ private:
     QElapsedTimer sinceData;                // since the drain began or data last came
     int drainLimitMs = kDrainLimitMs;
     bool rawMode = false;
+    bool eventByEvent = false;             // event-by-event replay
+    int handledRequest = kNoEvent;         // the last request the replay has dealt with
+    bool channelMaskSent = false;          // LoadChMask of the replay's first event went out
+    quint64 replayedTimestamp = 0;         // time stamp of the event replayed last
     std::mutex stateMutex;                  // guards the changes of the three flags above
     std::condition_variable stopCondition;  // woken by a stop request
 

@@ -140,6 +140,7 @@ void Ostrel2::createPanels()
     statisticsPane = new statisticsPanel(this);
     connect(plotPane, &plotPanel::tracesChanged, this, &Ostrel2::tracesChanged);
     connect(plotPane, &plotPanel::NewCursorPositions, this, &Ostrel2::showCursorsPositions);
+    connect(plotPane, &plotPanel::NewEventToLoad, this, &Ostrel2::LoadNewEvent);
     publishPlotView();
 }
 

@@ -351,6 +351,15 @@ public:
     // Reloads the controls that depend on the boards' settings (after a reset or a configuration dialog).
     void refreshDeviceControls();
 
+    // Replay of raw files (Ostrel2_replay.cpp). Opens the files in order as virtual boards and
+    // sets the window up for replay; a refused file ends the list (the boards opened stay).
+    void loadRawFiles(const QStringList& paths);
+    // 0 opened, -1 refused (a "File error" box says why).
+    int openRawFileAsVirtualDevice(QString path, int index);
+    void startOfflineThreads();
+    // Wait after a replay stop for the readers' reports (tests shorten it).
+    int replayStopSettleMs = 400;
+
     // Plot control (Ostrel2_plot.cpp): the axes of the plot type and units, the threshold display.
     void updatePlotAxes();
     void updateWaveformYAxis();
@@ -436,6 +445,9 @@ public slots:
     void ReadoutError(QString dev, VEXA_Nodra_ErrorCode err);
     void ReadoutError1(QString text);
     void LoadRawFromFile();
+    void LoadNewEvent(QString dev, int ev);
+    void NewEvLoadedOK(QString name, int ev, qulonglong t);
+    void NewEvLoadError(QString name, int ev);
     void saveOutput();
     void openOutputSettings();
     // Follows the run controls: running (a run or a replay) holds Save Data, stopped frees it.
@@ -585,6 +597,14 @@ private:
     QList<const VEXADevice*> failedBoards;
     void showBoardFailed(const QString& name);
     bool boardFailed(const VEXADevice* board) const { return failedBoards.contains(board); }
+
+    // Steps of the replay (Ostrel2_replay.cpp).
+    QString virtualDeviceName(const QString& serial, int deviceKind, bool& repeated) const;
+    void enterReplayState();
+    QList<deviceReadoutThread*> replayReaders(const QString& target);
+    void finishReplayStop();
+    // "Load Raw Data" waits for the end of a replay: the plot task reads the board list.
+    void allowRawLoadAfterReplay();
 
     QStringList configurationProblems; // reported before the log existed; logged once it does
     void warnOfConfigurationInMemory(const QString& message);

@@ -195,6 +195,7 @@ void Ostrel2::enterEmptyState()
     plotPane->setEnabled(false);
     activeDevice = nullptr;
     activeDeviceName.clear();
+    offlineMode = false;
     resetButton->setEnabled(false);
     setCommandsEnabled({loadRawAction, loadConfigAction, connectAction, connectMenuAction}, true);
 }

@@ -9,7 +9,7 @@
 // failure reports stops the run once and shows one box.
 #include "Ostrel2.h"
 
-#include "EventLoopWait.h"
+#include "GuiWaits.h"
 #include "logPanel.h"
 #include "acquisition/deviceReadoutThread.h"
 #include "acquisition/eventBuildThread.h"
@@ -36,16 +36,6 @@ const QString kAll = QStringLiteral("ALL");
 constexpr int kStatusPeriodMs = 1000;
 constexpr int kRawNoticeSteps = 50;
 constexpr int kRawNoticeProgressStep = 5;
-
-// Shows the wait cursor for as long as it lives.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 bool rawSaveMode(const Ostrel2& window)
 {
@@ -603,6 +593,11 @@ void Ostrel2::stopAcquisition()
 {
     if (runStarting) {
         stopAfterStart = true;
+        return;
+    }
+    // A replay commands no board: every stop of it (a failure, a disconnection) is the replay stop.
+    if (offlineMode) {
+        stopOfflineAcq();
         return;
     }
     controlPane->syncRunButtons(0);

@@ -15,6 +15,9 @@
 class VEXAKel2Device : public VEXADevice
 {
 public:
+    // Unit of the trigger time stamps, in ns.
+    static constexpr int kClockTickNs = 8;
+
     // Reads the whole board (error flags, geometry, gains, endpoints, serial number, the record-length
     // and pre-trigger bindings) unless offline. A library error propagates and nothing is left
     // behind; flags the board reports only set errorState.

@@ -476,7 +476,6 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("line");
         QTest::newRow("load") << "loadConfigAction" << "Loading a configuration is not available yet";
-        QTest::newRow("load raw") << "loadRawAction" << "Loading raw data is not available yet";
         QTest::newRow("load settings") << "loadSettingsAction" << "Loading a settings file is not available yet";
         QTest::newRow("save") << "saveConfigAction" << "Saving the configuration is not available yet";
         QTest::newRow("save as") << "saveConfigAsMenuAction" << "Saving the configuration is not available yet";
