@@ -225,8 +225,12 @@ private slots:
 
         apptest::ModalAnswer answer(QMessageBox::Ok);
         window().configureDevice(entry);
-        QCOMPARE(answer.seen, notImplemented);
-        if (notImplemented) {
+        // A second-generation board (thresholds made relative first) opens its dialog, which the answer rejects.
+        const bool dialogShown = relativeThresholds;
+        QCOMPARE(answer.seen, notImplemented || dialogShown);
+        if (dialogShown) {
+            QCOMPARE(answer.title, QStringLiteral("Device Configuration"));
+        } else if (notImplemented) {
             QCOMPARE(answer.title, QStringLiteral("Configure B9"));
             QVERIFY(answer.text.startsWith(
                 QLatin1String("The configuration panel for this family board is not implemented in this version")));
