@@ -8,6 +8,7 @@
 #include "panels/MixedValueMark.h"
 #include "panels/VEXAPushButton.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -200,6 +201,8 @@ QString CommonConfigBase::widgetValueString(QWidget* widget, bool* numeric)
             return QStringLiteral("0x") + edit->text();
         return edit->text();
     }
+    if (auto* check = qobject_cast<QCheckBox*>(widget))
+        return check->isChecked() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     if (auto* group = qobject_cast<QGroupBox*>(widget)) {
         const bool on = group->isCheckable() ? group->isChecked() : group->isEnabled();
         return on ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -459,6 +462,8 @@ void CommonConfigBase::showParamValue(QWidget* widget, const ParamRange& range, 
         box->setValue(value.toDouble() * factor);
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(value);
+    } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+        check->setChecked(value.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0);
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
         if (group->isCheckable())
             group->setChecked(value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0);
