@@ -226,7 +226,10 @@ private slots:
         QCOMPARE(window->common1Global.value(QStringLiteral("/par/RecLen")), sent[0]);
         QVERIFY2(records(*window).contains(record(QStringLiteral("/par/RecLen"), sent[0])),
                  qPrintable(records(*window).join(QLatin1Char('\n'))));
-        box->setValue(box->minimum());
+        {
+            const QSignalBlocker blocker(box);
+            box->setValue(box->minimum());
+        }
         panel->refreshBoardWidgets();
         QCOMPARE(box->value(), typed);
     }
