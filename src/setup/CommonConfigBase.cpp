@@ -444,7 +444,12 @@ void CommonConfigBase::showParamValue(QWidget* widget, const ParamRange& range, 
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         combo->clear();
         combo->addItems(range.allowedValues);
-        combo->setCurrentIndex(range.allowedValues.indexOf(value));
+        // The maps may spell a value in another letter case than the boards ("Start_Mode_Sw").
+        int index = range.allowedValues.indexOf(value);
+        if (index < 0)
+            index = range.allowedValues.indexOf(QRegularExpression(
+                QRegularExpression::escape(value), QRegularExpression::CaseInsensitiveOption));
+        combo->setCurrentIndex(value.isEmpty() ? -1 : index);
     } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
         spin->setSpecialValueText(QString());
         spin->setRange(range.min.toInt(), range.max.toInt());

@@ -329,6 +329,15 @@ private slots:
         QVERIFY(records(*window).isEmpty());
     }
 
+    // The built-in maps hold "Start_Mode_Sw", the boards list "START_MODE_SW".
+    void mapValuesInAnotherLetterCaseSelectTheirItem()
+    {
+        Kel1Boards boards(families("XX310,XX320"));
+        auto panel = openPanel(boards);
+        QCOMPARE(window->common1Global.value(QStringLiteral("/par/StartMode")), QStringLiteral("Start_Mode_Sw"));
+        QCOMPARE(child<QComboBox>(*panel, "cBox_StartMode")->currentText(), QStringLiteral("START_MODE_SW"));
+    }
+
     void propagateBoxesShowAndWriteTheFlags()
     {
         window->common1Global.insert(QStringLiteral("/par/Trg_Ext_Out_Propagate"), QStringLiteral("True"));
