@@ -23,6 +23,7 @@ extern "C" {
 /* Node lookups: nodraNodeHandle and nodraListChildren fail on the node and on every node below it,
  * as if the board had no such node. */
 #define NODRA_SIM_LOOKUP  8
+#define NODRA_SIM_BROWSE  16 /* nodraListChildren and nodraNodeInfo on the node itself */
 
 /* Closes every open handle, forgets every board, its state and its faults, and reads the registry
  * again: the built-in boards and the file named by NODRA_SIM_CONFIG. */
@@ -54,6 +55,10 @@ NODRA_API VEXA_Nodra_ErrorCode nodraSimSetErrorFlags(const char* url, uint32_t f
 /* answering 0: every call on the board's handles fails with NODRA_COMMUNICATION_ERROR (closing
  * still works) and opens fail with NODRA_DEVICE_NOT_FOUND; 1 answers again. */
 NODRA_API VEXA_Nodra_ErrorCode nodraSimSetAnswering(const char* url, int answering);
+/* What a read-only reading (a temperature, say: "/par/TempSensCore", "/ch/2/par/Ch_ADC_Temperature")
+ * returns from now on, until the board is reset. Fails with NODRA_INVALID_PARAM for a path that is
+ * no read-only reading of the board. */
+NODRA_API VEXA_Nodra_ErrorCode nodraSimSetReading(const char* url, const char* path, const char* value);
 
 /* Call record: every value write and command the board received, in order, one per line:
  * "SET <full path> <value as written>" and "CMD <full path>", followed by " [failed <code>]" when the

@@ -22,7 +22,7 @@
 namespace nodra {
 
 // Operations a provoked path fault applies to (the NODRA_SIM_* bits of the control header).
-enum FaultOperation : int { FaultRead = 1, FaultWrite = 2, FaultCommand = 4, FaultLookup = 8 };
+enum FaultOperation : int { FaultRead = 1, FaultWrite = 2, FaultCommand = 4, FaultLookup = 8, FaultBrowse = 16 };
 
 class Board : public BoardContext
 {
@@ -39,6 +39,10 @@ public:
     // Library operations on paths relative to a node of this board. Each failure sets the
     // calling thread's last-error text.
     VEXA_Nodra_ErrorCode checkAnswering() const;
+    // Waits the board's configured call delay (CallDelayUs) before a call is served.
+    void delayCall() const;
+    // A provoked fault of listing or naming the node (NODRA_SIM_BROWSE).
+    VEXA_Nodra_ErrorCode browseFault(const Node& node) const { return pathFault(node, FaultBrowse); }
     VEXA_Nodra_ErrorCode resolve(const Node& base, const std::string& path, const Node*& found) const;
     // A provoked lookup fault of the node or of one above it.
     VEXA_Nodra_ErrorCode lookupFault(const Node& node) const;
@@ -59,6 +63,8 @@ public:
     void setErrorFlags(uint32_t flags);
     uint32_t errorFlags() const { return flags.load(); }
     void setPathFault(const std::string& path, int operations, VEXA_Nodra_ErrorCode code);
+    // What a read-only reading returns until the next reset.
+    VEXA_Nodra_ErrorCode setReading(const std::string& path, const std::string& value);
     RunEngine& engine() { return *runEngine; }
 
     // BoardContext.
@@ -105,6 +111,10 @@ private:
     std::string liveValue(LiveValue live) const;
     void record(const std::string& line, VEXA_Nodra_ErrorCode result);
     void execute(Command command);
+    // Faults of the registry entry timed from the first open (RaiseFlagsAfterMs with RaiseFlags,
+    // StopAnsweringAfterMs): armed by the open, applied by the first call once they are due.
+    void armTimedFaults();
+    void applyTimedFaults() const;
 
     BoardTraits boardTraits;
     std::vector<Node*> nodes; // by id
@@ -120,12 +130,16 @@ private:
 
     mutable std::mutex valueMutex; // values, path faults, call record
     std::mutex commandMutex; // one command at a time
-    std::map<std::string, VEXA_Nodra_ErrorCode> readFaults, writeFaults, commandFaults, lookupFaults; // lower-case paths
+    std::map<std::string, VEXA_Nodra_ErrorCode> readFaults, writeFaults, commandFaults, lookupFaults,
+        browseFaults; // lower-case paths
     std::vector<std::string> calls;
 
-    std::atomic<bool> answers { true };
+    // Mutable: a timed fault falls due inside a read.
+    mutable std::atomic<bool> answers { true };
     std::atomic<long long> unavailableUntilMs { 0 }; // steady-clock ms, while a reboot runs
-    std::atomic<uint32_t> flags { 0 };
+    mutable std::atomic<uint32_t> flags { 0 };
+    mutable std::atomic<long long> flagsDueAtMs { 0 }; // steady-clock ms; 0 none pending
+    mutable std::atomic<long long> silenceDueAtMs { 0 };
     std::atomic<int> openSessions { 0 };
     std::unique_ptr<RunEngine> runEngine;
 };

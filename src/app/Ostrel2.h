@@ -8,9 +8,13 @@
 //   Ostrel2_menus.cpp    actions, tool bar, menus, dock toggles and the small window slots
 //   Ostrel2_queries.cpp  query services over the boards, the plot traces and the common maps
 //   Ostrel2_config.cpp   live configuration, built-in parameter maps, parameter-change service
-//   Ostrel2_output.cpp   output settings
+//   Ostrel2_output.cpp   output settings, Save Data and the output settings dialog
 //   Ostrel2_connect.cpp  connection dialog, opening a board, the last connection, disconnecting
 //   Ostrel2_devices.cpp  the board list, panels' board lists, active board, empty and working state
+//   Ostrel2_health.cpp   health check of the boards, reset, reboot, refresh of board-dependent controls
+//   Ostrel2_info.cpp     board information and error windows
+//   Ostrel2_configure.cpp  Configure entries, setup dialog, settings check, start mode from the boards
+//   Ostrel2_devicetree.cpp  the Device Manager's trees and the manual controller
 //   Ostrel2_pending.cpp  entry points whose work is not built yet: each says so in the log
 // Connecting boards, run control, plot control, configuration load and save, the device tree and the
 // manual controller add files of their own (Ostrel2_devices.cpp, Ostrel2_run.cpp, Ostrel2_plot.cpp,
@@ -23,6 +27,8 @@
 #include "config/LiveConfiguration.h"
 #include "config/ParameterChangeService.h"
 #include "config/SettingsJournal.h"
+#include "config/deviceManagerPanel.h"
+#include "config/manualControllerPanel.h"
 #include "device/VEXADevice.h"
 #include "display/PlotViewState.h"
 #include "display/plotPanel.h"
@@ -54,12 +60,14 @@ class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTimer;
 class QToolBar;
 
+class DeviceTreeLoader;
 class VEXADockWidget;
 class deviceReadoutThread;
 class eventBuildThread;
@@ -115,9 +123,9 @@ public:
     mutable QMutex outputMutex;
 
     // The panels. Those whose classes come later are plain placeholder widgets until then.
-    QWidget* manualControllerPane = nullptr;
+    manualControllerPanel* manualControllerPane = nullptr;
     controlPanel* controlPane = nullptr;
-    QWidget* deviceManagerPane = nullptr;
+    deviceManagerPanel* deviceManagerPane = nullptr;
     logPanel* logPane = nullptr;
     plotPanel* plotPane = nullptr;
     statisticsPanel* statisticsPane = nullptr;
@@ -125,7 +133,8 @@ public:
     PlotViewState plotView;                     // what the plot-data task reads of the plot and boards
     RunStatistics runStatistics{RunStatistics::kDefaultBoards};  // the run's counters
 
-    QFuture<bool> treeLoadFuture;
+    DeviceTreeLoader* deviceTreeLoader = nullptr; // holds the future of the board being read
+    QMessageBox* treeWaitBox = nullptr;           // up while the trees load
     bool configChanged = false;                 // live configuration changed since last saved
     QString liveConfigPath;
     std::unique_ptr<LiveConfiguration> liveConfig;      // the live configuration (INI file)
@@ -271,8 +280,12 @@ public:
                                const QString& logValue, const QString& value, int result);
     void getOutputSettings(QString& folder, QString& prefix, QString& fileType, QString& header, QString& format,
                            QString& sync, int& eventsPerFile) const;
+    // The file-type, header, format and sync words are kept in upper case, as the writers compare them.
     void setOutputSettings(QString folder, QString prefix, QString fileType, QString header, QString format,
                            QString sync, int eventsPerFile, bool store);
+    // Save Data holds as it stands from the start of a run or replay to its end: a run's output is
+    // fixed when it starts (Ostrel2_output.cpp).
+    bool saveDataHeld() const { return saveDataHolding; }
     void fillDefaultParameters();
     void loadStartupDefaultConfig();
     void saveConfigFile(bool ask);
@@ -284,6 +297,11 @@ public:
     qint64 reconnectLastDevice();
     void checkNewDeviceConnection();
     void requestTreeLoadAbort();
+    // Device Manager (Ostrel2_devicetree.cpp): reads every connected board's tree into the dock
+    // while a wait box is up; the health check rests meanwhile.
+    void loadDeviceTrees();
+    void createParameterAccessPanels();
+    void forgetDeviceInManagers(VEXADevice* device);
     void setActiveDevice(VEXADevice* board);
     void writeDeviceConfigGroups(int kind);
     // The device URL of a connection type code and argument; empty for an unknown code.
@@ -326,6 +344,22 @@ public:
     // Stops the boards of a run in progress and joins every thread of the run (the window goes).
     void shutDownRun();
 
+    // Health check, reset and reboot (Ostrel2_health.cpp). One second of the reset and reboot waits
+    // and of the wait for a stopped run, and the settle time of the health check (tests shorten them).
+    int healthStepMs = 1000;
+    int healthSettleMs = 300;
+    // Reloads the controls that depend on the boards' settings (after a reset or a configuration dialog).
+    void refreshDeviceControls();
+
+    // Replay of raw files (Ostrel2_replay.cpp). Opens the files in order as virtual boards and
+    // sets the window up for replay; a refused file ends the list (the boards opened stay).
+    void loadRawFiles(const QStringList& paths);
+    // 0 opened, -1 refused (a "File error" box says why).
+    int openRawFileAsVirtualDevice(QString path, int index);
+    void startOfflineThreads();
+    // Wait after a replay stop for the readers' reports (tests shorten it).
+    int replayStopSettleMs = 400;
+
     // Plot control (Ostrel2_plot.cpp): the axes of the plot type and units, the threshold display.
     void updatePlotAxes();
     void updateWaveformYAxis();
@@ -337,6 +371,8 @@ public slots:
     void manualToggle();
     void statsToggle();
     void browseToggle();
+    // Shows a tree node in the manual controller and the controller's dock.
+    void showManualController(std::uint64_t handle, const QString& rootName, const QString& Qry, bool f);
     void logCloseEvent(QCloseEvent* event);
     void browseCloseEvent(QCloseEvent* event);
     void manualControllerCloseEvent(QCloseEvent* event);
@@ -362,6 +398,11 @@ public slots:
     void DeviceErrors();
     void CheckConnections();
     void Reset();
+    void RebootDevice(QString devname);
+    void ResetDevice(QString devname);
+    void quit_info();
+    void CheckSettings();
+    void CheckStartModes();
 
     // Control panel: the active board, the plot markers' settings.
     void ActiveDeviceChanged(QString new_dev);
@@ -404,8 +445,13 @@ public slots:
     void ReadoutError(QString dev, VEXA_Nodra_ErrorCode err);
     void ReadoutError1(QString text);
     void LoadRawFromFile();
+    void LoadNewEvent(QString dev, int ev);
+    void NewEvLoadedOK(QString name, int ev, qulonglong t);
+    void NewEvLoadError(QString name, int ev);
     void saveOutput();
     void openOutputSettings();
+    // Follows the run controls: running (a run or a replay) holds Save Data, stopped frees it.
+    void holdSaveData(bool running);
 
     // Configurations and settings scripts.
     void load();
@@ -448,6 +494,7 @@ private:
     bool openHandle(const QString& url, const QString& typeWord, const QString& argument, quint64& handle);
     bool acceptFirmware(quint64 handle, QString& fwType);
     bool nameBoard(quint64 handle, const QString& url, const QString& given, QString& name);
+    bool refuseConnectedBoard(quint64 handle, int typeCode, const QString& url);
     VEXADevice* buildConfiguredDevice(int typeCode, const QString& typeWord, const QString& argument,
                                       const QString& name, quint64 handle, const QString& fwType);
     void listDevice(VEXADevice* board);
@@ -477,6 +524,23 @@ private:
     void writeThreshold(VEXADevice* board, int channel, const QString& counts);
     void showWindowRanges(VEXADevice* board, bool refresh);
     void markMixedSettings();
+
+    // Steps of the health check, reset and reboot (Ostrel2_health.cpp, Ostrel2_info.cpp).
+    void reportErrorFlags(VEXADevice* board, quint32 flags);
+    void removeFailedDevice(VEXADevice* board, const QString& message);
+    void offerRebootAndRemove(VEXADevice* board, const QString& message);
+    void stopRunOfArmedDevice(VEXADevice* board);
+    void takeOutDevice(VEXADevice* board);
+    void communicationLost(VEXADevice* board, const VEXANodraException& error);
+    void restartConnectionCheck();
+    void showErrorsState(bool errors);
+    void applyCommonMaps(VEXADevice* board);
+    bool resetOneDevice(VEXADevice* board);
+    void refreshDevicePlotScaling(VEXADevice* board);
+    // The plot's threshold marker for the board's channel, read again with its volts per count.
+    void refreshThresholdMarker(VEXADevice* board, int channel);
+    // Stops and closes the information window when it shows the board; true when it did.
+    bool closeInfoWindowShowing(const VEXADevice* board);
 
     // Display units and the markers that follow the boards (Ostrel2_control.cpp, Ostrel2_plot.cpp).
     VEXADevice* activeTraceDevice() const;
@@ -529,5 +593,24 @@ private:
     // Every reader of the run until it is joined, also one whose board has left the list.
     QList<QPointer<deviceReadoutThread>> runReaders;
 
+    // Boards whose reads failed in the current or last run: shown as failed until their next run.
+    QList<const VEXADevice*> failedBoards;
+    void showBoardFailed(const QString& name);
+    bool boardFailed(const VEXADevice* board) const { return failedBoards.contains(board); }
+
+    // Steps of the replay (Ostrel2_replay.cpp).
+    QString virtualDeviceName(const QString& serial, int deviceKind, bool& repeated) const;
+    void enterReplayState();
+    QList<deviceReadoutThread*> replayReaders(const QString& target);
+    void finishReplayStop();
+    // "Load Raw Data" waits for the end of a replay: the plot task reads the board list.
+    void allowRawLoadAfterReplay();
+
     QStringList configurationProblems; // reported before the log existed; logged once it does
+    void warnOfConfigurationInMemory(const QString& message);
+
+    // Output (Ostrel2_output.cpp, Ostrel2_runoptions.cpp).
+    bool saveDataHolding = false;    // a run or replay in progress holds Save Data as it stands
+    // The start mode and the merged-file switch it implies, neither stored nor recorded.
+    void applyStartMode(const QString& mode);
 };

@@ -7,6 +7,7 @@
 #include "VEXADockWidget.h"
 #include "VEXAQAction.h"
 #include "config/ConfigurationFormat.h"
+#include "config/manualControllerPanel.h"
 #include "display/plotPanel.h"
 #include "display/statisticsPanel.h"
 
@@ -60,6 +61,8 @@ void Ostrel2::UpdateAfterDisconnection(VEXADevice* device)
     // A board taken out once (by a nested health check, say) is not taken out twice.
     if (openDeviceCount == 0 || !devices.contains(device))
         return;
+    // The information window never reads a board that is gone.
+    closeInfoWindowShowing(device);
     --openDeviceCount;
     --nextDeviceKeyIndex;
     const bool runInProgress =
@@ -68,14 +71,16 @@ void Ostrel2::UpdateAfterDisconnection(VEXADevice* device)
 
     const int i = devices.indexOf(device);
     devices.removeAt(i);
+    failedBoards.removeAll(device);
     if (i < readoutThreads.size())
         readoutThreads.removeAt(i);
     for (int k = 0; k < devices.size(); ++k)
         devices[k]->deviceIndex = k;
     updateDeviceLists(0, device);
+    forgetDeviceInManagers(device);
 
     if (openDeviceCount < 2)
-        globalStartMode = QStringLiteral("SW_ASYNC");
+        applyStartMode(QStringLiteral("SW_ASYNC"));
     if (devices.isEmpty())
         enterEmptyState();
     else
@@ -98,6 +103,7 @@ void Ostrel2::setActiveDevice(VEXADevice* board)
     activeSamplePeriod = board->samplePeriod;
     if (board->connected)
         activeTraceAdcToVolts = board->GetADCToVolts(getActiveTraceChannel());
+    updateWaveformYAxis();
     showActiveDeviceControls(board);
 }
 
@@ -156,9 +162,10 @@ void Ostrel2::enterWorkingState()
     prepareControlPanel();
     plotPane->setEnabled(true);
     setCommandsEnabled({deviceInfoAction, deviceErrorsAction}, true);
-    setCommandsEnabled({deviceManagerToggleAction, statsToggleAction, logToggleAction, saveDataAction,
-                        outputConfigureAction, disconnectAction},
+    setCommandsEnabled({deviceManagerToggleAction, statsToggleAction, logToggleAction, saveDataAction, disconnectAction},
                        true);
+    // The settings cannot change while data are being saved.
+    outputConfigureAction->setEnabled(!saveDataAction->isChecked());
     for (QMenu* menu : {configurationMenu, settingsMenu, outputMenu, windowMenu})
         menu->setEnabled(true);
     plotDock->show();
@@ -188,6 +195,7 @@ void Ostrel2::enterEmptyState()
     plotPane->setEnabled(false);
     activeDevice = nullptr;
     activeDeviceName.clear();
+    offlineMode = false;
     resetButton->setEnabled(false);
     setCommandsEnabled({loadRawAction, loadConfigAction, connectAction, connectMenuAction}, true);
 }

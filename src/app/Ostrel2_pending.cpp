@@ -14,73 +14,6 @@ void Ostrel2::notAvailableYet(const QString& what)
     logMessage(what + QStringLiteral(" is not available yet"), false);
 }
 
-void Ostrel2::browseToggle()
-{
-    deviceManagerToggleAction->setChecked(false);
-    notAvailableYet(QStringLiteral("The Device Manager"));
-}
-
-void Ostrel2::configureDevice(QString name)
-{
-    notAvailableYet(QStringLiteral("The configuration of ") + name);
-}
-
-void Ostrel2::configureSetup()
-{
-    notAvailableYet(QStringLiteral("The setup configuration"));
-}
-
-void Ostrel2::DeviceInfo()
-{
-    notAvailableYet(QStringLiteral("The device information"));
-}
-
-void Ostrel2::DeviceErrors()
-{
-    notAvailableYet(QStringLiteral("The device error report"));
-}
-
-void Ostrel2::CheckConnections()
-{
-    // Runs every few seconds while a board is connected: say it once, not on every tick.
-    static bool told = false;
-    if (told)
-        return;
-    told = true;
-    notAvailableYet(QStringLiteral("The connection check"));
-}
-
-void Ostrel2::Reset()
-{
-    notAvailableYet(QStringLiteral("Resetting devices"));
-}
-
-void Ostrel2::stopOfflineAcq()
-{
-    notAvailableYet(QStringLiteral("Stopping a replay"));
-}
-
-void Ostrel2::stopOfflineManualAcq()
-{
-    notAvailableYet(QStringLiteral("Stopping a replay"));
-}
-
-void Ostrel2::LoadRawFromFile()
-{
-    notAvailableYet(QStringLiteral("Loading raw data"));
-}
-
-void Ostrel2::saveOutput()
-{
-    saveDataAction->setChecked(false);
-    notAvailableYet(QStringLiteral("Saving data"));
-}
-
-void Ostrel2::openOutputSettings()
-{
-    notAvailableYet(QStringLiteral("The output settings dialog"));
-}
-
 void Ostrel2::load()
 {
     notAvailableYet(QStringLiteral("Loading a configuration"));
@@ -137,14 +70,4 @@ void Ostrel2::saveAsSettings()
 {
     recordSettingsAction->setChecked(false);
     notAvailableYet(QStringLiteral("Recording a settings file"));
-}
-
-void Ostrel2::startOfflineAcq()
-{
-    notAvailableYet(QStringLiteral("Starting a replay"));
-}
-
-void Ostrel2::startOfflineManualAcq()
-{
-    notAvailableYet(QStringLiteral("Starting a replay"));
 }

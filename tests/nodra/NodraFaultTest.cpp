@@ -4,6 +4,8 @@
 
 #include "TestRunner.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,6 +23,43 @@ class NodraFaultTest : public QObject
 
 private slots:
     void init() { QCOMPARE(nodraSimResetRegistry(), NODRA_OK); }
+
+    void aReadingReturnsWhatTheTestSetsUntilTheReset()
+    {
+        OpenBoard second(g320);
+        OpenBoard first(xx310);
+        QCOMPARE(nodraSimSetReading(g320, "/par/TempSensCore", "71.5"), NODRA_OK);
+        QCOMPARE(nodraSimSetReading(xx310, "/ch/3/par/Ch_ADC_Temperature", "60"), NODRA_OK);
+        QCOMPARE(second.get("/par/TempSensCore"), QStringLiteral("71.5"));
+        QCOMPARE(first.get("/ch/3/par/Ch_ADC_Temperature"), QStringLiteral("60"));
+        // Settings and live values are no readings.
+        QCOMPARE(nodraSimSetReading(g320, "/par/RecordLengthS", "10"), NODRA_INVALID_PARAM);
+        QCOMPARE(nodraSimSetReading(g320, "/par/ErrorFlags", "1"), NODRA_INVALID_PARAM);
+        QCOMPARE(nodraSimSetReading(g320, "/par/NoSuchReading", "1"), NODRA_INVALID_PARAM);
+        QCOMPARE(second.command("/cmd/Reset"), NODRA_OK);
+        QCOMPARE(second.get("/par/TempSensCore"), QStringLiteral("55.4"));
+    }
+
+    void faultsTimedFromTheOpen()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("timed.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[flags]\nUrl = kel2://timed-flags\nRaiseFlagsAfterMs = 30\nRaiseFlags = 0x8000\n"
+                   "[silent]\nUrl = kel2://timed-silent\nStopAnsweringAfterMs = 30\n");
+        file.close();
+        QCOMPARE(nodraSimLoadConfig(path.toLocal8Bit().constData()), NODRA_OK);
+        OpenBoard flagged(QStringLiteral("kel2://timed-flags"));
+        OpenBoard silent(QStringLiteral("kel2://timed-silent"));
+        QCOMPARE(flagged.get("/par/ErrorFlags"), QStringLiteral("0"));
+        QVERIFY(!silent.get("/par/FamilyCode").isNull());
+        QTRY_COMPARE(flagged.get("/par/ErrorFlags"), QStringLiteral("32768"));
+        VEXA_Nodra_ErrorCode result = NODRA_OK;
+        QTRY_VERIFY(silent.get("/par/FamilyCode", &result).isNull());
+        QCOMPARE(result, NODRA_COMMUNICATION_ERROR);
+        QCOMPARE(nodraSimResetRegistry(), NODRA_OK);
+    }
 
     void openResults_data()
     {
@@ -102,6 +141,37 @@ private slots:
         QCOMPARE(board.command("/cmd/Reboot"), NODRA_GENERIC_ERROR);
         QCOMPARE(board.command("/cmd/Reset"), NODRA_OK);
         QCOMPARE(callRecord(g320).first(), QStringLiteral("CMD /cmd/Reboot [failed -1]"));
+    }
+
+    void browsingFaultFailsListingAndNamingOnly()
+    {
+        OpenBoard board(g320);
+        QCOMPARE(nodraSimFailPath(g320, "/ch/2/par", NODRA_SIM_BROWSE, NODRA_COMMUNICATION_ERROR), NODRA_OK);
+        uint64_t children[8] = {};
+        QCOMPARE(nodraListChildren(board.handle(), "/ch/2/par", children, 8), NODRA_COMMUNICATION_ERROR);
+        char name[NODRA_NAME_SIZE] = {};
+        int kind = 0;
+        QCOMPARE(nodraNodeInfo(board.node("/ch/2/par"), "", name, &kind), NODRA_COMMUNICATION_ERROR);
+        // Its neighbours, the nodes below it and their values are untouched.
+        QVERIFY(nodraListChildren(board.handle(), "/ch/3/par", children, 8) > 0);
+        QCOMPARE(nodeName(board.node("/ch/2/par/DCOffset")), QStringLiteral("DCOffset"));
+        VEXA_Nodra_ErrorCode read = NODRA_GENERIC_ERROR;
+        board.get("/ch/2/par/DCOffset", &read);
+        QCOMPARE(read, NODRA_OK);
+        QCOMPARE(nodraSimFailPath(g320, "/ch/2/par", NODRA_SIM_BROWSE, NODRA_OK), NODRA_OK);
+        QVERIFY(nodraListChildren(board.handle(), "/ch/2/par", children, 8) > 0);
+    }
+
+    void callDelayHoldsEveryCall()
+    {
+        const char* url = "kel2://10.0.0.40";
+        QCOMPARE(nodraSimDefineBoard(url, "Family=G310;Channels=1;CallDelayUs=20000"), NODRA_OK);
+        OpenBoard board(QString::fromLatin1(url));
+        QElapsedTimer clock;
+        clock.start();
+        board.get("/par/ModelName");
+        board.get("/par/ModelName");
+        QVERIFY(clock.elapsed() >= 40);
     }
 
     // A lookup fault hides the node and everything below it from handle lookups and listings;
