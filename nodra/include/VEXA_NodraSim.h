@@ -54,6 +54,10 @@ NODRA_API VEXA_Nodra_ErrorCode nodraSimSetErrorFlags(const char* url, uint32_t f
 /* answering 0: every call on the board's handles fails with NODRA_COMMUNICATION_ERROR (closing
  * still works) and opens fail with NODRA_DEVICE_NOT_FOUND; 1 answers again. */
 NODRA_API VEXA_Nodra_ErrorCode nodraSimSetAnswering(const char* url, int answering);
+/* What a read-only reading (a temperature, say: "/par/TempSensCore", "/ch/2/par/Ch_ADC_Temperature")
+ * returns from now on, until the board is reset. Fails with NODRA_INVALID_PARAM for a path that is
+ * no read-only reading of the board. */
+NODRA_API VEXA_Nodra_ErrorCode nodraSimSetReading(const char* url, const char* path, const char* value);
 
 /* Call record: every value write and command the board received, in order, one per line:
  * "SET <full path> <value as written>" and "CMD <full path>", followed by " [failed <code>]" when the

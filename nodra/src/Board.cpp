@@ -115,11 +115,13 @@ bool Board::rebooting() const
 
 bool Board::answering() const
 {
+    applyTimedFaults();
     return answers.load() && !rebooting();
 }
 
 VEXA_Nodra_ErrorCode Board::checkAnswering() const
 {
+    applyTimedFaults();
     if (!answers.load())
         return LastError::fail(NODRA_COMMUNICATION_ERROR, "the board at " + boardTraits.address + " does not answer");
     if (rebooting())
@@ -427,7 +429,36 @@ VEXA_Nodra_ErrorCode Board::readData(const Node& endpoint, int timeoutMs, va_lis
 
 void Board::sessionOpened()
 {
-    ++openSessions;
+    if (openSessions++ == 0)
+        armTimedFaults();
+}
+
+void Board::armTimedFaults()
+{
+    const long long now = steadyMs();
+    const auto dueAt = [this, now](const char* key) {
+        double ms = -1;
+        return text::parseNumber(simSetting(key), ms) && ms >= 0 ? now + static_cast<long long>(ms) : 0LL;
+    };
+    flagsDueAtMs = dueAt("raiseflagsafterms");
+    silenceDueAtMs = dueAt("stopansweringafterms");
+}
+
+void Board::applyTimedFaults() const
+{
+    long long flagsDue = flagsDueAtMs.load();
+    long long silenceDue = silenceDueAtMs.load();
+    // Data reads pass here every event: the clock is read only while a fault is pending.
+    if (flagsDue == 0 && silenceDue == 0)
+        return;
+    const long long now = steadyMs();
+    if (flagsDue != 0 && now >= flagsDue && flagsDueAtMs.compare_exchange_strong(flagsDue, 0)) {
+        uint64_t raised = 0x800;
+        text::parseUnsigned(simSetting("raiseflags"), raised);
+        flags.fetch_or(static_cast<uint32_t>(raised));
+    }
+    if (silenceDue != 0 && now >= silenceDue && silenceDueAtMs.compare_exchange_strong(silenceDue, 0))
+        answers = false;
 }
 
 void Board::sessionClosed()
@@ -480,6 +511,20 @@ void Board::setPathFault(const std::string& path, int operations, VEXA_Nodra_Err
         else
             (*set.second)[key] = code;
     }
+}
+
+VEXA_Nodra_ErrorCode Board::setReading(const std::string& path, const std::string& value)
+{
+    const Node* node = nullptr;
+    const VEXA_Nodra_ErrorCode found = resolve(*rootNode, path, node);
+    if (found != NODRA_OK)
+        return found;
+    if (node->kind() != NodeKind::Parameter || !node->parameter()->traits().readOnly
+        || node->parameter()->traits().live != LiveValue::None)
+        return LastError::fail(NODRA_INVALID_PARAM, node->path() + " is no read-only reading");
+    std::lock_guard<std::mutex> lock(valueMutex);
+    node->parameter()->store(value);
+    return NODRA_OK;
 }
 
 std::string Board::value(const std::string& path) const

@@ -59,6 +59,8 @@ public:
     void setErrorFlags(uint32_t flags);
     uint32_t errorFlags() const { return flags.load(); }
     void setPathFault(const std::string& path, int operations, VEXA_Nodra_ErrorCode code);
+    // What a read-only reading returns until the next reset.
+    VEXA_Nodra_ErrorCode setReading(const std::string& path, const std::string& value);
     RunEngine& engine() { return *runEngine; }
 
     // BoardContext.
@@ -105,6 +107,10 @@ private:
     std::string liveValue(LiveValue live) const;
     void record(const std::string& line, VEXA_Nodra_ErrorCode result);
     void execute(Command command);
+    // Faults of the registry entry timed from the first open (RaiseFlagsAfterMs with RaiseFlags,
+    // StopAnsweringAfterMs): armed by the open, applied by the first call once they are due.
+    void armTimedFaults();
+    void applyTimedFaults() const;
 
     BoardTraits boardTraits;
     std::vector<Node*> nodes; // by id
@@ -123,9 +129,12 @@ private:
     std::map<std::string, VEXA_Nodra_ErrorCode> readFaults, writeFaults, commandFaults, lookupFaults; // lower-case paths
     std::vector<std::string> calls;
 
-    std::atomic<bool> answers { true };
+    // Mutable: a timed fault falls due inside a read.
+    mutable std::atomic<bool> answers { true };
     std::atomic<long long> unavailableUntilMs { 0 }; // steady-clock ms, while a reboot runs
-    std::atomic<uint32_t> flags { 0 };
+    mutable std::atomic<uint32_t> flags { 0 };
+    mutable std::atomic<long long> flagsDueAtMs { 0 }; // steady-clock ms; 0 none pending
+    mutable std::atomic<long long> silenceDueAtMs { 0 };
     std::atomic<int> openSessions { 0 };
     std::unique_ptr<RunEngine> runEngine;
 };

@@ -86,6 +86,13 @@ VEXA_Nodra_ErrorCode nodraSimSetAnswering(const char* url, int answering)
     return found;
 }
 
+VEXA_Nodra_ErrorCode nodraSimSetReading(const char* url, const char* path, const char* value)
+{
+    std::shared_ptr<Board> board;
+    const VEXA_Nodra_ErrorCode found = SimRegistry::instance().board(textOf(url), board);
+    return found != NODRA_OK ? found : board->setReading(textOf(path), textOf(value));
+}
+
 int nodraSimCallRecord(const char* url, char* text, int capacity)
 {
     if (capacity < 0 || (text == nullptr && capacity > 0))

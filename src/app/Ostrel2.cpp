@@ -3,6 +3,7 @@
 #include "Ostrel2.h"
 
 #include "VEXADockWidget.h"
+#include "infoPanel.h"
 #include "display/plotPanel.h"
 #include "display/statisticsPanel.h"
 #include "logPanel.h"
@@ -84,6 +85,11 @@ Ostrel2::Ostrel2(QWidget* parent)
 Ostrel2::~Ostrel2()
 {
     shutDownRun();
+    // The information window outlives no board it reads.
+    if (infoWindow) {
+        disconnect(infoWindow, nullptr, this, nullptr);
+        delete std::exchange(infoWindow, nullptr);
+    }
     // The close has disconnected the boards; the list owns the objects.
     qDeleteAll(devices);
     devices.clear();

@@ -325,6 +325,13 @@ public:
     // Stops the boards of a run in progress and joins every thread of the run (the window goes).
     void shutDownRun();
 
+    // Health check, reset and reboot (Ostrel2_health.cpp). One second of the reset and reboot waits
+    // and of the wait for a stopped run, and the settle time of the health check (tests shorten them).
+    int healthStepMs = 1000;
+    int healthSettleMs = 300;
+    // Reloads the controls that depend on the boards' settings (after a reset or a configuration dialog).
+    void refreshDeviceControls();
+
     // Plot control (Ostrel2_plot.cpp): the axes of the plot type and units, the threshold display.
     void updatePlotAxes();
     void updateWaveformYAxis();
@@ -361,6 +368,11 @@ public slots:
     void DeviceErrors();
     void CheckConnections();
     void Reset();
+    void RebootDevice(QString devname);
+    void ResetDevice(QString devname);
+    void quit_info();
+    void CheckSettings();
+    void CheckStartModes();
 
     // Control panel: the active board, the plot markers' settings.
     void ActiveDeviceChanged(QString new_dev);
@@ -476,6 +488,23 @@ private:
     void writeThreshold(VEXADevice* board, int channel, const QString& counts);
     void showWindowRanges(VEXADevice* board, bool refresh);
     void markMixedSettings();
+
+    // Steps of the health check, reset and reboot (Ostrel2_health.cpp, Ostrel2_info.cpp).
+    void reportErrorFlags(VEXADevice* board, quint32 flags);
+    void removeFailedDevice(VEXADevice* board, const QString& message);
+    void offerRebootAndRemove(VEXADevice* board, const QString& message);
+    void stopRunOfArmedDevice(VEXADevice* board);
+    void takeOutDevice(VEXADevice* board);
+    void communicationLost(VEXADevice* board, const VEXANodraException& error);
+    void restartConnectionCheck();
+    void showErrorsState(bool errors);
+    void applyCommonMaps(VEXADevice* board);
+    bool resetOneDevice(VEXADevice* board);
+    void refreshDevicePlotScaling(VEXADevice* board);
+    // The plot's threshold marker for the board's channel, in the y unit shown.
+    void showThresholdMarker(VEXADevice* board, int channel);
+    // Stops and closes the information window when it shows the board; true when it did.
+    bool closeInfoWindowShowing(const VEXADevice* board);
 
     // Steps and state of run control (Ostrel2_run.cpp, Ostrel2_status.cpp).
     struct RunProblem

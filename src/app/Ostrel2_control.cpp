@@ -346,12 +346,16 @@ void Ostrel2::ActiveDeviceChanged(QString new_dev)
         } catch (const VEXANodraException& error) {
             logMessage(error.fullText, false);
         }
+        updatePlotAxes();
         if (offlineMode)
             controlPane->lockDeviceSelectorForReplay();
+        updateStatusLabel();
         return;
     }
-    if (VEXADevice* board = findDevice(new_dev))
+    if (VEXADevice* board = findDevice(new_dev)) {
         setActiveDevice(board);
+        updateStatusLabel();
+    }
 }
 
 // Board 0 gives the reference values; each quantity is marked once a further board differs. A

@@ -60,6 +60,8 @@ void Ostrel2::UpdateAfterDisconnection(VEXADevice* device)
     // A board taken out once (by a nested health check, say) is not taken out twice.
     if (openDeviceCount == 0 || !devices.contains(device))
         return;
+    // The information window never reads a board that is gone.
+    closeInfoWindowShowing(device);
     --openDeviceCount;
     --nextDeviceKeyIndex;
     const bool runInProgress =
@@ -98,6 +100,7 @@ void Ostrel2::setActiveDevice(VEXADevice* board)
     activeSamplePeriod = board->samplePeriod;
     if (board->connected)
         activeTraceAdcToVolts = board->GetADCToVolts(getActiveTraceChannel());
+    updateWaveformYAxis();
     showActiveDeviceControls(board);
 }
 

@@ -20,41 +20,6 @@ void Ostrel2::browseToggle()
     notAvailableYet(QStringLiteral("The Device Manager"));
 }
 
-void Ostrel2::configureDevice(QString name)
-{
-    notAvailableYet(QStringLiteral("The configuration of ") + name);
-}
-
-void Ostrel2::configureSetup()
-{
-    notAvailableYet(QStringLiteral("The setup configuration"));
-}
-
-void Ostrel2::DeviceInfo()
-{
-    notAvailableYet(QStringLiteral("The device information"));
-}
-
-void Ostrel2::DeviceErrors()
-{
-    notAvailableYet(QStringLiteral("The device error report"));
-}
-
-void Ostrel2::CheckConnections()
-{
-    // Runs every few seconds while a board is connected: say it once, not on every tick.
-    static bool told = false;
-    if (told)
-        return;
-    told = true;
-    notAvailableYet(QStringLiteral("The connection check"));
-}
-
-void Ostrel2::Reset()
-{
-    notAvailableYet(QStringLiteral("Resetting devices"));
-}
-
 void Ostrel2::stopOfflineAcq()
 {
     notAvailableYet(QStringLiteral("Stopping a replay"));

@@ -9,6 +9,7 @@
 // failure reports stops the run once and shows one box.
 #include "Ostrel2.h"
 
+#include "EventLoopWait.h"
 #include "logPanel.h"
 #include "acquisition/deviceReadoutThread.h"
 #include "acquisition/eventBuildThread.h"
@@ -45,17 +46,6 @@ public:
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
-
-// Lets the window repaint, timers fire and workers' reports arrive for ms milliseconds; the user's
-// input waits until the caller returns to the main loop.
-void waitWithoutUserInput(int ms)
-{
-    if (ms <= 0)
-        return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
 
 bool rawSaveMode(const Ostrel2& window)
 {

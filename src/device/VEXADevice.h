@@ -45,6 +45,7 @@ public:
     // ---- Fields ----------------------------------------------------------------------------
     int deviceKind = 0;                        // 1 first generation, 0 second generation
     std::atomic<bool> errorState{false};       // errors have been reported for this board
+    quint32 reportedErrorFlags = 0;            // the flags of the board's last error report (GUI thread)
     bool connected = true;                     // the handle is open
     // The ring locks are standard ones so that the thread sanitizer sees every hand-over.
     std::mutex ringMutex;                      // guards the producer's wait and the arrival notifier

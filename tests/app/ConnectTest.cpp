@@ -551,7 +551,7 @@ private slots:
         QCOMPARE(entry->statusTip(), QStringLiteral("Configure B1"));
         QCOMPARE(entry->toolTip(), QStringLiteral("Configure B1"));
         entry->trigger();
-        QVERIFY(logView(*window).endsWith(QStringLiteral("The configuration of B1 is not available yet [FAILED]")));
+        QVERIFY(logView(*window).endsWith(QStringLiteral("The configuration panel of B1 is not available yet [FAILED]")));
         // The setup entry stays first.
         QCOMPARE(window->configurationMenu->actions().first(), window->setupConfigurationAction);
     }

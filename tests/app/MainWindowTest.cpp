@@ -481,8 +481,6 @@ private slots:
         QTest::newRow("save") << "saveConfigAction" << "Saving the configuration is not available yet";
         QTest::newRow("save as") << "saveConfigAsMenuAction" << "Saving the configuration is not available yet";
         QTest::newRow("record") << "recordSettingsAction" << "Recording a settings file is not available yet";
-        QTest::newRow("info") << "deviceInfoAction" << "The device information is not available yet";
-        QTest::newRow("errors") << "deviceErrorsAction" << "The device error report is not available yet";
         QTest::newRow("save data") << "saveDataAction" << "Saving data is not available yet";
         QTest::newRow("output") << "outputConfigureAction" << "The output settings dialog is not available yet";
         QTest::newRow("device manager") << "deviceManagerToggleAction" << "The Device Manager is not available yet";
@@ -500,8 +498,6 @@ private slots:
             {"saveConfigAction", window->saveConfigAction},
             {"saveConfigAsMenuAction", window->saveConfigAsMenuAction},
             {"recordSettingsAction", window->recordSettingsAction},
-            {"deviceInfoAction", window->deviceInfoAction},
-            {"deviceErrorsAction", window->deviceErrorsAction},
             {"saveDataAction", window->saveDataAction},
             {"outputConfigureAction", window->outputConfigureAction},
             {"deviceManagerToggleAction", window->deviceManagerToggleAction},
@@ -518,12 +514,9 @@ private slots:
 
     void pendingButtonsAndChecks()
     {
-        window->resetButton->setEnabled(true);
-        window->resetButton->click();
         window->defaultConfigCheck->click();
         QVERIFY(!window->defaultConfigCheck->isChecked());
-        QCOMPARE(logView(*window), QStringLiteral("Resetting devices is not available yet [FAILED]\n"
-                                                  "Choosing a default configuration is not available yet [FAILED]"));
+        QCOMPARE(logView(*window), QStringLiteral("Choosing a default configuration is not available yet [FAILED]"));
     }
 
     void closeAsksAndStaysOpenOnAnythingButYes_data()
