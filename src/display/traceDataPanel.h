@@ -1,11 +1,17 @@
 // traceDataPanel: the "Event Data" tab of the plot window during the replay of raw files: per
-// replayed board its event number and the time stamp of the event on display; choosing another
-// number asks the replay for that event. This is the interface the plot window drives; the
-// boards' blocks come with their own work, and until then the view stays empty.
+// replayed board a block with its name, the number of the event on display and that event's time
+// stamp. Choosing another number asks the replay for that event (NextEvSelected, which the plot
+// window passes on); numbers the program itself shows ask for nothing.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class QVBoxLayout;
 
 class plotPanel;
 
@@ -18,12 +24,15 @@ public:
     explicit traceDataPanel(plotPanel* plot);
 
     void addDevice(const QString& board);
+    // A name that is not in the view changes nothing in these.
     void removeDevice(const QString& board);
     void clearDevices();
-    // The board's file holds `count` events (numbered from 0).
+    // The board's file holds `count` events, numbered from 0.
     void setMaxEvent(const QString& board, int count);
-    // Shows the event loaded for the board without asking for it again.
+    // Shows the event loaded for the board without asking for it again; a time stamp of 0 keeps
+    // the one shown.
     void setEvent(const QString& board, int n, quint64 timestamp);
+    // The event box of the board at that position, in the order the boards were added.
     void setEventBoxEnabled(int index, bool on);
 
 signals:
@@ -31,4 +40,16 @@ signals:
 
 public slots:
     void EvNumberChanged(int n);
+
+private:
+    void removeBlock(int index);
+
+    QList<QSpinBox*> eventBoxes;
+    QList<QLineEdit*> timestampFields;
+    QVBoxLayout* blockLayout = nullptr;
+    QList<QString> boardNames;
+    QList<QLabel*> nameLabels;
+    QList<QLabel*> eventLabels;
+    QList<QLabel*> timestampLabels;
+    QList<QWidget*> blocks;
 };

@@ -1,5 +1,6 @@
 // Shared fixtures of the display tests: a temporary home folder for the main window, boards made
-// offline with known scaling, and a small merged event filled by hand.
+// offline with known scaling, a small merged event filled by hand, and an answer to the next modal
+// dialog.
 #pragma once
 
 #include "TemporaryHome.h"
@@ -8,8 +9,12 @@
 #include "app/Ostrel2.h"
 #include "device/VEXAKel2Device.h"
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -65,5 +70,40 @@ inline void storeChannel(GlobalEvent& event, int board, int channel, const std::
 {
     event.storeChannel(board, channel, samples.data(), static_cast<quint32>(samples.size()), true);
 }
+
+// Answers the next modal dialog once the event loop runs: a message box with OK (its title and
+// text noted), a colour dialog with the given colour, or cancelled when the colour is invalid.
+class ModalAnswer : public QObject
+{
+public:
+    explicit ModalAnswer(const QColor& colour = QColor())
+    {
+        QTimer::singleShot(0, this, [this, colour] { answer(colour); });
+    }
+
+    int answered = 0;
+    QString title;
+    QString text;
+
+private:
+    void answer(const QColor& colour)
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            ++answered;
+            title = box->windowTitle();
+            text = box->text();
+            box->accept();
+        } else if (auto* dialog = qobject_cast<QColorDialog*>(modal)) {
+            ++answered;
+            if (!colour.isValid()) {
+                dialog->reject();
+                return;
+            }
+            dialog->setCurrentColor(colour);
+            dialog->accept();
+        }
+    }
+};
 
 } // namespace displaytest

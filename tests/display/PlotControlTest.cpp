@@ -8,8 +8,6 @@
 #include "display/VEXAaxismarker.h"
 #include "display/plotPanel.h"
 
-#include <QMessageBox>
-#include <QTimer>
 #include <QtTest>
 
 #include <qcustomplot.h>
@@ -17,23 +15,6 @@
 using namespace displaytest;
 
 namespace {
-
-// Answers the next message box with OK and remembers its title and text.
-struct MessageBoxAnswer
-{
-    MessageBoxAnswer()
-    {
-        QTimer::singleShot(0, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                title = box->windowTitle();
-                text = box->text();
-                box->accept();
-            }
-        });
-    }
-    QString title;
-    QString text;
-};
 
 QCPRange xRange(const Ostrel2& window)
 {
@@ -184,7 +165,7 @@ private slots:
     {
         board->SetOfflineChannelMask(0x3F);
         plot->setTraceEnabled(6, false);
-        MessageBoxAnswer box;
+        ModalAnswer box;
         plot->TraceEnableChanged(6, 1);
         QCOMPARE(box.title, QStringLiteral("Trace enable error"));
         QCOMPARE(box.text, QStringLiteral("Device channel is not enabled for acquisition"));
