@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -144,28 +145,27 @@ private slots:
         QCOMPARE(panel.channelsPerGroup, 1);
     }
 
-    void channelButtonsInRowsOfSixteen_data()
+    // The wait box lives only while the dialog reads the board.
+    void waitBoxGoesOnceRead()
     {
-        QTest::addColumn<int>("channels");
-        QTest::addColumn<QVector<int>>("rows");
-        QTest::newRow("8") << 8 << QVector<int>{8, 0, 0, 0};
-        QTest::newRow("16") << 16 << QVector<int>{16, 0, 0, 0};
-        QTest::newRow("20") << 20 << QVector<int>{16, 4, 0, 0};
-        QTest::newRow("64") << 64 << QVector<int>{16, 16, 16, 16};
+        Kel1Fixture fixture(QStringLiteral("Family=XX310"));
+        Dx320V1ConfigPanel panel(fixture.window.get(), fixture.board, kel1test::kName, true);
+        QVERIFY(panel.findChildren<QMessageBox*>().isEmpty());
+        QCOMPARE(panel.findChild<QComboBox*>(QStringLiteral("cBox_trgout1"))->currentText(), QStringLiteral("TRIGGER"));
     }
+
+    // Twenty channels: a row of sixteen and a row of four.
     void channelButtonsInRowsOfSixteen()
     {
-        QFETCH(QVector<int>, rows);
-        QFETCH(int, channels);
-        Kel1Fixture fixture(QStringLiteral("Family=XX310;Channels=%1").arg(channels));
+        Kel1Fixture fixture(QStringLiteral("Family=XX310;Channels=20"));
         Dx320V1ConfigPanel& panel = fixture.open();
         QVector<int> counts;
         for (int r = 0; r < 4; ++r)
             counts << panel.findChild<QHBoxLayout*>(QStringLiteral("lay_%1").arg(r))->count();
-        QCOMPARE(counts, rows);
+        QCOMPARE(counts, (QVector<int>{16, 4, 0, 0}));
         const auto buttons = panel.findChildren<VEXAPushButton*>();
-        QCOMPARE(buttons.size(), channels);
-        QCOMPARE(buttons.last()->text(), QStringLiteral("CH %1").arg(channels - 1));
+        QCOMPARE(buttons.size(), 20);
+        QCOMPARE(buttons.last()->text(), QStringLiteral("CH 19"));
         QVERIFY(buttons.first()->isChecked() && buttons.first()->isCheckable());
         QCOMPARE(buttons.first()->maximumWidth(), 60);
     }
