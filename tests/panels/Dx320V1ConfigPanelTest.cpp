@@ -539,6 +539,20 @@ private slots:
         QVERIFY2(fixture.log().contains(QStringLiteral("Error reading ADC sampling rate: ")), qPrintable(fixture.log()));
     }
 
+    // Without a decimation node the record length is shown without the factor.
+    void missingDecimationNode()
+    {
+        Kel1Fixture fixture(QStringLiteral("Family=XX320;Channels=8;Groups=1"), 0);
+        fixture.fail(QStringLiteral("/par/Decimation_Factor"), NODRA_SIM_LOOKUP, NODRA_INVALID_PARAM);
+        Dx320V1ConfigPanel& panel = fixture.open(true);
+        const QString log = fixture.log();
+        QVERIFY2(log.contains(QStringLiteral("Get Handle of /par/Decimation_Factor error %1 [FAILED]").arg(NODRA_INVALID_PARAM)),
+                 qPrintable(log));
+        QVERIFY(!fixture.widget<QComboBox>("cBox_decim")->isEnabled());
+        QVERIFY(!panel.boardBindings.value(fixture.widget<QDoubleSpinBox>("dBox_reclen"))->hasReference);
+        QCOMPARE(fixture.widget<QLabel>("label_freq_decimation")->text(), QStringLiteral("[Frequency = unknown]"));
+    }
+
     void refreshAllReadsEveryChannelAgain()
     {
         Kel1Fixture fixture(QStringLiteral("Family=XX310"));
