@@ -311,7 +311,8 @@ public:
     void applyCommon1ChannelMask(const QString& mask, const QString& suffix);
     void setXUnit(int unit);
     void setYUnit(int unit);
-    // Shows the board's record length, pre-trigger and trigger source in the control panel.
+    // Re-derives what the control panel and the plot show from the board: window ranges, axes,
+    // markers, offsets, gains, trigger source and status. Failing reads are logged.
     void refreshFromActiveDevice(VEXADevice* board);
     // The board's decimation factor (cached: GetDecimationCached); a factor below 1 counts as 1 and
     // is logged. A failing read throws.
@@ -505,6 +506,20 @@ private:
     void showThresholdMarker(VEXADevice* board, int channel);
     // Stops and closes the information window when it shows the board; true when it did.
     bool closeInfoWindowShowing(const VEXADevice* board);
+    // Display units and the markers that follow the boards (Ostrel2_control.cpp, Ostrel2_plot.cpp).
+    VEXADevice* activeTraceDevice() const;
+    VEXADevice* longestRecordDevice();
+    void showXUnitOnPlot(bool rescaleCursors);
+    void showWaveformXAxis();
+    void showXPositionLimits(VEXADevice* board);
+    double triggerMarkerPosition(VEXADevice* board);
+    void moveTriggerMarker(VEXADevice* board);
+    double thresholdScale(const VEXADevice* board, int channel) const;
+    void showThresholdMarker(VEXADevice* board, int channel, double value);
+    void showThresholdInYUnit();
+    void showActiveTraceScaling(VEXADevice* board);
+    void showOffset(VEXADevice* board, int channel, double percent, bool allTraces);
+    bool refusingTraceEnable = false;  // a refused trace enable is being switched off again
 
     // Steps and state of run control (Ostrel2_run.cpp, Ostrel2_status.cpp).
     struct RunProblem

@@ -6,6 +6,11 @@
 
 #include "logPanel.h"
 
+#include "acquisition/eventBuildThread.h"
+#include "device/DeviceParameter.h"
+#include "device/VEXAKel1Device.h"
+#include "display/plotPanel.h"
+
 #include <cmath>
 
 namespace {
@@ -14,6 +19,7 @@ constexpr int kFirstGeneration = 1;
 constexpr int kTimeUnit = 0;
 constexpr int kSampleUnit = 1;
 constexpr int kMvUnit = 0;
+constexpr int kCountUnit = 1;
 // The record-length box reaches 6,250,000 samples whatever the board allows.
 constexpr double kRecordLengthBoxMaximum = 6250000.0;
 
@@ -33,6 +39,13 @@ QString realText(double value)
 bool isFirstGeneration(const VEXADevice* board)
 {
     return board->deviceKind == kFirstGeneration;
+}
+
+// Channels sharing one offset: a first-generation board's group, else the channel alone.
+int offsetGroupSize(const VEXADevice* board)
+{
+    const auto* grouped = dynamic_cast<const VEXAKel1Device*>(board);
+    return grouped ? qMax(1, grouped->channelsPerGroup) : 1;
 }
 } // namespace
 
@@ -73,9 +86,13 @@ void Ostrel2::writePreTrigger(VEXADevice* board, const QString& text)
 void Ostrel2::PreTrgChanged(double value)
 {
     if (controlPane->currentDevice() == kAll) {
-        for (VEXADevice* board : QList<VEXADevice*>(devices)) {
+        // The trigger marker follows the first board of the list, whichever board the trace shows.
+        const QList<VEXADevice*> boards = devices;
+        for (VEXADevice* board : boards) {
             try {
                 writePreTrigger(board, wholeNsText(windowNs(board, value, boardDecimation(board))));
+                if (board == boards.first())
+                    moveTriggerMarker(board);
             } catch (const VEXANodraException& error) {
                 logMessage(error.fullText, false);
             }
@@ -83,6 +100,8 @@ void Ostrel2::PreTrgChanged(double value)
     } else if (activeDevice) {
         try {
             writePreTrigger(activeDevice, wholeNsText(windowNs(activeDevice, value, qMax(1, activeDecimation))));
+            if (activeDevice == activeTraceDevice())
+                moveTriggerMarker(activeDevice);
         } catch (const VEXANodraException& error) {
             logMessage(error.fullText, false);
         }
@@ -129,31 +148,58 @@ void Ostrel2::applyRecordLength(double value)
             logMessage(error.fullText, false);
         }
     }
-    if (!activeDevice)
-        return;
-    try {
-        shownRecordLength = activeDevice->ReadRecordLengthSamples();
-    } catch (const VEXANodraException& error) {
-        logMessage(error.fullText, false);
+    if (activeDevice) {
+        try {
+            shownRecordLength = activeDevice->ReadRecordLengthSamples();
+        } catch (const VEXANodraException& error) {
+            logMessage(error.fullText, false);
+        }
     }
+    if (plotPane->plotType == plotPanel::kWaveforms)
+        showWaveformXAxis();
 }
 
 // ---- Plot markers: DC offset and threshold -------------------------------------------------------
 
 void Ostrel2::DCOffsetChanged(QString board, int channel, double percent, bool allTraces)
 {
-    Q_UNUSED(allTraces)
     plotReconfiguring = true;
     if (VEXADevice* device = findDevice(board)) {
         try {
             device->SetDCOffset(channel, percent);
-            const QString applied = realText(device->GetDCOffset(channel));
+            const double read = device->GetDCOffset(channel);
+            const QString applied = realText(read);
             recordCommonSetting(QStringLiteral("/ch/%1/par/DCOffset").arg(channel), device, applied, applied);
+            showOffset(device, channel, read, allTraces);
         } catch (const VEXANodraException& error) {
             logMessage(error.fullText, false);
         }
     }
     plotReconfiguring = false;
+}
+
+// The offset the board now holds on the plot: the active trace's marker and y axis, or the
+// channel's marker when the tools set every trace. A first-generation group shares one offset,
+// and its absolute threshold is drawn from the axis' lower end, which the offset moved.
+void Ostrel2::showOffset(VEXADevice* board, int channel, double percent, bool allTraces)
+{
+    if (!allTraces) {
+        plotPane->setActiveTraceOffset(percent);
+        updateWaveformYAxis();
+    }
+    if (!isFirstGeneration(board)) {
+        if (allTraces)
+            plotPane->setChannelOffset(board->name, channel, percent);
+        return;
+    }
+    const int group = offsetGroupSize(board);
+    const int first = channel - channel % group;
+    for (int c = first; c < first + group; ++c)
+        plotPane->setChannelOffset(board->name, c, percent);
+    if (board == activeTraceDevice()) {
+        const int traced = getActiveTraceChannel();
+        showThresholdMarker(board, traced, board->ReadThreshold(traced));
+    }
 }
 
 // The lower end of the waveform plot's y axis: in mV the active trace's channel span shifted
@@ -217,8 +263,10 @@ void Ostrel2::ThrChanged(double value, bool allChannels)
                     for (int c = 0; c < board->channelCount; ++c)
                         writeThreshold(board, c, counts);
                 }
-                if (traced)
+                if (traced) {
                     writeThreshold(board, channel, counts);
+                    showThresholdMarker(board, channel, board->thresholds.value(channel));
+                }
             }
         } catch (const VEXANodraException& error) {
             logMessage(error.fullText, false);
@@ -241,26 +289,179 @@ VEXADevice* Ostrel2::selectedDevice() const
 
 void Ostrel2::setXUnit(int unit)
 {
+    // Cursors are converted only between different units: a repeated unit leaves them.
+    const bool rescale = unit != xUnit;
     xUnit = unit;
-    if (VEXADevice* board = selectedDevice()) {
-        try {
-            showWindowRanges(board, false);
-        } catch (const VEXANodraException& error) {
-            logMessage(error.fullText, false);
-        }
+    try {
+        showXUnitOnPlot(rescale);
+    } catch (const VEXANodraException& error) {
+        logMessage(error.fullText, false);
+    }
+    plotPane->updateCursorPositions();
+    if (buildThread) {
+        buildThread->xUnit = unit;
+        buildThread->axesResetRequested = true;
     }
     recordSwOption(QStringLiteral("XUNIT_CHANGE"), QString::number(unit));
+}
+
+// The waveform x axis, the cursors, the trigger marker and the x-position limits in the X unit,
+// from the active trace's board; the panel's record-length and pre-trigger boxes from the selected
+// board. The other plot types' x axes do not depend on the X unit.
+void Ostrel2::showXUnitOnPlot(bool rescaleCursors)
+{
+    if (xUnit != kTimeUnit && xUnit != kSampleUnit)
+        return;
+    VEXADevice* traced = activeTraceDevice();
+    // Without a board a sample counts as one second.
+    const double sampleUs = traced ? boardDecimation(traced) * traced->samplePeriod * 1e6 : 1e6;
+    if (plotPane->plotType == plotPanel::kWaveforms)
+        showWaveformXAxis();
+    if (VEXADevice* longest = longestRecordDevice())
+        showXPositionLimits(longest);
+    if (rescaleCursors)
+        plotPane->rescaleCursors(xUnit == kSampleUnit ? 1.0 / sampleUs : sampleUs);
+    moveTriggerMarker(traced);
+    if (VEXADevice* selected = selectedDevice())
+        showWindowRanges(selected, false);
 }
 
 void Ostrel2::setYUnit(int unit)
 {
     yUnit = unit;
+    showThresholdInYUnit();
+    plotPane->updateCursorPositions();
+    if (buildThread)
+        buildThread->yUnit = unit;
     recordSwOption(QStringLiteral("YUNIT_CHANGE"), QString::number(unit));
+}
+
+// The waveform y axis and the threshold marker in the Y unit. A replayed board keeps only its
+// cached thresholds: in replay the marker gets wide fixed limits around them.
+void Ostrel2::showThresholdInYUnit()
+{
+    VEXADevice* traced = activeTraceDevice();
+    const int channel = getActiveTraceChannel();
+    std::unique_ptr<DeviceParameter> threshold;
+    double cached = 0.0;
+    if (traced && traced->offline) {
+        cached = traced->thresholds.value(channel);
+    } else if (traced) {
+        try {
+            threshold = traced->ThresholdParam(channel);
+        } catch (const VEXANodraException& error) {
+            logMessage(error.fullText, false);
+        }
+    }
+    if (yUnit != kMvUnit && yUnit != kCountUnit)
+        return;
+    updateWaveformYAxis();
+    if (offlineMode) {
+        if (yUnit == kMvUnit)
+            plotPane->setThresholdLevel(1e9, -1e9, 0.1, cached, 1.0);
+        else
+            plotPane->setThresholdLevel(1e9, 0, 1, cached, 1.0);
+        return;
+    }
+    if (!threshold)
+        return;
+    try {
+        const double value = threshold->ReadValue().toDouble();
+        plotPane->setThresholdLevel(threshold->maximum, threshold->minimum, threshold->increment, value,
+                                    thresholdScale(traced, channel));
+    } catch (const VEXANodraException& error) {
+        logMessage(error.fullText, false);
+    }
+}
+
+// ---- Markers that follow the boards --------------------------------------------------------------
+
+// The first board named after the active trace's board.
+VEXADevice* Ostrel2::activeTraceDevice() const
+{
+    return findDevice(plotPane->traceDevice.value(plotPane->activeTrace));
+}
+
+// The board with the longest record in samples; the first of equal boards.
+VEXADevice* Ostrel2::longestRecordDevice()
+{
+    VEXADevice* longest = nullptr;
+    qint64 longestSamples = -1;
+    for (VEXADevice* board : qAsConst(devices)) {
+        const auto samples = static_cast<qint64>(board->GetRecordLengthNs() / (board->samplePeriod * 1e9));
+        if (samples > longestSamples) {
+            longest = board;
+            longestSamples = samples;
+        }
+    }
+    return longest;
+}
+
+// The limits of the tools' x-position box: the board's record length in the X unit.
+void Ostrel2::showXPositionLimits(VEXADevice* board)
+{
+    if (xUnit == kSampleUnit) {
+        plotPane->setXPositionLimits(board->GetRecordLengthMaxSamples(), board->GetRecordLengthMinSamples(),
+                                     board->GetRecordLengthIncrementSamples(), board->ReadRecordLengthSamples(), 1.0);
+    } else if (xUnit == kTimeUnit) {
+        plotPane->setXPositionLimits(board->GetRecordLengthMaxNs(), board->GetRecordLengthMinNs(),
+                                     board->GetRecordLengthIncrementNs(), board->ReadRecordLengthNs(),
+                                     boardDecimation(board, true) / 1000.0);
+    }
+}
+
+// The board's pre-trigger on the waveform x axis. A second-generation board counts its pre-trigger
+// in decimated samples; a first-generation board in samples of its undecimated period.
+double Ostrel2::triggerMarkerPosition(VEXADevice* board)
+{
+    const double pre = board->GetPreTriggerSamples();
+    const int decimation = boardDecimation(board, true);
+    if (xUnit == kSampleUnit)
+        return isFirstGeneration(board) ? pre / decimation : pre;
+    const double us = pre * board->samplePeriod * 1e6;
+    return isFirstGeneration(board) ? us : us * decimation;
+}
+
+// Moves the trigger marker to the board's pre-trigger; to 0 without a board.
+void Ostrel2::moveTriggerMarker(VEXADevice* board)
+{
+    if (xUnit != kTimeUnit && xUnit != kSampleUnit)
+        return;
+    plotPane->setTriggerPosition(board ? triggerMarkerPosition(board) : 0.0);
+}
+
+// Threshold units to the Y unit: mV per count on a second-generation board, the full scale in mV
+// on a first-generation board (its thresholds are fractions of the full scale), 1 in ADC counts.
+double Ostrel2::thresholdScale(const VEXADevice* board, int channel) const
+{
+    if (yUnit != kMvUnit)
+        return 1.0;
+    const double volts = isFirstGeneration(board) ? board->GetFullScaleVolts(channel) : board->GetADCToVolts(channel);
+    return volts * 1000.0;
+}
+
+void Ostrel2::showThresholdMarker(VEXADevice* board, int channel, double value)
+{
+    if (yUnit != kMvUnit && yUnit != kCountUnit)
+        return;
+    plotPane->setThresholdLevel(board->GetThresholdMax(channel), board->GetThresholdMin(channel),
+                                board->GetThresholdIncrement(channel), value, thresholdScale(board, channel));
+}
+
+// The active trace's offset, period, gains and threshold from its board.
+void Ostrel2::showActiveTraceScaling(VEXADevice* board)
+{
+    const int channel = getActiveTraceChannel();
+    plotPane->setActiveTraceOffset(board->GetDCOffset(channel));
+    plotPane->samplePeriodNs = board->samplePeriod * 1e9;
+    plotPane->setDeviceGains(board->name, board->gains);
+    showThresholdMarker(board, channel, board->ReadThreshold(channel));
 }
 
 // The record-length and pre-trigger boxes from a board in the X unit. A refresh from the active
 // board gives the record length the box's fixed maximum and scales every pre-trigger figure; a
-// unit change gives the board's maximum and scales only the pre-trigger value.
+// unit change gives the board's maximum and scales only the pre-trigger value. Times follow the
+// board's own decimation, the one its record length and pre-trigger are written with.
 void Ostrel2::showWindowRanges(VEXADevice* board, bool refresh)
 {
     const int decimation = boardDecimation(board, true);
@@ -275,7 +476,7 @@ void Ostrel2::showWindowRanges(VEXADevice* board, bool refresh)
                                         board->GetPreTriggerIncrementSamples() * limits,
                                         board->GetPreTriggerSamples() * k);
     } else if (xUnit == kTimeUnit) {
-        const double m = (refresh ? decimation : getMaxTraceDecimation()) / 1000.0;
+        const double m = decimation / 1000.0;
         const double maximumNs = refresh ? kRecordLengthBoxMaximum : board->GetRecordLengthMaxNs();
         controlPane->setRecordLengthRange(maximumNs * m, board->GetRecordLengthMinNs() * m,
                                           board->GetRecordLengthIncrementNs() * m, board->ReadRecordLengthNs() * m);
@@ -289,6 +490,7 @@ void Ostrel2::refreshFromActiveDevice(VEXADevice* board)
 {
     if (!board)
         return;
+    const bool traced = board == activeTraceDevice();
     try {
         shownRecordLength = board->ReadRecordLengthSamples();
         shownPreTrigger = board->GetPreTriggerSamples();
@@ -296,14 +498,27 @@ void Ostrel2::refreshFromActiveDevice(VEXADevice* board)
         board->ReadAllDCOffsets();
         board->RefreshGains();
         showWindowRanges(board, true);
+        showXPositionLimits(board);
+        if (traced)
+            moveTriggerMarker(board);
     } catch (const VEXANodraException& error) {
         logMessage(error.fullText, false);
+    }
+    updatePlotAxes();
+    CheckTracesEnableStatus();
+    if (traced) {
+        try {
+            showActiveTraceScaling(board);
+        } catch (const VEXANodraException& error) {
+            logMessage(error.fullText, false);
+        }
     }
     try {
         controlPane->showTriggerSource(board->GetAcqTriggerSource());
     } catch (const VEXANodraException& error) {
         logMessage(error.fullText, false);
     }
+    updateStatusLabel();
 }
 
 // ---- The active board and "ALL" ---------------------------------------------------------------------

@@ -10,7 +10,6 @@
 #include <QMessageBox>
 
 namespace {
-constexpr int kFirstGeneration = 1;
 constexpr int kTimeUnit = 0;
 constexpr int kSampleUnit = 1;
 constexpr int kMvUnit = 0;
@@ -109,21 +108,8 @@ void Ostrel2::PlotActiveTraceChanged(QString board, int channel)
             plotPane->samplePeriodNs = device->samplePeriod * 1e9;
             plotPane->setAbsoluteThreshold(device->deviceKind);
             updateWaveformYAxis();
-            if (yUnit == kMvUnit || yUnit == kCountUnit) {
-                const double voltsPerStep = device->deviceKind == kFirstGeneration ? device->GetFullScaleVolts(channel)
-                                                                                   : device->GetADCToVolts(channel);
-                const double scale = yUnit == kMvUnit ? voltsPerStep * 1000.0 : 1.0;
-                plotPane->setThresholdLevel(device->GetThresholdMax(channel), device->GetThresholdMin(channel),
-                                            device->GetThresholdIncrement(channel), device->ReadThreshold(channel),
-                                            scale);
-            }
-            const double preTrigger = device->preTriggerSamples;
-            if (xUnit == kTimeUnit) {
-                const double decimation = device->GetDecimationCached();
-                plotPane->setTriggerPosition(device->samplePeriod * 1e9 * preTrigger * decimation / 1000.0);
-            } else if (xUnit == kSampleUnit) {
-                plotPane->setTriggerPosition(preTrigger);
-            }
+            showThresholdMarker(device, channel, device->ReadThreshold(channel));
+            moveTriggerMarker(device);
         } catch (const VEXANodraException& error) {
             logMessage(error.fullText, false);
         }
@@ -160,6 +146,9 @@ void Ostrel2::PlotActiveTraceColorChanged()
 
 void Ostrel2::TraceEnableChanged(int trace, int enable)
 {
+    // The switch-off of a refused enable is no change of the user's.
+    if (refusingTraceEnable)
+        return;
     if (enable != 0) {
         VEXADevice* device = findDevice(plotPane->traceDevice.value(trace));
         bool channelEnabled = true;
@@ -171,7 +160,9 @@ void Ostrel2::TraceEnableChanged(int trace, int enable)
         if (!channelEnabled) {
             QMessageBox::critical(this, QStringLiteral("Trace enable error"),
                                   QStringLiteral("Device channel is not enabled for acquisition"), QMessageBox::Ok);
+            refusingTraceEnable = true;
             plotPane->setTraceEnabled(trace, false);
+            refusingTraceEnable = false;
             return;
         }
     }
@@ -303,16 +294,22 @@ void Ostrel2::updatePlotAxes()
             plotPane->setYAxis(0, kHistogramCounts, yUnit);
             break;
         default:
-            if (xUnit == kTimeUnit)
-                plotPane->setXAxis(0, getMaxTraceRecordLengthUs(), kTimeUnit);
-            else
-                plotPane->setXAxis(0, getMaxTraceRecordLengthSamples(), kSampleUnit);
+            showWaveformXAxis();
             updateWaveformYAxis();
             break;
         }
     } catch (const VEXANodraException& error) {
         logMessage(error.fullText, false);
     }
+}
+
+// The waveform x axis over the longest record of the enabled traces' boards, in the X unit.
+void Ostrel2::showWaveformXAxis()
+{
+    if (xUnit == kTimeUnit)
+        plotPane->setXAxis(0, getMaxTraceRecordLengthUs(), kTimeUnit);
+    else
+        plotPane->setXAxis(0, getMaxTraceRecordLengthSamples(), kSampleUnit);
 }
 
 void Ostrel2::updateWaveformYAxis()
@@ -326,7 +323,7 @@ void Ostrel2::updateWaveformYAxis()
     if (yUnit != kMvUnit)
         return;
     // The channel's full input span, shifted down by its DC offset.
-    const VEXADevice* device = findDevice(plotPane->traceDevice.value(plotPane->activeTrace));
+    const VEXADevice* device = activeTraceDevice();
     const int channel = getActiveTraceChannel();
     double fullScaleMv = 1.0;
     double offsetPercent = 0.0;

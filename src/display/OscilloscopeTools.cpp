@@ -35,6 +35,7 @@ OscilloscopeTools::OscilloscopeTools(plotPanel* plot)
     , plot(plot)
 {
     ui->setupUi(this);
+    ui->Slider_x->setValue(qRound(plot->xPositionFraction * 100.0));
     connectControls();
 }
 

@@ -262,7 +262,8 @@ void plotPanel::onMousePress(QMouseEvent* event)
     if (!cursorsShown)
         return;
     const double x = customPlot->xAxis->pixelToCoord(event->pos().x());
-    const double tolerance = customPlot->xAxis->range().upper / (10.0 * xTicker->tickCount());
+    // A cursor is picked within a fiftieth of the visible span, wherever the view lies.
+    const double tolerance = customPlot->xAxis->range().size() / 50.0;
     const auto near = [&](const VCursor& cursor) { return std::abs(cursor.xPosition() - x) <= tolerance; };
     if (near(*cursor1) && !cursor2->isSelected())
         toggleItemSelection(cursor1->lineItem(), event);
@@ -330,6 +331,10 @@ void plotPanel::onMouseRelease(QMouseEvent* event)
 void plotPanel::zoomToRubberBand()
 {
     const QRect band = rubberBand->geometry();
+    rubberBand->hide();
+    // A click without a drag spans no range to zoom into.
+    if (band.width() < 2 || band.height() < 2)
+        return;
     QCPAxis* x = customPlot->xAxis;
     QCPAxis* y = customPlot->yAxis;
     const double left = x->pixelToCoord(band.left());
@@ -337,7 +342,6 @@ void plotPanel::zoomToRubberBand()
     x->setRange(left, right);
     xTicker->setTickStep((right - left) / 10.0);
     y->setRange(QCPRange(y->pixelToCoord(band.top()), y->pixelToCoord(band.bottom())));
-    rubberBand->hide();
 }
 
 void plotPanel::onMouseDoubleClick(QMouseEvent* event)

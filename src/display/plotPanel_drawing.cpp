@@ -154,6 +154,7 @@ void plotPanel::setXAxis(double min, double max, int unit)
         xTicker->setTickStep(step);
         xAxisRefresh = false;
         updateThresholdMarker();
+        placeXPositionLine(customPlot->yAxis->range().lower, yRangeUpper());
         emit viewChanged();
     }
     clearGraphs();
@@ -206,10 +207,10 @@ void plotPanel::updateThresholdMarker()
     thresholdMarker->setPosition(level, xLimitHigh);
 }
 
+// The x-position line sits at its fraction of the x limits, in every plot type; the x-position
+// limits only bound the tools' box.
 double plotPanel::xPositionX() const
 {
-    if (xPositionLimits.size() == 5)
-        return xPositionLimits[3] * xPositionFraction * xPositionLimits[4];
     return xLimitLow + std::abs(xLimitHigh - xLimitLow) * xPositionFraction;
 }
 

@@ -240,9 +240,10 @@ void plotPanel::setThresholdLevel(double max, double min, double step, double va
         thresholdLimits = {max, min, step, value, factor};
         thresholdLevel = value * factor;
     } else if (yUnit == 0) {
-        // Absolute thresholds of the full scale, drawn from the lower end of the axis.
+        // Absolute thresholds of the full scale, drawn from the lower end of the axis; the step is
+        // an increment and keeps no offset.
         const double s = max != 0.0 ? factor / max : 0.0;
-        thresholdLimits = {s * max + yLimitLow, s * min + yLimitLow, s * step + yLimitLow, s * value + yLimitLow, 1.0};
+        thresholdLimits = {s * max + yLimitLow, s * min + yLimitLow, s * step, s * value + yLimitLow, 1.0};
         thresholdLevel = s * value + yLimitLow;
     } else {
         thresholdLimits = {max, min, step, value, 1.0};
@@ -384,8 +385,6 @@ void plotPanel::requestThresholdToAll(double value)
 void plotPanel::setXPosition(double fraction)
 {
     xPositionFraction = fraction;
-    const double x = xLimitLow + std::abs(xLimitHigh - xLimitLow) * fraction;
-    xPositionLine->start->setCoords(x, yLimitLow);
-    xPositionLine->end->setCoords(x, yRangeUpper());
+    placeXPositionLine(yLimitLow, yRangeUpper());
     refresh();
 }

@@ -580,7 +580,8 @@ private slots:
         QCOMPARE(configureEntries(*window), (QStringList{"A", "kel1-M1-42"}));
         QCOMPARE(window->plotTraces.trace(3).device, QString());
         QCOMPARE(window->globalStartMode, QStringLiteral("SW_CHAIN_1ST_TRIGGER"));
-        QVERIFY(window->stateLabel->text().isEmpty());
+        // The status label shows the new active board's state.
+        QCOMPARE(window->stateLabel->text(), a->GetAcquisitionStatus());
         // The entries list the boards that are there, in list order.
         QCOMPARE(deviceEntries(*window), entriesOf(0, QStringLiteral("A"), QStringLiteral("ETHERNET"), "10.0.0.2")
                                              + entriesOf(1, QStringLiteral("kel1-M1-42"), "USB1", "nodra/usb?link_num=0"));

@@ -5,6 +5,7 @@
 #include "TestRunner.h"
 
 #include "acquisition/eventBuildThread.h"
+#include "config/SettingsJournal.h"
 #include "display/VEXAaxismarker.h"
 #include "display/plotPanel.h"
 
@@ -165,11 +166,23 @@ private slots:
     {
         board->SetOfflineChannelMask(0x3F);
         plot->setTraceEnabled(6, false);
+        QTemporaryDir folder;
+        const QString script = folder.filePath(QStringLiteral("traces.osets"));
+        window->scriptRecorder = std::make_unique<SettingsJournal>(script);
+        window->scriptRecording = true;
         ModalAnswer box;
         plot->TraceEnableChanged(6, 1);
         QCOMPARE(box.title, QStringLiteral("Trace enable error"));
         QCOMPARE(box.text, QStringLiteral("Device channel is not enabled for acquisition"));
         QVERIFY(!plot->traceEnabled[6]);
+        // Neither the refused enable nor its switch-off is a change to record.
+        plot->TraceEnableChanged(5, 0);
+        window->scriptRecorder.reset();
+        window->scriptRecording = false;
+        QFile recorded(script);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(recorded.readAll()).trimmed(), QStringLiteral("SW_OPTION TRACE_ENABLE_5 FALSE"));
+        plot->setTraceEnabled(5, true);
 
         window->PaletteChMask(board->name, ~quint64(0));
         QCOMPARE(plot->traceEnabled.count(true), 7);

@@ -372,6 +372,102 @@ private slots:
 
     // Cursors at a quarter and three quarters of the x range report their positions; a new
     // active trace leaves exactly two, both on it.
+    // An absolute threshold in mV: the limits are full-scale fractions above the axis' lower end,
+    // the step a plain increment.
+    void absoluteThresholdStep()
+    {
+        plot->setYAxis(-300, 1700, 0);
+        plot->setAbsoluteThreshold(1);
+        plot->setThresholdLevel(4096, 0, 2, 2048, 2000);
+        QCOMPARE(plot->thresholdLimits, (QVector<double>{1700, -300, 2 * 2000.0 / 4096, 700, 1.0}));
+    }
+
+    // The x-position line sits at its fraction of the x limits in every plot type, whatever the
+    // record-length limits given for the tools' box.
+    void xPositionLineAtItsFraction_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<double>("x");
+        QTest::newRow("waveforms in us") << int(plotPanel::kWaveforms) << 0.0 << 64.0 << 0.25 << 16.0;
+        QTest::newRow("histogram in mV") << int(plotPanel::kHistogram) << -800.0 << 800.0 << 0.25 << -400.0;
+    }
+
+    void xPositionLineAtItsFraction()
+    {
+        QFETCH(int, type);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(double, fraction);
+        QFETCH(double, x);
+        plot->setPlotType(type);
+        plot->setXAxis(low, high, 0);
+        plot->setXPositionLimits(100000, 16, 16, 16000, 0.001);
+        QCOMPARE(plot->xPositionLine->start->key(), (low + high) / 2);
+        plot->setXPosition(fraction);
+        QCOMPARE(plot->xPositionLine->start->key(), x);
+        QCOMPARE(plot->xPositionLine->end->key(), x);
+        plot->setXPositionLimits(200000, 16, 16, 32000, 0.001);
+        QCOMPARE(plot->xPositionLine->start->key(), x);
+    }
+
+    // A cursor is picked within a fiftieth of the visible x span: also on an axis that ends below
+    // 0, and not from afar when zoomed far from 0.
+    void cursorPickTolerance_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<double>("pressedAt");
+        QTest::addColumn<bool>("picked");
+        // Cursors at a quarter of the view.
+        QTest::newRow("mV histogram zoomed left, near") << int(plotPanel::kHistogram) << -800.0 << -200.0 << -640.0
+                                                        << true;
+        QTest::newRow("mV histogram zoomed left, off") << int(plotPanel::kHistogram) << -800.0 << -200.0 << -600.0
+                                                       << false;
+        QTest::newRow("zoomed far from 0, near") << int(plotPanel::kWaveforms) << 9000.0 << 9100.0 << 9026.0 << true;
+        QTest::newRow("zoomed far from 0, off") << int(plotPanel::kWaveforms) << 9000.0 << 9100.0 << 9045.0 << false;
+    }
+
+    void cursorPickTolerance()
+    {
+        QFETCH(int, type);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(double, pressedAt);
+        QFETCH(bool, picked);
+        plot->setPlotType(type);
+        plot->setXAxis(-1000, 10000, 1);
+        plot->customPlot->xAxis->setRange(low, high);
+        plot->customPlot->replot();
+        plot->showCursors(true);
+        QCOMPARE(plot->cursor1->xPosition(), low + 0.25 * (high - low));
+        const QPointF at(plot->customPlot->xAxis->coordToPixel(pressedAt), 100);
+        QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        plot->onMousePress(&press);
+        QCOMPARE(plot->cursor1->isSelected(), picked);
+    }
+
+    // A Ctrl-click without a drag changes no range.
+    void ctrlClickWithoutDragKeepsTheView()
+    {
+        plot->show();
+        QVERIFY(QTest::qWaitForWindowExposed(plot.get()));
+        plot->setXAxis(0, 1000, 1);
+        plot->setYAxis(-500, 500, 0);
+        const QPoint at(300, 200);
+        QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+        plot->onMousePress(&press);
+        QVERIFY(plot->rubberBand->isVisible());
+        plot->onMouseRelease(&release);
+        QVERIFY(!plot->rubberBand->isVisible());
+        QCOMPARE(plot->customPlot->xAxis->range(), QCPRange(0, 1000));
+        QCOMPARE(plot->customPlot->yAxis->range(), QCPRange(-500, 500));
+    }
+
     void cursors()
     {
         plot->customPlot->xAxis->setRange(0, 100);
