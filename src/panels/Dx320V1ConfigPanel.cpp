@@ -16,7 +16,6 @@
 namespace {
 const QString kWaitText = QStringLiteral("<html><B>Reading device settings <br>           ... please wait ...</html>");
 const QString kDecimationPrefix = QStringLiteral("DECIM_FACTOR_");
-constexpr int kTimeUnit = 0;
 constexpr int kSampleUnit = 1;
 constexpr int kMillivolts = 0;
 

@@ -502,6 +502,24 @@ private slots:
         QVERIFY2(!log.contains(QStringLiteral("FAILED")), qPrintable(log));
     }
 
+    // Each change of channel attaches again: every dependent stands once in its list.
+    void dependentsStandOnce()
+    {
+        Kel1Fixture fixture(QStringLiteral("Family=XX320;Channels=32;Groups=4"), 0);
+        Dx320V1ConfigPanel& panel = fixture.open();
+        const auto buttons = panel.findChildren<VEXAPushButton*>();
+        for (int channel : {9, 17, 0, 9})
+            buttons[channel]->click();
+        const DeviceParameter* recordLength = panel.boardBindings.value(fixture.widget<QDoubleSpinBox>("dBox_reclen"));
+        QVERIFY(recordLength->hasReference);
+        QCOMPARE(panel.boardBindings.value(fixture.widget<QComboBox>("cBox_decim"))->linkedParams,
+                 (QList<DeviceParameter*>{const_cast<DeviceParameter*>(recordLength)}));
+        for (int g = 0; g < 3; ++g) {
+            const DeviceParameter* baseline = panel.groupEntry(2, g);
+            QCOMPARE(baseline->linkedParams.count(panel.groupEntry(1, g)), 1);
+        }
+    }
+
     void recordLengthInMicrosecondsRewritesThePreTrigger()
     {
         Kel1Fixture fixture(QStringLiteral("Family=XX310;SampleRateMHz=62.5"), 0);
