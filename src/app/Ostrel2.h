@@ -8,9 +8,12 @@
 //   Ostrel2_menus.cpp    actions, tool bar, menus, dock toggles and the small window slots
 //   Ostrel2_queries.cpp  query services over the boards, the plot traces and the common maps
 //   Ostrel2_config.cpp   live configuration, built-in parameter maps, parameter-change service
-//   Ostrel2_output.cpp   output settings
+//   Ostrel2_output.cpp   output settings, Save Data and the output settings dialog
 //   Ostrel2_connect.cpp  connection dialog, opening a board, the last connection, disconnecting
 //   Ostrel2_devices.cpp  the board list, panels' board lists, active board, empty and working state
+//   Ostrel2_health.cpp   health check of the boards, reset, reboot, refresh of board-dependent controls
+//   Ostrel2_info.cpp     board information and error windows
+//   Ostrel2_configure.cpp  Configure entries, setup dialog, settings check, start mode from the boards
 //   Ostrel2_pending.cpp  entry points whose work is not built yet: each says so in the log
 // Connecting boards, run control, plot control, configuration load and save, the device tree and the
 // manual controller add files of their own (Ostrel2_devices.cpp, Ostrel2_run.cpp, Ostrel2_plot.cpp,
@@ -271,8 +274,12 @@ public:
                                const QString& logValue, const QString& value, int result);
     void getOutputSettings(QString& folder, QString& prefix, QString& fileType, QString& header, QString& format,
                            QString& sync, int& eventsPerFile) const;
+    // The file-type, header, format and sync words are kept in upper case, as the writers compare them.
     void setOutputSettings(QString folder, QString prefix, QString fileType, QString header, QString format,
                            QString sync, int eventsPerFile, bool store);
+    // Save Data holds as it stands from the start of a run or replay to its end: a run's output is
+    // fixed when it starts (Ostrel2_output.cpp).
+    bool saveDataHeld() const { return saveDataHolding; }
     void fillDefaultParameters();
     void loadStartupDefaultConfig();
     void saveConfigFile(bool ask);
@@ -418,6 +425,8 @@ public slots:
     void LoadRawFromFile();
     void saveOutput();
     void openOutputSettings();
+    // Follows the run controls: running (a run or a replay) holds Save Data, stopped frees it.
+    void holdSaveData(bool running);
 
     // Configurations and settings scripts.
     void load();
@@ -502,10 +511,11 @@ private:
     void applyCommonMaps(VEXADevice* board);
     bool resetOneDevice(VEXADevice* board);
     void refreshDevicePlotScaling(VEXADevice* board);
-    // The plot's threshold marker for the board's channel, in the y unit shown.
-    void showThresholdMarker(VEXADevice* board, int channel);
+    // The plot's threshold marker for the board's channel, read again with its volts per count.
+    void refreshThresholdMarker(VEXADevice* board, int channel);
     // Stops and closes the information window when it shows the board; true when it did.
     bool closeInfoWindowShowing(const VEXADevice* board);
+
     // Display units and the markers that follow the boards (Ostrel2_control.cpp, Ostrel2_plot.cpp).
     VEXADevice* activeTraceDevice() const;
     VEXADevice* longestRecordDevice();
@@ -558,4 +568,9 @@ private:
     QList<QPointer<deviceReadoutThread>> runReaders;
 
     QStringList configurationProblems; // reported before the log existed; logged once it does
+
+    // Output (Ostrel2_output.cpp, Ostrel2_runoptions.cpp).
+    bool saveDataHolding = false;    // a run or replay in progress holds Save Data as it stands
+    // The start mode and the merged-file switch it implies, neither stored nor recorded.
+    void applyStartMode(const QString& mode);
 };

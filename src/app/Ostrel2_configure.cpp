@@ -115,7 +115,7 @@ void Ostrel2::CheckSettings()
             plotPane->setChannelOffset(board->name, c, board->dcOffsets.value(c));
         const int channel = getActiveTraceChannel();
         if (channel >= 0 && channel < board->channelCount)
-            showThresholdMarker(board, channel);
+            refreshThresholdMarker(board, channel);
     } catch (const VEXANodraException& error) {
         logMessage(error.fullText, false);
     }

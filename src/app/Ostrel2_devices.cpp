@@ -77,7 +77,7 @@ void Ostrel2::UpdateAfterDisconnection(VEXADevice* device)
     updateDeviceLists(0, device);
 
     if (openDeviceCount < 2)
-        globalStartMode = QStringLiteral("SW_ASYNC");
+        applyStartMode(QStringLiteral("SW_ASYNC"));
     if (devices.isEmpty())
         enterEmptyState();
     else
@@ -159,9 +159,10 @@ void Ostrel2::enterWorkingState()
     prepareControlPanel();
     plotPane->setEnabled(true);
     setCommandsEnabled({deviceInfoAction, deviceErrorsAction}, true);
-    setCommandsEnabled({deviceManagerToggleAction, statsToggleAction, logToggleAction, saveDataAction,
-                        outputConfigureAction, disconnectAction},
+    setCommandsEnabled({deviceManagerToggleAction, statsToggleAction, logToggleAction, saveDataAction, disconnectAction},
                        true);
+    // The settings cannot change while data are being saved.
+    outputConfigureAction->setEnabled(!saveDataAction->isChecked());
     for (QMenu* menu : {configurationMenu, settingsMenu, outputMenu, windowMenu})
         menu->setEnabled(true);
     plotDock->show();

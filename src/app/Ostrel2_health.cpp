@@ -304,22 +304,17 @@ void Ostrel2::refreshDevicePlotScaling(VEXADevice* board)
         const int channel = getActiveTraceChannel();
         if (getTraceDevice(plotTraces.activeTrace()) == board && channel >= 0 && channel < board->channelCount) {
             plotPane->setActiveTraceOffset(board->GetDCOffset(channel));
-            showThresholdMarker(board, channel);
+            refreshThresholdMarker(board, channel);
         }
     } catch (const VEXANodraException& error) {
         logMessage(error.fullText, false);
     }
 }
 
-void Ostrel2::showThresholdMarker(VEXADevice* board, int channel)
+void Ostrel2::refreshThresholdMarker(VEXADevice* board, int channel)
 {
-    const std::unique_ptr<DeviceParameter> threshold = board->ThresholdParam(channel);
     board->UpdateADCToVolts(channel);
-    const double voltsPerStep =
-        isFirstGeneration(board) ? board->GetFullScaleVolts(channel) : board->GetADCToVolts(channel);
-    const double factor = yUnit == 0 ? voltsPerStep * 1000.0 : 1.0;
-    plotPane->setThresholdLevel(threshold->maximum, threshold->minimum, threshold->increment,
-                                threshold->ReadValue().toDouble(), factor);
+    showThresholdMarker(board, channel, board->ReadThreshold(channel));
 }
 
 bool Ostrel2::closeInfoWindowShowing(const VEXADevice* board)

@@ -109,6 +109,7 @@ void Ostrel2::createActions()
     connect(exitMenuAction, &QAction::triggered, qApp, &QApplication::closeAllWindows);
     connect(saveDataAction, &QAction::triggered, this, &Ostrel2::saveOutput);
     connect(outputConfigureAction, &QAction::triggered, this, &Ostrel2::openOutputSettings);
+    connect(controlPane, &controlPanel::runControlsSwitched, this, &Ostrel2::holdSaveData);
     connect(deviceManagerToggleAction, &QAction::triggered, this, &Ostrel2::browseToggle);
     connect(logToggleAction, &QAction::triggered, this, &Ostrel2::logToggle);
     connect(manualToggleAction, &QAction::triggered, this, &Ostrel2::manualToggle);

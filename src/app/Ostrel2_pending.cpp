@@ -35,17 +35,6 @@ void Ostrel2::LoadRawFromFile()
     notAvailableYet(QStringLiteral("Loading raw data"));
 }
 
-void Ostrel2::saveOutput()
-{
-    saveDataAction->setChecked(false);
-    notAvailableYet(QStringLiteral("Saving data"));
-}
-
-void Ostrel2::openOutputSettings()
-{
-    notAvailableYet(QStringLiteral("The output settings dialog"));
-}
-
 void Ostrel2::load()
 {
     notAvailableYet(QStringLiteral("Loading a configuration"));

@@ -40,8 +40,13 @@ void Ostrel2::setFullyMatchingEventsOnly(bool on)
 
 void Ostrel2::setGlobalStartMode(const QString& mode)
 {
-    globalStartMode = mode;
+    applyStartMode(mode);
     recordSwOption(QStringLiteral("GLOBAL_START_MODE_CHANGE"), mode);
+}
+
+void Ostrel2::applyStartMode(const QString& mode)
+{
+    globalStartMode = mode;
     QMutexLocker lock(&outputMutex);
     outputSync = mode != QLatin1String("SW_ASYNC") ? QStringLiteral("YES") : QStringLiteral("NO");
 }

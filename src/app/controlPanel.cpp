@@ -231,6 +231,8 @@ void controlPanel::syncRunButtons(int status)
 {
     if ((status == 1 && ui->pbStartAcq->isEnabled()) || (status == 0 && ui->pbStopAcq->isEnabled()))
         toggleRunControls();
+    else
+        emit runControlsSwitched(status == 1);
 }
 
 void controlPanel::setAcquisitionControlsEnabled(bool enabled)
@@ -261,6 +263,7 @@ void controlPanel::toggleRunControls()
                 startAutoTrigger();
             setAcquisitionControlsEnabled(false);
         }
+        emit runControlsSwitched(true);
         return;
     }
     ui->pbStopAcq->setEnabled(false);
@@ -274,6 +277,7 @@ void controlPanel::toggleRunControls()
         if (autoTriggerTimer->isActive() && mainWindow->replayThreadsStarted == 0)
             autoTriggerTimer->stop();
     }
+    emit runControlsSwitched(false);
 }
 
 void controlPanel::setOfflineMode(bool offline)

@@ -82,6 +82,9 @@ public:
 
 signals:
     void DevChanged(QString name);
+    // The run controls show a run or replay in progress (running) or none; also when a sync finds
+    // them showing that already.
+    void runControlsSwitched(bool running);
 
 public slots:
     void cursors_checked(bool checked);

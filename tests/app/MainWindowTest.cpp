@@ -481,8 +481,6 @@ private slots:
         QTest::newRow("save") << "saveConfigAction" << "Saving the configuration is not available yet";
         QTest::newRow("save as") << "saveConfigAsMenuAction" << "Saving the configuration is not available yet";
         QTest::newRow("record") << "recordSettingsAction" << "Recording a settings file is not available yet";
-        QTest::newRow("save data") << "saveDataAction" << "Saving data is not available yet";
-        QTest::newRow("output") << "outputConfigureAction" << "The output settings dialog is not available yet";
         QTest::newRow("device manager") << "deviceManagerToggleAction" << "The Device Manager is not available yet";
         QTest::newRow("setup") << "setupConfigurationAction" << "The setup configuration is not available yet";
     }
@@ -498,8 +496,6 @@ private slots:
             {"saveConfigAction", window->saveConfigAction},
             {"saveConfigAsMenuAction", window->saveConfigAsMenuAction},
             {"recordSettingsAction", window->recordSettingsAction},
-            {"saveDataAction", window->saveDataAction},
-            {"outputConfigureAction", window->outputConfigureAction},
             {"deviceManagerToggleAction", window->deviceManagerToggleAction},
             {"setupConfigurationAction", window->setupConfigurationAction}};
         QAction* action = actions.value(entry);

@@ -408,6 +408,21 @@ private slots:
             QVERIFY(action->isEnabled());
     }
 
+    // The writers compare exact upper-case words: "ascii" would show ASCII and write binary.
+    void outputWordsAreKeptInUpperCase()
+    {
+        window->setOutputSettings(QStringLiteral("/data/Mixed"), QStringLiteral("runA"), QStringLiteral("multiple"),
+                                  QStringLiteral("no"), QStringLiteral("ascii"), QStringLiteral("yes"), 3, true);
+        QString folder, prefix, type, header, format, sync;
+        int events = -1;
+        window->getOutputSettings(folder, prefix, type, header, format, sync, events);
+        const QStringList expected{"/data/Mixed", "runA", "MULTIPLE", "NO", "ASCII", "YES"};
+        QCOMPARE(QStringList({folder, prefix, type, header, format, sync}), expected);
+        const QStringList keys{"folder", "prefix", "ftype", "header", "format", "sync"};
+        for (int i = 0; i < keys.size(); ++i)
+            QCOMPARE(window->readConfigValue(QStringLiteral("OUTPUT"), keys.at(i)), expected.at(i));
+    }
+
     void outputSettingsAreRecordedWhetherStoredOrNot()
     {
         const QString path = apptest::useTemporaryHome() + QStringLiteral("/output.osets");

@@ -4,6 +4,7 @@
 
 #include "TestRunner.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,6 +22,43 @@ class NodraFaultTest : public QObject
 
 private slots:
     void init() { QCOMPARE(nodraSimResetRegistry(), NODRA_OK); }
+
+    void aReadingReturnsWhatTheTestSetsUntilTheReset()
+    {
+        OpenBoard second(g320);
+        OpenBoard first(xx310);
+        QCOMPARE(nodraSimSetReading(g320, "/par/TempSensCore", "71.5"), NODRA_OK);
+        QCOMPARE(nodraSimSetReading(xx310, "/ch/3/par/Ch_ADC_Temperature", "60"), NODRA_OK);
+        QCOMPARE(second.get("/par/TempSensCore"), QStringLiteral("71.5"));
+        QCOMPARE(first.get("/ch/3/par/Ch_ADC_Temperature"), QStringLiteral("60"));
+        // Settings and live values are no readings.
+        QCOMPARE(nodraSimSetReading(g320, "/par/RecordLengthS", "10"), NODRA_INVALID_PARAM);
+        QCOMPARE(nodraSimSetReading(g320, "/par/ErrorFlags", "1"), NODRA_INVALID_PARAM);
+        QCOMPARE(nodraSimSetReading(g320, "/par/NoSuchReading", "1"), NODRA_INVALID_PARAM);
+        QCOMPARE(second.command("/cmd/Reset"), NODRA_OK);
+        QCOMPARE(second.get("/par/TempSensCore"), QStringLiteral("55.4"));
+    }
+
+    void faultsTimedFromTheOpen()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("timed.ini"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[flags]\nUrl = kel2://timed-flags\nRaiseFlagsAfterMs = 30\nRaiseFlags = 0x8000\n"
+                   "[silent]\nUrl = kel2://timed-silent\nStopAnsweringAfterMs = 30\n");
+        file.close();
+        QCOMPARE(nodraSimLoadConfig(path.toLocal8Bit().constData()), NODRA_OK);
+        OpenBoard flagged(QStringLiteral("kel2://timed-flags"));
+        OpenBoard silent(QStringLiteral("kel2://timed-silent"));
+        QCOMPARE(flagged.get("/par/ErrorFlags"), QStringLiteral("0"));
+        QVERIFY(!silent.get("/par/FamilyCode").isNull());
+        QTRY_COMPARE(flagged.get("/par/ErrorFlags"), QStringLiteral("32768"));
+        VEXA_Nodra_ErrorCode result = NODRA_OK;
+        QTRY_VERIFY(silent.get("/par/FamilyCode", &result).isNull());
+        QCOMPARE(result, NODRA_COMMUNICATION_ERROR);
+        QCOMPARE(nodraSimResetRegistry(), NODRA_OK);
+    }
 
     void openResults_data()
     {

@@ -1,0 +1,237 @@
+// Save Data: switching saving on and off with and without fast raw save, what the output settings
+// dialog's fast raw save switches on, the Configure entry while saving, Save Data held as it stands
+// during a run, and the merged-file switch after boards are removed down to one.
+#include "RunFixture.h"
+#include "TestRunner.h"
+#include "acquisition/outputSettingsDialog.h"
+#include "config/SettingsJournal.h"
+
+#include <qcustomplot.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using runtest::RunFixture;
+
+namespace {
+
+void startRecording(Ostrel2& window, const QString& path)
+{
+    window.scriptRecorder = std::make_unique<SettingsJournal>(path);
+    window.scriptRecording = true;
+}
+
+QByteArray stopRecording(Ostrel2& window, const QString& path)
+{
+    window.scriptRecording = false;
+    window.scriptRecorder.reset();
+    return apptest::readFile(path);
+}
+
+// Switches Save Data as the Output menu does.
+void clickSaveData(Ostrel2& window)
+{
+    QVERIFY(window.saveDataAction->isEnabled());
+    window.saveDataAction->trigger();
+}
+
+// Switches Save Data the way a program path does: the action's state, then its slot.
+void switchSaveData(Ostrel2& window, bool on)
+{
+    window.saveDataAction->setChecked(on);
+    window.saveOutput();
+}
+
+} // namespace
+
+class SaveDataTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RunFixture> fixture;
+    std::unique_ptr<QTemporaryDir> output;
+
+    Ostrel2& window() { return *fixture->window; }
+
+    // A plot and statistics with something in them, palette and tools shown.
+    void fillPlotAndStatistics()
+    {
+        plotPanel* plot = window().plotPane;
+        plot->setPaletteShown(true);
+        plot->setToolsShown(true);
+        plot->graphs[0]->addData(1.0, 2.0);
+        window().runStatistics.addReadEvents(0, 5);
+        window().runStatistics.addGlobalEvents(5);
+    }
+
+    bool plotAndStatisticsCleared()
+    {
+        plotPanel* plot = window().plotPane;
+        return !plot->paletteAction->isChecked() && !plot->toolsShown && plot->graphs[0]->data()->isEmpty()
+               && window().runStatistics.readEvents(0) == 0 && window().runStatistics.globalEvents() == 0;
+    }
+
+    bool plotAndStatisticsKept()
+    {
+        plotPanel* plot = window().plotPane;
+        return plot->paletteAction->isChecked() && plot->toolsShown && plot->graphs[0]->data()->size() == 1
+               && window().runStatistics.readEvents(0) == 5;
+    }
+
+private slots:
+    void init()
+    {
+        fixture = std::make_unique<RunFixture>();
+        output = std::make_unique<QTemporaryDir>();
+        QVERIFY(fixture->connectBoard(QStringLiteral("A"), false));
+        window().setOutputSettings(output->path(), QString(), QString(), QString(), QString(), QString(), 0, false);
+    }
+
+    void cleanup()
+    {
+        fixture.reset();
+        output.reset();
+    }
+
+    void saveDataSwitchesSavingOnAndOff_data()
+    {
+        QTest::addColumn<bool>("fast");
+        QTest::newRow("decoded files") << false;
+        QTest::newRow("fast raw save") << true;
+    }
+
+    void saveDataSwitchesSavingOnAndOff()
+    {
+        QFETCH(bool, fast);
+        Ostrel2& w = window();
+        const QString script = fixture->home + QStringLiteral("/save-data.osets");
+        w.fastRawSave = fast;
+        fillPlotAndStatistics();
+        startRecording(w, script);
+
+        clickSaveData(w);
+        QVERIFY(w.isSaveEnabled());
+        QCOMPARE(w.saveDataEnabled.load(), 1);
+        QVERIFY(!w.outputConfigureAction->isEnabled());
+        QCOMPARE(w.fastRawSave.load(), fast);
+        // Fast raw save plots nothing: the plot, its palette and tools and the counters are cleared.
+        QVERIFY(fast ? plotAndStatisticsCleared() : plotAndStatisticsKept());
+
+        clickSaveData(w);
+        QCOMPARE(w.saveDataEnabled.load(), 0);
+        QVERIFY(w.outputConfigureAction->isEnabled());
+        QVERIFY(!w.fastRawSave);
+
+        // Switching on again does not bring fast raw save back.
+        clickSaveData(w);
+        QCOMPARE(w.saveDataEnabled.load(), 1);
+        QVERIFY(!w.fastRawSave);
+        // Hiding the palette and tools is recorded as the plot's own steps.
+        const QByteArray hidden = fast ? "SW_OPTION PALETTE_SHOW FALSE\r\nSW_OPTION TOOLS_SHOW FALSE\r\n" : "";
+        QCOMPARE(stopRecording(w, script), "SW_OPTION DATA_SAVE_ENABLE TRUE\r\n" + hidden
+                                               + "SW_OPTION DATA_SAVE_ENABLE FALSE\r\n" + hidden
+                                               + "SW_OPTION DATA_SAVE_ENABLE TRUE\r\n");
+    }
+
+    void fastRawSaveChosenInTheDialogSwitchesSavingOn()
+    {
+        Ostrel2& w = window();
+        fillPlotAndStatistics();
+        outputSettingsDialog dialog(&w);
+        {
+            apptest::ModalAnswer answer;
+            dialog.findChild<QCheckBox*>(QStringLiteral("checkBox_save_fast"))->setChecked(true);
+        }
+        dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        QVERIFY(w.fastRawSave);
+        QVERIFY(w.saveDataAction->isChecked());
+        QCOMPARE(w.saveDataEnabled.load(), 1);
+        QVERIFY(!w.outputConfigureAction->isEnabled());
+        QVERIFY(plotAndStatisticsCleared());
+
+        // The next dialog shows it.
+        outputSettingsDialog again(&w);
+        QVERIFY(again.findChild<QCheckBox*>(QStringLiteral("checkBox_save_fast"))->isChecked());
+    }
+
+    void configureStaysDisabledWhileSavingWhenBoardsReturn()
+    {
+        Ostrel2& w = window();
+        clickSaveData(w);
+        w.disconnectDevice();
+        QVERIFY(w.devices.isEmpty());
+        QVERIFY(fixture->connectBoard(QStringLiteral("B"), false));
+        QVERIFY(w.saveDataAction->isChecked());
+        QVERIFY(!w.outputConfigureAction->isEnabled());
+    }
+
+    void saveDataHoldsDuringARun_data()
+    {
+        QTest::addColumn<bool>("saving");
+        QTest::addColumn<bool>("fast");
+        QTest::newRow("saving off") << false << false;
+        QTest::newRow("saving on") << true << false;
+        QTest::newRow("fast raw save") << true << true;
+    }
+
+    void saveDataHoldsDuringARun()
+    {
+        QFETCH(bool, saving);
+        QFETCH(bool, fast);
+        Ostrel2& w = window();
+        w.fastRawSave = fast;
+        if (saving)
+            clickSaveData(w);
+        fillPlotAndStatistics();
+
+        w.startAcquisition();
+        QVERIFY(w.runInProgress());
+        QVERIFY(w.saveDataHeld());
+        QVERIFY(!w.saveDataAction->isEnabled());
+        // The status refresh during the run keeps it held.
+        w.UpdateStatsAndStatus();
+        QVERIFY(!w.saveDataAction->isEnabled());
+
+        // A switch from a program path is refused and said so; saving and its mode stay as they were.
+        switchSaveData(w, !saving);
+        QCOMPARE(w.saveDataAction->isChecked(), saving);
+        QCOMPARE(w.saveDataEnabled.load(), saving ? 1 : 0);
+        QCOMPARE(w.fastRawSave.load(), fast);
+        QVERIFY(fixture->logLines().last().contains(QLatin1String("Save Data cannot be switched")));
+
+        // Nor can fast raw save be chosen in the dialog meanwhile.
+        {
+            outputSettingsDialog dialog(&w);
+            QVERIFY(!dialog.findChild<QCheckBox*>(QStringLiteral("checkBox_save_fast"))->isEnabled());
+        }
+
+        w.stopAcquisition();
+        QVERIFY(fixture->waitForRunEnd());
+        QVERIFY(!w.saveDataHeld());
+        QVERIFY(w.saveDataAction->isEnabled());
+        QCOMPARE(w.saveDataAction->isChecked(), saving);
+        clickSaveData(w);
+        QCOMPARE(w.saveDataEnabled.load(), saving ? 0 : 1);
+    }
+
+    void removingBoardsDownToOneLeavesTheMergedFileOff()
+    {
+        Ostrel2& w = window();
+        QVERIFY(fixture->connectBoard(QStringLiteral("B"), false));
+        w.setGlobalStartMode(QStringLiteral("SW_CHAIN_1ST_TRIGGER"));
+        QCOMPARE(w.outputSync, QStringLiteral("YES"));
+        const QString script = fixture->home + QStringLiteral("/removal.osets");
+        startRecording(w, script);
+        w.disconnectDevice();
+        QCOMPARE(w.globalStartMode, QStringLiteral("SW_ASYNC"));
+        QCOMPARE(w.outputSync, QStringLiteral("NO"));
+        QVERIFY(!stopRecording(w, script).contains("GLOBAL_START_MODE_CHANGE"));
+    }
+};
+
+OSTREL2_TEST_CLASS(SaveDataTest)
+#include "SaveDataTest.moc"

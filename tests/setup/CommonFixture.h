@@ -1,0 +1,137 @@
+// Shared fixture of the COMMON tab tests: simulated second-generation boards opened by family
+// ("G320", "G325", "G325/4" for four channels...), a main window with the built-in common maps at
+// 8 ns, and a probe that opens the tab's framework operations to the tests.
+#pragma once
+
+#include "SimCallRecord.h"
+#include "TemporaryHome.h"
+
+#include "app/Ostrel2.h"
+#include "app/logPanel.h"
+#include "setup/CommonConfigPanel.h"
+
+#include <VEXA_Nodra.h>
+#include <VEXA_NodraSim.h>
+
+#include <QTextEdit>
+
+#include <memory>
+
+namespace commontest {
+
+class PanelProbe : public CommonConfigPanel
+{
+public:
+    using CommonConfigPanel::CommonConfigPanel;
+    using CommonConfigBase::mergeAllowedValues;
+    using CommonConfigBase::refreshBoardWidgets;
+    using CommonConfigBase::refreshChannelWidgets;
+    using CommonConfigBase::showParamValue;
+    using CommonConfigBase::markMixedValue;
+};
+
+// Boards "kel2://common-<n>", defined afresh by family and optional channel count ("G320/4").
+class Boards
+{
+public:
+    explicit Boards(const QStringList& families)
+    {
+        nodraSimResetRegistry();
+        for (int n = 0; n < families.size(); ++n) {
+            const QStringList parts = families[n].split(QLatin1Char('/'));
+            QString settings = QStringLiteral("Family=") + parts[0];
+            if (parts.size() > 1)
+                settings += QStringLiteral(";Channels=") + parts[1];
+            if (parts[0] == QLatin1String("G325"))
+                settings += QStringLiteral(";Vgas=4");
+            nodraSimDefineBoard(url(n).constData(), settings.toLatin1().constData());
+            uint64_t handle = 0;
+            nodraOpen(url(n).constData(), &handle);
+            handles << handle;
+        }
+    }
+    ~Boards()
+    {
+        for (quint64 handle : qAsConst(handles))
+            nodraClose(handle);
+    }
+    Boards(const Boards&) = delete;
+    Boards& operator=(const Boards&) = delete;
+
+    static QByteArray url(int board) { return "kel2://common-" + QByteArray::number(board); }
+
+    QString value(int board, const QString& path) const
+    {
+        char text[256] = {};
+        nodraGetValue(handles[board], path.toLatin1().constData(), text);
+        return QString::fromLatin1(text);
+    }
+    void set(int board, const QString& path, const QString& value) const
+    {
+        nodraSetValue(handles[board], path.toLatin1().constData(), value.toLatin1().constData());
+    }
+    void fail(int board, const QString& path, int operations, VEXA_Nodra_ErrorCode code = NODRA_COMMUNICATION_ERROR) const
+    {
+        nodraSimFailPath(url(board).constData(), path.toLatin1().constData(), operations, code);
+    }
+    void clearCalls() const
+    {
+        for (int n = 0; n < handles.size(); ++n)
+            nodraSimClearCallRecord(url(n).constData());
+    }
+    // The "SET <path> <value>" lines of a board whose path holds part.
+    QStringList writes(int board, const QString& part = QString()) const
+    {
+        QStringList found;
+        for (const QString& line : simCallRecord(QString::fromLatin1(url(board)))) {
+            if (line.startsWith(QLatin1String("SET ")) && line.contains(part, Qt::CaseInsensitive))
+                found << line;
+        }
+        return found;
+    }
+    int allWrites() const
+    {
+        int count = 0;
+        for (int n = 0; n < handles.size(); ++n)
+            count += writes(n).size();
+        return count;
+    }
+
+    QVector<quint64> handles;
+};
+
+// A main window with the built-in maps, the X unit in time, the Y unit in mV, 8 ns samples.
+inline void resetWindow(Ostrel2& window)
+{
+    window.fillDefaultParameters();
+    window.activeSamplePeriod = 8e-9;
+    window.activeTraceAdcToVolts = 2.0 / 16383.0;
+    window.xUnit = 0;
+    window.yUnit = 0;
+    window.logPane->findChild<QTextEdit*>(QStringLiteral("teLog"))->clear();
+}
+
+// A widget of the tab's form by its object name.
+template <typename T>
+T* child(QObject& panel, const char* name)
+{
+    return panel.findChild<T*>(QLatin1String(name));
+}
+
+inline QString logText(Ostrel2& window)
+{
+    return window.logPane->findChild<QTextEdit*>(QStringLiteral("teLog"))->toPlainText();
+}
+
+// The log's records of writes ("SET: <path> to <value> ...").
+inline QStringList records(Ostrel2& window)
+{
+    QStringList found;
+    for (const QString& line : logText(window).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("SET: ")))
+            found << line;
+    }
+    return found;
+}
+
+} // namespace commontest
