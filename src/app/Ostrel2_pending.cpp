@@ -82,17 +82,6 @@ void Ostrel2::DefaultLoadEnable(bool)
     notAvailableYet(QStringLiteral("Choosing a default configuration"));
 }
 
-void Ostrel2::openSettings()
-{
-    notAvailableYet(QStringLiteral("Loading a settings file"));
-}
-
-void Ostrel2::saveAsSettings()
-{
-    recordSettingsAction->setChecked(false);
-    notAvailableYet(QStringLiteral("Recording a settings file"));
-}
-
 void Ostrel2::startOfflineAcq()
 {
     notAvailableYet(QStringLiteral("Starting a replay"));
