@@ -36,9 +36,9 @@ public:
     {
         connect(&poll, &QTimer::timeout, this, [this] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            // A dialog not ready yet ignores the answer: it is given again until the dialog has gone.
             if (!dialog)
                 return;
-            poll.stop();
             caption = dialog->windowTitle();
             filters = dialog->nameFilters();
             if (this->answer.isEmpty()) {
