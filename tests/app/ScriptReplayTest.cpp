@@ -202,7 +202,7 @@ private slots:
         QVERIFY(!w.scriptRecording);
         // A file that cannot be created: a critical box, and recording stays off.
         {
-            FileDialogAnswer file(folder->filePath(QStringLiteral("missing/run1")));
+            FileDialogAnswer file(QStringLiteral("/proc/run1.osets"));
             BoxClicker boxes({"OK"});
             w.recordSettingsAction->trigger();
             QCOMPARE(boxes.titles, QStringList{QStringLiteral("Save settings")});
@@ -445,6 +445,8 @@ private slots:
         w->controlPane->selectXUnit(1);
         w->controlPane->selectYUnit(1);
         w->plotPane->setTraceChannel(1, QStringLiteral("B2"), 2);
+        // The control panel shows Normal mode for the self trigger, also after the replay's refresh.
+        w->applyTriggerSource(QStringLiteral("SwTrg|ITLA"));
         w->controlPane->selectTriggerMode(1);
         w->setOutputSettings(folder->path(), QStringLiteral("Trip"), QStringLiteral("MULTIPLE"), QStringLiteral("NO"),
                              QStringLiteral("BINARY"), QStringLiteral("NO"), 50, true);
@@ -481,7 +483,7 @@ private slots:
         QVERIFY(fixture->waitForRunEnd());
 
         QCOMPARE(stateOf(*w), recordedState);
-        QVERIFY(w->statsDock->isVisible());
+        QVERIFY(w->statsToggleAction->isChecked() && !w->statsDock->isHidden());
         QCOMPARE(w->outputPrefix, QStringLiteral("Trip"));
         QCOMPARE(w->outputFileType, QStringLiteral("MULTIPLE"));
         QCOMPARE(w->outputFormat, QStringLiteral("BINARY"));
