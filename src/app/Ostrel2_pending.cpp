@@ -14,27 +14,6 @@ void Ostrel2::notAvailableYet(const QString& what)
     logMessage(what + QStringLiteral(" is not available yet"), false);
 }
 
-void Ostrel2::browseToggle()
-{
-    deviceManagerToggleAction->setChecked(false);
-    notAvailableYet(QStringLiteral("The Device Manager"));
-}
-
-void Ostrel2::stopOfflineAcq()
-{
-    notAvailableYet(QStringLiteral("Stopping a replay"));
-}
-
-void Ostrel2::stopOfflineManualAcq()
-{
-    notAvailableYet(QStringLiteral("Stopping a replay"));
-}
-
-void Ostrel2::LoadRawFromFile()
-{
-    notAvailableYet(QStringLiteral("Loading raw data"));
-}
-
 void Ostrel2::load()
 {
     notAvailableYet(QStringLiteral("Loading a configuration"));
@@ -80,14 +59,4 @@ void Ostrel2::DefaultLoadEnable(bool)
     defaultConfigCheck->setChecked(false);
     updatingWidgets = false;
     notAvailableYet(QStringLiteral("Choosing a default configuration"));
-}
-
-void Ostrel2::startOfflineAcq()
-{
-    notAvailableYet(QStringLiteral("Starting a replay"));
-}
-
-void Ostrel2::startOfflineManualAcq()
-{
-    notAvailableYet(QStringLiteral("Starting a replay"));
 }

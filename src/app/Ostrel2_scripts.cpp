@@ -9,7 +9,7 @@
 // replay reads only what the file held when it began, so replaying the script being recorded ends.
 #include "Ostrel2.h"
 
-#include "EventLoopWait.h"
+#include "GuiWaits.h"
 #include "config/ConfigurationFormat.h"
 #include "config/ScriptStep.h"
 #include "config/fnv1a64.h"
