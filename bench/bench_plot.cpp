@@ -126,6 +126,11 @@ void BM_PlotFrame(benchmark::State& state)
     PlotDataTask task(builder);
     const GlobalEvent event = pulseEvent();
 
+    // A first, untimed frame sizes the graphs' data as a running plot has it.
+    task.prepareAsyncPlotData(event);
+    plot.customPlot->replot(QCustomPlot::rpImmediateRefresh);
+    QCoreApplication::processEvents();
+
     double prepareNs = 0.0;
     double frameNs = 0.0;
     QElapsedTimer clock;
