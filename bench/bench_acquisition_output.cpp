@@ -1,7 +1,11 @@
 // Output speed of a run: the raw writer against a plain sequential writer of the same block size
-// on the same disk (goal: at least 90%), decoded binary output (goal: at least 50% of the plain
-// writer) and decoded text output (goal: at least 10 million samples/s). The ratios are reported
-// as counters ("vs_plain"); files go to OSTREL2_BENCH_DIR, or to the system's temporary folder.
+// on the same disk, both writing the same 90-byte header first (goal: at least 90%), decoded
+// binary output (goal: at least 50% of the plain writer) and decoded text output (goal: at least
+// 10 million samples/s). The ratios are reported as counters ("vs_plain", and "goal_ratio", the
+// ratio over its goal: 1 or more is met); files go to OSTREL2_BENCH_DIR, or to the system's
+// temporary folder. The writer cases run twice: "page cache" times the writes alone, "disk" also
+// syncs each file's data to the disk (fdatasync) at the end of the pass, inside the measured time.
+// Where the folder is on a memory file system (tmpfs), "disk" means memory too.
 #include "acquisition/DecodedOutputFile.h"
 #include "acquisition/OutputFileName.h"
 #include "acquisition/dataSaveThread.h"
@@ -20,10 +24,33 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qint64 kBytesPerPass = 128LL << 20;
 constexpr int kHeaderBytes = 90; // the raw file header of a four-channel board
+constexpr double kRawSaveGoal = 0.9;
+constexpr double kDecodedBinaryGoal = 0.5;
+constexpr double kDecodedTextGoalSamplesPerS = 10e6;
+
+enum Storage { PageCache = 0, Disk = 1 };
+
+const char* storageLabel(int storage)
+{
+    return storage == Disk ? "disk (fdatasync at the end)" : "page cache";
+}
+
+// Pushes the file's data to the disk; the time it takes belongs to the pass.
+void syncToDisk(const QString& path)
+{
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::close(fd);
+}
 
 QTemporaryDir& benchFolder()
 {
@@ -49,8 +76,9 @@ std::vector<std::vector<char>> patternBlocks(std::size_t size)
 }
 
 // Seconds a plain C stream without its own buffer takes to write `total` bytes in blocks, after
-// `headerBytes` bytes when given.
-double plainWriteSeconds(const std::vector<std::vector<char>>& blocks, qint64 total, std::size_t headerBytes = 0)
+// `headerBytes` bytes when given, and to sync them to the disk when storage is Disk.
+double plainWriteSeconds(const std::vector<std::vector<char>>& blocks, qint64 total, std::size_t headerBytes = 0,
+                         int storage = PageCache)
 {
     const QByteArray path = (benchFolder().path() + QStringLiteral("/plain.bin")).toLocal8Bit();
     const std::size_t size = blocks.front().size();
@@ -67,6 +95,8 @@ double plainWriteSeconds(const std::vector<std::vector<char>>& blocks, qint64 to
         next = (next + 1) % blocks.size();
     }
     std::fclose(file);
+    if (storage == Disk)
+        syncToDisk(QString::fromLocal8Bit(path));
     const double seconds = timer.nsecsElapsed() / 1e9;
     std::remove(path.constData());
     return seconds;
@@ -90,8 +120,9 @@ struct RawSaveSetup
             buffer.assign(block.begin(), block.end());
     }
 
-    // Seconds the raw writer takes to save `total` bytes handed over through the ring.
-    double saveSeconds(qint64 total)
+    // Seconds the raw writer takes to save `total` bytes handed over through the ring, and to
+    // sync them to the disk when storage is Disk.
+    double saveSeconds(qint64 total, int storage)
     {
         board->ResetRawRing();
         const quint32 size = static_cast<quint32>(board->rawBuffers[0].size());
@@ -110,6 +141,10 @@ struct RawSaveSetup
         }
         saver.stopRun();
         saver.wait();
+        if (storage == Disk) {
+            for (const QString& path : saver.filePaths())
+                syncToDisk(path);
+        }
         const double seconds = timer.nsecsElapsed() / 1e9;
         for (const QString& path : saver.filePaths())
             QFile::remove(path);
@@ -134,29 +169,33 @@ BENCHMARK(BM_PlainWriter)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Raw save and the plain writer alternate, so both meet the same disk state; vs_plain is their
-// throughput ratio (goal: at least 0.9), vs_plain_header the ratio to a plain writer that writes
-// the same header first.
+// BM_RawSave/<block KiB>/<storage>: raw save and the plain writer alternate, so both meet the same
+// disk state; vs_plain is their throughput ratio, the plain writer writing the raw file's header
+// first as well (goal: at least 0.9).
 void BM_RawSave(benchmark::State& state)
 {
     const std::size_t blockSize = static_cast<std::size_t>(state.range(0)) << 10;
+    const int storage = static_cast<int>(state.range(1));
     RawSaveSetup setup(blockSize);
     const auto blocks = patternBlocks(blockSize);
     double rawSeconds = 0.0;
     double plainSeconds = 0.0;
-    double plainHeaderSeconds = 0.0;
     for (auto _ : state) {
-        const double seconds = setup.saveSeconds(kBytesPerPass);
+        const double seconds = setup.saveSeconds(kBytesPerPass, storage);
         rawSeconds += seconds;
-        plainSeconds += plainWriteSeconds(blocks, kBytesPerPass);
-        plainHeaderSeconds += plainWriteSeconds(blocks, kBytesPerPass, kHeaderBytes);
+        plainSeconds += plainWriteSeconds(blocks, kBytesPerPass, kHeaderBytes, storage);
         state.SetIterationTime(seconds);
     }
     state.SetBytesProcessed(state.iterations() * kBytesPerPass);
+    state.SetLabel(storageLabel(storage));
     state.counters["vs_plain"] = plainSeconds / rawSeconds;
-    state.counters["vs_plain_header"] = plainHeaderSeconds / rawSeconds;
+    state.counters["goal_ratio"] = plainSeconds / rawSeconds / kRawSaveGoal;
 }
-BENCHMARK(BM_RawSave)->Arg(64)->Arg(1024)->Arg(8192)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSave)
+    ->ArgsProduct({{64, 1024, 8192}, {PageCache, Disk}})
+    ->ArgNames({"block_kib", "storage"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One event of `channels` channels of `samples` samples around a baseline.
 std::unique_ptr<EventBuffer> benchEvent(int channels, int samples)
@@ -193,8 +232,10 @@ OutputSettings benchSettings(const QString& format, const QString& fileType)
     return settings;
 }
 
-// Seconds to write `events` events to a decoded output opened with settings and unit.
-double decodedWriteSeconds(const OutputSettings& settings, int yUnit, const EventBuffer& event, int events)
+// Seconds to write `events` events to a decoded output opened with settings and unit, and to
+// sync them to the disk when storage is Disk.
+double decodedWriteSeconds(const OutputSettings& settings, int yUnit, const EventBuffer& event, int events,
+                           int storage = PageCache)
 {
     DecodedOutputFile output(benchBoard(event.ChannelCount()), 1);
     QElapsedTimer timer;
@@ -204,17 +245,23 @@ double decodedWriteSeconds(const OutputSettings& settings, int yUnit, const Even
         output.write(event);
     const QStringList paths = output.paths();
     output.close();
+    if (storage == Disk) {
+        for (const QString& path : paths)
+            syncToDisk(path);
+    }
     const double seconds = timer.nsecsElapsed() / 1e9;
     for (const QString& path : paths)
         QFile::remove(path);
     return seconds;
 }
 
-// Decoded binary output of 16 channels x 4096 samples per event, one board file, in counts (arg 1)
-// or millivolts (arg 0); vs_plain against the plain writer at 1 MiB blocks (goal: at least 0.5).
+// BM_DecodedBinary/<unit>/<storage>: decoded binary output of 16 channels x 4096 samples per
+// event, one board file, in counts (unit 1) or millivolts (unit 0); vs_plain against the plain
+// writer at 1 MiB blocks (goal: at least 0.5).
 void BM_DecodedBinary(benchmark::State& state)
 {
     const int yUnit = static_cast<int>(state.range(0));
+    const int storage = static_cast<int>(state.range(1));
     const auto event = benchEvent(16, 4096);
     const qint64 eventBytes = 28 + 16 * (2 + 4096 * (yUnit == 1 ? 2 : 4));
     const int events = static_cast<int>(kBytesPerPass / eventBytes);
@@ -223,15 +270,21 @@ void BM_DecodedBinary(benchmark::State& state)
     double decodedSeconds = 0.0;
     double plainSeconds = 0.0;
     for (auto _ : state) {
-        const double seconds = decodedWriteSeconds(settings, yUnit, *event, events);
+        const double seconds = decodedWriteSeconds(settings, yUnit, *event, events, storage);
         decodedSeconds += seconds;
-        plainSeconds += plainWriteSeconds(blocks, events * eventBytes);
+        plainSeconds += plainWriteSeconds(blocks, events * eventBytes, 0, storage);
         state.SetIterationTime(seconds);
     }
     state.SetBytesProcessed(state.iterations() * events * eventBytes);
+    state.SetLabel(storageLabel(storage));
     state.counters["vs_plain"] = plainSeconds / decodedSeconds;
+    state.counters["goal_ratio"] = plainSeconds / decodedSeconds / kDecodedBinaryGoal;
 }
-BENCHMARK(BM_DecodedBinary)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodedBinary)
+    ->ArgsProduct({{1, 0}, {PageCache, Disk}})
+    ->ArgNames({"counts", "storage"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Decoded text output in samples/s (goal: at least 10 million): counts (arg 1) or millivolts
 // (arg 0), one board file (second arg 0) or one file per channel (1).
@@ -242,9 +295,15 @@ void BM_DecodedText(benchmark::State& state)
     const auto event = benchEvent(16, 4096);
     const int events = 64;
     const OutputSettings settings = benchSettings(QStringLiteral("ASCII"), fileType);
-    for (auto _ : state)
-        state.SetIterationTime(decodedWriteSeconds(settings, yUnit, *event, events));
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const double pass = decodedWriteSeconds(settings, yUnit, *event, events);
+        seconds += pass;
+        state.SetIterationTime(pass);
+    }
+    const double samples = double(state.iterations()) * events * 16 * 4096;
     state.SetItemsProcessed(state.iterations() * events * 16 * 4096);
+    state.counters["goal_ratio"] = samples / seconds / kDecodedTextGoalSamplesPerS;
 }
 BENCHMARK(BM_DecodedText)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Args({0, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
 

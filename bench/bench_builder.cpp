@@ -5,11 +5,12 @@
 // builder does; the ceiling the builder works under.
 // BM_BuilderSmall/<boards>: events of 1 channel of 128 samples from 1 or 4 boards in a chained
 // start mode (matching window), each board's ring filled by a producer thread that hands over
-// events as fast as the ring takes them. Goal: at least 1,000,000 merged events/s from one board,
-// 500,000/s from four.
+// events as fast as the ring takes them. Goal: at least 1,500,000 merged events/s from one board,
+// 750,000/s from four; goal_ratio is merged/s over it.
 // BM_BuilderLarge: events of 64 channels of 10,000 samples from one board; "copy_share" is the
-// builder's sample bandwidth as a share of the single-core memory-copy bandwidth measured in the
-// same run (BM_MemoryCopy); goal at least 0.4.
+// builder's sample bandwidth as a share of the single-core bandwidth of a memcpy of 256 MiB
+// buffers, larger than the caches, measured in the same run (BM_MemoryCopy); goal at least 0.4,
+// goal_ratio is copy_share over it.
 // BM_StandInToBuilder/<boards>/<trigger period ns>: simulated boards of the device library on
 // their test pulse, each read by its reader thread into its ring, merged in a chained start mode:
 // at 200 ns far faster than they can be read (saturation), at 1000 and 2000 ns the goal rates, at
@@ -192,17 +193,19 @@ void BM_BuilderSmall(benchmark::State& state)
         if (mainWindow->runStatistics.globalEvents() != events)
             state.SkipWithError("events were not merged one per time stamp");
     }
+    const double goal = boardCount == 1 ? 1.5e6 : 7.5e5;
     state.counters["merged/s"] = benchmark::Counter(double(merged) / seconds);
+    state.counters["goal_ratio"] = benchmark::Counter(double(merged) / seconds / goal);
 }
 BENCHMARK(BM_BuilderSmall)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Single-core memory-copy bandwidth over buffers of the large event's size.
+// Single-core memory-copy bandwidth over buffers larger than the caches.
 double memoryCopyBytesPerSecond()
 {
-    const std::size_t bytes = std::size_t(kLargeChannels) * kLargeSamples * sizeof(quint16);
+    const std::size_t bytes = std::size_t(256) << 20;
     std::vector<char> from(bytes, 1);
     std::vector<char> to(bytes, 0);
-    const int rounds = 200;
+    const int rounds = 4;
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < rounds; ++i) {
@@ -240,6 +243,7 @@ void BM_BuilderLarge(benchmark::State& state)
     state.counters["merged/s"] = benchmark::Counter(double(merged) / seconds);
     state.counters["bytes/s"] = benchmark::Counter(bandwidth);
     state.counters["copy_share"] = benchmark::Counter(bandwidth / copyBandwidth);
+    state.counters["goal_ratio"] = benchmark::Counter(bandwidth / copyBandwidth / 0.4);
 }
 BENCHMARK(BM_BuilderLarge)->UseManualTime()->Unit(benchmark::kMillisecond);
 

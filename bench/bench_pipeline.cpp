@@ -6,13 +6,19 @@
 // BM_Pipeline/<boards>/<output>: 1 or 4 boards, output 0 decoded without files, 1 decoded with
 // ASCII files, 2 decoded with binary files, 3 raw-save mode (raw files). The boards trigger every
 // 200 ns, far faster than they can be read: the run goes at the stand-in's full speed. Counters:
-// events/s and MB/s read over all boards, cpu_us_per_event (process CPU time per event read) and
-// lost (triggers the boards dropped because the run fell behind).
+// merged_per_s (merged events the builder made), read_per_s and MB/s read over all boards,
+// cpu_us_per_event (process CPU time per event read) and lost (triggers the boards dropped because
+// the run fell behind). Every count is taken after the stop has drained the boards.
+// BM_PipelineSmall/<boards>/<offered>: files off, small events (1 channel of 128 samples), one
+// board or four chained boards (each merged event holds one event of every board). Offered 0: the
+// boards trigger at full speed, goal_ratio is merged_per_s over the goal (1,000,000/s from one
+// board, 500,000/s from four). Offered 1: the boards trigger at the goal's rate, goal_ratio is the
+// share of the boards' events that were merged, not lost (goal: none lost, ratio 1).
 // BM_IdleRun/<boards>: a run with no trigger at all for 2 s; cpu_percent_of_core is the process's
-// CPU time as a share of one core. Goal: below 5 (no thread spins).
+// CPU time as a share of one core. Goal: below 2 (no thread spins); goal_ratio is 2 over it.
 // BM_GuiLatency/<boards>: a 10 ms timer on the GUI thread of the shown window during a 2 s run at
 // full speed, the plot drawing the run's data; latency_max_ms and latency_p99_ms are how late it
-// fired. Goal: the maximum below 50 ms.
+// fired. Goal: the maximum below 50 ms; goal_ratio is 50 ms over the maximum.
 // BM_ScriptedRunLatency: a settings script replays START_ACQ, a 2 s run of two boards and STOP_ACQ;
 // the same 10 ms timer measures how late it fires through the start wait and the run wait.
 // goal_ratio is 50 ms over latency_max_ms (1 or more: the goal is met).
@@ -48,6 +54,11 @@ constexpr int kRunMs = 1000;
 constexpr int kLongRunMs = 2000;
 constexpr int kFullSpeedPeriodNs = 200;
 constexpr int kLatencyTickMs = 10;
+constexpr int kSmallEventSamples = 128;
+constexpr double kMergedGoalOneBoard = 1e6;
+constexpr double kMergedGoalChain = 5e5;
+constexpr double kIdleCpuGoalPercent = 2.0;
+constexpr double kLatencyGoalMs = 50.0;
 
 enum Output { NoFiles = 0, AsciiFiles = 1, BinaryFiles = 2, RawSave = 3 };
 
@@ -83,9 +94,17 @@ void clearOutputFolder()
         folder.remove(file);
 }
 
+// What the boards of a benchmark run are like.
+struct BoardShape
+{
+    int channels = 4;
+    int samples = 0;       // record length in samples; 0 keeps the board's own
+    bool chained = false;  // started as a chain whose merged events hold one event of every board
+};
+
 // A main window with `boards` simulated boards connected, all started together ("ALL",
-// asynchronous start mode), each triggered by its test pulse every periodNs (0: never).
-std::unique_ptr<Ostrel2> windowWithBoards(int boards, int periodNs)
+// asynchronous start mode unless chained), each triggered by its test pulse every periodNs (0: never).
+std::unique_ptr<Ostrel2> windowWithBoards(int boards, int periodNs, BoardShape shape = {})
 {
     static int made = 0;
     nodraSimResetRegistry();
@@ -97,20 +116,31 @@ std::unique_ptr<Ostrel2> windowWithBoards(int boards, int periodNs)
     for (int b = 0; b < boards; ++b) {
         const QString argument = QStringLiteral("pipeline-%1").arg(++made);
         const QByteArray url = Ostrel2::deviceUrl(0, argument).toLocal8Bit();
-        nodraSimDefineBoard(url.constData(), QStringLiteral("Family=G310;Channels=4;Serial=%1").arg(9000 + made)
+        nodraSimDefineBoard(url.constData(), QStringLiteral("Family=G310;Channels=%1;Serial=%2")
+                                                 .arg(shape.channels)
+                                                 .arg(9000 + made)
                                                  .toLocal8Bit()
                                                  .constData());
         if (window->openDevice(0, argument, QStringLiteral("P%1").arg(b), true) == -1)
             return nullptr;
         VEXADevice* board = window->devices.last();
         board->triggerMode = 1;
+        if (shape.chained) {
+            // The first board's run level starts and ends the others' runs.
+            board->chainIndex = b;
+            nodraSetValue(board->handle, b == 0 ? "/par/TRGOUTMode" : "/par/StartSource", b == 0 ? "Run" : "SINLevel");
+            if (b == 0)
+                nodraSetValue(board->handle, "/par/StartSource", "SWcmd|FirstTrigger");
+        }
         board->SetAcqTriggerSource(periodNs > 0 ? QStringLiteral("TestPulse") : QStringLiteral("SwTrg"));
         if (periodNs > 0)
             nodraSetValue(board->handle, "/par/TestPulsePeriod", QByteArray::number(periodNs).constData());
+        if (shape.samples > 0)
+            board->SetRecordLength(QString::number(shape.samples * board->SamplePeriodNs()));
     }
     if (boards > 1)
         window->controlPane->selectDevice(QStringLiteral("ALL"));
-    window->globalStartMode = QStringLiteral("SW_ASYNC");
+    window->globalStartMode = shape.chained ? QStringLiteral("SW_CHAIN_SYNC-CLKIN") : QStringLiteral("SW_ASYNC");
     return window;
 }
 
@@ -126,20 +156,61 @@ void chooseOutput(Ostrel2& window, int output)
 
 struct RunTotals
 {
+    qint64 merged = 0;
     qint64 events = 0;
     qint64 bytes = 0;
     qint64 lost = 0;
+    double seconds = 0.0;
+    double cpu = 0.0;
+
+    void add(const RunTotals& run)
+    {
+        merged += run.merged;
+        events += run.events;
+        bytes += run.bytes;
+        lost += run.lost;
+        seconds += run.seconds;
+        cpu += run.cpu;
+    }
 };
 
 RunTotals totalsOf(const Ostrel2& window, int boards)
 {
     RunTotals totals;
+    totals.merged = window.runStatistics.globalEvents();
     for (int b = 0; b < boards; ++b) {
         totals.events += window.runStatistics.readEvents(b);
         totals.bytes += window.runStatistics.readBytes(b);
         totals.lost += window.runStatistics.lostEvents(b);
     }
     return totals;
+}
+
+// One run of kRunMs from Start to Stop; its counts are read once the stop drained the boards, its
+// time is from Start to the run's end.
+bool timedRun(Ostrel2& window, int boards, RunTotals& run)
+{
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    window.startAcquisition();
+    runEventLoop(kRunMs);
+    window.stopAcquisition();
+    if (!waitForRunEnd(window))
+        return false;
+    run = totalsOf(window, boards);
+    run.seconds = wall.nsecsElapsed() * 1e-9;
+    run.cpu = processCpuSeconds() - cpuBefore;
+    return true;
+}
+
+void reportRuns(benchmark::State& state, const RunTotals& sum)
+{
+    state.counters["merged_per_s"] = benchmark::Counter(double(sum.merged) / sum.seconds);
+    state.counters["read_per_s"] = benchmark::Counter(double(sum.events) / sum.seconds);
+    state.counters["MB/s"] = benchmark::Counter(double(sum.bytes) / sum.seconds / 1e6);
+    state.counters["cpu_us_per_event"] = benchmark::Counter(sum.events > 0 ? sum.cpu / double(sum.events) * 1e6 : 0.0);
+    state.counters["lost"] = benchmark::Counter(double(sum.lost));
 }
 
 void BM_Pipeline(benchmark::State& state)
@@ -153,33 +224,17 @@ void BM_Pipeline(benchmark::State& state)
     }
     chooseOutput(*window, output);
     RunTotals sum;
-    double cpu = 0.0;
-    double seconds = 0.0;
     for (auto _ : state) {
-        const double cpuBefore = processCpuSeconds();
-        QElapsedTimer wall;
-        wall.start();
-        window->startAcquisition();
-        runEventLoop(kRunMs);
-        window->stopAcquisition();
-        if (!waitForRunEnd(*window)) {
+        RunTotals run;
+        if (!timedRun(*window, boards, run)) {
             state.SkipWithError("the run did not end");
             return;
         }
-        const double elapsed = wall.nsecsElapsed() * 1e-9;
-        state.SetIterationTime(elapsed);
-        seconds += elapsed;
-        cpu += processCpuSeconds() - cpuBefore;
-        const RunTotals run = totalsOf(*window, boards);
-        sum.events += run.events;
-        sum.bytes += run.bytes;
-        sum.lost += run.lost;
+        state.SetIterationTime(run.seconds);
+        sum.add(run);
         clearOutputFolder();
     }
-    state.counters["events/s"] = benchmark::Counter(double(sum.events) / seconds);
-    state.counters["MB/s"] = benchmark::Counter(double(sum.bytes) / seconds / 1e6);
-    state.counters["cpu_us_per_event"] = benchmark::Counter(sum.events > 0 ? cpu / double(sum.events) * 1e6 : 0.0);
-    state.counters["lost"] = benchmark::Counter(double(sum.lost));
+    reportRuns(state, sum);
     window.reset();
 }
 BENCHMARK(BM_Pipeline)
@@ -215,9 +270,48 @@ void BM_IdleRun(benchmark::State& state)
         window->stopAcquisition();
         waitForRunEnd(*window);
     }
-    state.counters["cpu_percent_of_core"] = benchmark::Counter(100.0 * share / runs);
+    const double percent = 100.0 * share / runs;
+    state.counters["cpu_percent_of_core"] = benchmark::Counter(percent);
+    state.counters["goal_ratio"] = benchmark::Counter(percent > 0.0 ? kIdleCpuGoalPercent / percent : 0.0);
     window.reset();
 }
+void BM_PipelineSmall(benchmark::State& state)
+{
+    const int boards = int(state.range(0));
+    const bool atGoalRate = state.range(1) == 1;
+    const double goal = boards == 1 ? kMergedGoalOneBoard : kMergedGoalChain;
+    const int periodNs = atGoalRate ? int(1e9 / goal) : kFullSpeedPeriodNs;
+    std::unique_ptr<Ostrel2> window
+        = windowWithBoards(boards, periodNs, BoardShape{1, kSmallEventSamples, boards > 1});
+    if (!window) {
+        state.SkipWithError("the simulated boards could not be connected");
+        return;
+    }
+    chooseOutput(*window, NoFiles);
+    RunTotals sum;
+    for (auto _ : state) {
+        RunTotals run;
+        if (!timedRun(*window, boards, run)) {
+            state.SkipWithError("the run did not end");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        sum.add(run);
+    }
+    reportRuns(state, sum);
+    const double mergedPerS = double(sum.merged) / sum.seconds;
+    const double produced = double(sum.events + sum.lost);
+    state.counters["goal_ratio"] = benchmark::Counter(
+        atGoalRate ? (produced > 0 ? double(sum.events) / produced : 0.0) : mergedPerS / goal);
+    window.reset();
+}
+BENCHMARK(BM_PipelineSmall)
+    ->ArgsProduct({{1, 4}, {0, 1}})
+    ->ArgNames({"boards", "offered"})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_IdleRun)->Arg(1)->Arg(4)->ArgName("boards")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_GuiLatency(benchmark::State& state)
@@ -253,9 +347,11 @@ void BM_GuiLatency(benchmark::State& state)
     }
     std::sort(lateness.begin(), lateness.end());
     const double p99 = lateness.empty() ? 0.0 : lateness[std::size_t(double(lateness.size() - 1) * 0.99)];
-    state.counters["latency_max_ms"] = benchmark::Counter(lateness.empty() ? 0.0 : lateness.back());
+    const double latencyMax = lateness.empty() ? 0.0 : lateness.back();
+    state.counters["latency_max_ms"] = benchmark::Counter(latencyMax);
+    state.counters["goal_ratio"] = benchmark::Counter(latencyMax > 0.0 ? kLatencyGoalMs / latencyMax : 0.0);
     state.counters["latency_p99_ms"] = benchmark::Counter(p99);
-    state.counters["events/s"] =
+    state.counters["read_per_s"] =
         benchmark::Counter(double(totalsOf(*window, boards).events) / (kLongRunMs * 1e-3));
     window.reset();
 }

@@ -1,9 +1,11 @@
 // Speed of one plot frame: the plot-data preparation of a merged event of eight traces of 100,000
 // samples, the plot window's drawing slot and a full QCustomPlot replot (no OpenGL), together on
-// one core. Goal: at most 20 ms per frame for waveforms and for spectra (65,536-point transforms).
+// one core, with the plot window shown at 1600 x 900 and laid out. Goal: at most 20 ms per frame
+// for waveforms, spectra (65,536-point transforms) and histograms.
 //
 // BM_PlotFrame/<plot type>: 0 waveforms in µs and mV, 1 spectra, 2 sample histograms (ADC counts).
-// "prepare_ms" is the preparation's share of a frame, the rest is drawing.
+// "frame_ms" is a whole frame, "prepare_ms" the preparation's share of it, the rest is drawing;
+// "goal_ratio" is 20 ms over frame_ms (1 or more: met).
 #include "acquisition/GlobalEvent.h"
 #include "acquisition/PlotDataTask.h"
 #include "acquisition/eventBuildThread.h"
@@ -31,6 +33,9 @@ constexpr int kTraces = 8;
 constexpr int kSamples = 100000;
 constexpr int kBits = 14;
 constexpr quint32 kPeriodPs = 4000;
+constexpr double kFrameGoalMs = 20.0;
+constexpr int kWindowWidth = 1600;
+constexpr int kWindowHeight = 900;
 
 std::unique_ptr<VEXADevice> benchBoard()
 {
@@ -102,8 +107,15 @@ void BM_PlotFrame(benchmark::State& state)
     publishView(plotType);
 
     plotPanel plot(nullptr, kTraces);
-    plot.resize(1600, 900);
+    plot.resize(kWindowWidth, kWindowHeight);
+    plot.show();
     prepareAxes(plot, plotType);
+    // The window is laid out before the first frame, so the plot draws at its shown size.
+    QCoreApplication::processEvents();
+    state.SetLabel(QStringLiteral("plot area %1 x %2")
+                       .arg(plot.customPlot->width())
+                       .arg(plot.customPlot->height())
+                       .toStdString());
 
     eventBuildThread builder(mainWindow, mainWindow->devices);
     for (int t = 0; t < kTraces; ++t)
@@ -114,7 +126,13 @@ void BM_PlotFrame(benchmark::State& state)
     PlotDataTask task(builder);
     const GlobalEvent event = pulseEvent();
 
+    // A first, untimed frame sizes the graphs' data as a running plot has it.
+    task.prepareAsyncPlotData(event);
+    plot.customPlot->replot(QCustomPlot::rpImmediateRefresh);
+    QCoreApplication::processEvents();
+
     double prepareNs = 0.0;
+    double frameNs = 0.0;
     QElapsedTimer clock;
     for (auto _ : state) {
         clock.start();
@@ -123,11 +141,15 @@ void BM_PlotFrame(benchmark::State& state)
         task.prepareAsyncPlotData(event);
         prepareNs += double(clock.nsecsElapsed());
         plot.customPlot->replot(QCustomPlot::rpImmediateRefresh);
+        frameNs += double(clock.nsecsElapsed());
         state.PauseTiming();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    const double frameMs = frameNs * 1e-6 / double(state.iterations());
     state.counters["prepare_ms"] = benchmark::Counter(prepareNs * 1e-6 / double(state.iterations()));
+    state.counters["frame_ms"] = benchmark::Counter(frameMs);
+    state.counters["goal_ratio"] = benchmark::Counter(frameMs > 0.0 ? kFrameGoalMs / frameMs : 0.0);
     mainWindow->devices.clear();
 }
 BENCHMARK(BM_PlotFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -170,6 +170,7 @@ public:
     std::atomic<bool> eventByEventReplay{false};
     QElapsedTimer runTimer;
     int resetSettleMs = 500;                    // wait after a connecting board's reset, before it is configured
+    int disconnectSettleMs = 500;               // wait after stopping a run for a board being disconnected
     // Waits of a run start in ms (tests shorten them): after the readers are built, the raw-save
     // notice that gives the raw writers time for their file headers, before the first status refresh.
     int startSettleMs = 500;

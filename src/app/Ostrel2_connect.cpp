@@ -3,6 +3,7 @@
 // announcing it), the last-connection marker and reconnecting from it, and the user's disconnect.
 #include "Ostrel2.h"
 
+#include "GuiWaits.h"
 #include "openDialog.h"
 #include "config/ConfigurationFormat.h"
 #include "config/manualControllerPanel.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSaveFile>
-#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -287,7 +287,7 @@ VEXADevice* Ostrel2::buildConfiguredDevice(int typeCode, const QString& typeWord
             board = std::make_unique<VEXAKel2Device>(name, typeWord, argument, handle, false);
         board->ClearData();
         board->SendReset();
-        QThread::msleep(static_cast<unsigned long>(resetSettleMs));
+        waitWithoutUserInput(resetSettleMs);
         if (board->deviceKind == ConfigurationFormat::kFirstGeneration)
             board->ApplyConfiguration(common1Global, common1Channels, common1Groups);
         else
@@ -370,8 +370,8 @@ void Ostrel2::disconnectDevice()
             stopOfflineManualAcq();
         else
             stopOfflineAcq();
-        QThread::msleep(500);
-        // The question ran an event loop: the board may have gone meanwhile.
+        waitWithoutUserInput(disconnectSettleMs);
+        // The question and the wait ran an event loop: the board may have gone meanwhile.
         if (!devices.contains(board))
             return;
     }

@@ -63,11 +63,22 @@ void plotPanel::plotData(QVector<QVector<double>> x, QVector<QVector<double>> y,
     updateCursorPositions();
 }
 
-// A graph's points from two vectors; only when the keys are not ascending are they sorted.
+// A graph's points from two vectors; only when the keys are not ascending are they sorted. A frame
+// of ascending keys as long as the graph's data is written over it in place: no allocation, no
+// construction of points, which for large traces costs more than drawing them.
 void plotPanel::setGraphData(int t, const QVector<double>& x, const QVector<double>& y)
 {
     const int points = std::min(x.size(), y.size());
     const bool sorted = std::is_sorted(x.constBegin(), x.constBegin() + points);
+    QSharedPointer<QCPGraphDataContainer> data = graphs[t]->data();
+    if (sorted && points > 0 && data->size() == points) {
+        auto point = data->begin();
+        for (int i = 0; i < points; ++i, ++point) {
+            point->key = x[i];
+            point->value = y[i];
+        }
+        return;
+    }
     if (points == x.size() && points == y.size()) {
         graphs[t]->setData(x, y, sorted);
         return;

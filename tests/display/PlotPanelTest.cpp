@@ -226,6 +226,23 @@ private slots:
         QCOMPARE(values(plot->graphs[1]), (QVector<double>{0, 10, 20}));
     }
 
+    // Each frame replaces the graph's points whole, whether it is as long as the last one (written
+    // over in place), shorter, longer or unsorted.
+    void framesReplaceThePoints()
+    {
+        draw(*plot, frameOf({0, 1, 2}, {5, 6, 7}));
+        draw(*plot, frameOf({10, 11, 12}, {-1, -2, -3}));
+        QCOMPARE(keys(plot->graphs[2]), (QVector<double>{10, 11, 12}));
+        QCOMPARE(values(plot->graphs[2]), (QVector<double>{-1, -2, -3}));
+        draw(*plot, frameOf({3, 1, 2}, {30, 10, 20}));
+        QCOMPARE(keys(plot->graphs[2]), (QVector<double>{1, 2, 3}));
+        QCOMPARE(values(plot->graphs[2]), (QVector<double>{10, 20, 30}));
+        draw(*plot, frameOf({4}, {40}));
+        QCOMPARE(keys(plot->graphs[2]), (QVector<double>{4}));
+        draw(*plot, frameOf({0, 1, 2, 3}, {1, 1, 1, 1}));
+        QCOMPARE(values(plot->graphs[2]), (QVector<double>{1, 1, 1, 1}));
+    }
+
     void axesOfEachPlotType()
     {
         // Waveforms in samples: a tenth of the span per tick, rounded; a rounded step of 0 is
