@@ -48,6 +48,7 @@ SystemSettings::SystemSettings(Ostrel2* mainWindow, QList<VEXADevice*>* devices)
     QMessageBox waitBox(this);
     waitBox.setText(QStringLiteral("<html><B>Reading device settings <br>           ... please wait ...</html>"));
     waitBox.setStandardButtons(QMessageBox::NoButton);
+    waitBox.setWindowModality(Qt::NonModal);  // a note only: it blocks nothing
     waitBox.show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 

@@ -34,8 +34,6 @@ public:
     SystemSettings(Ostrel2* mainWindow, QList<VEXADevice*>* devices);
     ~SystemSettings() override;
 
-    std::unique_ptr<Ui::SystemSettings> ui;
-
 private slots:
     void SModeChanged(QString text);
     void OfflineSModeChanged(QString text);
@@ -46,6 +44,7 @@ private slots:
     void FullMatchingEnable(bool on);
 
 private:
+    std::unique_ptr<Ui::SystemSettings> ui;
     // Construction steps.
     void selectStartModeOfMainWindow();
     void createBoardPanels();

@@ -21,8 +21,6 @@ public:
     boardsListDialog(QWidget* parent, QStringList* names);
     ~boardsListDialog() override;
 
-    std::unique_ptr<Ui::boardsListDialog> ui;
-
 private slots:
     void OkClicked();
     void CancelClicked();
@@ -31,6 +29,7 @@ private slots:
     void BoardSelectedChanged();
 
 private:
+    std::unique_ptr<Ui::boardsListDialog> ui;
     void swapNameWith(int otherRow);
 
     QStringList* names = nullptr;
