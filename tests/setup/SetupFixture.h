@@ -108,7 +108,7 @@ public:
     {
         const int n = window->devices.size();
         const bool second = family.startsWith(QLatin1Char('G'));
-        const QString argument = second ? QStringLiteral("setup-%1").arg(n) : QStringLiteral("setup-%1/usb?link_num=0").arg(n);
+        const QString argument = second ? QStringLiteral("setup-%1").arg(n) : QStringLiteral("setup/usb?link_num=%1").arg(n);
         const QString url = (second ? QStringLiteral("kel2://") : QStringLiteral("kel1://")) + argument;
         QString all = QStringLiteral("Family=") + family;
         if (!settings.isEmpty())
