@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
