@@ -147,6 +147,8 @@ public:
     uint32_t status() const; /* StatusBit bits */
     bool running() const;
     uint64_t lostTriggers() const; /* since the last arm or clear */
+    /* Since the last arm: events stored into the memory, and triggers lost (busy memory, bursts). */
+    void runCounts(uint64_t& produced, uint64_t& dropped) const;
 
     /* 0 and one event; NODRA_TIMEOUT when none came within timeoutMs; NODRA_STOP once the
      * acquisition has ended and every event was delivered; an injected code on demand. */

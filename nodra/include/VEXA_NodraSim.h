@@ -23,6 +23,7 @@ extern "C" {
 /* Node lookups: nodraNodeHandle and nodraListChildren fail on the node and on every node below it,
  * as if the board had no such node. */
 #define NODRA_SIM_LOOKUP  8
+#define NODRA_SIM_BROWSE  16 /* nodraListChildren and nodraNodeInfo on the node itself */
 
 /* Closes every open handle, forgets every board, its state and its faults, and reads the registry
  * again: the built-in boards and the file named by NODRA_SIM_CONFIG. */

@@ -28,6 +28,10 @@ NODRA_API VEXA_Nodra_ErrorCode nodraSimRaiseFlagsAfter(const char* url, uint64_t
 NODRA_API VEXA_Nodra_ErrorCode nodraSimLoseTriggersAfter(const char* url, uint64_t events, uint32_t count);
 /* After N events the acquisition ends by itself (reads answer NODRA_STOP once drained). */
 NODRA_API VEXA_Nodra_ErrorCode nodraSimEndRunAfter(const char* url, uint64_t events);
+/* Since the board's last arm: the events it stored into its memory (each one is readable until
+ * the memory is cleared or the board armed again) and the triggers it lost. Null pointers are
+ * skipped. */
+NODRA_API VEXA_Nodra_ErrorCode nodraSimRunCounts(const char* url, uint64_t* produced, uint64_t* dropped);
 /* Lifts the faults above. */
 NODRA_API VEXA_Nodra_ErrorCode nodraSimClearDataFaults(const char* url);
 

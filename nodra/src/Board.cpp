@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace nodra {
 
@@ -129,6 +130,12 @@ VEXA_Nodra_ErrorCode Board::checkAnswering() const
     return NODRA_OK;
 }
 
+void Board::delayCall() const
+{
+    if (boardTraits.callDelayUs > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(boardTraits.callDelayUs));
+}
+
 VEXA_Nodra_ErrorCode Board::resolve(const Node& base, const std::string& path, const Node*& found) const
 {
     const Node* node = &base;
@@ -182,7 +189,10 @@ VEXA_Nodra_ErrorCode Board::resolveTargets(const Node& base, const std::string& 
 
 VEXA_Nodra_ErrorCode Board::pathFault(const Node& node, FaultOperation operation) const
 {
-    const auto& faults = operation == FaultRead ? readFaults : operation == FaultWrite ? writeFaults : commandFaults;
+    const auto& faults = operation == FaultRead       ? readFaults
+                         : operation == FaultWrite    ? writeFaults
+                         : operation == FaultCommand  ? commandFaults
+                                                      : browseFaults;
     std::lock_guard<std::mutex> lock(valueMutex);
     const auto found = faults.find(text::lower(node.path()));
     if (found == faults.end())
@@ -501,7 +511,7 @@ void Board::setPathFault(const std::string& path, int operations, VEXA_Nodra_Err
     std::lock_guard<std::mutex> lock(valueMutex);
     const std::pair<int, std::map<std::string, VEXA_Nodra_ErrorCode>*> sets[] = {
         { FaultRead, &readFaults }, { FaultWrite, &writeFaults }, { FaultCommand, &commandFaults },
-        { FaultLookup, &lookupFaults }
+        { FaultBrowse, &browseFaults }, { FaultLookup, &lookupFaults }
     };
     for (const auto& set : sets) {
         if ((operations & set.first) == 0)

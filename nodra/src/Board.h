@@ -22,7 +22,7 @@
 namespace nodra {
 
 // Operations a provoked path fault applies to (the NODRA_SIM_* bits of the control header).
-enum FaultOperation : int { FaultRead = 1, FaultWrite = 2, FaultCommand = 4, FaultLookup = 8 };
+enum FaultOperation : int { FaultRead = 1, FaultWrite = 2, FaultCommand = 4, FaultLookup = 8, FaultBrowse = 16 };
 
 class Board : public BoardContext
 {
@@ -39,6 +39,10 @@ public:
     // Library operations on paths relative to a node of this board. Each failure sets the
     // calling thread's last-error text.
     VEXA_Nodra_ErrorCode checkAnswering() const;
+    // Waits the board's configured call delay (CallDelayUs) before a call is served.
+    void delayCall() const;
+    // A provoked fault of listing or naming the node (NODRA_SIM_BROWSE).
+    VEXA_Nodra_ErrorCode browseFault(const Node& node) const { return pathFault(node, FaultBrowse); }
     VEXA_Nodra_ErrorCode resolve(const Node& base, const std::string& path, const Node*& found) const;
     // A provoked lookup fault of the node or of one above it.
     VEXA_Nodra_ErrorCode lookupFault(const Node& node) const;
@@ -126,7 +130,8 @@ private:
 
     mutable std::mutex valueMutex; // values, path faults, call record
     std::mutex commandMutex; // one command at a time
-    std::map<std::string, VEXA_Nodra_ErrorCode> readFaults, writeFaults, commandFaults, lookupFaults; // lower-case paths
+    std::map<std::string, VEXA_Nodra_ErrorCode> readFaults, writeFaults, commandFaults, lookupFaults,
+        browseFaults; // lower-case paths
     std::vector<std::string> calls;
 
     // Mutable: a timed fault falls due inside a read.

@@ -181,6 +181,18 @@ bool applySetting(BoardTraits& traits, const std::string& rawKey, const std::str
         if (!parseInt(value, 0, 600000, n))
             return bad("expected 0 to 600000 ms");
         traits.rebootMs = static_cast<int>(n);
+    } else if (key == "calldelayus") {
+        if (!parseInt(value, 0, 1000000, n))
+            return bad("expected 0 to 1000000 us");
+        traits.callDelayUs = static_cast<int>(n);
+    } else if (key == "extrarootfolders") {
+        if (!parseInt(value, 0, 4096, n))
+            return bad("expected 0 to 4096");
+        traits.extraRootFolders = static_cast<int>(n);
+    } else if (key == "widechoice") {
+        if (!parseInt(value, 0, 1024, n))
+            return bad("expected 0 to 1024");
+        traits.wideChoice = static_cast<int>(n);
     } else if (key == "url" || key.empty()) {
         // The registry reads the address itself.
     } else {

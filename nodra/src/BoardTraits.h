@@ -39,6 +39,11 @@ struct BoardTraits {
     std::vector<std::string> failRead, failWrite, failCommand, failLookup; // full paths, any letter case
     VEXA_Nodra_ErrorCode failCode = NODRA_GENERIC_ERROR;
     int rebootMs = 0; // a reboot leaves the board unanswering this long
+    int callDelayUs = 0; // every call on the board's handles first waits this long
+
+    // Tree shape for the parameter browser.
+    int extraRootFolders = 0; // empty folders added under the root
+    int wideChoice = 0; // allowed values of /par/WideChoice; 0: no such parameter
 
     std::map<std::string, std::string> extra; // other settings (lower-case keys), for the data path
 

@@ -206,6 +206,7 @@ void buildFirstGenerationModel(ModelBuilder& b)
     }
     addCommands(b, b.folder(root, "cmd"));
     addEndpoints(b);
+    addBrowseExtras(b, par);
 }
 
 } // namespace nodra

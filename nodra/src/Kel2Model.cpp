@@ -248,6 +248,7 @@ void buildSecondGenerationModel(ModelBuilder& b)
     }
     addCommands(b, b.folder(root, "cmd"));
     addEndpoints(b);
+    addBrowseExtras(b, par);
 
     // Gains set the gain factors and the volts per count.
     const double fullScale = std::pow(2.0, s.adcBits) - 1;

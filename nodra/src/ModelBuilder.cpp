@@ -15,6 +15,19 @@ void buildBoardModel(Board& board)
         buildSecondGenerationModel(builder);
 }
 
+void addBrowseExtras(ModelBuilder& builder, Node* par)
+{
+    const BoardTraits& s = builder.traits();
+    if (s.wideChoice > 0) {
+        std::vector<std::string> allowed;
+        for (int i = 0; i < s.wideChoice; ++i)
+            allowed.push_back("Choice" + std::to_string(i));
+        builder.parameter(par, "WideChoice", ModelBuilder::choice("A choice of many values", allowed, allowed.front()));
+    }
+    for (int i = 0; i < s.extraRootFolders; ++i)
+        builder.folder(builder.root(), "extra" + std::to_string(i));
+}
+
 Node* ModelBuilder::folder(Node* parent, const std::string& name)
 {
     return target.addNode(parent, name, NodeKind::Folder);

@@ -51,7 +51,10 @@ const ErrorName errorNames[] = {
 VEXA_Nodra_ErrorCode reach(uint64_t handle, HandleTable::Target& target)
 {
     const VEXA_Nodra_ErrorCode found = HandleTable::instance().lookup(handle, target);
-    return found != NODRA_OK ? found : target.board->checkAnswering();
+    if (found != NODRA_OK)
+        return found;
+    target.board->delayCall();
+    return target.board->checkAnswering();
 }
 
 // The node at path below a reachable handle's node.
@@ -163,7 +166,9 @@ int nodraListChildren(uint64_t handle, const char* path, uint64_t* children, int
         return LastError::fail(NODRA_INVALID_PARAM, "the children array is missing or its capacity negative");
     HandleTable::Target target;
     const Node* found = nullptr;
-    const VEXA_Nodra_ErrorCode result = lookUpNode(handle, path, target, found);
+    VEXA_Nodra_ErrorCode result = lookUpNode(handle, path, target, found);
+    if (result == NODRA_OK)
+        result = target.board->browseFault(*found);
     if (result != NODRA_OK)
         return result;
     const auto& list = found->children();
@@ -190,7 +195,9 @@ VEXA_Nodra_ErrorCode nodraNodeInfo(uint64_t node, const char* path, char* name, 
         return missing("the name buffer or the kind pointer");
     HandleTable::Target target;
     const Node* found = nullptr;
-    const VEXA_Nodra_ErrorCode result = reachNode(node, path, target, found);
+    VEXA_Nodra_ErrorCode result = reachNode(node, path, target, found);
+    if (result == NODRA_OK)
+        result = target.board->browseFault(*found);
     if (result != NODRA_OK)
         return result;
     text::copyOut(name, NODRA_NAME_SIZE, found->name());

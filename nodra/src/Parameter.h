@@ -29,7 +29,7 @@ struct ParameterTraits {
     bool alignUp = false; // raised to the next multiple of the increment above the minimum
     bool wrapsSigned32 = false; // "4294967295" is the unsigned text of -1
 
-    // Choices: the canonical spellings, at most 32.
+    // Choices: the canonical spellings (the built-in models use at most 32).
     std::vector<std::string> allowed;
 
     // Masks: bits above this width are dropped.

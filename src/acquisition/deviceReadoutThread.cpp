@@ -3,6 +3,7 @@
 #include "deviceReadoutThread.h"
 
 #include "RawFileHeader.h"
+#include "RunStatistics.h"
 #include "dataSaveThread.h"
 #include "app/Ostrel2.h"
 #include "device/VEXADevice.h"
@@ -22,6 +23,13 @@ deviceReadoutThread::deviceReadoutThread(Ostrel2* mainWindow, VEXADevice* device
     device->AllocEventBuffers(static_cast<quint64>(qMax(0, mainWindow->getMaxReadoutLengthSamples())),
                               VEXADevice::kEventRingSize);
     ready = true;
+    eventByEvent = mainWindow->eventByEventReplay;
+    if (device->offline) {
+        // A board replayed from a file never reaches the library.
+        prepareReplay();
+        connect(this, &QThread::finished, this, &QObject::deleteLater);
+        return;
+    }
     if (mainWindow->saveDataEnabled == 1)
         rawMode = mainWindow->fastRawSave;
     try {
@@ -46,6 +54,9 @@ deviceReadoutThread::~deviceReadoutThread()
 
 void deviceReadoutThread::prepareRawReadout()
 {
+    // Zeroed here, on the GUI thread, before any reader of the run counts: a reader that began
+    // counting is never zeroed by another one starting.
+    runStatistics->reset();
     endpoint = device->rawEndpoint;
     device->AllocRawBuffers();
     rawHeader = dataSaveThread::boardHeader(*device).toBytes();
@@ -68,6 +79,12 @@ void deviceReadoutThread::prepareDecodedReadout()
                     + RawFileHeader::baselineCounts(device->adcBits, device->dcOffsets.value(c));
         }
     }
+    prepareOutputBoard();
+}
+
+// What the decoded output files need of the board.
+void deviceReadoutThread::prepareOutputBoard()
+{
     outputBoard.name = deviceName;
     outputBoard.enabledChannels = enabledChannelMask;
     outputBoard.conversion.channelCount = channelCount;
@@ -95,6 +112,7 @@ void deviceReadoutThread::armReadout()
     running = true;
     stopRequested = false;
     readoutFinished = false;
+    draining = false;
 }
 
 void deviceReadoutThread::stopRun()
@@ -102,6 +120,23 @@ void deviceReadoutThread::stopRun()
     requestStop();
     device->WakeEventProducer();
     device->WakeRawRing();
+    // An event-by-event replay waits for its next request.
+    std::lock_guard<std::mutex> lock(replayMutex);
+    replayCondition.notify_all();
+}
+
+// Once the board has been told to stop (it is disarmed), the reader reads on until the board has
+// given what it holds, or until nothing came for the drain limit. A stop request while the board
+// still runs ends the loop at once: there is no end of the board's data to wait for.
+bool deviceReadoutThread::keepReading()
+{
+    if (!draining && device->armed == 0) {
+        sinceData.start();
+        draining = true;
+    }
+    if (draining)
+        return !sinceData.hasExpired(drainLimitMs);
+    return !stopRequested;
 }
 
 void deviceReadoutThread::requestStop()
@@ -129,6 +164,10 @@ void deviceReadoutThread::run()
     try {
         if (!setupError.isEmpty())
             reportFailure(setupError);
+        else if (device->offline && eventByEvent)
+            replayRawFileByEvent();
+        else if (device->offline)
+            replayRawFile();
         else if (rawMode)
             runRawSave();
         else
@@ -146,7 +185,9 @@ void deviceReadoutThread::run()
         device->FreeRawBuffers();
         rawRingReleased = true;
     }
-    endLoop(false);
+    endLoop(device->offline);
+    if (device->offline)
+        device->SetOfflineStatus(QStringLiteral("Ready"));
     emit StopReadout(deviceName);
 }
 
@@ -163,7 +204,8 @@ void deviceReadoutThread::reportReadFailure(VEXA_Nodra_ErrorCode code, int retry
     // The read is retried until run control stops the reader, but not faster than a read that
     // times out would be.
     std::unique_lock<std::mutex> lock(stateMutex);
-    stopCondition.wait_for(lock, std::chrono::milliseconds(retryAfterMs), [this] { return stopRequested.load(); });
+    stopCondition.wait_for(lock, std::chrono::milliseconds(retryAfterMs),
+                           [this] { return stopRequested.load() && !draining.load(); });
 }
 
 void deviceReadoutThread::markDataFlowing(bool flowing)

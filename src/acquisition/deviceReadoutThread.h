@@ -4,7 +4,15 @@
 // threshold crossing when the board triggers itself with a latency) and writes every event to the
 // decoded output files while Save Data is on. In raw-save mode it reads raw blocks into the
 // board's raw ring of six buffers, which its own raw writer (dataSaveThread) empties into the
-// board's raw file, and counts the events and bytes read.
+// board's raw file, and counts the events and bytes read. For a board replayed from a raw file it
+// decodes the file's events into the event ring instead, continuously or one requested event at a
+// time (deviceReadoutThread_replay.cpp); such a reader never reaches the device library.
+//
+// A stop does not drop what the board still holds: once the board has been told to stop (run
+// control disarms it before it stops the reader), the reader drains it until the library says the
+// run has ended (a decoded read
+// answering NODRA_STOP, a second-generation raw block closed by the end-of-run record, a
+// first-generation raw read timing out), or until no data came for the drain limit.
 //
 // Run control builds it on the GUI thread (the constructor reads everything it needs of the board
 // there), connects its signals, arms it, starts it, and later stops and joins it; the object
@@ -18,10 +26,12 @@
 #include "EventWindowTrim.h"
 #include "OutputFile.h"
 #include "OutputSettings.h"
+#include "RawEventCounter.h"
 
 #include <VEXA_Nodra.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QThread>
 
@@ -32,6 +42,8 @@
 
 class EventBuffer;
 class Ostrel2;
+class RawFileBlockReader;
+class ReplayEventDecoder;
 class RunStatistics;
 class VEXADevice;
 class dataSaveThread;
@@ -45,6 +57,8 @@ public:
     static constexpr int kRawReadTimeoutMs = 50;
     // Longest wait on a full raw ring before the stop request is looked at again.
     static constexpr unsigned long kRawSlotWaitMs = 20;
+    // A draining reader gives up after this long without data.
+    static constexpr int kDrainLimitMs = 2000;
 
     deviceReadoutThread(Ostrel2* mainWindow, VEXADevice* device, int runNumber);
     ~deviceReadoutThread() override;
@@ -58,8 +72,25 @@ public:
     // Tests choose where files go wrong and how soon raw files split; call before start().
     void setOutputFileFactory(OutputFileFactory factory);
     void setRawSplitLimit(qint64 bytes);
+    void setDrainLimitMs(int ms) { drainLimitMs = ms; }
 
     bool isRawMode() const { return rawMode; }
+    bool isEventByEventReplay() const { return eventByEvent; }
+
+    // Event-by-event replay: the GUI thread asks for an event under replayMutex and wakes
+    // replayCondition; the reader waits there for a request it has not handled yet.
+    std::mutex replayMutex;
+    std::condition_variable replayCondition;
+    int requestedEvent = kNoEvent;  // under replayMutex
+    static constexpr int kNoEvent = -1;
+    // Asks for event n (always, or only when it is not the event asked for last); true when asked.
+    bool requestEvent(int n, bool evenIfAskedBefore);
+    // Waits this long at the end of a continuous replay for the builder to take the last events.
+    static constexpr int kReplayDrainMs = 1000;
+    // The code a replay reports an event with that cannot be decoded.
+    static constexpr VEXA_Nodra_ErrorCode kUndecodableEvent = -8;
+    // Waits this long after an event that cannot be decoded before the next read.
+    static constexpr int kUndecodableRetryMs = 300;
     // A loop has ended (the object may still be waiting for its thread to finish).
     bool readoutEnded() const { return readoutFinished; }
 
@@ -71,6 +102,11 @@ signals:
     void StopReadout(QString name);
     void ReadoutError(QString name, VEXA_Nodra_ErrorCode code);
     void GenericError(QString text);
+    // Replay: the event loaded on request (time stamp in ns), a request that cannot be met (with
+    // the event still shown), the channel mask of the replay's first event.
+    void NewEvLoaded(QString name, int event, qulonglong timestampNs);
+    void ErrorLoadingEv(QString name, int event);
+    void LoadChMask(QString name, qulonglong mask);
 
 protected:
     void run() override;
@@ -78,6 +114,7 @@ protected:
 private:
     // Construction, on the GUI thread.
     void prepareDecodedReadout();
+    void prepareOutputBoard();
     void prepareRawReadout();
 
     // Decoded loop (deviceReadoutThread_decoded.cpp).
@@ -90,6 +127,24 @@ private:
     void readRawBlocks(dataSaveThread& saver);
     void inspectRawBlock(dataSaveThread& saver, const quint8* block, quint32 size);
     bool endsRawData(const quint8* block, quint32 size) const;
+    void countRawEvents(const quint8* block, quint32 size);
+
+    // Draining after a stop.
+    bool keepReading();
+    bool drainExpired() const { return sinceData.hasExpired(drainLimitMs); }
+
+    // Replay loops (deviceReadoutThread_replay.cpp).
+    void prepareReplay();
+    bool openReplayFile(RawFileBlockReader& file, qint64& firstEventBytes);
+    void replayRawFile();
+    void replayRawFileByEvent();
+    // Decodes the event at the file's position into the next free slot and publishes it (and
+    // saves it with Save Data on); an undecodable event is reported.
+    enum class ReplayStep { Published, Undecodable, DataEnded, Stopped };
+    ReplayStep replayNextEvent(RawFileBlockReader& file, ReplayEventDecoder& decoder, bool continuous, int& slot);
+    bool waitForReplayRequest(int& request);
+    bool seekToEvent(RawFileBlockReader& file, int request, int current, qint64 eventBytes, qint64 firstEvent);
+    void waitForRingDrained();
 
     // Shared by the loops.
     void requestStop();
@@ -114,7 +169,14 @@ private:
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> readoutFinished{false};
+    std::atomic<bool> draining{false};      // the board was told to stop: read what it holds
+    QElapsedTimer sinceData;                // since the drain began or data last came
+    int drainLimitMs = kDrainLimitMs;
     bool rawMode = false;
+    bool eventByEvent = false;             // event-by-event replay
+    int handledRequest = kNoEvent;         // the last request the replay has dealt with
+    bool channelMaskSent = false;          // LoadChMask of the replay's first event went out
+    quint64 replayedTimestamp = 0;         // time stamp of the event replayed last
     std::mutex stateMutex;                  // guards the changes of the three flags above
     std::condition_variable stopCondition;  // woken by a stop request
 
@@ -132,7 +194,7 @@ private:
 
     // Raw readout.
     QByteArray rawHeader;
-    qint64 eventSize = 1;
+    std::unique_ptr<RawEventCounter> rawEvents;
     std::atomic<bool> rawRingReleased{false};  // read by the destructor on the GUI thread
     qint64 rawSplitLimit = 0;         // 0: the writer's own limit
 

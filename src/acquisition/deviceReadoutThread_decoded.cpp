@@ -14,11 +14,15 @@ void deviceReadoutThread::readDecodedEvents()
     const int ringSize = static_cast<int>(device->eventPool.size());
     int slot = 0;
     while (running) {
-        if (stopRequested || device->armed == 0)
+        if (!keepReading())
             return;
-        // Blocks while the builder has not taken any of the 30 events; a stop request wakes it.
-        if (!device->WaitForFreeEventSlot([this] { return stopRequested.load(); }))
-            return;
+        // Blocks while the builder has not taken any of the 30 events; a stop request wakes it,
+        // and a draining reader looks at its time limit now and then.
+        const bool freeSlot = draining
+            ? device->WaitForFreeEventSlot([this] { return drainExpired(); }, kDecodedReadTimeoutMs)
+            : device->WaitForFreeEventSlot([this] { return stopRequested.load(); });
+        if (!freeSlot)
+            continue;
         EventBuffer& event = *device->eventPool[static_cast<std::size_t>(slot)];
         // The library writes every channel from the start of its array, whatever the last event
         // of this slot left of the references.
@@ -31,11 +35,14 @@ void deviceReadoutThread::readDecodedEvents()
             continue;
         }
         if (result == NODRA_STOP) {
-            // The acquisition has ended; for a board run by its S-IN level that is a failure.
+            // The acquisition has ended and the board has given all it held; for a board run by
+            // its S-IN level an end the program did not ask for is a failure.
+            if (draining)
+                return;
             if (startSource.contains(QLatin1String("SINlevel"), Qt::CaseInsensitive))
                 reportReadFailure(result, kDecodedReadTimeoutMs);
             else
-                requestStop();
+                return;
             continue;
         }
         if (result != NODRA_OK) {
@@ -43,6 +50,7 @@ void deviceReadoutThread::readDecodedEvents()
             continue;
         }
         lastReportedCode = NODRA_OK;
+        sinceData.restart();
         markDataFlowing(true);
         const quint32 pad = static_cast<quint32>(qMax(0, device->recordLengthPad.load()));
         trim.apply(event, pad, takeSoftwareTriggerMark());

@@ -1,5 +1,5 @@
 // The reader's raw loop: raw blocks from the library into the raw ring, emptied by the board's
-// raw writer, with the events and bytes read counted per block.
+// raw writer, with the events, lost events and bytes read counted per block.
 #include "deviceReadoutThread.h"
 
 #include "RunStatistics.h"
@@ -27,17 +27,13 @@ void deviceReadoutThread::runRawSave()
 
 void deviceReadoutThread::readRawBlocks(dataSaveThread& saver)
 {
-    runStatistics->reset();
-    const int board = device->deviceIndex;
     const bool firstGeneration = device->deviceKind == 1;
-    eventSize = 1;
+    rawEvents = std::make_unique<RawEventCounter>(!firstGeneration);
     device->ResetRawRing();
     int slot = -1;
     while (running) {
-        if (stopRequested) {
-            endLoop(true);
-            return;
-        }
+        if (!keepReading())
+            break;
         // A writer that failed has reported it; the run ends without reading further.
         if (saver.failed())
             return;
@@ -49,10 +45,14 @@ void deviceReadoutThread::readRawBlocks(dataSaveThread& saver)
         const VEXA_Nodra_ErrorCode result = nodraReadData(endpoint, kRawReadTimeoutMs, buffer.data(), &size);
         if (result == NODRA_TIMEOUT) {
             markDataFlowing(false);
-            if (firstGeneration && (stopRequested || device->armed == 0))
-                return;
+            // A first-generation stream has no end-of-run record: once stopped, a read that finds
+            // nothing is its end.
+            if (firstGeneration && draining)
+                break;
             continue;
         }
+        if (result == NODRA_STOP && draining)
+            break;
         if (result != NODRA_OK) {
             reportReadFailure(result, kRawReadTimeoutMs);
             continue;
@@ -61,43 +61,45 @@ void deviceReadoutThread::readRawBlocks(dataSaveThread& saver)
         size = qMin<quint32>(size, static_cast<quint32>(buffer.size()));
         if (size == 0)
             continue;
+        sinceData.restart();
         markDataFlowing(true);
         slot = next;
         inspectRawBlock(saver, buffer.data(), size);
         const bool lastBlock = endsRawData(buffer.data(), size);
+        countRawEvents(buffer.data(), size);
         device->PublishRawBlock(slot, size);
-        runStatistics->addReadEvents(board, static_cast<int>(size / eventSize));
-        runStatistics->addReadBytes(board, static_cast<int>(size));
-        runStatistics->addTotalBytes(static_cast<int>(size));
         if (lastBlock)
-            return;
+            break;
     }
+    // A stopped board is disarmed: its run has ended.
+    endLoop(stopRequested);
 }
 
-// A block that opens a run (second generation: the start-of-run record; first generation: an
-// event header) gives the size of the run's events.
+void deviceReadoutThread::countRawEvents(const quint8* block, quint32 size)
+{
+    const int board = device->deviceIndex;
+    const RawEventCounter::Counts counts = rawEvents->scan(block, size);
+    runStatistics->addReadEvents(board, counts.events);
+    runStatistics->addLostEvents(board, counts.lost);
+    runStatistics->addReadBytes(board, static_cast<int>(size));
+    runStatistics->addTotalBytes(static_cast<int>(size));
+}
+
+// A second-generation block that opens the run carries the start-of-run record, which the writer
+// repeats at the start of every continuation file.
 void deviceReadoutThread::inspectRawBlock(dataSaveThread& saver, const quint8* block, quint32 size)
 {
-    if (size < 8 || !device->IsRawEventHeader(qFromBigEndian<quint64>(block)))
+    if (device->deviceKind != 0 || size < StartOfRunRecord::kSize)
         return;
-    if (device->deviceKind == 0) {
-        if (size < StartOfRunRecord::kSize)
-            return;
+    if (device->IsRawEventHeader(qFromBigEndian<quint64>(block)))
         saver.setStartRecord(block);
-        // Word 1 of the record holds the record length in 64-bit words of four samples.
-        const quint64 quarterLength = qFromBigEndian<quint64>(block + 8) & 0x1FFFFFF;
-        eventSize = static_cast<qint64>(quarterLength * static_cast<quint64>(enabledChannels)) * 8 + 24;
-    } else {
-        eventSize = static_cast<qint64>(qFromLittleEndian<quint32>(block) & 0x0FFFFFFF) * 4;
-    }
-    eventSize = qMax<qint64>(eventSize, 1);
 }
 
-// Second generation: the block ends with the end-of-run record. First generation: the board has
-// been disarmed or the reader asked to stop.
+// Second generation: the block ends with the end-of-run record. A first-generation stream ends
+// with the first read that finds nothing after the stop.
 bool deviceReadoutThread::endsRawData(const quint8* block, quint32 size) const
 {
     if (device->deviceKind == 1)
-        return device->armed == 0 || stopRequested;
+        return false;
     return size >= 24 && device->IsRawEventTrailer(qFromBigEndian<quint64>(block + size - 24));
 }

@@ -54,6 +54,10 @@ eventBuildThread::eventBuildThread(Ostrel2* mainWindow, QList<VEXADevice*> board
 
 eventBuildThread::~eventBuildThread()
 {
+    // Pairs with the end of run(): whoever deletes the builder after waiting for its thread sees
+    // everything the loop wrote (the wait itself goes through Qt's own locks, which the thread
+    // sanitizer does not see).
+    runReturned.load(std::memory_order_acquire);
     waitForPlotTaskFromOutside();
 }
 
@@ -212,6 +216,7 @@ void eventBuildThread::run()
         buildEventsFullMatchNoWait();
     detachFromRings();
     closeMergedFiles();
+    runReturned.store(true, std::memory_order_release);
 }
 
 void eventBuildThread::resetLoopState()
@@ -460,10 +465,10 @@ bool eventBuildThread::endCheck()
         if (!boards[b]->poolReleased)
             return false;
     }
-    // Read after the flags: an event a reader published before it finished is still taken (a
-    // disarmed board's events are not taken any more).
+    // Read after the flags: an event a reader published before it finished is still taken, a
+    // stopped board's as well.
     for (int b : runBoards) {
-        if (boards[b]->armed != 0 && boards[b]->FilledEventBuffers() != 0)
+        if (boards[b]->FilledEventBuffers() != 0)
             return false;
     }
     for (int b : runBoards)

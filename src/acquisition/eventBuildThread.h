@@ -12,8 +12,8 @@
 // that take part in the run, connects its signals, sets the trace sources, calls startRun and
 // starts it. The merged files are opened when the thread starts, so a failure always finds the
 // connections made. The builder ends by itself once the reader of every board of the run has
-// finished and every event has been taken (it then releases the boards' event rings), or, in the
-// chained start modes, as soon as it finds a board of the run disarmed.
+// finished and every event has been taken (it then releases the boards' event rings): a stopped
+// board's reader drains the board, and the builder merges all of it.
 //
 // The definitions are split by concern:
 //   eventBuildThread.cpp           construction, slots, trace sources, the fetch step, plot pacing,
@@ -58,7 +58,7 @@ public:
     // A board of the run that delivers nothing is waited for this long (online matching loops).
     static constexpr qint64 kBoardWaitMs = 100;
     // An idle builder sleeps until an event arrives in a ring of the run, or this long at most:
-    // readers that finish, disarmed boards and the end of a board's wait need no event to be seen.
+    // readers that finish and the end of a board's wait need no event to be seen.
     static constexpr int kIdleSleepBoundUs = 1000;
     // A sleeping builder is woken once a ring holds this many events (or by the bound above), so
     // that a reader slower than the builder does not pay a wake for every event.
@@ -137,7 +137,6 @@ private:
         bool anyEvent = false;   // some board has an event to merge
         bool anyWaiting = false; // some board is still waited for
         bool tookEvent = false;  // an event was taken from a ring
-        bool disarmed = false;   // a board of the run was found disarmed
     };
 
     void construct(const QList<VEXADevice*>& runBoardList);
@@ -154,7 +153,6 @@ private:
     Pass visitBoards(bool waitForBoards, GapRule rule);
     bool buildMergedEvent(bool fullMatch);
     void writeMergedEvent(bool fullMatch);
-    void releaseRingsAfterFullMatch();
 
     // Shared steps (eventBuildThread.cpp).
     bool fetchEvent(int b, GapRule rule);
@@ -182,6 +180,7 @@ private:
 
     QList<VEXADevice*> boards;   // copy of the board list at construction
     Ostrel2* mainWindow;
+    std::atomic<bool> runReturned{false};  // set as run() returns
     std::atomic<bool> quitRequested{false};
     std::atomic<bool> running{false};
     int boardCount = 0;

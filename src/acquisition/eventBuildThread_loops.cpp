@@ -23,7 +23,7 @@ void eventBuildThread::buildEventsAsync()
             passNowMs = runClock.elapsed();
             bool delivered = false;
             for (int b : runBoards) {
-                if (boards[b]->armed != 0 && fetchEvent(b, GapRule::Async))
+                if (fetchEvent(b, GapRule::Async))
                     delivered = true;
             }
             if (!delivered) {
@@ -38,7 +38,7 @@ void eventBuildThread::buildEventsAsync()
                 event->eventNumber = eventCount++;
                 for (int b : runBoards) {
                     BoardCursor& cursor = cursors[static_cast<std::size_t>(b)];
-                    if (boards[b]->armed == 0 || !cursor.pending)
+                    if (!cursor.pending)
                         continue;
                     runStatistics->addProcessedEvents(b, 1);
                     event->relativeTimeNs[static_cast<std::size_t>(b)] = 0;
@@ -66,13 +66,11 @@ void eventBuildThread::buildEventsWindowNoWait()
 void eventBuildThread::buildEventsFullMatch()
 {
     buildMatchedEvents(true, true);
-    releaseRingsAfterFullMatch();
 }
 
 void eventBuildThread::buildEventsFullMatchNoWait()
 {
     buildMatchedEvents(true, false);
-    releaseRingsAfterFullMatch();
 }
 
 void eventBuildThread::buildMatchedEvents(bool fullMatch, bool waitForBoards)
@@ -90,8 +88,6 @@ void eventBuildThread::buildMatchedEvents(bool fullMatch, bool waitForBoards)
         }
         while (running) {
             const Pass pass = visitBoards(waitForBoards, rule);
-            if (pass.disarmed && fullMatch)
-                return;
             if (pass.tookEvent)
                 cancelIdleSleep();
             if (!pass.anyEvent) {
@@ -125,12 +121,6 @@ eventBuildThread::Pass eventBuildThread::visitBoards(bool waitForBoards, GapRule
     for (int b : runBoards) {
         VEXADevice* board = boards[b];
         BoardCursor& cursor = cursors[static_cast<std::size_t>(b)];
-        if (board->armed == 0) {
-            quitRequested = true;
-            running = false;
-            pass.disarmed = true;
-            break;
-        }
         if (cursor.pending) {
             pass.anyEvent = true;
             continue;
@@ -236,11 +226,4 @@ void eventBuildThread::writeMergedEvent(bool fullMatch)
         boardTimesNs[static_cast<std::size_t>(b)] = cursors[static_cast<std::size_t>(b)].timeNs;
     if (!mergedFiles->write(*event, boardTimesNs, fullMatch, mainWindow->yUnit))
         reportMergedFileError();
-}
-
-// A reader still waiting on a full ring is let go: nobody takes its events any more.
-void eventBuildThread::releaseRingsAfterFullMatch()
-{
-    for (int b : runBoards)
-        boards[b]->ClearEventRing();
 }

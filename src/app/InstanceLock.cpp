@@ -17,10 +17,16 @@ QString InstanceLock::defaultPath()
 
 bool InstanceLock::acquire()
 {
+    lockProblem.clear();
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (lockFile.tryLock(0))
         return true;
-    return lockFile.error() != QLockFile::LockFailedError;
+    if (lockFile.error() == QLockFile::LockFailedError)
+        return false;
+    lockProblem = QStringLiteral("The lock file %1 cannot be created: a second copy of Ostrel2 started now would "
+                                 "not be kept from deleting this copy's live configuration and log.")
+                      .arg(QDir::toNativeSeparators(path));
+    return true;
 }
 
 QString InstanceLock::holder() const

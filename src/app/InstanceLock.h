@@ -15,6 +15,8 @@ public:
     bool acquire();
     // The holder of the lock after a failed acquire, as "process <pid> on <host>".
     QString holder() const;
+    // Why the lock could not be taken when acquire() let the start go on without it; else empty.
+    QString problem() const { return lockProblem; }
 
     // "Ostrel2.lock" beside the live configuration, in the folder "Ostrel2" of the home folder.
     static QString defaultPath();
@@ -22,4 +24,5 @@ public:
 private:
     QString path;
     QLockFile lockFile;
+    QString lockProblem;
 };

@@ -23,16 +23,6 @@
 #include <QTimer>
 #include <QToolBar>
 
-namespace {
-// A stand-in for a panel whose class comes with a later part of the program.
-QWidget* makePlaceholderPanel(const QString& objectName, QWidget* parent)
-{
-    auto* panel = new QWidget(parent);
-    panel->setObjectName(objectName);
-    return panel;
-}
-} // namespace
-
 Ostrel2::Ostrel2(QWidget* parent)
     : QMainWindow(parent)
 {
@@ -143,14 +133,14 @@ void Ostrel2::createStatusBar()
 
 void Ostrel2::createPanels()
 {
-    manualControllerPane = makePlaceholderPanel(QStringLiteral("manualControllerPanel"), this);
-    deviceManagerPane = makePlaceholderPanel(QStringLiteral("deviceManagerPanel"), this);
+    createParameterAccessPanels();
     controlPane = new controlPanel(this);
     logPane = new logPanel(this);
     plotPane = new plotPanel(this, kPlotTraces);
     statisticsPane = new statisticsPanel(this);
     connect(plotPane, &plotPanel::tracesChanged, this, &Ostrel2::tracesChanged);
     connect(plotPane, &plotPanel::NewCursorPositions, this, &Ostrel2::showCursorsPositions);
+    connect(plotPane, &plotPanel::NewEventToLoad, this, &Ostrel2::LoadNewEvent);
     publishPlotView();
 }
 
@@ -237,13 +227,14 @@ void Ostrel2::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The run (or replay) ends, and its threads with it, before the user is asked anything more.
+    shutDownRun();
     if (openDeviceCount > 0) {
         const auto save = QMessageBox::question(this, QStringLiteral("Ostrel2"),
                                                 QStringLiteral("Do you want to save current configuration?\n"),
                                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (save == QMessageBox::Yes)
             saveConfigFile(true);
-        shutDownRun();
         disconnectAllDevices();
     }
     event->accept();

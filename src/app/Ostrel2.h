@@ -14,6 +14,7 @@
 //   Ostrel2_health.cpp   health check of the boards, reset, reboot, refresh of board-dependent controls
 //   Ostrel2_info.cpp     board information and error windows
 //   Ostrel2_configure.cpp  Configure entries, setup dialog, settings check, start mode from the boards
+//   Ostrel2_devicetree.cpp  the Device Manager's trees and the manual controller
 //   Ostrel2_pending.cpp  entry points whose work is not built yet: each says so in the log
 // Connecting boards, run control, plot control, configuration load and save, the device tree and the
 // manual controller add files of their own (Ostrel2_devices.cpp, Ostrel2_run.cpp, Ostrel2_plot.cpp,
@@ -26,6 +27,8 @@
 #include "config/LiveConfiguration.h"
 #include "config/ParameterChangeService.h"
 #include "config/SettingsJournal.h"
+#include "config/deviceManagerPanel.h"
+#include "config/manualControllerPanel.h"
 #include "device/VEXADevice.h"
 #include "display/PlotViewState.h"
 #include "display/plotPanel.h"
@@ -57,12 +60,14 @@ class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
 class QTimer;
 class QToolBar;
 
+class DeviceTreeLoader;
 class VEXADockWidget;
 class deviceReadoutThread;
 class eventBuildThread;
@@ -118,9 +123,9 @@ public:
     mutable QMutex outputMutex;
 
     // The panels. Those whose classes come later are plain placeholder widgets until then.
-    QWidget* manualControllerPane = nullptr;
+    manualControllerPanel* manualControllerPane = nullptr;
     controlPanel* controlPane = nullptr;
-    QWidget* deviceManagerPane = nullptr;
+    deviceManagerPanel* deviceManagerPane = nullptr;
     logPanel* logPane = nullptr;
     plotPanel* plotPane = nullptr;
     statisticsPanel* statisticsPane = nullptr;
@@ -128,7 +133,8 @@ public:
     PlotViewState plotView;                     // what the plot-data task reads of the plot and boards
     RunStatistics runStatistics{RunStatistics::kDefaultBoards};  // the run's counters
 
-    QFuture<bool> treeLoadFuture;
+    DeviceTreeLoader* deviceTreeLoader = nullptr; // holds the future of the board being read
+    QMessageBox* treeWaitBox = nullptr;           // up while the trees load
     bool configChanged = false;                 // live configuration changed since last saved
     QString liveConfigPath;
     std::unique_ptr<LiveConfiguration> liveConfig;      // the live configuration (INI file)
@@ -291,6 +297,11 @@ public:
     qint64 reconnectLastDevice();
     void checkNewDeviceConnection();
     void requestTreeLoadAbort();
+    // Device Manager (Ostrel2_devicetree.cpp): reads every connected board's tree into the dock
+    // while a wait box is up; the health check rests meanwhile.
+    void loadDeviceTrees();
+    void createParameterAccessPanels();
+    void forgetDeviceInManagers(VEXADevice* device);
     void setActiveDevice(VEXADevice* board);
     void writeDeviceConfigGroups(int kind);
     // The device URL of a connection type code and argument; empty for an unknown code.
@@ -340,6 +351,15 @@ public:
     // Reloads the controls that depend on the boards' settings (after a reset or a configuration dialog).
     void refreshDeviceControls();
 
+    // Replay of raw files (Ostrel2_replay.cpp). Opens the files in order as virtual boards and
+    // sets the window up for replay; a refused file ends the list (the boards opened stay).
+    void loadRawFiles(const QStringList& paths);
+    // 0 opened, -1 refused (a "File error" box says why).
+    int openRawFileAsVirtualDevice(QString path, int index);
+    void startOfflineThreads();
+    // Wait after a replay stop for the readers' reports (tests shorten it).
+    int replayStopSettleMs = 400;
+
     // Plot control (Ostrel2_plot.cpp): the axes of the plot type and units, the threshold display.
     void updatePlotAxes();
     void updateWaveformYAxis();
@@ -351,6 +371,8 @@ public slots:
     void manualToggle();
     void statsToggle();
     void browseToggle();
+    // Shows a tree node in the manual controller and the controller's dock.
+    void showManualController(std::uint64_t handle, const QString& rootName, const QString& Qry, bool f);
     void logCloseEvent(QCloseEvent* event);
     void browseCloseEvent(QCloseEvent* event);
     void manualControllerCloseEvent(QCloseEvent* event);
@@ -423,6 +445,9 @@ public slots:
     void ReadoutError(QString dev, VEXA_Nodra_ErrorCode err);
     void ReadoutError1(QString text);
     void LoadRawFromFile();
+    void LoadNewEvent(QString dev, int ev);
+    void NewEvLoadedOK(QString name, int ev, qulonglong t);
+    void NewEvLoadError(QString name, int ev);
     void saveOutput();
     void openOutputSettings();
     // Follows the run controls: running (a run or a replay) holds Save Data, stopped frees it.
@@ -469,6 +494,7 @@ private:
     bool openHandle(const QString& url, const QString& typeWord, const QString& argument, quint64& handle);
     bool acceptFirmware(quint64 handle, QString& fwType);
     bool nameBoard(quint64 handle, const QString& url, const QString& given, QString& name);
+    bool refuseConnectedBoard(quint64 handle, int typeCode, const QString& url);
     VEXADevice* buildConfiguredDevice(int typeCode, const QString& typeWord, const QString& argument,
                                       const QString& name, quint64 handle, const QString& fwType);
     void listDevice(VEXADevice* board);
@@ -567,7 +593,21 @@ private:
     // Every reader of the run until it is joined, also one whose board has left the list.
     QList<QPointer<deviceReadoutThread>> runReaders;
 
+    // Boards whose reads failed in the current or last run: shown as failed until their next run.
+    QList<const VEXADevice*> failedBoards;
+    void showBoardFailed(const QString& name);
+    bool boardFailed(const VEXADevice* board) const { return failedBoards.contains(board); }
+
+    // Steps of the replay (Ostrel2_replay.cpp).
+    QString virtualDeviceName(const QString& serial, int deviceKind, bool& repeated) const;
+    void enterReplayState();
+    QList<deviceReadoutThread*> replayReaders(const QString& target);
+    void finishReplayStop();
+    // "Load Raw Data" waits for the end of a replay: the plot task reads the board list.
+    void allowRawLoadAfterReplay();
+
     QStringList configurationProblems; // reported before the log existed; logged once it does
+    void warnOfConfigurationInMemory(const QString& message);
 
     // Output (Ostrel2_output.cpp, Ostrel2_runoptions.cpp).
     bool saveDataHolding = false;    // a run or replay in progress holds Save Data as it stands

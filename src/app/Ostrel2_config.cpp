@@ -6,6 +6,8 @@
 #include "config/DefaultParameters.h"
 #include "logPanel.h"
 
+#include <QMessageBox>
+
 void Ostrel2::createLiveConfiguration()
 {
     liveConfig = std::make_unique<LiveConfiguration>(
@@ -23,15 +25,26 @@ void Ostrel2::createParameterChangeService()
         [this]() { return scriptRecording ? scriptRecorder.get() : nullptr; });
     for (const QString& problem : qAsConst(configurationProblems))
         logMessage(problem, false);
+    if (!configurationProblems.isEmpty())
+        warnOfConfigurationInMemory(configurationProblems.last());
     configurationProblems.clear();
 }
 
 void Ostrel2::reportConfigurationProblem(const QString& message)
 {
-    if (logPane)
+    if (logPane) {
         logMessage(message, false);
-    else
+        warnOfConfigurationInMemory(message);
+    } else {
         configurationProblems.append(message);
+    }
+}
+
+// A configuration that no file holds any more is lost at exit unless the user saves it.
+void Ostrel2::warnOfConfigurationInMemory(const QString& message)
+{
+    if (liveConfig && liveConfig->inMemoryOnly())
+        QMessageBox::warning(this, QStringLiteral("Configuration"), message);
 }
 
 void Ostrel2::fillDefaultParameters()

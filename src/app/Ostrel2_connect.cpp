@@ -5,6 +5,7 @@
 
 #include "openDialog.h"
 #include "config/ConfigurationFormat.h"
+#include "config/manualControllerPanel.h"
 #include "device/NodraCall.h"
 #include "device/VEXAKel1Device.h"
 #include "device/VEXAKel2Device.h"
@@ -126,7 +127,8 @@ qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool re
 
     QString fwType;
     QString boardName;
-    if (!acceptFirmware(handle, fwType) || !nameBoard(handle, url, name, boardName)) {
+    if (!acceptFirmware(handle, fwType) || !nameBoard(handle, url, name, boardName)
+        || refuseConnectedBoard(handle, typeCode, url)) {
         closeHandle(handle);
         return kNoDevice;
     }
@@ -169,6 +171,7 @@ qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool re
     if (nextDeviceKeyIndex == 1)
         enterWorkingState();
     addConfigureEntry(boardName);
+    manualControllerPane->addDevice(boardName, handle);
     logMessage(QStringLiteral("Connection with ") + boardName + QStringLiteral(" via:") + typeWord + QStringLiteral(" :")
                    + argument,
                true);
@@ -241,6 +244,33 @@ bool Ostrel2::nameBoard(quint64 handle, const QString& url, const QString& given
     if (!findDevice(name))
         return true;
     QMessageBox::critical(this, kOpenDeviceTitle, duplicateNameText(name));
+    return false;
+}
+
+// A board is one board whatever address reaches it (another spelling, a host name for its IP
+// address, another name given): the same generation, model and serial number as a connected board
+// is refused, naming the connected entry. A board whose identity cannot be read is not refused here.
+bool Ostrel2::refuseConnectedBoard(quint64 handle, int typeCode, const QString& url)
+{
+    QString model;
+    QString serial;
+    if (NodraCall::getValue(handle, QStringLiteral("/par/ModelName"), model) != NODRA_OK
+        || NodraCall::getValue(handle, QStringLiteral("/par/SerialNum"), serial) != NODRA_OK || serial.isEmpty())
+        return false;
+    const int kind = typeCode >= kFirstGenerationCodes ? 1 : 0;
+    for (VEXADevice* board : qAsConst(devices)) {
+        if (board->offline || board->deviceKind != kind || board->serialNumber.trimmed() != serial.trimmed())
+            continue;
+        QString connectedModel;
+        if (NodraCall::getValue(board->handle, QStringLiteral("/par/ModelName"), connectedModel) != NODRA_OK
+            || connectedModel.trimmed() != model.trimmed())
+            continue;
+        const QString text = QStringLiteral("The device at ") + url + QStringLiteral(" is already connected as ")
+                             + board->name + QStringLiteral("\n");
+        logMessage(text, false);
+        QMessageBox::critical(this, kOpenDeviceTitle, text);
+        return true;
+    }
     return false;
 }
 

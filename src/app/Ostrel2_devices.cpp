@@ -7,6 +7,7 @@
 #include "VEXADockWidget.h"
 #include "VEXAQAction.h"
 #include "config/ConfigurationFormat.h"
+#include "config/manualControllerPanel.h"
 #include "display/plotPanel.h"
 #include "display/statisticsPanel.h"
 
@@ -70,11 +71,13 @@ void Ostrel2::UpdateAfterDisconnection(VEXADevice* device)
 
     const int i = devices.indexOf(device);
     devices.removeAt(i);
+    failedBoards.removeAll(device);
     if (i < readoutThreads.size())
         readoutThreads.removeAt(i);
     for (int k = 0; k < devices.size(); ++k)
         devices[k]->deviceIndex = k;
     updateDeviceLists(0, device);
+    forgetDeviceInManagers(device);
 
     if (openDeviceCount < 2)
         applyStartMode(QStringLiteral("SW_ASYNC"));
@@ -192,6 +195,7 @@ void Ostrel2::enterEmptyState()
     plotPane->setEnabled(false);
     activeDevice = nullptr;
     activeDeviceName.clear();
+    offlineMode = false;
     resetButton->setEnabled(false);
     setCommandsEnabled({loadRawAction, loadConfigAction, connectAction, connectMenuAction}, true);
 }

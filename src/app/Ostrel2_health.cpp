@@ -10,7 +10,7 @@
 // let no user input through, and each board is looked up again after a wait.
 #include "Ostrel2.h"
 
-#include "EventLoopWait.h"
+#include "GuiWaits.h"
 #include "infoPanel.h"
 #include "acquisition/eventBuildThread.h"
 #include "config/ConfigurationFormat.h"

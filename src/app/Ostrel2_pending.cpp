@@ -14,27 +14,6 @@ void Ostrel2::notAvailableYet(const QString& what)
     logMessage(what + QStringLiteral(" is not available yet"), false);
 }
 
-void Ostrel2::browseToggle()
-{
-    deviceManagerToggleAction->setChecked(false);
-    notAvailableYet(QStringLiteral("The Device Manager"));
-}
-
-void Ostrel2::stopOfflineAcq()
-{
-    notAvailableYet(QStringLiteral("Stopping a replay"));
-}
-
-void Ostrel2::stopOfflineManualAcq()
-{
-    notAvailableYet(QStringLiteral("Stopping a replay"));
-}
-
-void Ostrel2::LoadRawFromFile()
-{
-    notAvailableYet(QStringLiteral("Loading raw data"));
-}
-
 void Ostrel2::load()
 {
     notAvailableYet(QStringLiteral("Loading a configuration"));
@@ -91,14 +70,4 @@ void Ostrel2::saveAsSettings()
 {
     recordSettingsAction->setChecked(false);
     notAvailableYet(QStringLiteral("Recording a settings file"));
-}
-
-void Ostrel2::startOfflineAcq()
-{
-    notAvailableYet(QStringLiteral("Starting a replay"));
-}
-
-void Ostrel2::startOfflineManualAcq()
-{
-    notAvailableYet(QStringLiteral("Starting a replay"));
 }

@@ -59,10 +59,15 @@ QColor Ostrel2::getTraceColor(int n) const
 
 void Ostrel2::showDeviceInPlot(int op, VEXADevice* device)
 {
-    // The event data and the plot period belong to replayed files.
-    if (op != 1 || !device->offline)
+    // The event data and the plot period belong to replayed files: a real board ends them, and
+    // a replayed board takes its own block away, the last one the whole view.
+    if (op == 1 && !device->offline)
         plotPane->showEventDataTab(false);
     if (op != 1) {
+        if (device->offline)
+            plotPane->removeEventDataDevice(device->name);
+        if (devices.isEmpty())
+            plotPane->showEventDataTab(false);
         plotPane->updateDeviceList(0, device->name, {});
         plotPane->ClearPlot();
         publishPlotView();

@@ -9,7 +9,7 @@
 // failure reports stops the run once and shows one box.
 #include "Ostrel2.h"
 
-#include "EventLoopWait.h"
+#include "GuiWaits.h"
 #include "logPanel.h"
 #include "acquisition/deviceReadoutThread.h"
 #include "acquisition/eventBuildThread.h"
@@ -36,16 +36,6 @@ const QString kAll = QStringLiteral("ALL");
 constexpr int kStatusPeriodMs = 1000;
 constexpr int kRawNoticeSteps = 50;
 constexpr int kRawNoticeProgressStep = 5;
-
-// Shows the wait cursor for as long as it lives.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 bool rawSaveMode(const Ostrel2& window)
 {
@@ -204,36 +194,61 @@ void startEveryBoard(Ostrel2& window, StartRecord& record)
     }
 }
 
-// Stops (or else disarms) one board; a library failure is logged and the caller goes on with the
-// next board, so that one board that cannot be reached leaves no other board acquiring.
-void stopBoard(Ostrel2& window, VEXADevice* board, bool stop)
+// Stops (or else disarms) one board and leaves the events in its memory to its reader, which
+// drains them. A library failure is logged and the board counts as stopped (it is no longer
+// armed); the caller goes on with the next board, so that one board that cannot be reached leaves
+// no other board acquiring. True when the command went through.
+bool stopBoard(Ostrel2& window, VEXADevice* board, bool stop)
 {
     try {
         if (stop) {
-            board->StopAcquisition();
+            board->StopKeepingData();
             logCommand(window, board, QStringLiteral("SwStopAcquisition"));
         } else {
-            board->DisarmAcquisition();
+            board->DisarmKeepingData();
             logCommand(window, board, QStringLiteral("DisArmAcquisition"));
         }
+        return true;
     } catch (const VEXANodraException& error) {
         window.logMessage(error.fullText, false);
+        board->armed = 0;
+        return false;
     }
 }
 
-void stopEveryBoard(Ostrel2& window)
+// The boards whose stop command went through.
+QList<VEXADevice*> stopEveryBoard(Ostrel2& window)
 {
+    QList<VEXADevice*> stopped;
     const StopSequence sequence = stopSequenceOf(window.globalStartMode);
     for (VEXADevice* board : qAsConst(window.devices)) {
         const bool stop = sequence == StopSequence::StopEveryBoard
                           || (sequence == StopSequence::DisarmFollowersStopMasters && board->chainIndex == 0);
-        stopBoard(window, board, stop);
+        if (stopBoard(window, board, stop))
+            stopped << board;
+    }
+    return stopped;
+}
+
+// Once their readers have drained them, the stopped boards' memories are cleared, as a stop
+// without a reader clears them at once.
+void clearDrainedBoards(Ostrel2& window, const QList<VEXADevice*>& boards)
+{
+    for (VEXADevice* board : boards) {
+        if (!window.devices.contains(board))
+            continue;
+        try {
+            board->ClearData();
+            board->ClearData();
+        } catch (const VEXANodraException& error) {
+            window.logMessage(error.fullText, false);
+        }
     }
 }
 
 // Takes back what a failed start commanded: inhibits are lifted, started boards stopped and armed
-// boards disarmed.
-void takeBackBoardCommands(Ostrel2& window, const StartRecord& record)
+// boards disarmed. Returns the boards whose stop went through, to be cleared once no reader runs.
+QList<VEXADevice*> takeBackBoardCommands(Ostrel2& window, const StartRecord& record)
 {
     for (VEXAKel1Device* board : record.inhibited) {
         try {
@@ -242,10 +257,16 @@ void takeBackBoardCommands(Ostrel2& window, const StartRecord& record)
             window.logMessage(error.fullText, false);
         }
     }
-    for (VEXADevice* board : record.started)
-        stopBoard(window, board, true);
-    for (VEXADevice* board : record.armed)
-        stopBoard(window, board, false);
+    QList<VEXADevice*> stopped;
+    for (VEXADevice* board : record.started) {
+        if (stopBoard(window, board, true))
+            stopped << board;
+    }
+    for (VEXADevice* board : record.armed) {
+        if (stopBoard(window, board, false) && !stopped.contains(board))
+            stopped << board;
+    }
+    return stopped;
 }
 
 // ---- Other steps of the start -------------------------------------------------------------------
@@ -270,7 +291,7 @@ void saveLastDeviceConfiguration(Ostrel2& window, const VEXADevice* board)
     const QString folder = QDir::homePath() + QStringLiteral("/Ostrel2");
     const QString path = folder + QStringLiteral("/OT2_") + board->serialNumber + QStringLiteral(".oconf");
     QDir().mkpath(folder);
-    QFile::remove(path);
+    // The copy replaces the earlier file only once it is complete.
     QString error;
     if (!window.liveConfig->copyTo(path, &error))
         window.logMessage(QStringLiteral("Cannot save the last configuration of ") + board->name + QStringLiteral(": ")
@@ -392,6 +413,8 @@ void Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& 
     if (!raw)
         createRunBuilder(boards);
 
+    for (const VEXADevice* board : boards)
+        failedBoards.removeAll(board);
     StartRecord record;
     QList<deviceReadoutThread*> readers;
     try {
@@ -414,8 +437,9 @@ void Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& 
             startBoard(*this, boards.first(), record);
         }
     } catch (const VEXANodraException& error) {
-        takeBackBoardCommands(*this, record);
+        const QList<VEXADevice*> stopped = takeBackBoardCommands(*this, record);
         abandonStart();
+        clearDrainedBoards(*this, stopped);
         // A raw-save board was marked armed for its reader without a command to the board.
         for (VEXADevice* board : boards) {
             if (raw && !record.commanded(board))
@@ -571,6 +595,11 @@ void Ostrel2::stopAcquisition()
         stopAfterStart = true;
         return;
     }
+    // A replay commands no board: every stop of it (a failure, a disconnection) is the replay stop.
+    if (offlineMode) {
+        stopOfflineAcq();
+        return;
+    }
     controlPane->syncRunButtons(0);
     lockRunCommands(false);
     if (!runInProgress() && !anyBoardArmed()) {
@@ -582,15 +611,19 @@ void Ostrel2::stopAcquisition()
     recordSwOption(QStringLiteral("STOP_ACQ"),
                    target + QLatin1Char(' ') + QString::number(runTimer.isValid() ? runTimer.elapsed() : 0));
     if (target == kAll) {
-        stopEveryBoard(*this);
+        const QList<VEXADevice*> stopped = stopEveryBoard(*this);
         joinReaders(liveRunReaders());
+        clearDrainedBoards(*this, stopped);
     } else if (activeDevice) {
-        stopBoard(*this, activeDevice, true);
+        VEXADevice* board = activeDevice;
+        const bool stopped = stopBoard(*this, board, true);
         // Readers of boards taken out of the list during the run go with the active board's.
         QList<deviceReadoutThread*> readers = orphanedReaders();
-        if (deviceReadoutThread* reader = readoutThreads.value(devices.indexOf(activeDevice)))
+        if (deviceReadoutThread* reader = readoutThreads.value(devices.indexOf(board)))
             readers << reader;
         joinReaders(readers);
+        if (stopped)
+            clearDrainedBoards(*this, {board});
     }
     updateStatusLabel();
     if (!anyBoardArmed())
@@ -667,8 +700,9 @@ void Ostrel2::releaseRetiredDevices()
 
 void Ostrel2::shutDownRun()
 {
+    QList<VEXADevice*> stopped;
     if (runInProgress())
-        stopEveryBoard(*this);
+        stopped = stopEveryBoard(*this);
     // The window goes: the readers are deleted here, not by a main loop that may not run again.
     const QList<deviceReadoutThread*> readers = liveRunReaders();
     for (deviceReadoutThread* reader : readers)
@@ -684,6 +718,7 @@ void Ostrel2::shutDownRun()
         delete buildThread;
         buildThread = nullptr;
     }
+    clearDrainedBoards(*this, stopped);
     statusTimer->stop();
     retiredDevices.clear();
 }
@@ -700,7 +735,7 @@ void Ostrel2::BuildThreadFinished()
     statusTimer->stop();
     updateStatistics();
     if (statsVisible)
-        statisticsPane->showStats();
+        statisticsPane->showFinalStats();
     if (offlineMode && controlPane->currentDevice() == kAll) {
         controlPane->syncRunButtons(0);
         joinReaders(liveRunReaders());
@@ -712,7 +747,9 @@ void Ostrel2::BuildThreadFinished()
 
 void Ostrel2::ReaderThreadFinished(QString dev)
 {
-    logMessage(QStringLiteral("Readout stopped for ") + dev, true);
+    const bool failed = std::any_of(devices.cbegin(), devices.cend(),
+                                    [&](const VEXADevice* b) { return b->name == dev && boardFailed(b); });
+    logMessage(QStringLiteral("Readout stopped for ") + dev, !failed);
     if (offlineMode && controlPane->currentDevice() == dev)
         controlPane->syncRunButtons(0);
     bool unexpected = false;
@@ -742,7 +779,7 @@ void Ostrel2::ReaderThreadFinished(QString dev)
         statusTimer->stop();
         updateStatistics();
         if (statsVisible)
-            statisticsPane->showStats();
+            statisticsPane->showFinalStats();
     }
     releaseRetiredDevices();
 }
@@ -751,8 +788,10 @@ void Ostrel2::ReadoutError(QString dev, VEXA_Nodra_ErrorCode err)
 {
     const QString text = tr("ReadData error from device ") + dev + tr(" :error %1").arg(static_cast<int>(err));
     logMessage(text, false);
-    if (!reportFromStoppedWorker())
-        reportRunProblem({true, tr("Readout error"), text});
+    if (reportFromStoppedWorker())
+        return;
+    showBoardFailed(dev);
+    reportRunProblem({true, tr("Readout error"), text});
 }
 
 void Ostrel2::ReadoutError1(QString text)

@@ -1,6 +1,6 @@
 // Ostrel2: the run status. The 1000 ms refresh during a run, each board's acquisition status, and
 // the status bar's state label with the run buttons and the "&Configuration" menu that follow the
-// active board's status.
+// active board's status. A board whose reads failed shows "Failed" instead of what it last said.
 #include "Ostrel2.h"
 
 #include "acquisition/deviceReadoutThread.h"
@@ -8,6 +8,12 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+
+namespace {
+const QString kFailedStatus = QStringLiteral("Failed");
+const QString kErrorsStyle = QStringLiteral("border-radius:6px; font: bold; color: black; background-color: red");
+} // namespace
 
 void Ostrel2::UpdateStatsAndStatus()
 {
@@ -20,6 +26,10 @@ void Ostrel2::updateStatistics()
 {
     for (int i = 0; i < devices.size(); ++i) {
         VEXADevice* board = devices[i];
+        if (boardFailed(board)) {
+            statisticsPane->showDevStatus(i, kFailedStatus);
+            continue;
+        }
         if (board->errorState)
             continue;
         try {
@@ -41,6 +51,10 @@ void Ostrel2::updateStatusLabel()
     VEXADevice* board = activeDevice;
     if (!board)
         return;
+    if (boardFailed(board)) {
+        stateLabel->setText(kFailedStatus);
+        return;
+    }
     QString status;
     try {
         status = board->GetAcquisitionStatus();
@@ -72,4 +86,22 @@ bool Ostrel2::readerRunning(const VEXADevice* board) const
     const int i = devices.indexOf(const_cast<VEXADevice*>(board));
     const deviceReadoutThread* reader = readoutThreads.value(i);
     return reader && !reader->readoutEnded();
+}
+
+// The board's row, the status bar (when it is the active board) and the errors indicator show the
+// failure until the board's next run.
+void Ostrel2::showBoardFailed(const QString& name)
+{
+    for (int i = 0; i < devices.size(); ++i) {
+        VEXADevice* board = devices[i];
+        if (board->name != name)
+            continue;
+        if (!boardFailed(board))
+            failedBoards << board;
+        statisticsPane->showDevStatus(i, kFailedStatus);
+        if (board == activeDevice)
+            stateLabel->setText(kFailedStatus);
+        errorsButton->setText(QStringLiteral(" Errors "));
+        errorsButton->setStyleSheet(kErrorsStyle);
+    }
 }

@@ -56,6 +56,8 @@ int ProgramStart::run(QApplication& app)
     }
     const QString path = argumentPath(QApplication::arguments());
     Ostrel2 window;
+    if (!lock.problem().isEmpty())
+        window.logMessage(lock.problem(), false);
     openArgumentFile(window, path);
     window.show();
     return app.exec();

@@ -27,12 +27,14 @@ logPanel::logPanel(QWidget* parent)
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(folder);
     logFile.setFileName(logFilePath());
-    // Without a file the view still works; the file lines are then lost silently.
+    clock.start();
+    // Without a file the view still works, and says so.
     if (logFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         logStream.setDevice(&logFile);
         logStream.setCodec(QTextCodec::codecForLocale());
+    } else {
+        reportFileProblem(QStringLiteral("cannot be created"));
     }
-    clock.start();
 }
 
 logPanel::~logPanel()
@@ -102,4 +104,18 @@ void logPanel::appendFileLine(const QString& line)
         return;
     logStream << line << QStringLiteral("\r\n");
     logStream.flush();
+    if (logStream.status() != QTextStream::Ok || !logFile.flush() || logFile.error() != QFileDevice::NoError) {
+        reportFileProblem(QStringLiteral("cannot be written"));
+        logStream.setDevice(nullptr);
+        logFile.close();
+    }
+}
+
+void logPanel::reportFileProblem(const QString& what)
+{
+    const QString text = QStringLiteral("The log file ") + QDir::toNativeSeparators(logFile.fileName())
+                         + QLatin1Char(' ') + what + QStringLiteral(" (") + logFile.errorString()
+                         + QStringLiteral("): the log is kept in this view only.");
+    appendViewLine(QStringLiteral("<HTML><b>") + text.toHtmlEscaped() + QStringLiteral("  [") + mark(false)
+                   + QStringLiteral("]</HTML>"));
 }

@@ -40,6 +40,8 @@ public:
 private:
     void appendViewLine(const QString& html);
     void appendFileLine(const QString& line);
+    // Shown once in the view: from then on the lines reach the view only.
+    void reportFileProblem(const QString& what);
 
     std::unique_ptr<Ui::logPanel> ui;
     QFile logFile;

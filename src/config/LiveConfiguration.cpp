@@ -52,12 +52,26 @@ LiveConfiguration::LiveConfiguration(const QString& path, ProblemSink onProblem)
     QString problem;
     if (openFresh(path, {}, &problem))
         return;
-    openFallback({});
-    report(QStringLiteral("The live configuration file %1 cannot be used (%2). A fresh file was started at %3.")
-               .arg(QDir::toNativeSeparators(path), problem, QDir::toNativeSeparators(filePath)));
+    QString fallbackProblem;
+    if (openFallback({}, &fallbackProblem))
+        report(QStringLiteral("The live configuration file %1 cannot be used (%2). A fresh file was started at %3.")
+                   .arg(QDir::toNativeSeparators(path), problem, QDir::toNativeSeparators(filePath)));
+    else {
+        reportedMemoryOnly = true;
+        report(QStringLiteral("The live configuration file %1 cannot be used (%2), nor a fresh file at %3 (%4): the "
+                              "configuration is kept in memory only. Save it with Save As to keep it.")
+                   .arg(QDir::toNativeSeparators(path), problem, QDir::toNativeSeparators(filePath), fallbackProblem));
+    }
 }
 
-LiveConfiguration::~LiveConfiguration() = default; // the settings object writes pending changes
+LiveConfiguration::~LiveConfiguration()
+{
+    // The settings object writes pending changes first; a fallback file is only a stand-in for
+    // the live file and goes with the program.
+    store.reset();
+    for (const QString& fallback : qAsConst(fallbackFiles))
+        QFile::remove(fallback);
+}
 
 QString LiveConfiguration::path() const
 {
@@ -136,6 +150,9 @@ bool LiveConfiguration::copyTo(const QString& target, QString* error)
 {
     QString problem;
     const QByteArray bytes = contents(&problem);
+    // A live file that could not be written holds nothing: its copy would replace a complete one.
+    if (problem.isEmpty() && bytes.isEmpty() && !store->allKeys().isEmpty())
+        problem = QStringLiteral("%1 holds no configuration").arg(QDir::toNativeSeparators(filePath));
     if (problem.isEmpty())
         writeWhole(target, bytes, &problem);
     if (error)
@@ -222,6 +239,9 @@ bool LiveConfiguration::openFresh(const QString& path, const Entries& values, QS
     store->sync();
     if (store->status() != QSettings::NoError) {
         *problem = QStringLiteral("the file cannot be written");
+        // No empty file stays where a configuration was.
+        store.reset();
+        QFile::remove(path);
         return false;
     }
     filePath = path;
@@ -229,15 +249,17 @@ bool LiveConfiguration::openFresh(const QString& path, const Entries& values, QS
     return true;
 }
 
-void LiveConfiguration::openFallback(const Entries& values)
+bool LiveConfiguration::openFallback(const Entries& values, QString* problem)
 {
     QTemporaryFile reserved(QDir::tempPath() + QStringLiteral("/Ostrel2_Config-XXXXXX.oconf"));
     reserved.setAutoRemove(false);
     const QString path = reserved.open() ? reserved.fileName()
                                          : QDir::tempPath() + QStringLiteral("/Ostrel2_Config.oconf");
     reserved.close();
-    QString ignored;
-    if (!openFresh(path, values, &ignored)) {
+    if (!fallbackFiles.contains(path))
+        fallbackFiles << path;
+    memoryOnly = !openFresh(path, values, problem);
+    if (memoryOnly) {
         // Nothing better is left: keep the values in memory on that path.
         filePath = path;
         store = std::make_unique<ExplicitSyncSettings>(path);
@@ -245,6 +267,7 @@ void LiveConfiguration::openFallback(const Entries& values)
             store->setValue(entry.first, entry.second);
         stamp = FileStamp::of(path);
     }
+    return !memoryOnly;
 }
 
 void LiveConfiguration::startFresh(const QString& reason, const Entries& values)
@@ -252,11 +275,21 @@ void LiveConfiguration::startFresh(const QString& reason, const Entries& values)
     const QString brokenPath = filePath;
     store.reset();
     QString problem;
-    if (!openFresh(brokenPath, values, &problem))
-        openFallback(values);
-    report(QStringLiteral("The live configuration file %1 %2. A fresh file was started at %3 with the %4 values "
-                          "the program holds.")
-               .arg(QDir::toNativeSeparators(brokenPath), reason, QDir::toNativeSeparators(filePath))
+    if (openFresh(brokenPath, values, &problem) || openFallback(values, &problem)) {
+        memoryOnly = false;
+        report(QStringLiteral("The live configuration file %1 %2. A fresh file was started at %3 with the %4 values "
+                              "the program holds.")
+                   .arg(QDir::toNativeSeparators(brokenPath), reason, QDir::toNativeSeparators(filePath))
+                   .arg(values.size()));
+        return;
+    }
+    // Reported once: every later write would find the same.
+    if (reportedMemoryOnly)
+        return;
+    reportedMemoryOnly = true;
+    report(QStringLiteral("The live configuration file %1 %2, and no fresh file can be written (%3): the %4 values "
+                          "the program holds are kept in memory only. Save them with Save As to keep them.")
+               .arg(QDir::toNativeSeparators(brokenPath), reason, problem)
                .arg(values.size()));
 }
 

@@ -14,6 +14,7 @@
 #include <QVector>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -29,13 +30,16 @@ public:
     // a fresh file in the temporary folder is used instead (see path()).
     explicit LiveConfiguration(const QString& path = ConfigurationFormat::defaultLiveConfigPath(),
                                ProblemSink onProblem = {});
-    ~LiveConfiguration(); // writes pending changes
+    ~LiveConfiguration(); // writes pending changes; removes the fallback files it started
 
     LiveConfiguration(const LiveConfiguration&) = delete;
     LiveConfiguration& operator=(const LiveConfiguration&) = delete;
 
     // The file in use (the requested path unless a fresh file had to be started elsewhere).
     QString path() const;
+    // Neither the requested path nor a fallback file can be written: the values live in memory
+    // only, until the user saves them elsewhere.
+    bool inMemoryOnly() const { return memoryOnly; }
     // The settings object on that file, for group-wise reading and writing.
     QSettings& settings();
 
@@ -88,7 +92,7 @@ private:
 
     Entries entries() const;
     bool openFresh(const QString& path, const Entries& values, QString* problem);
-    void openFallback(const Entries& values);
+    bool openFallback(const Entries& values, QString* problem);
     void startFresh(const QString& reason, const Entries& values);
     static bool writeWhole(const QString& target, const QByteArray& bytes, QString* problem);
     void report(const QString& message) const;
@@ -97,4 +101,7 @@ private:
     ProblemSink onProblem;
     std::unique_ptr<QSettings> store;
     FileStamp stamp;
+    QStringList fallbackFiles;  // started in the temporary folder; removed with this object
+    bool memoryOnly = false;
+    bool reportedMemoryOnly = false;
 };

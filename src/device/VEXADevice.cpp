@@ -89,11 +89,22 @@ void VEXADevice::Disconnect()
 
 void VEXADevice::DisarmAcquisition()
 {
+    DisarmKeepingData();
+    ClearData();
+    ClearData();
+}
+
+void VEXADevice::DisarmKeepingData()
+{
     // Attempted in the error state too: a board with a lasting flag must still be stoppable.
     RunCommand(QStringLiteral("/cmd/DisarmAcquisition"), QStringLiteral("Error disarming acquisition for "));
     armed = 0;
-    ClearData();
-    ClearData();
+}
+
+void VEXADevice::StopKeepingData()
+{
+    if (!offline)
+        DisarmKeepingData();
 }
 
 void VEXADevice::SendReset()

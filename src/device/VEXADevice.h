@@ -105,6 +105,9 @@ public:
     void ClearData();
     void Disconnect();
     void DisarmAcquisition();
+    // Disarms the board and leaves the events in its memory readable: a run's stop lets its reader
+    // drain them before the memory is cleared.
+    void DisarmKeepingData();
     void SelectRawEndpoint();
     quint64 GetRawEndpoint();
     quint64 GetScopeEndpoint();
@@ -162,7 +165,9 @@ public:
     // saw free at its last look remain unfilled it returns true at once without looking (a stop
     // request is then seen by the producer's own loop).
     // The slot it then fills is its own until PublishEvent; no lock is held while it fills it.
-    bool WaitForFreeEventSlot(const std::function<bool()>& stopRequested);
+    // With a positive pollMs the wait looks at stopRequested at least that often (a condition no
+    // one wakes it for, such as a time limit); it returns false when the ring is still full then.
+    bool WaitForFreeEventSlot(const std::function<bool()>& stopRequested, int pollMs = 0);
     // Producer: hands the filled slot to the consumer (filledBuffers + 1) and tells the attached
     // arrival notifier, if any.
     void PublishEvent();
@@ -233,6 +238,8 @@ public:
     virtual int GetDecimation() = 0;
     virtual void StartAcquisition() = 0;
     virtual void StopAcquisition() = 0;
+    // StopAcquisition without clearing the board's memory.
+    virtual void StopKeepingData();
     virtual QString GetAcquisitionStatus() = 0;
     virtual void SetDataFormat(const QString& format) = 0;
     virtual QString GetFwRelease() = 0;

@@ -37,7 +37,7 @@ void VEXADevice::FreeEventBuffers()
     knownFilledEventSlots = 0;
 }
 
-bool VEXADevice::WaitForFreeEventSlot(const std::function<bool()>& stopRequested)
+bool VEXADevice::WaitForFreeEventSlot(const std::function<bool()>& stopRequested, int pollMs)
 {
     // Slots the producer saw free at its last look stay free until it fills them (only the
     // consumer frees slots), so it looks at the ring again only once they are used up.
@@ -53,7 +53,13 @@ bool VEXADevice::WaitForFreeEventSlot(const std::function<bool()>& stopRequested
         eventProducerWaiting = true;
         if (filledBuffers.load() < capacity)
             break;
-        ringNotFull.wait(lock);
+        if (pollMs <= 0) {
+            ringNotFull.wait(lock);
+        } else if (ringNotFull.wait_for(lock, std::chrono::milliseconds(pollMs)) == std::cv_status::timeout
+                   && filledBuffers.load() >= capacity) {
+            eventProducerWaiting = false;
+            return false;
+        }
     }
     eventProducerWaiting = false;
     knownFreeEventSlots.store(capacity - filledBuffers.load(), std::memory_order_relaxed);

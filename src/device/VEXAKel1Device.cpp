@@ -31,6 +31,11 @@ VEXAKel1Device::VEXAKel1Device(QString name, QString connectionType, QString con
 
 VEXAKel1Device::~VEXAKel1Device() = default;
 
+int VEXAKel1Device::ClockTickNs(const QString& familyCode)
+{
+    return familyCode.contains(QLatin1String("304")) ? 20 : 16;
+}
+
 // ---- Family tests and addressing ----------------------------------------------------------------
 
 bool VEXAKel1Device::IsGroupedFamily() const
@@ -165,7 +170,7 @@ void VEXAKel1Device::ReadDeviceInfo()
     voltsPerCount.fill(0.0, channelCount);
 
     familyCode = GetFamilyCode();
-    clockTickNs = familyCode.contains(QLatin1String("304")) ? 20 : 16;
+    clockTickNs = ClockTickNs(familyCode);
 
     const QString ratePrefix = QStringLiteral("Error getting sampling rate for ");
     const double rateMHz = ReadText(QStringLiteral("/par/ADC_SamplRate"), ratePrefix).toDouble();

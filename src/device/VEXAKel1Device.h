@@ -32,6 +32,9 @@ public:
                    bool offline);
     ~VEXAKel1Device() override;
 
+    // Unit of the family's trigger time tags, in ns.
+    static int ClockTickNs(const QString& familyCode);
+
     // The read-data format of decoded events given to the scope endpoint (314 characters).
     static const char* const kReadFormat;
 

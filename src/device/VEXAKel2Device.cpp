@@ -127,7 +127,7 @@ void VEXAKel2Device::ReadDeviceInfo()
     thresholds.fill(0.0, channelCount);
     ReadAllDCOffsets();
 
-    clockTickNs = 8;
+    clockTickNs = kClockTickNs;
     const QString rateError = QStringLiteral("Error getting sampling rate for ");
     const double rate = Read(QStringLiteral("/par/ADC_SamplRate"), rateError).toDouble();
     const int exponent = leadingInt(Read(QStringLiteral("/par/ADC_SamplRate/ExpUoM"), rateError));

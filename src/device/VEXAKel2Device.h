@@ -15,6 +15,9 @@
 class VEXAKel2Device : public VEXADevice
 {
 public:
+    // Unit of the trigger time stamps, in ns.
+    static constexpr int kClockTickNs = 8;
+
     // Reads the whole board (error flags, geometry, gains, endpoints, serial number, the record-length
     // and pre-trigger bindings) unless offline. A library error propagates and nothing is left
     // behind; flags the board reports only set errorState.
@@ -69,6 +72,7 @@ public:
     int GetDecimation() override;
     void StartAcquisition() override;
     void StopAcquisition() override;
+    void StopKeepingData() override;
     QString GetAcquisitionStatus() override;
     void SetDataFormat(const QString& format) override;
     QString GetFwRelease() override;

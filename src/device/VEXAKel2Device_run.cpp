@@ -78,9 +78,18 @@ void VEXAKel2Device::StopAcquisition()
 {
     if (offline)
         return;
+    StopKeepingData();
+    ClearData();
+    ClearData();
+}
+
+void VEXAKel2Device::StopKeepingData()
+{
+    if (offline)
+        return;
     if (StartSourceIsSwCmd())
         Command(QStringLiteral("/cmd/SwStopAcquisition"), QStringLiteral("Error stopping acquisition for "));
-    DisarmAcquisition();
+    DisarmKeepingData();
 }
 
 QString VEXAKel2Device::GetAcquisitionStatus()

@@ -76,6 +76,12 @@ void statisticsPanel::showStats()
     showStatsAt(QDateTime::currentDateTime());
 }
 
+void statisticsPanel::showFinalStats()
+{
+    lastRefresh = QDateTime();
+    showStats();
+}
+
 void statisticsPanel::showStatsAt(const QDateTime& now)
 {
     const qint64 dt = lastRefresh.isNull() ? 0 : lastRefresh.msecsTo(now);
@@ -116,7 +122,8 @@ void statisticsPanel::showStatsAt(const QDateTime& now)
         const bool hideBuild = eventByEvent || mainWindow->fastRawSave || !counted;
         setCell(i, ReadEvents, eventByEvent || !counted ? kNotShown : countText(readEvents));
         setCell(i, ProcessedEvents, hideBuild ? kNotShown : countText(counters.processedEvents(i)));
-        setCell(i, LostEvents, hideBuild ? kNotShown : countText(counters.lostEvents(i)));
+        // A raw-save run counts lost events from the raw data as well.
+        setCell(i, LostEvents, eventByEvent || !counted ? kNotShown : countText(counters.lostEvents(i)));
         setCell(i, BuildMissEvents, hideBuild ? kNotShown : countText(counters.buildMissEvents(i)));
         setCell(i, Rate, eventByEvent || !counted ? kNotShown : QString::number(rate, 'f', 3));
         setCell(i, Throughput, eventByEvent || !counted ? kNotShown : QString::number(throughput, 'f', 3));
@@ -131,8 +138,9 @@ void statisticsPanel::showStatsAt(const QDateTime& now)
 
 void statisticsPanel::showDevStatus(int row, QString status)
 {
-    const bool busy = status.contains(QStringLiteral("busy"), Qt::CaseInsensitive);
-    setCell(row, Status, status, busy ? QColor(Qt::red) : QColor(Qt::green));
+    const bool bad = status.contains(QStringLiteral("busy"), Qt::CaseInsensitive)
+                     || status.contains(QStringLiteral("fail"), Qt::CaseInsensitive);
+    setCell(row, Status, status, bad ? QColor(Qt::red) : QColor(Qt::green));
 }
 
 void statisticsPanel::clear()

@@ -38,6 +38,9 @@ public:
     void setDevices(const QList<VEXADevice*>& boards);
     // showStats as of the moment `now`.
     void showStatsAt(const QDateTime& now);
+    // The refresh at the end of a run: the final counts, and rates of 0 (the interval since the
+    // previous refresh is short and holds the drained rest of the run).
+    void showFinalStats();
     // The text of a table cell (empty when it has none).
     QString cellText(int row, int column) const;
 

@@ -380,34 +380,42 @@ private slots:
         QCOMPARE(syncTestLines(rig.syncTestBytes()), QStringList{"0\t1000\t\t\t\t\t1000\t\t\t\t\t"});
     }
 
-    // A disarmed board ends a chained run: the window loop still merges what it holds, the
-    // full-matching loop ends at once and lets the readers go.
-    void disarmedBoardEndsChainedRun_data()
+    // A stopped (disarmed) board does not end a chained run: its reader drains what the board
+    // still holds, and the builder merges all of it, ending only once every reader has finished.
+    void disarmedBoardsAreDrainedBeforeTheRunEnds_data()
     {
         QTest::addColumn<bool>("fullMatching");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("window") << false << QStringList{"0\t1000\t\t\t\t\t\t\t\t\t\t"};
-        QTest::newRow("full matching") << true << QStringList();
+        QTest::newRow("window") << false;
+        QTest::newRow("full matching") << true;
     }
 
-    void disarmedBoardEndsChainedRun()
+    void disarmedBoardsAreDrainedBeforeTheRunEnds()
     {
         QFETCH(bool, fullMatching);
-        QFETCH(QStringList, expected);
         BuilderRig rig(*window);
         window->fullMatchingOnly = fullMatching;
         RingBoard& a = rig.addBoard();
         RingBoard& b = rig.addBoard();
         a.publishAt(1000, 1);
-        a.publishAt(2000, 2);
         b.publishAt(1000, 1);
+        a.board->armed = 0;
         b.board->armed = 0;
         rig.makeBuilder();
         rig.start();
+        QVERIFY(!rig.waitForBuilder(300));
+        // Drained after the stop.
+        a.publishAt(2000, 2);
+        b.publishAt(2000, 2);
+        a.finish();
+        b.finish();
         QVERIFY(rig.waitForBuilder(5000));
-        QCOMPARE(syncTestLines(rig.syncTestBytes()), expected);
-        QCOMPARE(a.board->FilledEventBuffers(), fullMatching ? 0 : 1);
-        QCOMPARE(int(a.board->eventPool.size()), VEXADevice::kEventRingSize);
+        const QStringList lines = syncTestLines(rig.syncTestBytes());
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(lines[0].startsWith(QLatin1String("0\t1000\t")) && lines[0].count(QLatin1String("1000")) == 2);
+        QVERIFY(lines[1].startsWith(QLatin1String("1\t2000\t")) && lines[1].count(QLatin1String("2000")) == 2);
+        QCOMPARE(window->runStatistics.processedEvents(0), qint64(2));
+        QCOMPARE(window->runStatistics.processedEvents(1), qint64(2));
+        QCOMPARE(a.board->FilledEventBuffers(), 0);
     }
 
     // The merged file of a run of two boards, text in ADC counts with headers: only the boards

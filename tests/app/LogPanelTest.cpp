@@ -4,6 +4,9 @@
 #include "TestRunner.h"
 #include "app/logPanel.h"
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -30,6 +33,38 @@ private slots:
         QVERIFY(apptest::readFile(apptest::logFilePath()).contains("from the earlier run"));
         logPanel second;
         QCOMPARE(apptest::readFile(apptest::logFilePath()), QByteArray());
+    }
+
+    void aLogFileThatCannotBeWrittenIsReportedOnceInTheView_data()
+    {
+        QTest::addColumn<bool>("full");  // else the file cannot be created
+        QTest::newRow("full disk") << true;
+        QTest::newRow("cannot be created") << false;
+    }
+
+    void aLogFileThatCannotBeWrittenIsReportedOnceInTheView()
+    {
+        QFETCH(bool, full);
+        const QString path = apptest::logFilePath();
+        QFile::remove(path);
+        // Whatever happens below, the next test finds a plain log file path again.
+        const auto restore = qScopeGuard([path] {
+            QFile::remove(path);
+            QDir(path).removeRecursively();
+        });
+        // Every write to /dev/full fails as on a full disk; a folder at the path cannot be opened.
+        QVERIFY(full ? QFile::link(QStringLiteral("/dev/full"), path) : QDir().mkpath(path));
+        {
+            logPanel panel;
+            panel.addMessage(QStringLiteral("first"), true);
+            panel.addMessage(QStringLiteral("second"), true);
+            const QString view = viewPlain(panel);
+            QCOMPARE(view.count(QStringLiteral("The log file")), 1);
+            QVERIFY2(view.contains(full ? QStringLiteral("cannot be written") : QStringLiteral("cannot be created")),
+                     qPrintable(view));
+            QVERIFY(view.contains(QStringLiteral("the log is kept in this view only. [FAILED]")));
+            QVERIFY(view.contains(QStringLiteral("second")));
+        }
     }
 
     void viewIsADisplayOnly()

@@ -476,12 +476,10 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("line");
         QTest::newRow("load") << "loadConfigAction" << "Loading a configuration is not available yet";
-        QTest::newRow("load raw") << "loadRawAction" << "Loading raw data is not available yet";
         QTest::newRow("load settings") << "loadSettingsAction" << "Loading a settings file is not available yet";
         QTest::newRow("save") << "saveConfigAction" << "Saving the configuration is not available yet";
         QTest::newRow("save as") << "saveConfigAsMenuAction" << "Saving the configuration is not available yet";
         QTest::newRow("record") << "recordSettingsAction" << "Recording a settings file is not available yet";
-        QTest::newRow("device manager") << "deviceManagerToggleAction" << "The Device Manager is not available yet";
         QTest::newRow("setup") << "setupConfigurationAction" << "The setup configuration is not available yet";
     }
 
@@ -496,7 +494,6 @@ private slots:
             {"saveConfigAction", window->saveConfigAction},
             {"saveConfigAsMenuAction", window->saveConfigAsMenuAction},
             {"recordSettingsAction", window->recordSettingsAction},
-            {"deviceManagerToggleAction", window->deviceManagerToggleAction},
             {"setupConfigurationAction", window->setupConfigurationAction}};
         QAction* action = actions.value(entry);
         QVERIFY(action);

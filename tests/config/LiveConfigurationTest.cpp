@@ -41,6 +41,8 @@ private slots:
     void createsItsFolder();
     void unusablePathGivesAFreshFileElsewhere_data();
     void unusablePathGivesAFreshFileElsewhere();
+    void freshFilesElsewhereGoWithTheProgram();
+    void nowhereToWriteKeepsTheValuesInMemoryAndSaysSoOnce();
     void writesReachTheFileAtOnce();
     void fileProblemsGiveAFreshFileWithAllValues_data();
     void fileProblemsGiveAFreshFileWithAllValues();
@@ -125,6 +127,45 @@ void LiveConfigurationTest::unusablePathGivesAFreshFileElsewhere()
     config.setValue("B1_GLOBAL_SETTINGS", "/par/RecLen", "100");
     QCOMPARE(groupOnDisk(config.path(), "B1_GLOBAL_SETTINGS"), (ParameterMap{{"/par/RecLen", "100"}}));
     QCOMPARE(messages.texts.size(), 1);
+}
+
+void LiveConfigurationTest::freshFilesElsewhereGoWithTheProgram()
+{
+    QVERIFY(configtest::writeBytes(dir->filePath("Ostrel2"), "x"));
+    QString fallback;
+    {
+        LiveConfiguration config(livePath(), messages.sink());
+        fallback = config.path();
+        config.setValue("B1_GLOBAL_SETTINGS", "/par/RecLen", "100");
+        QVERIFY(QFileInfo(fallback).isFile());
+        QVERIFY(!config.inMemoryOnly());
+    }
+    QVERIFY(!QFileInfo::exists(fallback));
+    QVERIFY(QDir(tempFolder()).entryList(QDir::Files).isEmpty());
+}
+
+void LiveConfigurationTest::nowhereToWriteKeepsTheValuesInMemoryAndSaysSoOnce()
+{
+    QVERIFY(configtest::writeBytes(dir->filePath("Ostrel2"), "x"));
+    // No file can be made in the temporary folder either (not even by the administrator).
+    qputenv("TMPDIR", "/proc");
+    const QString saved = dir->filePath("saved.oconf");
+    QVERIFY(configtest::writeBytes(saved, "[B1_GLOBAL_SETTINGS]\npar\\RecLen=64\n"));
+
+    LiveConfiguration config(livePath(), messages.sink());
+    QVERIFY2(config.inMemoryOnly(), qPrintable(messages.texts.join(" | ")));
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY2(messages.texts.at(0).contains(QLatin1String("kept in memory only")), qPrintable(messages.texts.at(0)));
+    config.setValue("B1_GLOBAL_SETTINGS", "/par/RecLen", "100");
+    config.setValue("B1_GLOBAL_SETTINGS", "/par/PreTrg", "10");
+    QCOMPARE(config.value("B1_GLOBAL_SETTINGS", "/par/RecLen"), QStringLiteral("100"));
+    QCOMPARE(messages.texts.size(), 1);
+
+    // A copy of a configuration no file holds does not replace a complete one.
+    QString error;
+    QVERIFY(!config.copyTo(saved, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(configtest::readBytes(saved), QByteArray("[B1_GLOBAL_SETTINGS]\npar\\RecLen=64\n"));
 }
 
 void LiveConfigurationTest::writesReachTheFileAtOnce()

@@ -128,14 +128,17 @@ private slots:
         QVERIFY2(rate > 1.9 && rate < 2.1, qPrintable(panel->cellText(0, Rate)));
     }
 
+    // Fast raw-save builds no events, but counts the events the boards lost from the raw data.
     void fastRawSaveHidesBuildColumns()
     {
         window->fastRawSave = true;
         counters().addReadEvents(1, 3);
         counters().addProcessedEvents(1, 3);
+        counters().addLostEvents(1, 2);
         panel->showStatsAt(kStart);
         QCOMPARE(panel->cellText(1, ReadEvents), QStringLiteral("3"));
-        for (int column : {ProcessedEvents, LostEvents, BuildMissEvents})
+        QCOMPARE(panel->cellText(1, LostEvents), QStringLiteral("2"));
+        for (int column : {ProcessedEvents, BuildMissEvents})
             QCOMPARE(panel->cellText(1, column), QStringLiteral("-"));
         QCOMPARE(panel->cellText(1, Rate), QStringLiteral("0.000"));
     }

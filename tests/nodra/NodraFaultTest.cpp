@@ -4,6 +4,7 @@
 
 #include "TestRunner.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -140,6 +141,37 @@ private slots:
         QCOMPARE(board.command("/cmd/Reboot"), NODRA_GENERIC_ERROR);
         QCOMPARE(board.command("/cmd/Reset"), NODRA_OK);
         QCOMPARE(callRecord(g320).first(), QStringLiteral("CMD /cmd/Reboot [failed -1]"));
+    }
+
+    void browsingFaultFailsListingAndNamingOnly()
+    {
+        OpenBoard board(g320);
+        QCOMPARE(nodraSimFailPath(g320, "/ch/2/par", NODRA_SIM_BROWSE, NODRA_COMMUNICATION_ERROR), NODRA_OK);
+        uint64_t children[8] = {};
+        QCOMPARE(nodraListChildren(board.handle(), "/ch/2/par", children, 8), NODRA_COMMUNICATION_ERROR);
+        char name[NODRA_NAME_SIZE] = {};
+        int kind = 0;
+        QCOMPARE(nodraNodeInfo(board.node("/ch/2/par"), "", name, &kind), NODRA_COMMUNICATION_ERROR);
+        // Its neighbours, the nodes below it and their values are untouched.
+        QVERIFY(nodraListChildren(board.handle(), "/ch/3/par", children, 8) > 0);
+        QCOMPARE(nodeName(board.node("/ch/2/par/DCOffset")), QStringLiteral("DCOffset"));
+        VEXA_Nodra_ErrorCode read = NODRA_GENERIC_ERROR;
+        board.get("/ch/2/par/DCOffset", &read);
+        QCOMPARE(read, NODRA_OK);
+        QCOMPARE(nodraSimFailPath(g320, "/ch/2/par", NODRA_SIM_BROWSE, NODRA_OK), NODRA_OK);
+        QVERIFY(nodraListChildren(board.handle(), "/ch/2/par", children, 8) > 0);
+    }
+
+    void callDelayHoldsEveryCall()
+    {
+        const char* url = "kel2://10.0.0.40";
+        QCOMPARE(nodraSimDefineBoard(url, "Family=G310;Channels=1;CallDelayUs=20000"), NODRA_OK);
+        OpenBoard board(QString::fromLatin1(url));
+        QElapsedTimer clock;
+        clock.start();
+        board.get("/par/ModelName");
+        board.get("/par/ModelName");
+        QVERIFY(clock.elapsed() >= 40);
     }
 
     // A lookup fault hides the node and everything below it from handle lookups and listings;

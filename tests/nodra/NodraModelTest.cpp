@@ -347,6 +347,49 @@ private slots:
         QVERIFY(visited > 100);
     }
 
+    // Settings that shape the tree for the parameter browser: extra empty root folders and a choice
+    // with more allowed values than the callers' 32-entry arrays hold.
+    void browserShapes_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("second generation") << "kel2://10.0.0.41";
+        QTest::newRow("first generation") << "kel1://sim/usb?link_num=0";
+    }
+
+    void browserShapes()
+    {
+        QFETCH(QString, url);
+        const QByteArray address = url.toLatin1();
+        QCOMPARE(nodraSimDefineBoard(address.constData(), "Channels=8;Groups=8;ExtraRootFolders=3;WideChoice=40"), NODRA_OK);
+        OpenBoard board(url);
+        const QVector<uint64_t> root = childNodes(board.handle(), "/");
+        QCOMPARE(nodeName(root.last()), QStringLiteral("extra2"));
+        QCOMPARE(nodeKind(root.last()), NODRA_NODE_FOLDER);
+        QVERIFY(childNodes(root.last(), "/").isEmpty());
+
+        int count = 0;
+        const QVector<uint64_t> allowed = childNodes(board.handle(), "/par/WideChoice/allowedValues", 32, &count);
+        QCOMPARE(count, 40);
+        QCOMPARE(allowed.size(), 32);
+        QCOMPARE(board.get("/par/WideChoice"), QStringLiteral("Choice0"));
+        QCOMPARE(board.set("/par/WideChoice", "Choice39"), NODRA_OK);
+        QCOMPARE(board.get("/par/WideChoice"), QStringLiteral("Choice39"));
+    }
+
+    void browserShapeSettingsAreChecked_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::newRow("negative delay") << "CallDelayUs=-1";
+        QTest::newRow("too many folders") << "ExtraRootFolders=5000";
+        QTest::newRow("wide choice not a number") << "WideChoice=many";
+    }
+
+    void browserShapeSettingsAreChecked()
+    {
+        QFETCH(QString, settings);
+        QVERIFY(nodraSimDefineBoard("kel2://10.0.0.42", settings.toLatin1().constData()) != NODRA_OK);
+    }
+
     // The connection writes the default maps in hash order: no entry may depend on another.
     void defaultMapsApplyInAnyOrder_data() { addFamilyRows(); }
     void defaultMapsApplyInAnyOrder()

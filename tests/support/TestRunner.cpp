@@ -61,12 +61,15 @@ extern "C" const char* __tsan_default_suppressions()
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
-// Address-sanitizer builds only: Qt's screen and offscreen-platform objects live until exit and are
-// reported as leaks. Only leaks inside Qt's own libraries are suppressed; ours are still reported.
+// Address-sanitizer builds only: the platform integration (the offscreen plugin, its screen and
+// the font database it loads) lives until exit and is reported as leaked. Only allocations made
+// while the platform is set up, or inside the plugin and the font library, are suppressed: a leak
+// of ours in a slot or an event handler, which Qt's own frames call, is still reported.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libQt5Gui.so\n"
-           "leak:libQt5Core.so\n"
-           "leak:libqoffscreen.so\n";
+    return "leak:QGuiApplicationPrivate::createPlatformIntegration\n"
+           "leak:QGuiApplicationPrivate::createEventDispatcher\n"
+           "leak:libqoffscreen.so\n"
+           "leak:libfontconfig.so\n";
 }
 #endif

@@ -121,6 +121,14 @@ uint64_t Board::lostTriggers() const
     return impl->lost;
 }
 
+void Board::runCounts(uint64_t& produced, uint64_t& dropped) const
+{
+    TriggerBus::instance().advance(impl.get());
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    produced = impl->acquiredInRun;
+    dropped = impl->droppedInRun;
+}
+
 // ---- faults ----------------------------------------------------------------------------------
 
 void Board::failReadsAfter(uint64_t events, int code, int times)

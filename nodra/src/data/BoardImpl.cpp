@@ -113,6 +113,7 @@ BusEffect Board::Impl::armLocked(uint64_t now)
     nextTriggerId = 0;
     lost = 0;
     acquiredInRun = 0;
+    droppedInRun = 0;
     ++epoch;
     armed = true;
     running = false;
@@ -283,7 +284,7 @@ void Board::Impl::acceptLocked(TriggerKind kind, uint64_t time, Placement placem
     effect.acquired = true;
     const uint32_t id = nextTriggerId++;
     if (stored == memory.size()) {
-        ++lost; // the board is busy: the trigger is counted, the event is lost
+        dropLocked(1); // the board is busy: the trigger is counted, the event is lost
         return;
     }
     TriggerRecord& record = memory[(head + stored) % memory.size()];
@@ -366,7 +367,7 @@ void Board::Impl::skipSourcesLocked(uint64_t now, bool countLost)
         nextTestNs += count * period;
     }
     if (countLost) {
-        lost += lostNow;
+        dropLocked(lostNow);
         nextTriggerId += static_cast<uint32_t>(lostNow);
     }
 }

@@ -135,7 +135,13 @@ struct Board::Impl {
     uint64_t generatedNs = 0;
     uint32_t nextTriggerId = 0;
     uint64_t lost = 0;
-    uint64_t acquiredInRun = 0;
+    uint64_t acquiredInRun = 0; // events stored into the memory since the arm
+    uint64_t droppedInRun = 0;  // triggers lost since the arm (a clear does not forget them)
+    void dropLocked(uint64_t count)
+    {
+        lost += count;
+        droppedInRun += count;
+    }
 
     std::vector<TriggerRecord> memory;
     uint32_t head = 0;

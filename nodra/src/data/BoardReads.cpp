@@ -341,7 +341,7 @@ bool Board::Impl::applyDueFaultsLocked()
     if (faults.burstArmed && delivered >= faults.burstAt) {
         faults.burstArmed = false;
         nextTriggerId += faults.burst; // a burst the busy board could not take
-        lost += faults.burst;
+        dropLocked(faults.burst);
         changed = true;
     }
     if (changed) {

@@ -56,6 +56,19 @@ VEXA_Nodra_ErrorCode nodraSimEndRunAfter(const char* url, uint64_t events)
     return onDataPath(url, [&](data::Board& data) { data.endRunAfter(events); });
 }
 
+VEXA_Nodra_ErrorCode nodraSimRunCounts(const char* url, uint64_t* produced, uint64_t* dropped)
+{
+    return onDataPath(url, [&](data::Board& data) {
+        uint64_t stored = 0;
+        uint64_t lost = 0;
+        data.runCounts(stored, lost);
+        if (produced)
+            *produced = stored;
+        if (dropped)
+            *dropped = lost;
+    });
+}
+
 VEXA_Nodra_ErrorCode nodraSimClearDataFaults(const char* url)
 {
     return onDataPath(url, [](data::Board& data) { data.clearFaults(); });

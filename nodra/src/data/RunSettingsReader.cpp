@@ -246,6 +246,8 @@ void RunSettingsReader::readRegistry(RunConfig& config) const
     config.jitterNs = setting("jitterns", 0.0);
     config.timeOffsetNs = setting("timeoffsetns", 0.0);
     config.seed = static_cast<uint64_t>(setting("seed", double(config.seed & 0xFFFFFFFFFFFFULL)));
+    // An XX300 sends five 12-bit samples per 64-bit word in its raw data.
+    config.packed300 = setting("packedrawdata", 0.0) != 0.0;
 
     // The event memory: a fixed number of events, or what the board's memory holds.
     const double eventBytes = 2.0 * config.channels * config.recordLength + 32.0;

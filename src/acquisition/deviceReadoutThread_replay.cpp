@@ -1,0 +1,186 @@
+// The reader of a board replayed from a raw data file: continuous replay, paced only by the event
+// ring and the builder, and event-by-event replay, which loads the event the user asks for. Both
+// decode with ReplayEventDecoder from a file read in large blocks, publish into the event ring as
+// the decoded loop does and write the decoded output files while Save Data is on.
+#include "deviceReadoutThread.h"
+
+#include "RawFileBlockReader.h"
+#include "ReplayEventDecoder.h"
+#include "ReplayFileInfo.h"
+#include "StartOfRunRecord.h"
+#include "app/Ostrel2.h"
+#include "device/VEXADevice.h"
+
+#include <chrono>
+
+namespace {
+quint64 channelsBelow(int count)
+{
+    return count >= 64 ? ~quint64(0) : (quint64(1) << qMax(count, 0)) - 1;
+}
+} // namespace
+
+void deviceReadoutThread::prepareReplay()
+{
+    rawMode = false;
+    enabledChannelMask = device->channelMask & channelsBelow(channelCount);
+    enabledChannels = qPopulationCount(enabledChannelMask);
+    prepareOutputBoard();
+}
+
+bool deviceReadoutThread::requestEvent(int n, bool evenIfAskedBefore)
+{
+    std::lock_guard<std::mutex> lock(replayMutex);
+    if (!evenIfAskedBefore && requestedEvent == n)
+        return false;
+    requestedEvent = n;
+    replayCondition.notify_all();
+    return true;
+}
+
+// Checks the file again (it may have changed since it was loaded) and places it at its first event.
+bool deviceReadoutThread::openReplayFile(RawFileBlockReader& file, qint64& firstEventBytes)
+{
+    ReplayFileInfo info;
+    QString reason;
+    QString error;
+    if (!ReplayFileInfo::inspect(device->rawFilePath, info, reason) || !file.open(device->rawFilePath, &error)) {
+        reportFailure(QStringLiteral("Raw data file") + device->rawFilePath + QStringLiteral(" is invalid: ")
+                      + (reason.isEmpty() ? error : reason));
+        return false;
+    }
+    firstEventBytes = info.firstEventBytes;
+    file.seek(info.dataStart + (info.deviceKind == 0 ? StartOfRunRecord::kSize : 0));
+    device->replayTimeMs = 0;
+    device->armed = 1;
+    device->SetOfflineStatus(QStringLiteral("Running Offline"));
+    return openDecodedOutputFiles();
+}
+
+deviceReadoutThread::ReplayStep deviceReadoutThread::replayNextEvent(RawFileBlockReader& file,
+                                                                     ReplayEventDecoder& decoder, bool continuous,
+                                                                     int& slot)
+{
+    if (!device->WaitForFreeEventSlot([this] { return stopRequested.load(); }))
+        return ReplayStep::Stopped;
+    EventBuffer& event = *device->eventPool[static_cast<std::size_t>(slot)];
+    switch (decoder.readEvent(file, event, continuous)) {
+    case ReplayEventDecoder::Outcome::DataEnded:
+        return ReplayStep::DataEnded;
+    case ReplayEventDecoder::Outcome::UndecodableLast:
+        // Nothing after an event of unsound size can be found: the data end with it.
+        reportReadFailure(kUndecodableEvent, 0);
+        return ReplayStep::DataEnded;
+    case ReplayEventDecoder::Outcome::Undecodable:
+        reportReadFailure(kUndecodableEvent, kUndecodableRetryMs);
+        return ReplayStep::Undecodable;
+    case ReplayEventDecoder::Outcome::Decoded:
+        break;
+    }
+    lastReportedCode = NODRA_OK;
+    replayedTimestamp = event.timestamp;
+    if (!channelMaskSent) {
+        channelMaskSent = true;
+        emit LoadChMask(deviceName, event.channelMask);
+    }
+    device->replayTimeMs = static_cast<qint64>(event.timestamp * static_cast<quint64>(device->clockTickNs) / 1000000);
+    markDataFlowing(true);
+    device->PublishEvent();
+    if (!saveDecodedEvent(event))
+        return ReplayStep::Stopped;
+    slot = (slot + 1) % static_cast<int>(device->eventPool.size());
+    return ReplayStep::Published;
+}
+
+void deviceReadoutThread::replayRawFile()
+{
+    RawFileBlockReader file;
+    qint64 firstEventBytes = 0;
+    if (!openReplayFile(file, firstEventBytes))
+        return;
+    ReplayEventDecoder decoder({device->deviceKind, device->familyCode, channelCount, device->recordLengthSamples});
+    int slot = 0;
+    while (running && !stopRequested) {
+        const ReplayStep step = replayNextEvent(file, decoder, true, slot);
+        if (step == ReplayStep::Stopped)
+            return;
+        if (step == ReplayStep::DataEnded) {
+            waitForRingDrained();
+            return;
+        }
+    }
+}
+
+// The builder does not take the events of a board that has ended: the last ones are left to it
+// first, for as long as it takes them.
+void deviceReadoutThread::waitForRingDrained()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplayDrainMs);
+    std::unique_lock<std::mutex> lock(stateMutex);
+    while (!stopRequested && device->FilledEventBuffers() > 0 && std::chrono::steady_clock::now() < deadline)
+        stopCondition.wait_for(lock, std::chrono::milliseconds(5));
+}
+
+void deviceReadoutThread::replayRawFileByEvent()
+{
+    RawFileBlockReader file;
+    qint64 eventBytes = 0;
+    if (!openReplayFile(file, eventBytes))
+        return;
+    const qint64 firstEvent = file.position();
+    ReplayEventDecoder decoder({device->deviceKind, device->familyCode, channelCount, device->recordLengthSamples});
+    int current = kNoEvent;
+    int slot = 0;
+    int request = kNoEvent;
+    while (running && waitForReplayRequest(request)) {
+        const qint64 shownEventEnd = file.position();
+        if (request != current + 1 && !seekToEvent(file, request, current, eventBytes, firstEvent)) {
+            emit ErrorLoadingEv(deviceName, current);
+            continue;
+        }
+        const ReplayStep step = replayNextEvent(file, decoder, false, slot);
+        if (step == ReplayStep::Stopped)
+            return;
+        if (step == ReplayStep::DataEnded) {
+            // Like a request beyond the last event: the event shown stays.
+            file.seek(shownEventEnd);
+            emit ErrorLoadingEv(deviceName, current);
+            continue;
+        }
+        current = request;
+        eventBytes = decoder.lastEventBytes();
+        if (step == ReplayStep::Published)
+            emit NewEvLoaded(deviceName, current, replayedTimestamp * static_cast<quint64>(device->clockTickNs));
+    }
+}
+
+bool deviceReadoutThread::waitForReplayRequest(int& request)
+{
+    std::unique_lock<std::mutex> lock(replayMutex);
+    replayCondition.wait(lock, [this] { return stopRequested.load() || requestedEvent != handledRequest; });
+    if (stopRequested)
+        return false;
+    // A request counts as handled whether it can be met or not.
+    handledRequest = requestedEvent;
+    request = requestedEvent;
+    return true;
+}
+
+// Random access assumes events of equal size: the last event read (or the first event, before
+// any was read) gives it.
+bool deviceReadoutThread::seekToEvent(RawFileBlockReader& file, int request, int current, qint64 eventBytes,
+                                      qint64 firstEvent)
+{
+    if (request < 0 || eventBytes <= 0)
+        return false;
+    const qint64 distance = qAbs(qint64(request) - current);
+    qint64 target = 0;
+    if (request <= current) {
+        target = file.position() - (distance + 1) * eventBytes;
+    } else {
+        target = file.position() + (distance - 1) * eventBytes;
+        if (target >= file.size())
+            return false;
+    }
+    return target >= firstEvent && file.seek(target);
+}

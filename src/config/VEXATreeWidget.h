@@ -1,0 +1,39 @@
+// VEXATreeWidget: the Device Manager's node tree. It re-emits item clicks with the node item, and
+// offers a parameter or command node to the manual controller through its context menu, keeping
+// the node under the last context menu.
+#pragma once
+
+#include <QTreeWidget>
+
+#include <cstdint>
+
+class VEXATreeWidgetItem;
+
+class VEXATreeWidget : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    explicit VEXATreeWidget(QWidget* parent = nullptr);
+
+    std::uint64_t contextHandle = 0;
+    QString contextQry;
+    QString contextRootName;
+
+    // The context menu the tree would open for item (no action for a node the manual controller
+    // does not take); the node becomes the context node.
+    QMenu* contextMenuFor(QTreeWidgetItem* item);
+
+signals:
+    void itemClickedSignal(VEXATreeWidgetItem* item, int column);
+    void manualPClickedSignal(VEXATreeWidget* tree);
+    void manualCClickedSignal(VEXATreeWidget* tree);
+
+public slots:
+    void showManualPClicked();
+    void showManualCClicked();
+
+private slots:
+    void onCustomContextMenuRequested(const QPoint& pos);
+    void itemClickedSlot(QTreeWidgetItem* item, int column);
+};

@@ -1,0 +1,268 @@
+// Replay through the main window: raw files loaded as virtual boards (names of repeated boards, a
+// refused file), continuous replay through the builder, event-by-event replay with its requests
+// and "ALL" stepping, an event that cannot be decoded stopping either replay with one box, Save
+// Data during a replay, and the removal of virtual boards.
+#include "../acquisition/ReplayFixture.h"
+#include "AppTestSupport.h"
+#include "TestRunner.h"
+
+#include "acquisition/deviceReadoutThread.h"
+#include "app/Ostrel2.h"
+#include "app/controlPanel.h"
+#include "display/plotPanel.h"
+
+#include <QAction>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace replaytest;
+
+namespace {
+constexpr int kManyEvents = 400;
+
+QByteArray secondGenerationFile(quint32 serial, int events = kManyEvents)
+{
+    const Recording recording = record(Generation::Second, "G320", 320, 4, 0x5, 64, 14, events, false, 100000);
+    return headerFor(320, 4, 14, serial).toBytes() + recording.stream;
+}
+
+// A first-generation "304" file of 10 events whose event `bad` carries a flag a "304" cannot replay.
+// Event i is stamped (i + 1) x 100000 ticks of 20 ns: (i + 1) x 2 ms.
+QByteArray firstGenerationFile(quint32 serial, int bad = -1)
+{
+    QByteArray data = headerFor(304, 2, 16, serial).toBytes();
+    for (int i = 0; i < 10; ++i)
+        data += firstEvent(0x3u | (i == bad ? 1u << 24 : 0u), quint32(i), quint32(100000 * (i + 1)), QByteArray(16, '\1'));
+    return data;
+}
+} // namespace
+
+class ReplayWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<Ostrel2> window;
+
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder->filePath(name);
+        return writeFile(path, bytes) ? path : QString();
+    }
+
+    QStringList names() const
+    {
+        QStringList list;
+        for (const VEXADevice* board : window->devices)
+            list << board->name;
+        return list;
+    }
+
+    bool replayEnded(int timeoutMs = 15000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            QTest::qWait(20);
+            if (!window->buildThread && !window->runInProgress())
+                return true;
+        }
+        return false;
+    }
+
+    deviceReadoutThread* reader(int i) const { return window->readoutThreads.value(i); }
+    bool eventDataTabShown() const { return window->plotPane->tabs->count() == 2; }
+
+private slots:
+    void initTestCase()
+    {
+        apptest::useTemporaryHome();
+        qRegisterMetaType<VEXA_Nodra_ErrorCode>("VEXA_Nodra_ErrorCode");
+    }
+    void init()
+    {
+        folder = std::make_unique<QTemporaryDir>();
+        window = std::make_unique<Ostrel2>();
+        window->replayStopSettleMs = 0;
+    }
+    void cleanup()
+    {
+        window.reset();
+        folder.reset();
+    }
+
+    void repeatedBoardsAreNumbered()
+    {
+        const QString a = file(QStringLiteral("a.obin"), secondGenerationFile(4711, 10));
+        const QString b = file(QStringLiteral("b.obin"), firstGenerationFile(99));
+        window->loadRawFiles({a, a, b, a});
+        QCOMPARE(names(), (QStringList{QStringLiteral("kel2.Virtual.4711"), QStringLiteral("kel2.Virtual.4711_1"),
+                                       QStringLiteral("kel1.Virtual.99"), QStringLiteral("kel2.Virtual.4711_2")}));
+        // Files of one board offer no "ALL".
+        window->controlPane->selectDevice(QStringLiteral("ALL"));
+        QVERIFY(window->controlPane->currentDevice() != QLatin1String("ALL"));
+        QVERIFY(window->offlineMode);
+        QVERIFY(eventDataTabShown());
+        QVERIFY(window->loadRawAction->isEnabled());
+        QVERIFY(!window->connectAction->isEnabled());
+        QCOMPARE(window->devices.first()->clockTickNs, 8);
+        QCOMPARE(window->devices.at(2)->clockTickNs, 20);
+    }
+
+    void refusedFileKeepsTheBoardsBeforeIt()
+    {
+        const QString good = file(QStringLiteral("good.obin"), firstGenerationFile(5));
+        const QString text = file(QStringLiteral("notes.obin"), "this is a text file, not raw data\n");
+        const QString later = file(QStringLiteral("later.obin"), firstGenerationFile(6));
+        apptest::ModalAnswer answer;
+        window->loadRawFiles({good, text, later});
+        QVERIFY(answer.seen);
+        QCOMPARE(answer.title, QStringLiteral("File error"));
+        QVERIFY2(answer.text.startsWith(QStringLiteral("Raw data file") + text + QStringLiteral(" is invalid")),
+                 qPrintable(answer.text));
+        QCOMPARE(names(), QStringList{QStringLiteral("kel1.Virtual.5")});
+        QVERIFY(window->offlineMode);
+        // A single first-generation board is shown in counts and samples.
+        QCOMPARE(window->xUnit, 1);
+        QCOMPARE(window->yUnit.load(), 1);
+    }
+
+    void continuousReplayRunsThroughTheBuilder()
+    {
+        window->loadRawFiles({file(QStringLiteral("run.obin"), secondGenerationFile(12))});
+        window->startOfflineAcq();
+        QVERIFY(!window->loadRawAction->isEnabled());
+        QVERIFY(replayEnded());
+        QTRY_COMPARE_WITH_TIMEOUT(window->runStatistics.processedEvents(0), qint64(kManyEvents), 5000);
+        QVERIFY(window->loadRawAction->isEnabled());
+        QCOMPARE(window->devices.first()->armed.load(), 0);
+        QCOMPARE(window->devices.first()->OfflineStatus(), QStringLiteral("Ready"));
+        QVERIFY(window->devices.first()->replayTimeMs > 0);
+    }
+
+    void saveDataDuringAReplay()
+    {
+        QTemporaryDir output;
+        window->loadRawFiles({file(QStringLiteral("run.obin"), firstGenerationFile(31))});
+        window->setOutputSettings(output.path(), QStringLiteral("Acq"), QStringLiteral("SINGLE"), QStringLiteral("YES"),
+                                  QStringLiteral("ASCII"), QStringLiteral("NO"), 0, false);
+        window->saveDataEnabled = 1;
+        window->startOfflineAcq();
+        QVERIFY(replayEnded());
+        const QStringList written = QDir(output.path()).entryList({QStringLiteral("Acq_kel1.Virtual.31_*")}, QDir::Files);
+        QCOMPARE(written.size(), 1);
+        const QByteArray text = apptest::readFile(output.filePath(written.first()));
+        QCOMPARE(text.count("Event n. "), 10);
+    }
+
+    void manualReplayLoadsRequestedEvents()
+    {
+        window->loadRawFiles({file(QStringLiteral("run.obin"), firstGenerationFile(7))});
+        const QString name = window->devices.first()->name;
+        window->startOfflineManualAcq();
+        deviceReadoutThread* replay = reader(0);
+        QVERIFY(replay);
+        // Event 0 comes without a request.
+        QTRY_COMPARE_WITH_TIMEOUT(window->devices.first()->replayTimeMs.load(), qint64(2), 5000);
+        QSignalSpy loaded(replay, &deviceReadoutThread::NewEvLoaded);
+        window->plotPane->GoToNextEvent(name, 4);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 5000);
+        QCOMPARE(loaded.last().at(1).toInt(), 4);
+        QCOMPARE(loaded.last().at(2).toULongLong(), 500000ULL * 20);
+        {
+            apptest::ModalAnswer answer;
+            window->plotPane->GoToNextEvent(name, 10);
+            QTRY_VERIFY_WITH_TIMEOUT(answer.seen, 5000);
+            QCOMPARE(answer.title, QStringLiteral("Load event error"));
+            QCOMPARE(answer.texts.size(), 1);
+        }
+        window->stopOfflineAcq();
+        QVERIFY(replayEnded());
+        QVERIFY(!window->eventByEventReplay);
+    }
+
+    void allStepsTogetherOnlyWhenChained_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("together");
+        QTest::newRow("chained") << "SW_CHAIN_SYNC-CLKIN" << true;
+        QTest::newRow("asynchronous") << "SW_ASYNC" << false;
+    }
+
+    void allStepsTogetherOnlyWhenChained()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, together);
+        window->loadRawFiles({file(QStringLiteral("a.obin"), firstGenerationFile(1)),
+                              file(QStringLiteral("b.obin"), firstGenerationFile(2))});
+        window->globalStartMode = mode;
+        window->controlPane->selectDevice(QStringLiteral("ALL"));
+        QCOMPARE(window->controlPane->currentDevice(), QStringLiteral("ALL"));
+        window->startOfflineManualAcq();
+        VEXADevice* first = window->devices.at(0);
+        VEXADevice* second = window->devices.at(1);
+        QTRY_VERIFY_WITH_TIMEOUT(first->replayTimeMs == 2 && second->replayTimeMs == 2, 5000);
+        window->plotPane->GoToNextEvent(first->name, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(first->replayTimeMs.load(), qint64(8), 5000);
+        QTest::qWait(100);
+        QCOMPARE(second->replayTimeMs.load(), qint64(together ? 8 : 2));
+        window->stopOfflineAcq();
+        QVERIFY(replayEnded());
+    }
+
+    void undecodableEventStopsTheReplayWithOneBox_data()
+    {
+        QTest::addColumn<bool>("eventByEvent");
+        QTest::newRow("continuous") << false;
+        QTest::newRow("event by event") << true;
+    }
+
+    void undecodableEventStopsTheReplayWithOneBox()
+    {
+        QFETCH(bool, eventByEvent);
+        window->loadRawFiles({file(QStringLiteral("bad.obin"), firstGenerationFile(8, 3))});
+        apptest::ModalAnswer answer;
+        if (eventByEvent) {
+            window->startOfflineManualAcq();
+            window->plotPane->GoToNextEvent(window->devices.first()->name, 3);
+        } else {
+            window->startOfflineAcq();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(answer.seen, 10000);
+        QVERIFY(replayEnded());
+        QTest::qWait(400);
+        QCOMPARE(answer.titles, QStringList{QStringLiteral("Readout error")});
+        QVERIFY2(answer.text.endsWith(QStringLiteral(":error -8")), qPrintable(answer.text));
+        QVERIFY(!window->eventByEventReplay);
+        QVERIFY(window->offlineMode);
+    }
+
+    void removingVirtualBoards()
+    {
+        window->loadRawFiles({file(QStringLiteral("a.obin"), secondGenerationFile(1, 5000)),
+                              file(QStringLiteral("b.obin"), secondGenerationFile(2, 10))});
+        window->controlPane->selectDevice(QStringLiteral("ALL"));
+        window->startOfflineAcq();
+        window->setActiveDevice(window->devices.at(1));
+        {
+            apptest::ModalAnswer answer(QMessageBox::Yes);
+            window->disconnectDevice();
+        }
+        QVERIFY(replayEnded());
+        QCOMPARE(names(), QStringList{QStringLiteral("kel2.Virtual.1")});
+        QVERIFY(window->offlineMode);
+        QVERIFY(eventDataTabShown());
+        window->setActiveDevice(window->devices.first());
+        window->disconnectDevice();
+        QVERIFY(window->devices.isEmpty());
+        QVERIFY(!window->offlineMode);
+        QVERIFY(!eventDataTabShown());
+        QVERIFY(window->loadRawAction->isEnabled());
+    }
+};
+
+OSTREL2_TEST_CLASS(ReplayWindowTest)
+#include "ReplayWindowTest.moc"

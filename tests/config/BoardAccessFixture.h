@@ -1,0 +1,76 @@
+// Shared pieces of the Device Manager and manual controller tests: simulated boards opened on the
+// device library, and panel services that note every log line and parameter change.
+#pragma once
+
+#include "config/PanelServices.h"
+
+#include <VEXA_NodraSim.h>
+
+#include <QString>
+#include <QStringList>
+#include <QtTest>
+
+#include <vector>
+
+namespace boardaccess {
+
+// "operation|board|path|value|result" per change handed to the parameter-change service, and
+// "text|ok" per plain log line.
+struct NotedServices
+{
+    QStringList changes;
+    QStringList logs;
+
+    PanelServices services()
+    {
+        PanelServices s;
+        s.recordParameterChange = [this](const QString& operation, const QString& device, const QString& path,
+                                         const QString& logValue, const QString& value, int result) {
+            QCOMPARE(logValue, value);
+            changes << QStringList{operation, device, path, value, QString::number(result)}.join(QLatin1Char('|'));
+        };
+        s.logMessage = [this](const QString& text, bool ok) {
+            logs << text + (ok ? QStringLiteral("|ok") : QStringLiteral("|failed"));
+        };
+        return s;
+    }
+};
+
+// Opens simulated boards and closes them again with the fixture.
+class OpenBoards
+{
+public:
+    OpenBoards() { nodraSimResetRegistry(); }
+    ~OpenBoards()
+    {
+        for (uint64_t handle : handles)
+            nodraClose(handle);
+        nodraSimResetRegistry();
+    }
+    OpenBoards(const OpenBoards&) = delete;
+    OpenBoards& operator=(const OpenBoards&) = delete;
+
+    // The handle of the board at url, defined by settings first when they are given; 0 on failure.
+    quint64 open(const QString& url, const QString& settings = QString())
+    {
+        if (!settings.isEmpty()
+            && nodraSimDefineBoard(url.toLocal8Bit().constData(), settings.toLocal8Bit().constData()) != NODRA_OK)
+            return 0;
+        uint64_t handle = 0;
+        if (nodraOpen(url.toLocal8Bit().constData(), &handle) != NODRA_OK)
+            return 0;
+        handles.push_back(handle);
+        return handle;
+    }
+
+private:
+    std::vector<uint64_t> handles;
+};
+
+inline quint64 nodeHandle(quint64 board, const QString& path)
+{
+    uint64_t node = 0;
+    return nodraNodeHandle(board, path.toLocal8Bit().constData(), &node) == NODRA_OK ? node : 0;
+}
+
+} // namespace boardaccess

@@ -1,0 +1,281 @@
+// The Device Manager's property table: what a number, a list, a read-only parameter, a command and
+// a folder show; writes and commands made from the table reach the board and the parameter-change
+// service; long values and open editors; the context menu towards the manual controller.
+#include "BoardAccessFixture.h"
+#include "SimCallRecord.h"
+#include "TestRunner.h"
+#include "config/DeviceTreeLoader.h"
+#include "config/VEXATreeWidget.h"
+#include "config/VEXATreeWidgetItem.h"
+#include "config/deviceManagerPanel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace {
+const QString kUrl = QStringLiteral("kel2://10.0.0.2");
+
+VEXATreeWidgetItem* findItem(QTreeWidgetItem* item, const QString& path)
+{
+    auto* node = static_cast<VEXATreeWidgetItem*>(item);
+    if (node->qryString == path)
+        return node;
+    for (int i = 0; i < item->childCount(); ++i) {
+        if (VEXATreeWidgetItem* found = findItem(item->child(i), path))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+class DeviceManagerPanelTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<boardaccess::OpenBoards> boards;
+    boardaccess::NotedServices noted;
+    std::unique_ptr<deviceManagerPanel> panel;
+    quint64 board = 0;
+
+    // Clicks the node at path in the board's tree.
+    VEXATreeWidgetItem* click(const QString& path)
+    {
+        VEXATreeWidgetItem* item = findItem(panel->lastRootItem, path);
+        if (item)
+            panel->itemClicked2(item, 0);
+        return item;
+    }
+
+    QString row(int r) const { return panel->propertyValues[r]->text(); }
+    bool valueEditable() const { return panel->propertyValues[deviceManagerPanel::ValueRow]->flags() & Qt::ItemIsEditable; }
+    QWidget* valueWidget() const { return panel->attributesTable->cellWidget(deviceManagerPanel::ValueRow, 1); }
+
+    // Edits the Value cell as a user would and closes the editor.
+    void editValue(const QString& value)
+    {
+        panel->propertyValues[deviceManagerPanel::ValueRow]->setText(value);
+        QMetaObject::invokeMethod(panel.get(), "setValue", Qt::DirectConnection);
+    }
+
+private slots:
+    void initTestCase() { qRegisterMetaType<std::uint64_t>("std::uint64_t"); }
+
+    void init()
+    {
+        boards = std::make_unique<boardaccess::OpenBoards>();
+        noted = {};
+        board = boards->open(kUrl, QStringLiteral("Family=G310;Channels=2;WideChoice=40"));
+        QVERIFY(board);
+        panel = std::make_unique<deviceManagerPanel>(nullptr, noted.services());
+        std::atomic<bool> abort{false};
+        std::unique_ptr<VEXATreeWidgetItem> root;
+        QVERIFY(DeviceTreeLoader::addDeviceToManager(QStringLiteral("B0"), board, abort, root));
+        panel->addDeviceRoot(std::move(root));
+        nodraSimClearCallRecord(kUrl.toLocal8Bit().constData());
+    }
+
+    void cleanup()
+    {
+        panel.reset();
+        boards.reset();
+    }
+
+    void theTableIsBuiltOnce()
+    {
+        QCOMPARE(panel->objectName(), QStringLiteral("deviceManagerPanel"));
+        QCOMPARE(panel->attributesTable->rowCount(), 9);
+        QCOMPARE(panel->propertyLabels[deviceManagerPanel::SetInRunRow]->text(), QStringLiteral("SetInRun"));
+        QVERIFY(!(panel->propertyLabels[0]->flags() & Qt::ItemIsEditable));
+        QVERIFY(!valueEditable());
+        QVERIFY(!panel->allowedValuesBox && !panel->executeButton);
+    }
+
+    void aNumberParameterShowsItsAttributesAndWritesItsValue()
+    {
+        VEXATreeWidgetItem* item = click(QStringLiteral("/par/RecordLengthT"));
+        QVERIFY(item);
+        QCOMPARE(row(deviceManagerPanel::HandleRow),
+                 "0x" + QStringLiteral("%1").arg(item->handle, 16, 16, QLatin1Char('0')).toUpper());
+        QCOMPARE(row(deviceManagerPanel::QryStringRow), QStringLiteral("/par/RecordLengthT"));
+        QCOMPARE(row(deviceManagerPanel::UoMRow), QStringLiteral("NANOS"));
+        QCOMPARE(row(deviceManagerPanel::AccessModeRow), QStringLiteral("READ_WRITE"));
+        QCOMPARE(row(deviceManagerPanel::SetInRunRow), QStringLiteral("FALSE"));
+        QVERIFY(!row(deviceManagerPanel::MaximumRow).isEmpty());
+        QCOMPARE(panel->descriptionEdit->toPlainText(), QStringLiteral("Record length in time"));
+        QVERIFY(valueEditable());
+        QVERIFY(!valueWidget());
+
+        editValue(QStringLiteral("4096"));
+        QCOMPARE(simCallRecord(kUrl), QStringList{"SET /par/RecordLengthT 4096"});
+        QCOMPARE(noted.changes, QStringList{"SET|B0|/par/RecordLengthT|4096|0"});
+    }
+
+    void aReadOnlyParameterCannotBeEdited()
+    {
+        QVERIFY(click(QStringLiteral("/par/ModelName")));
+        QCOMPARE(row(deviceManagerPanel::AccessModeRow), QStringLiteral("READ_ONLY"));
+        QCOMPARE(row(deviceManagerPanel::ValueRow), QStringLiteral("VX-G310"));
+        QVERIFY(!valueEditable());
+    }
+
+    void aListSelectsTheValueAndWritesOnlyAnotherChoice()
+    {
+        QVERIFY(click(QStringLiteral("/par/IOLevel")));
+        QComboBox* box = panel->allowedValuesBox;
+        QVERIFY(box);
+        QCOMPARE(valueWidget(), box);
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->currentText(), QStringLiteral("NIM"));
+        QVERIFY(row(deviceManagerPanel::UoMRow).isEmpty());
+        QVERIFY(!valueEditable());
+        QVERIFY(noted.changes.isEmpty());
+        QVERIFY(simCallRecord(kUrl).isEmpty());
+
+        box->setCurrentText(QStringLiteral("TTL"));
+        QCOMPARE(simCallRecord(kUrl), QStringList{"SET /par/IOLevel TTL"});
+        QCOMPARE(noted.changes, QStringList{"SET|B0|/par/IOLevel|TTL|0"});
+
+        // Another node replaces (and deletes) the list.
+        QPointer<QComboBox> old = box;
+        QVERIFY(click(QStringLiteral("/par/RecordLengthS")));
+        QVERIFY(!valueWidget());
+        QTRY_VERIFY(!old);
+    }
+
+    void aListOfMoreThan32ValuesShowsTheFirst32()
+    {
+        QVERIFY(click(QStringLiteral("/par/WideChoice")));
+        QVERIFY(panel->allowedValuesBox);
+        QCOMPARE(panel->allowedValuesBox->count(), 32);
+        QCOMPARE(panel->allowedValuesBox->itemText(31), QStringLiteral("Choice31"));
+        QCOMPARE(panel->allowedValuesBox->currentText(), QStringLiteral("Choice0"));
+    }
+
+    void aCommandRunsByExecute()
+    {
+        QVERIFY(click(QStringLiteral("/cmd/SendSWTrigger")));
+        QVERIFY(panel->executeButton);
+        QCOMPARE(panel->executeButton->text(), QStringLiteral("Execute"));
+        QVERIFY(row(deviceManagerPanel::AccessModeRow).isEmpty());
+        QCOMPARE(panel->descriptionEdit->toPlainText(), QStringLiteral("Sends a software trigger"));
+        panel->executeButton->click();
+        QCOMPARE(simCallRecord(kUrl), QStringList{"CMD /cmd/SendSWTrigger"});
+        QCOMPARE(noted.changes, QStringList{"CMD|B0|/cmd/SendSWTrigger||0"});
+    }
+
+    void aFolderShowsItsPathWithSingleSeparators()
+    {
+        QVERIFY(click(QStringLiteral("/par/RecordLengthS")));
+        QVERIFY(click(QStringLiteral("//par")));
+        QCOMPARE(row(deviceManagerPanel::QryStringRow), QStringLiteral("/par"));
+        QVERIFY(row(deviceManagerPanel::HandleRow).isEmpty());
+        QCOMPARE(row(deviceManagerPanel::AccessModeRow), QStringLiteral("READ_ONLY"));
+        QVERIFY(row(deviceManagerPanel::ValueRow).isEmpty());
+        QVERIFY(!valueEditable());
+    }
+
+    void anUnreadableDescriptionLeavesTheTableAsItWas()
+    {
+        QVERIFY(click(QStringLiteral("/par/RecordLengthS")));
+        QCOMPARE(nodraSimFailPath(kUrl.toLocal8Bit().constData(), "/par/IOLevel/description", NODRA_SIM_READ, -5),
+                 NODRA_OK);
+        QVERIFY(click(QStringLiteral("/par/IOLevel")));
+        QCOMPARE(row(deviceManagerPanel::QryStringRow), QStringLiteral("/par/RecordLengthS"));
+        QVERIFY(!panel->allowedValuesBox);
+    }
+
+    void valuesAreWrittenWholeOrRefused_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("32 bytes") << 32 << true;
+        QTest::newRow("255 bytes") << 255 << true;
+        QTest::newRow("256 bytes") << 256 << false;
+    }
+
+    void valuesAreWrittenWholeOrRefused()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, written);
+        QVERIFY(click(QStringLiteral("/par/RecordLengthS")));
+        // Leading zeros keep the number while making the text long.
+        const QString value = QString(length - 4, QLatin1Char('0')) + QStringLiteral("2048");
+        editValue(value);
+        if (written) {
+            QCOMPARE(simCallRecord(kUrl), QStringList{"SET /par/RecordLengthS " + value});
+            QCOMPARE(noted.changes, QStringList{"SET|B0|/par/RecordLengthS|" + value + "|0"});
+        } else {
+            QVERIFY(simCallRecord(kUrl).isEmpty());
+            QVERIFY(noted.changes.isEmpty());
+            QCOMPARE(noted.logs.size(), 1);
+            QVERIFY(noted.logs.first().startsWith(QStringLiteral("Set /par/RecordLengthS refused")));
+            QVERIFY(noted.logs.first().endsWith(QStringLiteral("|failed")));
+        }
+    }
+
+    void clearingTheShownBoardClosesTheEditorWithoutWriting()
+    {
+        panel->show();
+        QVERIFY(click(QStringLiteral("/par/RecordLengthS")));
+        panel->attributesTable->editItem(panel->propertyValues[deviceManagerPanel::ValueRow]);
+        QPointer<QLineEdit> editor = panel->attributesTable->findChild<QLineEdit*>();
+        QVERIFY(editor && editor->isVisible());
+        editor->setText(QStringLiteral("4096"));
+        panel->clearDeviceTree(board);
+        QTRY_VERIFY(!editor || !editor->isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY(noted.changes.isEmpty());
+        QVERIFY(simCallRecord(kUrl).isEmpty());
+        QCOMPARE(panel->tree()->topLevelItemCount(), 0);
+        QVERIFY(row(deviceManagerPanel::QryStringRow).isEmpty());
+        QVERIFY(!valueEditable());
+    }
+
+    void theContextMenuOffersParametersAndCommands_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("actions");
+        QTest::addColumn<bool>("isParameter");
+        QTest::newRow("parameter") << "/par/IOLevel" << 1 << true;
+        QTest::newRow("command") << "/cmd/Reset" << 1 << false;
+        QTest::newRow("folder") << "//par" << 0 << false;
+    }
+
+    void theContextMenuOffersParametersAndCommands()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, actions);
+        QFETCH(bool, isParameter);
+        VEXATreeWidgetItem* item = findItem(panel->lastRootItem, path);
+        QVERIFY(item);
+        QSignalSpy shown(panel.get(), &deviceManagerPanel::showManualController);
+        QMenu* menu = panel->tree()->contextMenuFor(item);
+        QCOMPARE(menu->actions().size(), actions);
+        QCOMPARE(panel->tree()->contextQry, path);
+        QCOMPARE(panel->tree()->contextRootName, QStringLiteral("B0"));
+        if (actions) {
+            QCOMPARE(menu->actions().first()->text(), QStringLiteral("Show in manual controller"));
+            menu->actions().first()->trigger();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.first().at(0).value<std::uint64_t>(), std::uint64_t(item->handle));
+            QCOMPARE(shown.first().at(1).toString(), QStringLiteral("B0"));
+            QCOMPARE(shown.first().at(2).toString(), path);
+            QCOMPARE(shown.first().at(3).toBool(), isParameter);
+        }
+        delete menu;
+    }
+};
+
+OSTREL2_TEST_CLASS(DeviceManagerPanelTest)
+#include "DeviceManagerPanelTest.moc"
