@@ -74,7 +74,7 @@ private slots:
         QTest::newRow("model of no family")
             << QStringList{"G320", "G320:ModelName=ZZ9999"} << false << QStringList{"B0", "COMMON"} << kFormModes
             << true << true << true;
-        QTest::newRow("offline, equal serials") << QStringList{"G320:Serial=777", "G320:Serial=777"} << true
+        QTest::newRow("offline, equal serials") << QStringList{"G320:Serial=777", "G320:Serial=777;ModelName=G320B"} << true
                                                 << QStringList{} << kFormModes << false << false << false;
         QTest::newRow("offline, distinct serials") << QStringList{"G320", "G320"} << true << QStringList{}
                                                    << QStringList{"ASYNC"} << true << false << true;
