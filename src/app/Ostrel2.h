@@ -459,6 +459,7 @@ public slots:
     void saveAs();
     void loadFile(QString filename, bool check_connect);
     void openSettings();
+    void openSettingsFile(QString filename);
     void saveAsSettings();
     void DefaultLoadEnable(bool enable);
 

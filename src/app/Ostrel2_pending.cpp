@@ -66,6 +66,11 @@ void Ostrel2::openSettings()
     notAvailableYet(QStringLiteral("Loading a settings file"));
 }
 
+void Ostrel2::openSettingsFile(QString filename)
+{
+    notAvailableYet(QStringLiteral("Replaying the settings file ") + filename);
+}
+
 void Ostrel2::saveAsSettings()
 {
     recordSettingsAction->setChecked(false);
