@@ -89,6 +89,11 @@ void Ostrel2::configureDevice(QString name)
 
 void Ostrel2::configureSetup()
 {
+    // The dialog writes the run options the event builder reads.
+    if (runInProgress()) {
+        logMessage(QStringLiteral("The setup cannot be configured while a run is in progress"), false);
+        return;
+    }
     connectionTimer->stop();
     {
         SystemSettings dialog(this, &devices);

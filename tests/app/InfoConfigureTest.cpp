@@ -239,13 +239,14 @@ private slots:
     {
         connect(kEthernet, kG320, QStringLiteral("B1"));
         window().connectionTimer->stop();
+        apptest::ModalAnswer closeSetup({QMessageBox::Close, QMessageBox::Close});
         window().offlineMode = true;
         window().configureSetup();
         QVERIFY(!window().connectionTimer->isActive());
         window().offlineMode = false;
         window().configureSetup();
+        QCOMPARE(closeSetup.titles, QStringList({"SystemSettings", "SystemSettings"}));
         QVERIFY(window().connectionTimer->isActive());
-        QVERIFY(!logLines().filter(QLatin1String("The setup configuration is not available yet")).isEmpty());
     }
 
     void startModeFollowsTheBoardsFirstMatchFirst_data()

@@ -480,7 +480,6 @@ private slots:
         QTest::newRow("save") << "saveConfigAction" << "Saving the configuration is not available yet";
         QTest::newRow("save as") << "saveConfigAsMenuAction" << "Saving the configuration is not available yet";
         QTest::newRow("record") << "recordSettingsAction" << "Recording a settings file is not available yet";
-        QTest::newRow("setup") << "setupConfigurationAction" << "The setup configuration is not available yet";
     }
 
     void pendingEntryPointsSayTheyAreNotAvailable()
