@@ -476,10 +476,8 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("line");
         QTest::newRow("load") << "loadConfigAction" << "Loading a configuration is not available yet";
-        QTest::newRow("load settings") << "loadSettingsAction" << "Loading a settings file is not available yet";
         QTest::newRow("save") << "saveConfigAction" << "Saving the configuration is not available yet";
         QTest::newRow("save as") << "saveConfigAsMenuAction" << "Saving the configuration is not available yet";
-        QTest::newRow("record") << "recordSettingsAction" << "Recording a settings file is not available yet";
     }
 
     void pendingEntryPointsSayTheyAreNotAvailable()
@@ -488,12 +486,8 @@ private slots:
         QFETCH(QString, line);
         const QMap<QString, QAction*> actions{
             {"loadConfigAction", window->loadConfigAction},
-            {"loadRawAction", window->loadRawAction},
-            {"loadSettingsAction", window->loadSettingsAction},
             {"saveConfigAction", window->saveConfigAction},
-            {"saveConfigAsMenuAction", window->saveConfigAsMenuAction},
-            {"recordSettingsAction", window->recordSettingsAction},
-            {"setupConfigurationAction", window->setupConfigurationAction}};
+            {"saveConfigAsMenuAction", window->saveConfigAsMenuAction}};
         QAction* action = actions.value(entry);
         QVERIFY(action);
         action->setEnabled(true);
