@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <algorithm>
@@ -146,6 +147,18 @@ protected:
         auto panel = std::make_unique<Probe>(window.get(), boards.forTab());
         boards.clearCalls();
         return panel;
+    }
+};
+
+// A plain window around a tab for pictures, shown at size.
+class ShotHost : public QWidget
+{
+public:
+    ShotHost(QWidget* panel, const QSize& size)
+    {
+        (new QVBoxLayout(this))->addWidget(panel);
+        resize(size);
+        show();
     }
 };
 
