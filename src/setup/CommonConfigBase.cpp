@@ -9,6 +9,7 @@
 #include "panels/VEXAPushButton.h"
 
 #include <QCheckBox>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -22,6 +23,8 @@
 
 namespace {
 const QString kDisabled = QStringLiteral("Disabled");
+constexpr int kButtonsPerRow = 16;
+constexpr int kButtonWidth = 43;
 constexpr int kMaxAllowedValues = 32;
 constexpr int kMaxDecimals = 4;
 
@@ -75,6 +78,39 @@ Ostrel2* CommonConfigBase::mainWindowOf(QObject* parent)
             return window;
     }
     return nullptr;
+}
+
+void CommonConfigBase::attachToMainWindow(QObject* parent, const QString& tag)
+{
+    mainWindow = mainWindowOf(parent);
+    xUnit = mainWindow->xUnit;
+    yUnit = mainWindow->yUnit.load();
+    logTag = tag;
+}
+
+void CommonConfigBase::createChannelButtons(QWidget* owner, QBoxLayout* const (&rows)[4])
+{
+    for (int n = 0; n < kChannels; ++n) {
+        auto* button = new VEXAPushButton(owner, n);
+        button->setMaximumWidth(kButtonWidth);
+        button->setText(QStringLiteral("CH %1").arg(n));
+        button->setCheckable(true);
+        QObject::connect(button, &QPushButton::clicked, owner, [this, button] { handleChannelClick(button); });
+        rows[n / kButtonsPerRow]->addWidget(button);
+        channelButtons.append(button);
+    }
+    channelButtons[0]->setChecked(true);
+    currentChannel = 0;
+}
+
+QString CommonConfigBase::timeUnitText() const
+{
+    return xUnit == 1 ? QStringLiteral("[samples]") : QStringLiteral("[") + QChar(0x03BC) + QStringLiteral("s]");
+}
+
+bool CommonConfigBase::boardLacksDependency(int board, const QString& path) const
+{
+    return path.contains(QLatin1String("decimation"), Qt::CaseInsensitive) && boardHasDecimation[board] == 0;
 }
 
 double CommonConfigBase::displayFactor(QWidget* widget) const

@@ -35,6 +35,7 @@
 #include <QVector>
 
 class Ostrel2;
+class QBoxLayout;
 class QListWidget;
 class QObject;
 class QPushButton;
@@ -78,10 +79,18 @@ protected:
     virtual ParameterMap& groupMap(int group) = 0;
     // The board does not take path at all (it lacks the feature the path names).
     virtual bool skipsBoard(int board, const QString& path) const = 0;
-    // The divisor path reads as 1 for this board (e.g. the decimation of a board without it).
-    virtual bool boardLacksDependency(int board, const QString& path) const = 0;
+    // The divisor path reads as 1 for this board: the decimation of a board without it.
+    bool boardLacksDependency(int board, const QString& path) const;
     // Shown value = board value x factor; 1 for widgets shown in the boards' own unit.
     virtual double displayFactor(QWidget* widget) const;
+
+    // ---- Construction ----
+    // Takes the main window among parent's ancestors, its units, and the log tag.
+    void attachToMainWindow(QObject* parent, const QString& tag);
+    // The 64 checkable "CH n" buttons of owner, 16 to each of the four rows; the first is checked.
+    void createChannelButtons(QWidget* owner, QBoxLayout* const (&rows)[4]);
+    // The unit label of time boxes: samples or µs.
+    QString timeUnitText() const;
 
     // ---- Tables ----
     void loadParamRanges();
@@ -142,6 +151,7 @@ public:
     QPushButton* multiButton = nullptr;
     int boardCount = 0;
     QVector<qint64> channelCounts;
+    QVector<int> boardHasDecimation;
     QVector<quint64> boardHandles;
     QStringList boardPaths;
     QStringList channelPaths;

@@ -10,7 +10,6 @@
 #include <QListWidget>
 
 namespace {
-constexpr int kButtonsPerRow = 16;
 constexpr int kMaxVgaChildren = 1024;
 const QString kDecimationPath = QStringLiteral("/par/DecimationFactor");
 } // namespace
@@ -20,15 +19,12 @@ CommonConfigPanel::CommonConfigPanel(QWidget* parent, QVector<quint64> handles)
     , ui(std::make_unique<Ui::CommonConfigPanel>())
 {
     ui->setupUi(this);
-    mainWindow = mainWindowOf(parent);
+    attachToMainWindow(parent, QStringLiteral("COMMON"));
     boardHandles = handles;
     boardCount = handles.size();
-    xUnit = mainWindow->xUnit;
-    yUnit = mainWindow->yUnit.load();
-    logTag = QStringLiteral("COMMON");
     multiButton = ui->pbMulti;
 
-    createChannelButtons();
+    createChannelButtons(this, {ui->lay_0, ui->lay_1, ui->lay_2, ui->lay_3});
     ui->dBox_gain->hide();
     ui->label_17->hide();
     ui->cBox_decim->hide();
@@ -38,10 +34,6 @@ CommonConfigPanel::CommonConfigPanel(QWidget* parent, QVector<quint64> handles)
     boardHasDecimation.fill(0, boardCount);
     readBoardFeatures();
 
-    channelButtons[0]->setChecked(true);
-    currentChannel = 0;
-    busy = false;
-    multiSelection = false;
     ui->pB_trg_mask->setEnabled(false);
     ui->pB_trgout_mask->setEnabled(false);
 
@@ -62,20 +54,6 @@ CommonConfigPanel::CommonConfigPanel(QWidget* parent, QVector<quint64> handles)
 }
 
 CommonConfigPanel::~CommonConfigPanel() = default;
-
-void CommonConfigPanel::createChannelButtons()
-{
-    QBoxLayout* rows[] = {ui->lay_0, ui->lay_1, ui->lay_2, ui->lay_3};
-    for (int n = 0; n < kChannels; ++n) {
-        auto* button = new VEXAPushButton(this, n);
-        button->setMaximumWidth(43);
-        button->setText(QStringLiteral("CH %1").arg(n));
-        button->setCheckable(true);
-        connect(button, &QPushButton::clicked, this, [this, button] { channelClicked(button); });
-        rows[n / kButtonsPerRow]->addWidget(button);
-        channelButtons.append(button);
-    }
-}
 
 void CommonConfigPanel::readBoardFeatures()
 {
@@ -252,8 +230,7 @@ void CommonConfigPanel::fillDependencyPaths()
 
 void CommonConfigPanel::updateUnitLabels()
 {
-    const QString timeUnit = xUnit == 1 ? QStringLiteral("[samples]") : QStringLiteral("[") + QChar(0x03BC)
-                                                                              + QStringLiteral("s]");
+    const QString timeUnit = timeUnitText();
     for (QLabel* label : {ui->label_reclen_unit, ui->label_pretrig_unit, ui->label_veto_width_unit})
         label->setText(timeUnit);
     if (xUnit == 0)
@@ -290,17 +267,7 @@ bool CommonConfigPanel::skipsBoard(int board, const QString& path) const
            || (path.contains(QLatin1String("decimation"), Qt::CaseInsensitive) && boardHasDecimation[board] == 0);
 }
 
-bool CommonConfigPanel::boardLacksDependency(int board, const QString& path) const
-{
-    return path.contains(QLatin1String("decimation"), Qt::CaseInsensitive) && boardHasDecimation[board] == 0;
-}
-
 // ---- Slots of the framework ------------------------------------------------------------------------
-
-void CommonConfigPanel::channelClicked(VEXAPushButton* pb)
-{
-    handleChannelClick(pb);
-}
 
 void CommonConfigPanel::selectAll()
 {

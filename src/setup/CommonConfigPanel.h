@@ -36,13 +36,11 @@ public:
     bool hasDecimation = false;
     QVector<int> boardHasVga;
     QVector<int> boardHasChannelGain;
-    QVector<int> boardHasDecimation;
 
 public slots:
     void TriggerModeChanged(QString mode);
 
 private slots:
-    void channelClicked(VEXAPushButton* pb);
     void selectAll();
     void intChanged(int val);
     void boolChanged(bool val);
@@ -63,10 +61,8 @@ protected:
     ParameterMap& channelMap(int channel) override;
     ParameterMap& groupMap(int group) override;
     bool skipsBoard(int board, const QString& path) const override;
-    bool boardLacksDependency(int board, const QString& path) const override;
 
 private:
-    void createChannelButtons();
     void readBoardFeatures();
     void flagModel(int board, const QString& model);
     void connectWidgets();

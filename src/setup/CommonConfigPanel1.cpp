@@ -13,7 +13,6 @@
 #include <QSignalBlocker>
 
 namespace {
-constexpr int kButtonsPerRow = 16;
 constexpr int kNoGroupSize = 100;
 const QString kDecimationPath = QStringLiteral("/par/Decimation_Factor");
 } // namespace
@@ -23,17 +22,14 @@ CommonConfigPanel1::CommonConfigPanel1(QWidget* parent, QVector<VEXADevice*> boa
     , ui(std::make_unique<Ui::CommonConfigPanel1>())
 {
     ui->setupUi(this);
-    mainWindow = mainWindowOf(parent);
+    attachToMainWindow(parent, QStringLiteral("COMMON1"));
     devices = boards;
     boardCount = devices.size();
     for (VEXADevice* device : qAsConst(devices))
         boardHandles << device->handle;
-    xUnit = mainWindow->xUnit;
-    yUnit = mainWindow->yUnit.load();
-    logTag = QStringLiteral("COMMON1");
     multiButton = ui->pbMulti;
 
-    createChannelButtons();
+    createChannelButtons(this, {ui->lay_0, ui->lay_1, ui->lay_2, ui->lay_3});
     ui->cBox_gain->hide();
     ui->label_17->hide();
     ui->label->hide();
@@ -44,10 +40,6 @@ CommonConfigPanel1::CommonConfigPanel1(QWidget* parent, QVector<VEXADevice*> boa
     boardGroupSizes.fill(1, boardCount);
     readBoardFamilies();
 
-    channelButtons[0]->setChecked(true);
-    currentChannel = 0;
-    busy = false;
-    multiSelection = false;
     ui->pB_trg_mask->setEnabled(false);
     ui->pB_trgout_mask->setEnabled(false);
 
@@ -73,20 +65,6 @@ CommonConfigPanel1::CommonConfigPanel1(QWidget* parent, QVector<VEXADevice*> boa
 }
 
 CommonConfigPanel1::~CommonConfigPanel1() = default;
-
-void CommonConfigPanel1::createChannelButtons()
-{
-    QBoxLayout* rows[] = {ui->lay_0, ui->lay_1, ui->lay_2, ui->lay_3};
-    for (int n = 0; n < kChannels; ++n) {
-        auto* button = new VEXAPushButton(this, n);
-        button->setMaximumWidth(43);
-        button->setText(QStringLiteral("CH %1").arg(n));
-        button->setCheckable(true);
-        connect(button, &QPushButton::clicked, this, [this, button] { channelClicked(button); });
-        rows[n / kButtonsPerRow]->addWidget(button);
-        channelButtons.append(button);
-    }
-}
 
 void CommonConfigPanel1::readBoardFamilies()
 {
@@ -205,8 +183,7 @@ void CommonConfigPanel1::fillDependencyPaths()
 
 void CommonConfigPanel1::updateUnitLabels()
 {
-    const QString timeUnit = xUnit == 1 ? QStringLiteral("[samples]") : QStringLiteral("[") + QChar(0x03BC)
-                                                                              + QStringLiteral("s]");
+    const QString timeUnit = timeUnitText();
     ui->label_reclen_unit->setText(timeUnit);
     ui->label_pretrig_unit->setText(timeUnit);
     if (xUnit == 0)
@@ -236,11 +213,6 @@ bool CommonConfigPanel1::skipsBoard(int board, const QString& path) const
     return (path.contains(QLatin1String("group"), Qt::CaseInsensitive) && boardHasGroups[board] == 0)
            || (path.contains(QLatin1String("chgain"), Qt::CaseInsensitive) && boardHasInputRange[board] == 0)
            || (path.contains(QLatin1String("decimation"), Qt::CaseInsensitive) && boardHasDecimation[board] == 0);
-}
-
-bool CommonConfigPanel1::boardLacksDependency(int board, const QString& path) const
-{
-    return path.contains(QLatin1String("decimation"), Qt::CaseInsensitive) && boardHasDecimation[board] == 0;
 }
 
 // The boards take ns: the record-length box shows µs, or every number box shows samples.
@@ -398,11 +370,6 @@ void CommonConfigPanel1::markMixedChannelValues()
 }
 
 // ---- Slots of the framework ------------------------------------------------------------------------
-
-void CommonConfigPanel1::channelClicked(VEXAPushButton* pb)
-{
-    handleChannelClick(pb);
-}
 
 void CommonConfigPanel1::selectAll()
 {

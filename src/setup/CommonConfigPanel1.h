@@ -37,7 +37,6 @@ public:
     bool hasInputRange = false;
     bool hasGroups = false;
     QVector<int> boardHasInputRange;
-    QVector<int> boardHasDecimation;
     QVector<int> boardHasGroups;
     QVector<int> boardGroupSizes;
     int smallestGroupSize = 1;
@@ -46,7 +45,6 @@ public slots:
     void TriggerModeChanged(QString mode);
 
 private slots:
-    void channelClicked(VEXAPushButton* pb);
     void selectAll();
     void intChanged(int val);
     void boolChanged(bool val);
@@ -70,7 +68,6 @@ protected:
     ParameterMap& channelMap(int channel) override;
     ParameterMap& groupMap(int group) override;
     bool skipsBoard(int board, const QString& path) const override;
-    bool boardLacksDependency(int board, const QString& path) const override;
     double displayFactor(QWidget* widget) const override;
     double readParamAsDouble(int board, const QString& path) override;
     void refreshChannelWidgets() override;
@@ -82,7 +79,6 @@ protected:
     void refreshClockSource();
 
 private:
-    void createChannelButtons();
     void readBoardFamilies();
     void flagModel(int board, const QString& model);
     void connectWidgets();

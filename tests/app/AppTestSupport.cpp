@@ -1,6 +1,9 @@
 // Shared helpers of the application-shell tests.
 #include "AppTestSupport.h"
 
+#include "app/Ostrel2.h"
+#include "config/SettingsJournal.h"
+
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QFile>
@@ -19,6 +22,19 @@ QByteArray readFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+void startRecording(Ostrel2& window, const QString& path)
+{
+    window.scriptRecorder = std::make_unique<SettingsJournal>(path);
+    window.scriptRecording = true;
+}
+
+QByteArray stopRecording(Ostrel2& window, const QString& path)
+{
+    window.scriptRecording = false;
+    window.scriptRecorder.reset();
+    return readFile(path);
 }
 
 ModalAnswer::ModalAnswer(QMessageBox::StandardButton button)

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+class Ostrel2;
+
 namespace apptest {
 
 using testsupport::useTemporaryHome;
@@ -22,6 +24,11 @@ QString logFilePath();
 
 // Reads a whole text file as bytes; empty when it cannot be read.
 QByteArray readFile(const QString& path);
+
+// Starts recording a settings script of window into path, as the recorder's owner does.
+void startRecording(Ostrel2& window, const QString& path);
+// Ends the recording and returns the script written.
+QByteArray stopRecording(Ostrel2& window, const QString& path);
 
 // Watches for the next modal dialogs, notes their titles, texts and default buttons and answers them
 // in turn with the given buttons (a dialog that is no message box is rejected).

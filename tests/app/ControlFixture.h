@@ -120,3 +120,28 @@ public:
 
     std::unique_ptr<Ostrel2> window;
 };
+
+// The fixture of a test class with a health check that does not wait between steps: made before
+// each test, dropped after it. connect adds a board or ends the test program.
+class QuickHealthTests
+{
+protected:
+    std::unique_ptr<ControlWindow> fixture;
+
+    Ostrel2& window() { return *fixture->window; }
+
+    void openFixture()
+    {
+        fixture = std::make_unique<ControlWindow>();
+        window().healthStepMs = 1;
+        window().healthSettleMs = 1;
+    }
+
+    VEXADevice* connect(int code, const QString& argument, const QString& name)
+    {
+        VEXADevice* board = fixture->connect(code, argument, name);
+        if (!board)
+            qFatal("board %s not connected", qPrintable(name));
+        return board;
+    }
+};

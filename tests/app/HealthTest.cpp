@@ -28,31 +28,16 @@ void setFlags(const QString& url, quint32 flags)
 
 } // namespace
 
-class HealthTest : public QObject
+class HealthTest : public QObject, public QuickHealthTests
 {
     Q_OBJECT
 
-    std::unique_ptr<ControlWindow> fixture;
-
-    Ostrel2& window() { return *fixture->window; }
-
-    VEXADevice* connect(int code, const QString& argument, const QString& name)
-    {
-        VEXADevice* board = fixture->connect(code, argument, name);
-        if (!board)
-            qFatal("board %s not connected", qPrintable(name));
-        return board;
-    }
+    using QuickHealthTests::connect;
 
     QString pill() { return window().errorsButton->text(); }
 
 private slots:
-    void init()
-    {
-        fixture = std::make_unique<ControlWindow>();
-        window().healthStepMs = 1;
-        window().healthSettleMs = 1;
-    }
+    void init() { openFixture(); }
 
     void cleanup() { fixture.reset(); }
 

@@ -26,21 +26,11 @@ QString cell(QTableWidget* table, int row, int column)
 const QString kDegrees = QStringLiteral("\u00b0C");
 } // namespace
 
-class InfoConfigureTest : public QObject
+class InfoConfigureTest : public QObject, public QuickHealthTests
 {
     Q_OBJECT
 
-    std::unique_ptr<ControlWindow> fixture;
-
-    Ostrel2& window() { return *fixture->window; }
-
-    VEXADevice* connect(int code, const QString& argument, const QString& name)
-    {
-        VEXADevice* board = fixture->connect(code, argument, name);
-        if (!board)
-            qFatal("board %s not connected", qPrintable(name));
-        return board;
-    }
+    using QuickHealthTests::connect;
 
     QList<QTableWidget*> tables() { return window().infoWindow->findChildren<QTableWidget*>(); }
     QStringList texts()
@@ -52,12 +42,7 @@ class InfoConfigureTest : public QObject
     }
 
 private slots:
-    void init()
-    {
-        fixture = std::make_unique<ControlWindow>();
-        window().healthStepMs = 1;
-        window().healthSettleMs = 1;
-    }
+    void init() { openFixture(); }
 
     void cleanup() { fixture.reset(); }
 

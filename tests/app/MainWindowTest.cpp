@@ -53,20 +53,10 @@ QStringList entries(const QList<QAction*>& actions, QToolBar* bar = nullptr)
     return shown;
 }
 
-// Starts recording a settings script into the given file, as the recorder's owner does.
-void startRecording(Ostrel2& window, const QString& path)
-{
-    window.scriptRecorder = std::make_unique<SettingsJournal>(path);
-    window.scriptRecording = true;
-}
-
-QByteArray stopRecording(Ostrel2& window, const QString& path)
-{
-    window.scriptRecording = false;
-    window.scriptRecorder.reset();
-    return apptest::readFile(path);
-}
 } // namespace
+
+using apptest::startRecording;
+using apptest::stopRecording;
 
 class MainWindowTest : public QObject
 {

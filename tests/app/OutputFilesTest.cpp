@@ -18,8 +18,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using runtest::RunFixture;
-
 namespace {
 
 constexpr int kWaitMs = 15000;
@@ -71,26 +69,14 @@ W* child(QWidget& dialog, const char* name)
 
 } // namespace
 
-class OutputFilesTest : public QObject
+class OutputFilesTest : public QObject, public runtest::RunWithOutputTests
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<RunFixture> fixture;
-    std::unique_ptr<QTemporaryDir> output;
-
 private slots:
-    void init()
-    {
-        fixture = std::make_unique<RunFixture>();
-        output = std::make_unique<QTemporaryDir>();
-    }
+    void init() { openFixture(); }
 
-    void cleanup()
-    {
-        fixture.reset();
-        output.reset();
-    }
+    void cleanup() { closeFixture(); }
 
     void theChosenSettingsGiveTheirFilesInTheNextRun_data()
     {

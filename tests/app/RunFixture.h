@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -63,6 +64,25 @@ public:
 private:
     QHash<QString, QString> urls;
     qint64 logOffset = 0;
+};
+
+// A run fixture and an output folder of the test's own, made before each test and dropped after it.
+class RunWithOutputTests
+{
+protected:
+    std::unique_ptr<RunFixture> fixture;
+    std::unique_ptr<QTemporaryDir> output;
+
+    void openFixture()
+    {
+        fixture = std::make_unique<RunFixture>();
+        output = std::make_unique<QTemporaryDir>();
+    }
+    void closeFixture()
+    {
+        fixture.reset();
+        output.reset();
+    }
 };
 
 } // namespace runtest

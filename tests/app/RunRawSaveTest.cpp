@@ -15,16 +15,11 @@
 #include <QTimer>
 #include <QtTest>
 
-using runtest::RunFixture;
-
-class RunRawSaveTest : public QObject
+class RunRawSaveTest : public QObject, public runtest::RunWithOutputTests
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<RunFixture> fixture;
-    std::unique_ptr<QTemporaryDir> output;
-
     // Two second-generation boards A and B, raw-save mode into a folder of the test's own.
     void prepareRawSave()
     {
@@ -49,17 +44,9 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        fixture = std::make_unique<RunFixture>();
-        output = std::make_unique<QTemporaryDir>();
-    }
+    void init() { openFixture(); }
 
-    void cleanup()
-    {
-        fixture.reset();
-        output.reset();
-    }
+    void cleanup() { closeFixture(); }
 
     void theReadersRunBeforeTheBoardsStart()
     {

@@ -14,22 +14,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-using runtest::RunFixture;
+using apptest::startRecording;
+using apptest::stopRecording;
 
 namespace {
-
-void startRecording(Ostrel2& window, const QString& path)
-{
-    window.scriptRecorder = std::make_unique<SettingsJournal>(path);
-    window.scriptRecording = true;
-}
-
-QByteArray stopRecording(Ostrel2& window, const QString& path)
-{
-    window.scriptRecording = false;
-    window.scriptRecorder.reset();
-    return apptest::readFile(path);
-}
 
 // Switches Save Data as the Output menu does.
 void clickSaveData(Ostrel2& window)
@@ -47,14 +35,11 @@ void switchSaveData(Ostrel2& window, bool on)
 
 } // namespace
 
-class SaveDataTest : public QObject
+class SaveDataTest : public QObject, public runtest::RunWithOutputTests
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<RunFixture> fixture;
-    std::unique_ptr<QTemporaryDir> output;
-
     Ostrel2& window() { return *fixture->window; }
 
     // A plot and statistics with something in them, palette and tools shown.
@@ -85,17 +70,12 @@ private:
 private slots:
     void init()
     {
-        fixture = std::make_unique<RunFixture>();
-        output = std::make_unique<QTemporaryDir>();
+        openFixture();
         QVERIFY(fixture->connectBoard(QStringLiteral("A"), false));
         window().setOutputSettings(output->path(), QString(), QString(), QString(), QString(), QString(), 0, false);
     }
 
-    void cleanup()
-    {
-        fixture.reset();
-        output.reset();
-    }
+    void cleanup() { closeFixture(); }
 
     void saveDataSwitchesSavingOnAndOff_data()
     {

@@ -50,6 +50,8 @@ public:
     Kel1Boards& operator=(const Kel1Boards&) = delete;
 
     static QByteArray url(int board) { return "kel1://common1/usb?link_num=" + QByteArray::number(board); }
+    // What the tab is built on: the device objects.
+    const QVector<VEXADevice*>& forTab() const { return devices; }
 
     QString value(int board, const QString& path) const
     {

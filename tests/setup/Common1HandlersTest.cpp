@@ -47,18 +47,10 @@ void clickSource(QListWidget* list, const QString& text, Qt::CheckState state)
 }
 } // namespace
 
-class Common1HandlersTest : public QObject
+class Common1HandlersTest : public QObject, public TabTests<Panel1Probe, Kel1Boards>
 {
     Q_OBJECT
 
-    std::unique_ptr<Ostrel2> window;
-
-    std::unique_ptr<Panel1Probe> openPanel(const Kel1Boards& boards)
-    {
-        auto panel = std::make_unique<Panel1Probe>(window.get(), boards.devices);
-        boards.clearCalls();
-        return panel;
-    }
     void selfTriggerOn(std::initializer_list<int> channels)
     {
         for (int n : channels)
@@ -67,13 +59,9 @@ class Common1HandlersTest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        testsupport::useTemporaryHome();
-        window = std::make_unique<Ostrel2>();
-    }
-    void init() { resetWindow(*window); }
-    void cleanupTestCase() { window.reset(); }
+    void initTestCase() { createWindow(); }
+    void init() { resetWindowForTest(); }
+    void cleanupTestCase() { closeWindow(); }
 
     void selfTriggerOnThreeBoards()
     {

@@ -20,27 +20,14 @@
 using namespace commontest;
 using namespace common1test;
 
-class Common1PanelTest : public QObject
+class Common1PanelTest : public QObject, public TabTests<Panel1Probe, Kel1Boards>
 {
     Q_OBJECT
 
-    std::unique_ptr<Ostrel2> window;
-
-    std::unique_ptr<Panel1Probe> openPanel(const Kel1Boards& boards)
-    {
-        auto panel = std::make_unique<Panel1Probe>(window.get(), boards.devices);
-        boards.clearCalls();
-        return panel;
-    }
-
 private slots:
-    void initTestCase()
-    {
-        testsupport::useTemporaryHome();
-        window = std::make_unique<Ostrel2>();
-    }
-    void init() { resetWindow(*window); }
-    void cleanupTestCase() { window.reset(); }
+    void initTestCase() { createWindow(); }
+    void init() { resetWindowForTest(); }
+    void cleanupTestCase() { closeWindow(); }
 
     void formHasItsControls_data()
     {

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QTabWidget>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace commontest;
@@ -38,12 +37,8 @@ private slots:
         resetWindow(window);
         Kel1Boards boards(families(boardList));
 
-        QWidget host;
-        auto* layout = new QVBoxLayout(&host);
         auto* panel = new CommonConfigPanel1(&window, boards.devices);
-        layout->addWidget(panel);
-        host.resize(1400, 560);
-        host.show();
+        ShotHost host(panel, QSize(1400, 560));
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         for (int page = 0; page < 2; ++page) {
             child<QTabWidget>(*panel, "tabWidget")->setCurrentIndex(page);

@@ -19,31 +19,14 @@
 
 using namespace commontest;
 
-class CommonConfigHandlersTest : public QObject
+class CommonConfigHandlersTest : public QObject, public TabTests<PanelProbe, Boards>
 {
     Q_OBJECT
 
-    std::unique_ptr<Ostrel2> window;
-
-    std::unique_ptr<PanelProbe> openPanel(const Boards& boards)
-    {
-        auto panel = std::make_unique<PanelProbe>(window.get(), boards.handles);
-        boards.clearCalls();
-        return panel;
-    }
-
 private slots:
-    void initTestCase()
-    {
-        testsupport::useTemporaryHome();
-        window = std::make_unique<Ostrel2>();
-    }
-    void init() { resetWindow(*window); }
-    void cleanupTestCase()
-    {
-        window.reset();
-        nodraSimResetRegistry();
-    }
+    void initTestCase() { createWindow(); }
+    void init() { resetWindowForTest(); }
+    void cleanupTestCase() { closeWindow(); }
 
     void selectorsWriteAndStoreTheBoardsValue_data()
     {

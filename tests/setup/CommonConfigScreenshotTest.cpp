@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace commontest;
@@ -38,12 +37,8 @@ private slots:
         window.commonChannels[12].insert(QStringLiteral("/ch/12/par/DCOffset"), QStringLiteral("20"));
         Boards boards({"G320", "G320", "G325"});
 
-        QWidget host;
-        auto* layout = new QVBoxLayout(&host);
         auto* panel = new CommonConfigPanel(&window, boards.handles);
-        layout->addWidget(panel);
-        host.resize(1400, 620);
-        host.show();
+        ShotHost host(panel, QSize(1400, 620));
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         save(&host, folder, QStringLiteral("common-main"));
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <algorithm>
@@ -67,6 +68,8 @@ public:
     Boards& operator=(const Boards&) = delete;
 
     static QByteArray url(int board) { return "kel2://common-" + QByteArray::number(board); }
+    // What the tab is built on: the library handles.
+    const QVector<quint64>& forTab() const { return handles; }
 
     QString value(int board, const QString& path) const
     {
@@ -118,6 +121,46 @@ inline void resetWindow(Ostrel2& window)
     window.yUnit = 0;
     window.logPane->findChild<QTextEdit*>(QStringLiteral("teLog"))->clear();
 }
+
+// The main window a test class shares, made once in a temporary home and reset before each test
+// (TabTests::initTestCase, init and cleanupTestCase are the bodies of those slots).
+template <typename Probe, typename BoardSet>
+class TabTests
+{
+protected:
+    std::unique_ptr<Ostrel2> window;
+
+    void createWindow()
+    {
+        testsupport::useTemporaryHome();
+        window = std::make_unique<Ostrel2>();
+    }
+    void resetWindowForTest() { resetWindow(*window); }
+    void closeWindow()
+    {
+        window.reset();
+        nodraSimResetRegistry();
+    }
+    // A tab on the boards, with the calls of its first reads cleared.
+    std::unique_ptr<Probe> openPanel(const BoardSet& boards)
+    {
+        auto panel = std::make_unique<Probe>(window.get(), boards.forTab());
+        boards.clearCalls();
+        return panel;
+    }
+};
+
+// A plain window around a tab for pictures, shown at size.
+class ShotHost : public QWidget
+{
+public:
+    ShotHost(QWidget* panel, const QSize& size)
+    {
+        (new QVBoxLayout(this))->addWidget(panel);
+        resize(size);
+        show();
+    }
+};
 
 // A widget of the tab's form by its object name.
 template <typename T>
