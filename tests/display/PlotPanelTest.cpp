@@ -310,7 +310,9 @@ private slots:
         plot->setNWaves(4);
         plot->setPlotType(plotPanel::kHistogram);
         QCOMPARE(plot->plotType, plotPanel::kHistogram);
-        QVERIFY(!plot->nAverageSpin->isEnabledTo(plot.get()));
+        // The histogram's tool bar shows no averaging at all; the count is kept for the other types.
+        QVERIFY(!plot->nAverageSpin->isVisibleTo(plot.get()));
+        QVERIFY(!plot->nAverageLabel->isVisibleTo(plot.get()));
         QCOMPARE(plot->nAverageSpin->value(), 4);
         QVERIFY(!plot->triggerMarker->arrowItem()->visible());
         QVERIFY(!plot->traceMarkers[2]->visible());
@@ -319,7 +321,8 @@ private slots:
         QVERIFY(!plot->waveformsAction->isChecked());
 
         plot->setPlotType(plotPanel::kWaveforms);
-        QVERIFY(plot->nAverageSpin->isEnabledTo(plot.get()));
+        QVERIFY(plot->nAverageSpin->isVisibleTo(plot.get()));
+        QVERIFY(plot->nAverageLabel->isVisibleTo(plot.get()));
         QCOMPARE(plot->nAverageLabel->text(), QStringLiteral("N Waves to average"));
         QVERIFY(plot->traceMarkers[2]->visible());
         QVERIFY(plot->triggerMarker->arrowItem()->visible());
