@@ -738,7 +738,8 @@ private slots:
         QVERIFY(connectBoard(0, QStringLiteral("10.0.0.2"), QStringLiteral("B2")));
         const int before = logLines(*window).size();
         window->disconnectDevice();
-        QCOMPARE(logLines(*window).mid(before), QStringList{"Device B2 disconnected  [SUCCESS]"});
+        const QStringList added = logLines(*window).mid(before);
+        QVERIFY2(added == QStringList{"Device B2 disconnected [SUCCESS]"}, qPrintable(added.join('|')));
     }
 
     void theStatusBarShowsTheActiveBoardFromItsConnection()
