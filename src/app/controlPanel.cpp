@@ -11,6 +11,8 @@
 #include <QFontMetrics>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -45,6 +47,19 @@ void fitLabelToTexts(QLabel* label, const QStringList& texts)
     label->setMinimumWidth(std::max(label->minimumWidth(), width + 2 * label->margin() + 4));
 }
 
+// A combo box is never narrower than its longest entry ("samples" of the unit boxes).
+void fitComboToEntries(QComboBox* box)
+{
+    int width = 0;
+    for (int i = 0; i < box->count(); ++i)
+        width = std::max(width, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    const QSize needed = box->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                        QSize(width, box->fontMetrics().height()), box);
+    box->setMinimumWidth(std::max(box->minimumWidth(), needed.width()));
+}
+
 // A shown sample count: the value truncated to a whole, non-negative number.
 quint64 wholeCount(double value)
 {
@@ -68,11 +83,8 @@ controlPanel::controlPanel(Ostrel2* window)
         fitLabelToTexts(label, {label->text(), quantity + QStringLiteral(" [samples]"),
                                 quantity + QStringLiteral(" [") + kMicro + QStringLiteral("s]")});
     }
-    // The unit boxes are never narrower than their longest entry ("samples").
-    for (QComboBox* box : {ui->cBox_x_unit, ui->cBox_y_unit}) {
-        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        box->setMinimumWidth(0);
-    }
+    for (QComboBox* box : {ui->cBox_x_unit, ui->cBox_y_unit})
+        fitComboToEntries(box);
     ui->dBox_reclen->setDecimals(1);
     ui->dBox_reclen->setValue(double(wholeCount(mainWindow->shownRecordLength)));
     ui->dBox_pretrg->setValue(double(wholeCount(mainWindow->shownPreTrigger)));
