@@ -60,19 +60,3 @@ void Ostrel2::DefaultLoadEnable(bool)
     updatingWidgets = false;
     notAvailableYet(QStringLiteral("Choosing a default configuration"));
 }
-
-void Ostrel2::openSettings()
-{
-    notAvailableYet(QStringLiteral("Loading a settings file"));
-}
-
-void Ostrel2::openSettingsFile(QString filename)
-{
-    notAvailableYet(QStringLiteral("Replaying the settings file ") + filename);
-}
-
-void Ostrel2::saveAsSettings()
-{
-    recordSettingsAction->setChecked(false);
-    notAvailableYet(QStringLiteral("Recording a settings file"));
-}
