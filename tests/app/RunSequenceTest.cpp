@@ -287,7 +287,6 @@ private slots:
         fixture->selectTarget(QStringLiteral("A"));
         window.applyTriggerSource(QStringLiteral("SwTrg|ITLA"));
         window.applySelfTriggerMask(mask);
-        fixture->selectTarget(QStringLiteral("ALL"));
         fixture->clearRecords();
 
         window.startAcquisition();

@@ -311,8 +311,9 @@ private slots:
         plot->setPlotType(plotPanel::kHistogram);
         QCOMPARE(plot->plotType, plotPanel::kHistogram);
         // The histogram's tool bar shows no averaging at all; the count is kept for the other types.
-        QVERIFY(!plot->nAverageSpin->isVisibleTo(plot.get()));
-        QVERIFY(!plot->nAverageLabel->isVisibleTo(plot.get()));
+        QCOMPARE(plot->averagingActions.size(), 3);
+        for (const QAction* action : qAsConst(plot->averagingActions))
+            QVERIFY(!action->isVisible());
         QCOMPARE(plot->nAverageSpin->value(), 4);
         QVERIFY(!plot->triggerMarker->arrowItem()->visible());
         QVERIFY(!plot->traceMarkers[2]->visible());
@@ -321,8 +322,8 @@ private slots:
         QVERIFY(!plot->waveformsAction->isChecked());
 
         plot->setPlotType(plotPanel::kWaveforms);
-        QVERIFY(plot->nAverageSpin->isVisibleTo(plot.get()));
-        QVERIFY(plot->nAverageLabel->isVisibleTo(plot.get()));
+        for (const QAction* action : qAsConst(plot->averagingActions))
+            QVERIFY(action->isVisible());
         QCOMPARE(plot->nAverageLabel->text(), QStringLiteral("N Waves to average"));
         QVERIFY(plot->traceMarkers[2]->visible());
         QVERIFY(plot->triggerMarker->arrowItem()->visible());
