@@ -506,6 +506,7 @@ private:
 
     // Steps of connecting and removing boards.
     bool refuseGivenName(const QString& name);
+    void refuseConnection(const QString& title, const QString& text);
     bool openHandle(const QString& url, const QString& typeWord, const QString& argument, quint64& handle);
     bool acceptFirmware(quint64 handle, QString& fwType);
     bool nameBoard(quint64 handle, const QString& url, const QString& given, QString& name);
@@ -582,6 +583,7 @@ private:
     QList<VEXADevice*> runTargets(const QString& target) const;
     bool outputFolderUsable();
     void runStartSequence(const QList<VEXADevice*>& boards, const QString& target);
+    void warnOfEmptySelfTriggerMasks(const QList<VEXADevice*>& boards);
     void lockRunCommands(bool locked);
     void createRunBuilder(const QList<VEXADevice*>& boards);
     deviceReadoutThread* createReader(VEXADevice* board, const QString& format);

@@ -39,7 +39,8 @@ QString openFailureText(const QString& typeWord, const QString& argument, VEXA_N
                         const QString& detail)
 {
     const QString head = QStringLiteral("Cannot open the device\n at ") + argument;
-    const QString codeText = QStringLiteral(" Error code %1").arg(code);
+    // The code ends its own sentence: the advice that follows starts on a line of its own.
+    const QString codeText = QStringLiteral(" Error code %1.\n").arg(code);
     if (typeWord == QLatin1String("ETHERNET"))
         return head + codeText
                + QStringLiteral("Check that the device is powered on with the link cable connected and that the whole "
@@ -113,8 +114,7 @@ qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool re
     if (refuseGivenName(name))
         return kNoDevice;
     if (argument.isEmpty()) {
-        QMessageBox::critical(this, kOpenDeviceTitle,
-                              QStringLiteral("Cannot open the device! Connection parameter is missing!"));
+        refuseConnection(kOpenDeviceTitle, QStringLiteral("Cannot open the device! Connection parameter is missing!"));
         return kNoDevice;
     }
 
@@ -185,14 +185,21 @@ bool Ostrel2::refuseGivenName(const QString& name)
     if (name.isEmpty())
         return false;
     if (findDevice(name)) {
-        QMessageBox::critical(this, kOpenDeviceTitle, duplicateNameText(name));
+        refuseConnection(kOpenDeviceTitle, duplicateNameText(name));
         return true;
     }
     const QString problem = givenNameProblem(name);
     if (problem.isEmpty())
         return false;
-    QMessageBox::critical(this, kOpenDeviceTitle, problem);
+    refuseConnection(kOpenDeviceTitle, problem);
     return true;
+}
+
+// A refused connection leaves one failed line in the log besides its box.
+void Ostrel2::refuseConnection(const QString& title, const QString& text)
+{
+    logMessage(text.simplified(), false);
+    QMessageBox::critical(this, title, text);
 }
 
 bool Ostrel2::openHandle(const QString& url, const QString& typeWord, const QString& argument, quint64& handle)
@@ -210,7 +217,7 @@ bool Ostrel2::openHandle(const QString& url, const QString& typeWord, const QStr
                                  + argument + QStringLiteral(" Error code %1: ").arg(result) + detail);
         return true;
     }
-    QMessageBox::critical(this, kOpenDeviceTitle, openFailureText(typeWord, argument, result, detail));
+    refuseConnection(kOpenDeviceTitle, openFailureText(typeWord, argument, result, detail));
     closeHandle(handle);
     return false;
 }
@@ -221,8 +228,8 @@ bool Ostrel2::acceptFirmware(quint64 handle, QString& fwType)
     if (NodraCall::getValue(handle, QStringLiteral("/par/FwType"), fwType) == NODRA_OK
         && fwType.contains(QLatin1String("Scope"), Qt::CaseInsensitive))
         return true;
-    QMessageBox::critical(this, QStringLiteral("FW Error"),
-                          QStringLiteral("Ostrel2 can only run with Scope firmware. Device cannot be connected."));
+    refuseConnection(QStringLiteral("FW Error"),
+                     QStringLiteral("Ostrel2 can only run with Scope firmware. Device cannot be connected."));
     return false;
 }
 
@@ -236,14 +243,14 @@ bool Ostrel2::nameBoard(quint64 handle, const QString& url, const QString& given
         QString serial;
         if (NodraCall::getValue(handle, QStringLiteral("/par/ModelName"), model) != NODRA_OK
             || NodraCall::getValue(handle, QStringLiteral("/par/SerialNum"), serial) != NODRA_OK) {
-            QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Error loading device info."));
+            refuseConnection(QStringLiteral("Error"), QStringLiteral("Error loading device info."));
             return false;
         }
         name = kFirstGenerationScheme + QLatin1Char('-') + model + QLatin1Char('-') + serial;
     }
     if (!findDevice(name))
         return true;
-    QMessageBox::critical(this, kOpenDeviceTitle, duplicateNameText(name));
+    refuseConnection(kOpenDeviceTitle, duplicateNameText(name));
     return false;
 }
 
@@ -267,8 +274,7 @@ bool Ostrel2::refuseConnectedBoard(quint64 handle, int typeCode, const QString& 
             continue;
         const QString text = QStringLiteral("The device at ") + url + QStringLiteral(" is already connected as ")
                              + board->name + QStringLiteral("\n");
-        logMessage(text, false);
-        QMessageBox::critical(this, kOpenDeviceTitle, text);
+        refuseConnection(kOpenDeviceTitle, text);
         return true;
     }
     return false;
@@ -330,7 +336,7 @@ qint64 Ostrel2::reconnectLastDevice()
 {
     QFile marker(lastConnectionPath());
     if (!marker.open(QIODevice::ReadOnly)) {
-        QMessageBox::critical(this, QStringLiteral("Reconnect"), QStringLiteral("No valid connection data found."));
+        refuseConnection(QStringLiteral("Reconnect"), QStringLiteral("No valid connection data found."));
         return kNoDevice;
     }
     const QList<QByteArray> lines = marker.readAll().split('\n');

@@ -88,6 +88,7 @@ void Ostrel2::UpdateAfterDisconnection(VEXADevice* device)
     if (!connectionTimer->isActive() && !offlineMode)
         connectionTimer->start(kConnectionCheckMs);
     rewriteDeviceEntries();
+    logMessage(QStringLiteral("Device ") + device->name + QStringLiteral(" disconnected"), true);
 
     // The threads of a run may still use the board until the run has ended.
     if (runInProgress)

@@ -12,6 +12,7 @@
 #include "GuiWaits.h"
 #include "logPanel.h"
 #include "acquisition/deviceReadoutThread.h"
+#include "config/ConfigurationFormat.h"
 #include "acquisition/eventBuildThread.h"
 #include "device/VEXAKel1Device.h"
 #include "display/plotPanel.h"
@@ -357,6 +358,7 @@ void Ostrel2::startAcquisition()
     if (!outputFolderUsable())
         return;
 
+    warnOfEmptySelfTriggerMasks(boards);
     runStarting = true;
     // A health check must not take a board away in the middle of the sequence.
     const bool checking = connectionTimer->isActive();
@@ -373,6 +375,30 @@ QList<VEXADevice*> Ostrel2::runTargets(const QString& target) const
     if (target == kAll)
         return devices;
     return activeDevice ? QList<VEXADevice*>{activeDevice} : QList<VEXADevice*>{};
+}
+
+// A board set to trigger by itself with no channel in its self-trigger mask never triggers: the
+// run starts all the same, but the log names the board. A first-generation board reads its source
+// back from the mask, so only the source it was given tells that it should trigger by itself.
+void Ostrel2::warnOfEmptySelfTriggerMasks(const QList<VEXADevice*>& boards)
+{
+    for (VEXADevice* board : boards) {
+        try {
+            const QString source = board->deviceKind == ConfigurationFormat::kFirstGeneration
+                                       ? board->triggerSourceText
+                                       : board->GetAcqTriggerSource();
+            if (!source.contains(QLatin1String("ITL"), Qt::CaseInsensitive)
+                || board->GetSelfTriggerMask().toULongLong() != 0)
+                continue;
+            logMessage(QStringLiteral("Warning: ") + board->name
+                           + QStringLiteral(" has the trigger source \"Self\" but no channel in its self-trigger "
+                                            "mask: it will not trigger until the mask names the channels that "
+                                            "should trigger."),
+                       false);
+        } catch (const VEXANodraException& error) {
+            logMessage(error.fullText, false);
+        }
+    }
 }
 
 bool Ostrel2::outputFolderUsable()

@@ -8,10 +8,14 @@
 #include "setup/chmaskDialog.h"
 #include "ui_controlPanel.h"
 
+#include <QFontMetrics>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -32,6 +36,30 @@ const QStringList& sourceTexts()
     return texts;
 }
 
+// A label keeps the width of the longest text it shows in either unit system: no unit is cut, and
+// switching units does not move the row.
+void fitLabelToTexts(QLabel* label, const QStringList& texts)
+{
+    const QFontMetrics metrics(label->font());
+    int width = 0;
+    for (const QString& text : texts)
+        width = std::max(width, metrics.horizontalAdvance(text));
+    label->setMinimumWidth(std::max(label->minimumWidth(), width + 2 * label->margin() + 4));
+}
+
+// A combo box is never narrower than its longest entry ("samples" of the unit boxes).
+void fitComboToEntries(QComboBox* box)
+{
+    int width = 0;
+    for (int i = 0; i < box->count(); ++i)
+        width = std::max(width, box->fontMetrics().horizontalAdvance(box->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    const QSize needed = box->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
+                                                        QSize(width, box->fontMetrics().height()), box);
+    box->setMinimumWidth(std::max(box->minimumWidth(), needed.width()));
+}
+
 // A shown sample count: the value truncated to a whole, non-negative number.
 quint64 wholeCount(double value)
 {
@@ -50,6 +78,13 @@ controlPanel::controlPanel(Ostrel2* window)
 
     ui->label_reclen->setText(QStringLiteral("Recordlength [") + kMicro + QStringLiteral("s]"));
     ui->label_pretrg->setText(QStringLiteral("PreTrigger [") + kMicro + QStringLiteral("s]"));
+    for (QLabel* label : {ui->label_reclen, ui->label_pretrg}) {
+        const QString quantity = label == ui->label_reclen ? QStringLiteral("Record Length") : QStringLiteral("Pre Trigger");
+        fitLabelToTexts(label, {label->text(), quantity + QStringLiteral(" [samples]"),
+                                quantity + QStringLiteral(" [") + kMicro + QStringLiteral("s]")});
+    }
+    for (QComboBox* box : {ui->cBox_x_unit, ui->cBox_y_unit})
+        fitComboToEntries(box);
     ui->dBox_reclen->setDecimals(1);
     ui->dBox_reclen->setValue(double(wholeCount(mainWindow->shownRecordLength)));
     ui->dBox_pretrg->setValue(double(wholeCount(mainWindow->shownPreTrigger)));

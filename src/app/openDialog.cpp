@@ -46,6 +46,8 @@ openDialog::openDialog(QWidget* parent)
             &openDialog::ConnTypeChanged);
     connect(ui->cb_ConnType_kel1, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &openDialog::ConnTypeChanged_1);
+    // The form's defaults are those of no particular Kel1 connection: start from the chosen one's.
+    ConnTypeChanged_1(ui->cb_ConnType_kel1->currentIndex());
 }
 
 openDialog::~openDialog() = default;

@@ -89,6 +89,7 @@ public:
     QDockWidget* toolsDock = nullptr;
     QLabel* nAverageLabel = nullptr;
     QSpinBox* nAverageSpin = nullptr;
+    QList<QAction*> averagingActions; // the averaging label, spin box and their separator
     QLabel* plotTimeLabel = nullptr;
     QDoubleSpinBox* plotTimeSpin = nullptr;
     QTabWidget* tabs = nullptr;

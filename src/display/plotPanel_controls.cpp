@@ -86,13 +86,13 @@ void plotPanel::createToolBar()
     toolBar->addSeparator();
 
     nAverageLabel = new QLabel(tr("N Waves to average: "), toolBar);
-    toolBar->addWidget(nAverageLabel);
+    averagingActions << toolBar->addWidget(nAverageLabel);
     nAverageSpin = new QSpinBox(toolBar);
     nAverageSpin->setRange(1, 10);
     nAverageSpin->setValue(1);
     connect(nAverageSpin, QOverload<int>::of(&QSpinBox::valueChanged), this, &plotPanel::NAvgChanged);
-    toolBar->addWidget(nAverageSpin);
-    toolBar->addSeparator();
+    averagingActions << toolBar->addWidget(nAverageSpin);
+    averagingActions << toolBar->addSeparator();
 
     plotTimeLabel = new QLabel(tr("Plot time interval [s]: "), toolBar);
     plotTimeLabelAction = toolBar->addWidget(plotTimeLabel);
@@ -212,7 +212,9 @@ void plotPanel::switchPlotType(int type, QAction* chosen)
         action->setChecked(false);
     }
 
-    nAverageSpin->setEnabled(type != kHistogram);
+    // A histogram averages nothing: its tool bar shows no averaging.
+    for (QAction* action : qAsConst(averagingActions))
+        action->setVisible(type != kHistogram);
     if (type == kWaveforms)
         nAverageLabel->setText(tr("N Waves to average"));
     else if (type == kSpectrum)

@@ -6,7 +6,10 @@
 #include "device/VEXADevice.h"
 #include "ui_statisticsPanel.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QLayout>
+#include <QScrollBar>
 #include <QTime>
 
 #include <algorithm>
@@ -15,7 +18,10 @@
 namespace {
 enum Column { Device, AcqTime, ReadEvents, ProcessedEvents, LostEvents, BuildMissEvents, Rate, Throughput, Status };
 const QString kNotShown = QStringLiteral("-");
-constexpr int kDeviceColumnWidth = 125;
+constexpr int kNarrowestColumn = 100;
+constexpr int kRowsBeforeScrolling = 4;
+constexpr int kHeaderFontPoints = 10; // the header's style sheet sets this size
+constexpr int kHeaderExtraWidth = 24; // the header's padding and borders, and a little air
 // Bytes per ms in one MiB/s.
 constexpr double kBytesPerMsInMiBs = 1048.576;
 
@@ -31,9 +37,49 @@ statisticsPanel::statisticsPanel(Ostrel2* mainWindow)
     , ui(std::make_unique<Ui::statisticsPanel>())
 {
     ui->setupUi(this);
-    ui->tabWidget_stats->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    ui->tabWidget_stats->setColumnWidth(Device, kDeviceColumnWidth);
+    fitTableToHeaders();
+    fitHeightToRows();
     connect(ui->pushButton_clear, &QPushButton::clicked, this, &statisticsPanel::clear);
+}
+
+// Every header reads whole. The columns share the table's width, except the few whose header is
+// much longer than the others: they keep their header's width, so the table fits a narrow window.
+void statisticsPanel::fitTableToHeaders()
+{
+    QTableWidget* table = ui->tabWidget_stats;
+    QHeaderView* header = table->horizontalHeader();
+    QFont font = header->font();
+    font.setPointSize(kHeaderFontPoints);
+    const QFontMetrics metrics(font);
+    QVector<int> needed;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        const QTableWidgetItem* item = table->horizontalHeaderItem(column);
+        needed << (item ? metrics.horizontalAdvance(item->text()) : 0) + kHeaderExtraWidth;
+    }
+    QVector<int> sorted = needed;
+    std::sort(sorted.begin(), sorted.end());
+    const int shared = std::max(kNarrowestColumn, sorted.value(sorted.size() / 2));
+    int width = 2 * table->frameWidth();
+    for (int column = 0; column < needed.size(); ++column) {
+        const bool wide = needed[column] > shared;
+        header->setSectionResizeMode(column, wide ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
+        width += wide ? needed[column] : shared;
+    }
+    header->setMinimumSectionSize(shared);
+    table->setMinimumWidth(width);
+}
+
+// The table shows its header and one row per board, up to four before it scrolls; the panel, and
+// with it the dock, does not open lower than that.
+void statisticsPanel::fitHeightToRows()
+{
+    QTableWidget* table = ui->tabWidget_stats;
+    const int rows = std::clamp(deviceCount, 1, kRowsBeforeScrolling);
+    table->setMinimumHeight(table->horizontalHeader()->sizeHint().height()
+                            + rows * table->verticalHeader()->defaultSectionSize() + 2 * table->frameWidth());
+    const QMargins margins = layout()->contentsMargins();
+    setMinimumHeight(ui->scrollAreaWidgetContents->minimumSizeHint().height()
+                     + ui->scrollArea->horizontalScrollBar()->sizeHint().height() + margins.top() + margins.bottom());
 }
 
 statisticsPanel::~statisticsPanel() = default;
@@ -45,6 +91,7 @@ void statisticsPanel::setDevices(const QList<VEXADevice*>& boards)
     for (int row = 0; row < boards.size(); ++row)
         setCell(row, Device, boards[row]->name);
     deviceCount = boards.size();
+    fitHeightToRows();
 }
 
 void statisticsPanel::setCell(int row, int column, const QString& text, const QColor& colour)

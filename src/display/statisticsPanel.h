@@ -53,6 +53,8 @@ public slots:
 
 private:
     void setCell(int row, int column, const QString& text, const QColor& colour = QColor());
+    void fitTableToHeaders();
+    void fitHeightToRows();
 
     Ostrel2* mainWindow;
     std::unique_ptr<Ui::statisticsPanel> ui;

@@ -83,6 +83,11 @@ QStringList configureEntries(Ostrel2& window)
     return names;
 }
 
+QStringList logLines(Ostrel2& window)
+{
+    return logView(window).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 QStringList deviceNames(Ostrel2& window)
 {
     QStringList names;
@@ -357,19 +362,19 @@ private slots:
             "type.\n");
         const QString advice = QStringLiteral("Check that the device is powered on with the link cable connected.\n");
         QTest::newRow("ethernet") << 0 << "10.0.0.9" << int(NODRA_DEVICE_NOT_FOUND)
-                                  << "Cannot open the device\n at 10.0.0.9 Error code -3" + ethernetAdvice << true;
+                                  << "Cannot open the device\n at 10.0.0.9 Error code -3.\n" + ethernetAdvice << true;
         QTest::newRow("ethernet, -10 keeps the ethernet advice")
             << 0 << "10.0.0.9" << int(NODRA_MISSING_LIBRARY)
-            << "Cannot open the device\n at 10.0.0.9 Error code -10" + ethernetAdvice << true;
+            << "Cannot open the device\n at 10.0.0.9 Error code -10.\n" + ethernetAdvice << true;
         QTest::newRow("usb") << 1 << "77" << int(NODRA_COMMUNICATION_ERROR)
-                             << "Cannot open the device\n at 77 Error code -5" + advice << true;
+                             << "Cannot open the device\n at 77 Error code -5.\n" + advice << true;
         QTest::newRow("first generation, library missing")
             << 100 << "nodra/usb?link_num=0" << int(NODRA_MISSING_LIBRARY)
             << "Cannot open the device\n at nodra/usb?link_num=0. VEXA_Kel1 library could not be found. Please "
                "install the library and try again."
             << false;
         QTest::newRow("first generation") << 103 << "nodra/optical_link?link_num=1" << int(NODRA_GENERIC_ERROR)
-                                          << "Cannot open the device\n at nodra/optical_link?link_num=1 Error code -1"
+                                          << "Cannot open the device\n at nodra/optical_link?link_num=1 Error code -1.\n"
                                                  + advice
                                           << true;
     }
@@ -692,7 +697,68 @@ private slots:
         QCOMPARE(nodraClose(board->handle), NODRA_OK); // the handle is gone behind the board's back
         window->disconnectDevice();
         QVERIFY(window->devices.isEmpty());
-        QVERIFY(logView(*window).endsWith(QStringLiteral("[FAILED]")));
+        QVERIFY(logLines(*window).filter(QStringLiteral("[FAILED]")).size() == 1);
+    }
+
+    void aRefusedConnectionLogsOneFailedLine_data()
+    {
+        QTest::addColumn<int>("refusal");
+        QTest::addColumn<QString>("line"); // how the logged line starts
+        QTest::newRow("missing argument") << 0 << "Cannot open the device! Connection parameter is missing!";
+        QTest::newRow("open failure") << 1 << "Cannot open the device at 10.0.0.9 Error code -3. Check that the device";
+        QTest::newRow("other firmware") << 2 << "Ostrel2 can only run with Scope firmware.";
+        QTest::newRow("name connected") << 3 << "A device with Name: B1 is already connected";
+        QTest::newRow("reconnect without marker") << 4 << "No valid connection data found.";
+    }
+
+    void aRefusedConnectionLogsOneFailedLine()
+    {
+        QFETCH(int, refusal);
+        QFETCH(QString, line);
+        const QString url = QStringLiteral("kel2://10.0.0.9");
+        if (refusal == 1)
+            QCOMPARE(nodraSimSetOpenResult(latin(url).constData(), NODRA_DEVICE_NOT_FOUND), NODRA_OK);
+        if (refusal == 2)
+            defineBoard(url, QStringLiteral("FwType=DPP_PHA"));
+        if (refusal == 3)
+            QVERIFY(connectBoard(0, QStringLiteral("10.0.0.1"), QStringLiteral("B1")));
+        const int before = logLines(*window).size();
+
+        apptest::ModalAnswer answer;
+        const QString argument = refusal == 0 ? QString() : QStringLiteral("10.0.0.9");
+        const QString name = refusal == 3 ? QStringLiteral("B1") : QString();
+        const qint64 handle =
+            refusal == 4 ? window->reconnectLastDevice() : window->openDevice(0, argument, name, true);
+        QCOMPARE(handle, qint64(-1));
+        QVERIFY(answer.seen);
+        const QStringList added = logLines(*window).mid(before);
+        QCOMPARE(added.size(), 1);
+        QVERIFY2(added.first().startsWith(line), qPrintable(added.first()));
+        QVERIFY2(added.first().endsWith(QStringLiteral("[FAILED]")), qPrintable(added.first()));
+    }
+
+    void aDisconnectionLogsOneLine()
+    {
+        QVERIFY(connectBoard(0, QStringLiteral("10.0.0.2"), QStringLiteral("B2")));
+        const int before = logLines(*window).size();
+        window->disconnectDevice();
+        const QStringList added = logLines(*window).mid(before);
+        QVERIFY2(added == QStringList{"Device B2 disconnected [SUCCESS]"}, qPrintable(added.join('|')));
+    }
+
+    void theStatusBarShowsTheActiveBoardFromItsConnection()
+    {
+        VEXADevice* first = connectBoard(0, QStringLiteral("10.0.0.2"), QStringLiteral("A"));
+        QVERIFY(first);
+        QCOMPARE(window->stateLabel->text(), first->GetAcquisitionStatus());
+        QVERIFY(!window->stateLabel->text().isEmpty());
+        VEXADevice* second = connectBoard(100, QStringLiteral("nodra/usb?link_num=1"), QStringLiteral("B"));
+        QVERIFY(second);
+        QCOMPARE(window->stateLabel->text(), first->GetAcquisitionStatus());
+        // The board that becomes active when the first leaves shows its own state.
+        window->disconnectDevice();
+        QCOMPARE(window->activeDevice, second);
+        QCOMPARE(window->stateLabel->text(), second->GetAcquisitionStatus());
     }
 
     void reconnectingFromTheMarker()

@@ -149,7 +149,11 @@ private slots:
         QCOMPARE(items("cb_ConnType_kel1"),
                  (QStringList{"USB", "USB-U8302", "USB-R8201", "Optical Link", "Ethernet-R8201"}));
         QCOMPARE(field<QLineEdit>(*dialog, "lineEdit_link_num")->text(), QStringLiteral("0"));
-        QCOMPARE(field<QLineEdit>(*dialog, "lineEdit_linkra_node")->text(), QStringLiteral("0"));
+        // The Kel1 fields open as the first connection type, USB, wants them: no Linkra node.
+        QVERIFY(field<QLineEdit>(*dialog, "lineEdit_link_num")->isEnabled());
+        QVERIFY(!field<QLineEdit>(*dialog, "lineEdit_linkra_node")->isEnabled());
+        QVERIFY(field<QLineEdit>(*dialog, "lineEdit_linkra_node")->text().isEmpty());
+        QVERIFY(field<QLineEdit>(*dialog, "lineEdit_vme_ba")->isEnabled());
         QCOMPARE(field<QLineEdit>(*dialog, "lineEdit_vme_ba")->text(), QStringLiteral("00000000"));
         QVERIFY(field<QLineEdit>(*dialog, "le_address")->text().isEmpty());
         QCOMPARE(field<QLineEdit>(*dialog, "le_address")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);

@@ -265,6 +265,42 @@ private slots:
         QVERIFY(window.configurationMenu->isEnabled());
     }
 
+    void aSelfTriggeredBoardWithAnEmptyMaskIsNamedAtStart_data()
+    {
+        QTest::addColumn<bool>("firstGeneration");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("first generation, empty mask") << true << "0" << true;
+        QTest::newRow("first generation, channel 0") << true << "1" << false;
+        QTest::newRow("second generation, empty mask") << false << "0" << true;
+        QTest::newRow("second generation, channels 0 and 1") << false << "3" << false;
+    }
+
+    void aSelfTriggeredBoardWithAnEmptyMaskIsNamedAtStart()
+    {
+        QFETCH(bool, firstGeneration);
+        QFETCH(QString, mask);
+        QFETCH(bool, warned);
+        QVERIFY(fixture->connectBoard(QStringLiteral("A"), firstGeneration));
+        QVERIFY(fixture->connectBoard(QStringLiteral("B"), firstGeneration));
+        Ostrel2& window = *fixture->window;
+        fixture->selectTarget(QStringLiteral("A"));
+        window.applyTriggerSource(QStringLiteral("SwTrg|ITLA"));
+        window.applySelfTriggerMask(mask);
+        fixture->clearRecords();
+
+        window.startAcquisition();
+        const QStringList warnings = fixture->logLines().filter(QStringLiteral("self-trigger mask"));
+        QCOMPARE(warnings.size(), warned ? 1 : 0);
+        if (warned)
+            QVERIFY2(warnings.first().contains(QStringLiteral("A has the trigger source \"Self\"")),
+                     qPrintable(warnings.first()));
+        // The warning does not keep the run from starting.
+        QVERIFY(window.readoutThreads.value(0));
+        window.stopAcquisition();
+        QVERIFY(fixture->waitForRunEnd());
+    }
+
     void aBoardWaitingForItsHardwareStartKeepsTheRunStoppable()
     {
         for (const QString& name : QStringList{"A", "B"}) {

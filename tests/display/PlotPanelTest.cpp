@@ -327,7 +327,10 @@ private slots:
         plot->setNWaves(4);
         plot->setPlotType(plotPanel::kHistogram);
         QCOMPARE(plot->plotType, plotPanel::kHistogram);
-        QVERIFY(!plot->nAverageSpin->isEnabledTo(plot.get()));
+        // The histogram's tool bar shows no averaging at all; the count is kept for the other types.
+        QCOMPARE(plot->averagingActions.size(), 3);
+        for (const QAction* action : qAsConst(plot->averagingActions))
+            QVERIFY(!action->isVisible());
         QCOMPARE(plot->nAverageSpin->value(), 4);
         QVERIFY(!plot->triggerMarker->arrowItem()->visible());
         QVERIFY(!plot->traceMarkers[2]->visible());
@@ -336,7 +339,8 @@ private slots:
         QVERIFY(!plot->waveformsAction->isChecked());
 
         plot->setPlotType(plotPanel::kWaveforms);
-        QVERIFY(plot->nAverageSpin->isEnabledTo(plot.get()));
+        for (const QAction* action : qAsConst(plot->averagingActions))
+            QVERIFY(action->isVisible());
         QCOMPARE(plot->nAverageLabel->text(), QStringLiteral("N Waves to average"));
         QVERIFY(plot->traceMarkers[2]->visible());
         QVERIFY(plot->triggerMarker->arrowItem()->visible());
