@@ -24,6 +24,7 @@
 #include "PlotTraceTable.h"
 #include "controlPanel.h"
 #include "acquisition/RunStatistics.h"
+#include "config/ConfigurationFileCheck.h"
 #include "config/LiveConfiguration.h"
 #include "config/ParameterChangeService.h"
 #include "config/SettingsJournal.h"
@@ -288,7 +289,12 @@ public:
     bool saveDataHeld() const { return saveDataHolding; }
     void fillDefaultParameters();
     void loadStartupDefaultConfig();
-    void saveConfigFile(bool ask);
+    void saveConfigFile();
+    // Copies the live configuration to the file (".oconf" added when missing); a failure is shown.
+    bool saveConfigurationTo(const QString& fileName);
+    // The board's file of last configuration; empty when its serial cannot name a file.
+    static QString lastDeviceConfigPath(const QString& serial);
+    bool configFileBusy = false;  // a configuration file is being loaded
     void offerLastDeviceConfig(QString serial);
 
     // Connecting and removing boards (Ostrel2_connect.cpp, Ostrel2_devices.cpp).
@@ -614,4 +620,17 @@ private:
     bool saveDataHolding = false;    // a run or replay in progress holds Save Data as it stands
     // The start mode and the merged-file switch it implies, neither stored nor recorded.
     void applyStartMode(const QString& mode);
+
+    // Steps of loading a configuration file (Ostrel2_configfiles.cpp).
+    class ConfigFileHold;
+    void loadCommonMaps(QSettings& file);
+    QString takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entry, bool check_connect, QStringList& handled,
+                             QString& boardName);
+    void applyCommonMapsLogged(VEXADevice* board);
+    void writeBoardValues(QSettings& file, const QString& prefix, VEXADevice* board);
+    void offerCommonSettings(const QStringList& handled);
+    bool takeOverConfiguration(const QString& filename, const QVector<ConfigurationFileCheck::BoardEntry>& entries,
+                               bool check_connect, QString& problem);
+    void takeOutputSettings(QSettings& live);
+    void runConfigurationScripts(QSettings& file, const QString& filename);
 };

@@ -14,53 +14,6 @@ void Ostrel2::notAvailableYet(const QString& what)
     logMessage(what + QStringLiteral(" is not available yet"), false);
 }
 
-void Ostrel2::load()
-{
-    notAvailableYet(QStringLiteral("Loading a configuration"));
-}
-
-void Ostrel2::save()
-{
-    notAvailableYet(QStringLiteral("Saving the configuration"));
-}
-
-void Ostrel2::saveAs()
-{
-    notAvailableYet(QStringLiteral("Saving the configuration"));
-}
-
-void Ostrel2::saveConfigFile(bool)
-{
-    notAvailableYet(QStringLiteral("Saving the configuration"));
-}
-
-void Ostrel2::loadFile(QString filename, bool)
-{
-    notAvailableYet(QStringLiteral("Loading the configuration file ") + filename);
-}
-
-void Ostrel2::loadStartupDefaultConfig()
-{
-    // Only a default configuration that was asked for is worth a line.
-    if (QFile::exists(QDir::homePath() + QStringLiteral("/.fOInfo")))
-        notAvailableYet(QStringLiteral("Loading the default configuration"));
-}
-
-void Ostrel2::offerLastDeviceConfig(QString serial)
-{
-    // Only a board that has a last configuration is worth a line.
-    if (QFile::exists(QDir::homePath() + QStringLiteral("/Ostrel2/OT2_") + serial + QStringLiteral(".oconf")))
-        notAvailableYet(QStringLiteral("Loading the last configuration of this device"));
-}
-
-void Ostrel2::DefaultLoadEnable(bool)
-{
-    updatingWidgets = true;
-    defaultConfigCheck->setChecked(false);
-    updatingWidgets = false;
-    notAvailableYet(QStringLiteral("Choosing a default configuration"));
-}
-
 void Ostrel2::openSettings()
 {
     notAvailableYet(QStringLiteral("Loading a settings file"));
