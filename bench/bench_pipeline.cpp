@@ -13,6 +13,9 @@
 // BM_GuiLatency/<boards>: a 10 ms timer on the GUI thread of the shown window during a 2 s run at
 // full speed, the plot drawing the run's data; latency_max_ms and latency_p99_ms are how late it
 // fired. Goal: the maximum below 50 ms.
+// BM_ScriptedRunLatency: a settings script replays START_ACQ, a 2 s run of two boards and STOP_ACQ;
+// the same 10 ms timer measures how late it fires through the start wait and the run wait.
+// goal_ratio is 50 ms over latency_max_ms (1 or more: the goal is met).
 #include "acquisition/RunStatistics.h"
 #include "app/Ostrel2.h"
 #include "app/controlPanel.h"
@@ -27,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -256,6 +260,50 @@ void BM_GuiLatency(benchmark::State& state)
     window.reset();
 }
 BENCHMARK(BM_GuiLatency)->Arg(1)->Arg(4)->ArgName("boards")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ScriptedRunLatency(benchmark::State& state)
+{
+    constexpr int kBoards = 2;
+    constexpr double kGoalMs = 50.0;
+    std::unique_ptr<Ostrel2> window = windowWithBoards(kBoards, kFullSpeedPeriodNs);
+    if (!window) {
+        state.SkipWithError("the simulated boards could not be connected");
+        return;
+    }
+    chooseOutput(*window, NoFiles);
+    window->show();
+    const QString script = outputFolder->filePath(QStringLiteral("scripted-run.osets"));
+    {
+        QFile file(script);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray("SW_OPTION START_ACQ ALL\r\nSW_OPTION STOP_ACQ ALL ") + QByteArray::number(kLongRunMs)
+                   + "\r\n");
+    }
+    std::vector<double> lateness;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = clock.nsecsElapsed();
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            lateness.push_back(std::max(0.0, (now - last) * 1e-6 - kLatencyTickMs));
+            last = now;
+        });
+        tick.start(kLatencyTickMs);
+        window->openSettingsFile(script);
+        tick.stop();
+        state.SetIterationTime(clock.nsecsElapsed() * 1e-9);
+        waitForRunEnd(*window);
+    }
+    std::sort(lateness.begin(), lateness.end());
+    const double worst = lateness.empty() ? 0.0 : lateness.back();
+    state.counters["latency_max_ms"] = benchmark::Counter(worst);
+    state.counters["goal_ratio"] = benchmark::Counter(worst > 0.0 ? kGoalMs / worst : kGoalMs);
+    window.reset();
+}
+BENCHMARK(BM_ScriptedRunLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

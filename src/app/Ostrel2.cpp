@@ -219,6 +219,10 @@ void Ostrel2::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (refuseWhileReplaying()) {
+        event->ignore();
+        return;
+    }
     const auto quit = QMessageBox::question(this, QStringLiteral("Ostrel2"),
                                             QStringLiteral("Are you sure you want to quit the application?\n"),
                                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,

@@ -14,6 +14,7 @@
 //   Ostrel2_health.cpp   health check of the boards, reset, reboot, refresh of board-dependent controls
 //   Ostrel2_info.cpp     board information and error windows
 //   Ostrel2_configure.cpp  Configure entries, setup dialog, settings check, start mode from the boards
+//   Ostrel2_scripts.cpp  settings scripts: the recording switch, replay and the command executor
 //   Ostrel2_devicetree.cpp  the Device Manager's trees and the manual controller
 //   Ostrel2_pending.cpp  entry points whose work is not built yet: each says so in the log
 // Connecting boards, run control, plot control, configuration load and save, the device tree and the
@@ -50,6 +51,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,6 +72,7 @@ class QToolBar;
 
 class DeviceTreeLoader;
 class VEXADockWidget;
+struct ScriptStep;
 class deviceReadoutThread;
 class eventBuildThread;
 class infoPanel;
@@ -357,6 +360,16 @@ public:
     // Reloads the controls that depend on the boards' settings (after a reset or a configuration dialog).
     void refreshDeviceControls();
 
+    // Settings scripts (Ostrel2_scripts.cpp). A replay runs to its end before another replay, a
+    // configuration load, the recorder switch or a close is taken. Its waits in ms run the event
+    // loop (tests shorten them): before a replayed run starts, the steps of the wait for a replayed
+    // run, and the settling after that wait.
+    bool scriptReplaying = false;
+    int scriptStartWaitMs = 3000;
+    int scriptStepWaitMs = 300;
+    int scriptSettleWaitMs = 500;
+    // Runs one program step of a script; false when its argument is rejected (nothing changes).
+    bool executeSwOption(const QString& command, const QString& argument);
     // Replay of raw files (Ostrel2_replay.cpp). Opens the files in order as virtual boards and
     // sets the window up for replay; a refused file ends the list (the boards opened stay).
     void loadRawFiles(const QStringList& paths);
@@ -615,6 +628,25 @@ private:
 
     QStringList configurationProblems; // reported before the log existed; logged once it does
     void warnOfConfigurationInMemory(const QString& message);
+
+    // Steps of settings scripts (Ostrel2_scripts.cpp).
+    void startScriptRecording();
+    void stopScriptRecording();
+    bool refuseWhileReplaying();
+    QList<QAction*> replayLockedActions() const;
+    void setScriptReplaying(bool replaying);
+    // Keeps the commands a replay locks disabled when a run's end enables them during the replay.
+    void keepReplayCommandsLocked();
+    void replayBoardStep(const ScriptStep& step);
+    void refreshScriptedOffsets(VEXADevice* board, const QString& path);
+    void refreshScriptedGains(VEXADevice* board, const QString& path);
+    void waitForScriptedRun();
+    void finishReplay();
+    bool applyScriptInteger(const QString& argument, int lowest, int highest, const std::function<void(int)>& apply);
+    void showDockFromScript(QAction* toggle, const QString& argument, void (Ostrel2::*toggled)());
+    void setOutputFromScript(const QString& key, const QString& value, QString& member);
+    bool scheduleScriptedStop(const QString& argument);
+    QList<QPair<QAction*, bool>> commandsBeforeReplay;
 
     // Output (Ostrel2_output.cpp, Ostrel2_runoptions.cpp).
     bool saveDataHolding = false;    // a run or replay in progress holds Save Data as it stands

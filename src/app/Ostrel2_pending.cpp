@@ -4,28 +4,8 @@
 // these moves it into a file of its own concern.
 #include "Ostrel2.h"
 
-#include <QAction>
-#include <QCheckBox>
-#include <QDir>
-#include <QFile>
 
 void Ostrel2::notAvailableYet(const QString& what)
 {
     logMessage(what + QStringLiteral(" is not available yet"), false);
-}
-
-void Ostrel2::openSettings()
-{
-    notAvailableYet(QStringLiteral("Loading a settings file"));
-}
-
-void Ostrel2::openSettingsFile(QString filename)
-{
-    notAvailableYet(QStringLiteral("Replaying the settings file ") + filename);
-}
-
-void Ostrel2::saveAsSettings()
-{
-    recordSettingsAction->setChecked(false);
-    notAvailableYet(QStringLiteral("Recording a settings file"));
 }

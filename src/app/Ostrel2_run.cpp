@@ -412,8 +412,8 @@ void Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& 
     plotPane->averageCount = 0;
     lockRunCommands(true);
     recordSwOption(QStringLiteral("START_ACQ"), target);
-    if (scriptRecording || scriptStopWaitMs != 0.0)
-        runTimer.start();
+    // Every run is timed: recording may begin while it is in progress, and STOP_ACQ gives its duration.
+    runTimer.start();
     ++runNumber;
     if (!raw)
         createRunBuilder(boards);
@@ -478,6 +478,7 @@ void Ostrel2::lockRunCommands(bool locked)
     configurationMenu->setEnabled(!locked);
     settingsMenu->setEnabled(!locked);
     resetButton->setEnabled(!locked);
+    keepReplayCommandsLocked();
 }
 
 void Ostrel2::createRunBuilder(const QList<VEXADevice*>& boards)

@@ -49,7 +49,9 @@ public:
 
     // ---- Operations of this generation only ----------------------------------------------------
     QString GetClockSourceRaw();
+    // Not on VME boards, which take their clock from the crate (SetExtClock writes nothing there).
     void SetExtClock(const QString& value);
+    bool ClockFromCrate() const;
     void SetChannelEnabled(int channel, bool enabled);
     void CalibrateADC();
     // 0 when the temperature cannot be read.

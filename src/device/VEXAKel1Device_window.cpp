@@ -211,10 +211,14 @@ void VEXAKel1Device::SetClockSource(const QString& source)
     SetExtClock(source == QLatin1String("Internal") ? QStringLiteral("FALSE") : QStringLiteral("TRUE"));
 }
 
+bool VEXAKel1Device::ClockFromCrate() const
+{
+    return formFactor.contains(QLatin1String("VME"), Qt::CaseInsensitive);
+}
+
 void VEXAKel1Device::SetExtClock(const QString& value)
 {
-    // VME boards take their clock from the crate: nothing to write.
-    if (offline || formFactor.contains(QLatin1String("VME"), Qt::CaseInsensitive))
+    if (offline || ClockFromCrate())
         return;
     WriteText(QStringLiteral("/par/DT_Ext_Clock"), value, QStringLiteral("Error setting DT_Ext_Clock param value for "));
 }

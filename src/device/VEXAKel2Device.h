@@ -109,10 +109,11 @@ public:
     double GetRecordLengthNs() override;
     void ReadDeviceInfo() override;
     DeviceParameter* CreateWindowParams() override;
+    // "G325": channels share the amplifiers under /vga/.
+    bool HasVgaGroups() const;
 
 private:
     // Family rules.
-    bool HasVgaGroups() const;        // "G325"
     bool HasChannelGain() const;      // "G310", "G331"
     bool HasGainControl() const;      // either of the two
     bool HasDecimation() const;       // every family but "G310" and "G331"

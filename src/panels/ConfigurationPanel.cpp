@@ -54,10 +54,9 @@ void ConfigurationPanel::createChannelButtons(QWidget* parent, const QVector<QBo
         QObject::connect(button, &QPushButton::clicked, parent, [onClick, button] { onClick(button); });
         channelButtons.append(button);
     }
-    const int rowCount = channels < kButtonsPerRow ? 1 : qMin(channels / kButtonsPerRow, int(rows.size()));
     for (int i = 0; i < channels; ++i) {
-        const int row = channels < kButtonsPerRow ? 0 : i / kButtonsPerRow;
-        if (row < rowCount && row < rows.size())
+        const int row = i / kButtonsPerRow;
+        if (row < rows.size())
             rows[row]->addWidget(channelButtons[i]);
     }
     if (!channelButtons.isEmpty())

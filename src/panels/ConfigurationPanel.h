@@ -9,7 +9,7 @@
 //   setRecordLengthBox(...), then init() and the three refresh...Widgets();
 // - connectWidgets() and registerParameters() (with registerBoardPath, registerChannelPath and
 //   registerGroupPath), attachDecimation(), and optionally adjusted selectChannelBindings() and
-//   selectGroupBindings(), recordedValue() and reportBindingError();
+//   selectGroupBindings(), recordedValue(), recordedLogValue() and reportBindingError();
 // - slots that hand over to the shared algorithms: channelClicked -> handleChannelClick,
 //   selectAll -> handleSelectAll, MultiClicked -> handleMultiClick, the change slots ->
 //   applyChange (doubleChanged -> applyDoubleChange) and then its own follow-up when they return true.
@@ -102,9 +102,9 @@ protected:
 
     // The board the panel configures; channels beyond the 64th get neither buttons nor bindings.
     void setBoard(Ostrel2* mainWindow, quint64 handle, const QString& name, int channelCount);
-    // One checkable "CH n" button per channel, 16 to a row: with fewer than 16 channels all in the
-    // first row, else channel count / 16 full rows (at most as many rows as given). onClick gets
-    // the clicked button.
+    // One checkable "CH n" button per channel, 16 to a row: row r holds channels 16r to 16r + 15,
+    // the last row the channels past the last full one (as many rows as given). onClick gets the
+    // clicked button.
     void createChannelButtons(QWidget* parent, const QVector<QBoxLayout*>& rows,
                               const std::function<void(VEXAPushButton*)>& onClick);
     void setSelectionButtons(QPushButton* multi, QPushButton* all);
@@ -119,8 +119,10 @@ protected:
     virtual void attachDecimation() = 0;
     virtual void selectChannelBindings();
     virtual void selectGroupBindings();
-    // The value a successful write of binding hands to the parameter-change service.
+    // The value a successful write of binding hands to the parameter-change service, and the
+    // value its log line shows (by default the same).
     virtual QString recordedValue(QWidget* widget, DeviceParameter* binding);
+    virtual QString recordedLogValue(QWidget* widget, DeviceParameter* binding);
     // A binding whose creation raised; pathTemplate still holds "%1" for channel and group paths.
     virtual void reportBindingError(const VEXANodraException& error, const QString& pathTemplate);
 
@@ -148,7 +150,8 @@ protected:
     // Runs work, logging a library failure as a failed step; false when it failed.
     bool logFailures(const std::function<void()>& work);
     void logFailure(const QString& text);
-    void recordWrite(QWidget* widget, DeviceParameter* binding);
+    // Hands a successful write to the parameter-change service: ("SET", board, path, value, value, 0).
+    virtual void recordWrite(QWidget* widget, DeviceParameter* binding);
 
     Ostrel2* mainWindow = nullptr;
     quint64 handle = 0;

@@ -207,10 +207,15 @@ QString ConfigurationPanel::recordedValue(QWidget*, DeviceParameter* binding)
     return binding->valueText;
 }
 
+QString ConfigurationPanel::recordedLogValue(QWidget* widget, DeviceParameter* binding)
+{
+    return recordedValue(widget, binding);
+}
+
 void ConfigurationPanel::recordWrite(QWidget* widget, DeviceParameter* binding)
 {
-    const QString value = recordedValue(widget, binding);
-    mainWindow->recordParameterChange(QStringLiteral("SET"), deviceName, binding->path, value, value, 0);
+    mainWindow->recordParameterChange(QStringLiteral("SET"), deviceName, binding->path,
+                                      recordedLogValue(widget, binding), recordedValue(widget, binding), 0);
 }
 
 void ConfigurationPanel::writeAndShow(QWidget* widget, DeviceParameter* binding)

@@ -8,6 +8,7 @@
 #include "panels/MixedValueMark.h"
 #include "panels/VEXAPushButton.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -200,6 +201,8 @@ QString CommonConfigBase::widgetValueString(QWidget* widget, bool* numeric)
             return QStringLiteral("0x") + edit->text();
         return edit->text();
     }
+    if (auto* check = qobject_cast<QCheckBox*>(widget))
+        return check->isChecked() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     if (auto* group = qobject_cast<QGroupBox*>(widget)) {
         const bool on = group->isCheckable() ? group->isChecked() : group->isEnabled();
         return on ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -441,7 +444,12 @@ void CommonConfigBase::showParamValue(QWidget* widget, const ParamRange& range, 
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         combo->clear();
         combo->addItems(range.allowedValues);
-        combo->setCurrentIndex(range.allowedValues.indexOf(value));
+        // The maps may spell a value in another letter case than the boards ("Start_Mode_Sw").
+        int index = range.allowedValues.indexOf(value);
+        if (index < 0)
+            index = range.allowedValues.indexOf(QRegularExpression(
+                QRegularExpression::escape(value), QRegularExpression::CaseInsensitiveOption));
+        combo->setCurrentIndex(value.isEmpty() ? -1 : index);
     } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
         spin->setSpecialValueText(QString());
         spin->setRange(range.min.toInt(), range.max.toInt());
@@ -459,6 +467,8 @@ void CommonConfigBase::showParamValue(QWidget* widget, const ParamRange& range, 
         box->setValue(value.toDouble() * factor);
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(value);
+    } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+        check->setChecked(value.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0);
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
         if (group->isCheckable())
             group->setChecked(value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0);

@@ -1,6 +1,6 @@
 // Configuration files on simulated boards: loading (boards connected and written back by name,
 // refusals that change nothing, a board lost on the way, the identity of a remembered board,
-// settings scripts run only after a Yes), saving, the default-configuration marker and the offer
+// settings scripts run only after a Yes, their writes seen in the boards' call record), saving, the default-configuration marker and the offer
 // of a board's last configuration. With OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a
 // load are saved as pictures.
 #include "AppTestSupport.h"
@@ -377,7 +377,7 @@ private slots:
         QFETCH(QString, way);
         QFETCH(QString, answer);
         const QString script = filePath(QStringLiteral("setup.osets"));
-        writeFile(script, "SET B7 /ch/0/par/DCOffset 55\n");
+        writeFile(script, "HW_OPTION B7 SET /ch/0/par/DCOffset 55\r\n");
         const QString path = way == QLatin1String("offer") ? Ostrel2::lastDeviceConfigPath(QStringLiteral("77"))
                                                            : filePath(QStringLiteral("scripted.oconf"));
         QDir().mkpath(ConfigurationFormat::configFolder());
@@ -414,7 +414,7 @@ private slots:
         QVERIFY(boxes.texts[question].contains(script));
         QCOMPARE(defaults[question], QMessageBox::No);
         QVERIFY(boxes.titles.contains(QStringLiteral("Load settings file error")));  // notes.txt
-        const bool ran = logView(*window).contains(QStringLiteral("Replaying the settings file ") + script);
+        const bool ran = callRecord(QStringLiteral("kel2://10.0.0.7")).contains(QLatin1String("SET /ch/0/par/DCOffset 55"));
         QCOMPARE(ran, answer == QLatin1String("Yes"));
     }
 };

@@ -550,8 +550,12 @@ private slots:
         QAction* entry = window->configurationMenu->actions().last();
         QCOMPARE(entry->statusTip(), QStringLiteral("Configure B1"));
         QCOMPARE(entry->toolTip(), QStringLiteral("Configure B1"));
-        entry->trigger();
-        QVERIFY(logView(*window).endsWith(QStringLiteral("The configuration panel of B1 is not available yet [FAILED]")));
+        {
+            apptest::ModalAnswer answer;
+            entry->trigger();
+            QVERIFY(answer.seen);
+            QCOMPARE(answer.title, QStringLiteral("Device Configuration"));
+        }
         // The setup entry stays first.
         QCOMPARE(window->configurationMenu->actions().first(), window->setupConfigurationAction);
     }

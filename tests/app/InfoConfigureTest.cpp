@@ -206,10 +206,10 @@ private slots:
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<bool>("relativeThresholds");
-        QTest::addColumn<bool>("notImplemented");
-        QTest::newRow("second generation") << kEthernet << kG320 << "B1" << true << false;
-        QTest::newRow("first generation") << kKel1Usb << kXX310 << "B1" << false << false;
-        QTest::newRow("no such board") << kEthernet << kG320 << "B9" << false << true;
+        QTest::addColumn<QString>("shown");  // the title of the modal window shown
+        QTest::newRow("second generation") << kEthernet << kG320 << "B1" << true << "Device Configuration";
+        QTest::newRow("first generation") << kKel1Usb << kXX310 << "B1" << false << "Device Configuration";
+        QTest::newRow("no such board") << kEthernet << kG320 << "B9" << false << "Configure B9";
     }
 
     void configureDispatchesOnTheFamily()
@@ -218,21 +218,18 @@ private slots:
         QFETCH(QString, argument);
         QFETCH(QString, entry);
         QFETCH(bool, relativeThresholds);
-        QFETCH(bool, notImplemented);
+        QFETCH(QString, shown);
         connect(code, argument, QStringLiteral("B1"));
         clearCallRecord(urlOf(code, argument));
         window().connectionTimer->stop();
 
-        apptest::ModalAnswer answer(QMessageBox::Ok);
+        // The first-generation dialog may show its wait box first.
+        apptest::ModalAnswer answer({QMessageBox::Ok, QMessageBox::Ok});
         window().configureDevice(entry);
-        QCOMPARE(answer.seen, notImplemented);
-        if (notImplemented) {
-            QCOMPARE(answer.title, QStringLiteral("Configure B9"));
+        QVERIFY2(answer.titles.contains(shown), qPrintable(answer.titles.join(QLatin1Char(','))));
+        if (entry == QLatin1String("B9"))
             QVERIFY(answer.text.startsWith(
                 QLatin1String("The configuration panel for this family board is not implemented in this version")));
-        } else {
-            QVERIFY(logLines().contains(QStringLiteral("The configuration panel of B1 is not available yet")));
-        }
         QCOMPARE(!callRecord(urlOf(code, argument)).filter(QLatin1String("TriggerThrMode Relative")).isEmpty(),
                  relativeThresholds);
         QVERIFY(window().connectionTimer->isActive());

@@ -114,7 +114,7 @@ private slots:
             << QStringList{"Bin_A_CH[0-3]_" + stamp + "\\.bin"} << QByteArray();
         QTest::newRow("text per channel, split into channel folders")
             << "SW_ASYNC" << 1 << "Split" << true << false << 2 << false
-            << QStringList{"CH([0-3])/Split_A_CH\\1_" + stamp + "\\.txt"} << QByteArray();
+            << QStringList{"CH([0-3])/Split_A_CH\\1_" + stamp + "(_\\d+)?\\.txt"} << QByteArray();
         QTest::newRow("one merged file in a chained mode")
             << "SW_CHAIN_SYNC-CLKIN" << 2 << "Mrg" << false << false << 0 << false
             << QStringList{"Mrg_SYNC_" + stamp + "\\.txt"} << QByteArray();

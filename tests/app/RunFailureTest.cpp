@@ -180,8 +180,10 @@ private slots:
         QVERIFY2(answer.text.endsWith(QStringLiteral(" :error -5")), qPrintable(answer.text));
         QCOMPARE(fixture->loggedCommands().filter(QStringLiteral("SwStopAcquisition")),
                  (QStringList{"A SwStopAcquisition", "B SwStopAcquisition"}));
-        // Every report is in the log.
-        QCOMPARE(fixture->logLines().filter(QStringLiteral("ReadData error from device ")).size(), 2);
+        // Every report is in the log. The second board may be stopped before its first read, and then
+        // has nothing to report.
+        const QStringList reports = fixture->logLines().filter(QStringLiteral("ReadData error from device "));
+        QVERIFY2(reports.size() == 1 || (reports.size() == 2 && reports[0] != reports[1]), qPrintable(reports.join('\n')));
         verifyNothingRuns();
     }
 

@@ -12,6 +12,41 @@
 
 using namespace paneltest;
 
+namespace {
+
+// A panel of channel buttons only, placed into four rows.
+class ButtonRowsPanel : public QWidget, public ConfigurationPanel
+{
+public:
+    explicit ButtonRowsPanel(int channels)
+    {
+        auto* layout = new QVBoxLayout(this);
+        for (QHBoxLayout*& row : rows) {
+            row = new QHBoxLayout;
+            layout->addLayout(row);
+        }
+        setBoard(nullptr, 0, kBoardName, channels);
+        createChannelButtons(this, {rows[0], rows[1], rows[2], rows[3]}, [](VEXAPushButton*) {});
+    }
+    QVector<int> rowSizes() const
+    {
+        QVector<int> sizes;
+        for (const QHBoxLayout* row : rows)
+            sizes << row->count();
+        return sizes;
+    }
+
+protected:
+    void connectWidgets() override {}
+    void registerParameters() override {}
+    void attachDecimation() override {}
+
+private:
+    QHBoxLayout* rows[4] = {};
+};
+
+} // namespace
+
 class ConfigurationPanelTest : public QObject
 {
     Q_OBJECT
@@ -112,6 +147,26 @@ private slots:
         QCOMPARE(panel.channelBindingTable.size(), 2 * 64);
         QCOMPARE(panel.groupBindingTable.size(), 4);
         QVERIFY2(!logText(*window).contains(QStringLiteral("FAILED")), qPrintable(logText(*window)));
+    }
+
+    // Sixteen buttons to a row; the channels past the last full row make a row of their own.
+    void channelButtonRows_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QVector<int>>("rows");
+        QTest::newRow("8") << 8 << QVector<int>{8, 0, 0, 0};
+        QTest::newRow("16") << 16 << QVector<int>{16, 0, 0, 0};
+        QTest::newRow("20") << 20 << QVector<int>{16, 4, 0, 0};
+        QTest::newRow("40") << 40 << QVector<int>{16, 16, 8, 0};
+        QTest::newRow("64") << 64 << QVector<int>{16, 16, 16, 16};
+    }
+    void channelButtonRows()
+    {
+        QFETCH(int, channels);
+        QFETCH(QVector<int>, rows);
+        ButtonRowsPanel panel(channels);
+        QCOMPARE(panel.rowSizes(), rows);
+        QVERIFY(panel.channelSelected(0));
     }
 
     // A binding that raised while being made leaves a null entry; the widget takes no edits while

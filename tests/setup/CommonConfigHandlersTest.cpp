@@ -19,34 +19,6 @@
 
 using namespace commontest;
 
-namespace {
-// Answers the next mask dialog: hands it to edit (its channel buttons, in channel order), then
-// presses the button named answer ("Ok" or "Cancel" by text).
-void answerMaskDialog(const std::function<void(QList<QPushButton*>)>& edit, const QString& answer,
-                      quint64* openedWith)
-{
-    QTimer::singleShot(0, [=] {
-        auto* dialog = qobject_cast<chmaskDialog*>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        *openedWith = dialog->mask;
-        QList<QPushButton*> channels;
-        QPushButton* button = nullptr;
-        for (QPushButton* candidate : dialog->findChildren<QPushButton*>()) {
-            if (candidate->property("index").isValid())
-                channels << candidate;
-            else if (candidate->text() == answer)
-                button = candidate;
-        }
-        std::sort(channels.begin(), channels.end(), [](QPushButton* a, QPushButton* b) {
-            return a->property("index").toInt() < b->property("index").toInt();
-        });
-        edit(channels);
-        QVERIFY(button);
-        button->click();
-    });
-}
-} // namespace
-
 class CommonConfigHandlersTest : public QObject
 {
     Q_OBJECT

@@ -9,11 +9,19 @@
 #include "app/Ostrel2.h"
 #include "app/logPanel.h"
 #include "setup/CommonConfigPanel.h"
+#include "setup/chmaskDialog.h"
 
 #include <VEXA_Nodra.h>
 #include <VEXA_NodraSim.h>
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
 
 #include <memory>
 
@@ -132,6 +140,32 @@ inline QStringList records(Ostrel2& window)
             found << line;
     }
     return found;
+}
+
+// Answers the next mask dialog: hands it to edit (its channel buttons, in channel order), then
+// presses the button named answer ("Ok" or "Cancel" by text).
+inline void answerMaskDialog(const std::function<void(QList<QPushButton*>)>& edit, const QString& answer,
+                             quint64* openedWith)
+{
+    QTimer::singleShot(0, [=] {
+        auto* dialog = qobject_cast<chmaskDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        *openedWith = dialog->mask;
+        QList<QPushButton*> channels;
+        QPushButton* button = nullptr;
+        for (QPushButton* candidate : dialog->findChildren<QPushButton*>()) {
+            if (candidate->property("index").isValid())
+                channels << candidate;
+            else if (candidate->text() == answer)
+                button = candidate;
+        }
+        std::sort(channels.begin(), channels.end(), [](QPushButton* a, QPushButton* b) {
+            return a->property("index").toInt() < b->property("index").toInt();
+        });
+        edit(channels);
+        QVERIFY(button);
+        button->click();
+    });
 }
 
 } // namespace commontest

@@ -1,0 +1,500 @@
+// Ostrel2: settings scripts. The recorder switch opens and closes the script being recorded; replay
+// reads a script line by line and applies each step through the program's ordinary operations, so
+// replayed steps are logged, stored and recorded like the user's own. A replayed run starts after a
+// pause, and replay waits behind a progress dialog for as long as the run was recorded; every wait
+// runs the event loop, so the plot keeps drawing.
+//
+// A replay runs to its end before another replay, a configuration load, the recorder switch or
+// closing the window is taken: their commands are disabled and the slots refuse meanwhile. The
+// replay reads only what the file held when it began, so replaying the script being recorded ends.
+#include "Ostrel2.h"
+
+#include "GuiWaits.h"
+#include "config/ConfigurationFormat.h"
+#include "config/ScriptStep.h"
+#include "config/fnv1a64.h"
+#include "device/NodraCall.h"
+#include "device/VEXAKel2Device.h"
+#include "display/plotPanel.h"
+#include "display/statisticsPanel.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <climits>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const QString kScriptFilter = QStringLiteral("Ostrel2 settings file (*.osets)");
+const QString kTrue = QStringLiteral("TRUE");
+constexpr int kConnectionCheckRestartMs = 3000;
+// A scripted stop is due this long after the recorded duration.
+constexpr int kScriptedStopMarginMs = 300;
+
+// A decimal integer of a script; a text that is no number reads as 0, and a number too large for
+// 64 bits as the nearest 64-bit value, so that a range check rejects it.
+qint64 scriptInteger(const QString& text)
+{
+    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!integer.match(text).hasMatch())
+        return 0;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (ok)
+        return value;
+    return text.startsWith(QLatin1Char('-')) ? LLONG_MIN : LLONG_MAX;
+}
+
+std::optional<int> integerIn(const QString& text, qint64 lowest, qint64 highest)
+{
+    const qint64 value = scriptInteger(text);
+    if (value < lowest || value > highest)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// The plot trace number of TRACE_ENABLE_<t> and TRACE_CHANGE_<t>: the third "_"-separated field.
+std::optional<int> traceNumber(const QString& command)
+{
+    const QStringList parts = command.split(QLatin1Char('_'));
+    if (parts.size() < 3 || parts.at(2).isEmpty())
+        return std::nullopt;
+    return integerIn(parts.at(2), 0, Ostrel2::kPlotTraces - 1);
+}
+
+// A file prefix must keep the data files inside the output folder.
+bool safeFilePrefix(const QString& prefix)
+{
+    return !prefix.contains(QLatin1Char('/')) && !prefix.contains(QLatin1Char('\\'))
+           && !prefix.contains(QStringLiteral(".."));
+}
+
+QString yesNo(const QString& argument)
+{
+    return argument == kTrue ? QStringLiteral("YES") : QStringLiteral("NO");
+}
+
+// Channels whose path names them as "/ch/<n>/" (a range or /ch/10/ does not name channel 1).
+QList<int> channelsNamedIn(const QString& path, int channelCount)
+{
+    QList<int> channels;
+    for (int ch = 0; ch < channelCount; ++ch) {
+        if (path.contains(QStringLiteral("/ch/%1/").arg(ch)))
+            channels << ch;
+    }
+    return channels;
+}
+
+} // namespace
+
+// ---- Recording switch -----------------------------------------------------------------------------
+
+void Ostrel2::saveAsSettings()
+{
+    if (scriptReplaying) {
+        recordSettingsAction->setChecked(scriptRecording);
+        logMessage(QStringLiteral("Recording cannot be switched while a settings file is replayed"), false);
+        return;
+    }
+    if (recordSettingsAction->isChecked())
+        startScriptRecording();
+    else
+        stopScriptRecording();
+}
+
+void Ostrel2::startScriptRecording()
+{
+    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save settings file"), QString(),
+                                                        kScriptFilter);
+    if (chosen.isEmpty()) {
+        // Nothing is recorded, and the switch does not say otherwise.
+        recordSettingsAction->setChecked(false);
+        return;
+    }
+    const QString name = SettingsJournal::withScriptExtension(chosen);
+    auto journal = std::make_unique<SettingsJournal>(name, [this](const QString& problem) { logMessage(problem, false); });
+    if (!journal->isOpen()) {
+        recordSettingsAction->setChecked(false);
+        QMessageBox::critical(this, QStringLiteral("Save settings"),
+                              QStringLiteral("The settings file ") + name + QStringLiteral(" cannot be created (")
+                                  + journal->errorString() + QStringLiteral("): nothing will be recorded."));
+        return;
+    }
+    scriptRecorder = std::move(journal);
+    scriptRecording = true;
+    QMessageBox::information(this, QStringLiteral("Save settings"),
+                             QStringLiteral("The settings applied from now on will be saved to ") + name,
+                             QMessageBox::Ok);
+}
+
+void Ostrel2::stopScriptRecording()
+{
+    scriptRecorder.reset();
+    scriptRecording = false;
+    QMessageBox::information(this, QStringLiteral("Save settings"), QStringLiteral("Save settings disabled."),
+                             QMessageBox::Ok);
+}
+
+// ---- Replay -------------------------------------------------------------------------------------------
+
+void Ostrel2::openSettings()
+{
+    if (refuseWhileReplaying())
+        return;
+    const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Open settings file"), QString(),
+                                                      kScriptFilter);
+    if (!name.isEmpty())
+        openSettingsFile(name);
+}
+
+bool Ostrel2::refuseWhileReplaying()
+{
+    if (!scriptReplaying)
+        return false;
+    logMessage(QStringLiteral("A settings file is being replayed: wait for its end"), false);
+    return true;
+}
+
+void Ostrel2::openSettingsFile(QString filename)
+{
+    if (refuseWhileReplaying())
+        return;
+    if (!QFile::exists(filename)) {
+        QMessageBox::critical(this, QStringLiteral("Error"),
+                              QStringLiteral("File ") + filename + QStringLiteral(" not found.\n Settings could not be loaded."));
+        return;
+    }
+    QFile file(filename);
+    // A file that cannot be read replays as an empty one.
+    const bool readable = file.open(QIODevice::ReadOnly);
+    // Lines that the replayed steps append to the file (it may be the one being recorded) are not read.
+    const qint64 end = readable ? file.size() : 0;
+
+    setScriptReplaying(true);
+    scriptStopWaitMs = 0.0;
+    connectionTimer->stop();
+    QString errors = QStringLiteral("Errors found while loading settings from file: ");
+    bool failed = false;
+    ScriptStep step;
+    for (int line = 0; readable && readScriptStep(file, end, line, step); ++line) {
+        switch (step.kind) {
+        case ScriptStep::Kind::WrongFormat:
+            failed = true;
+            errors += QStringLiteral("line %1 wrong format\n").arg(line);
+            break;
+        case ScriptStep::Kind::Program:
+            if (!executeSwOption(step.command, step.argument)) {
+                failed = true;
+                errors += QStringLiteral("line %1 sw command error\n").arg(line);
+            }
+            break;
+        case ScriptStep::Kind::Board:
+            replayBoardStep(step);
+            break;
+        case ScriptStep::Kind::Nothing:
+            break;
+        }
+        if (scriptStopWaitMs != 0.0)
+            waitForScriptedRun();
+    }
+    file.close();
+    if (failed)
+        QMessageBox::critical(this, QStringLiteral("Error"), errors);
+    finishReplay();
+    setScriptReplaying(false);
+}
+
+QList<QAction*> Ostrel2::replayLockedActions() const
+{
+    return {loadConfigAction, loadConfigMenuAction, loadSettingsAction, loadSettingsMenuAction, recordSettingsAction};
+}
+
+// The commands come back as they were before the replay, or as the end of a run still in
+// progress leaves them.
+void Ostrel2::setScriptReplaying(bool replaying)
+{
+    scriptReplaying = replaying;
+    if (replaying) {
+        commandsBeforeReplay.clear();
+        for (QAction* action : replayLockedActions())
+            commandsBeforeReplay.append({action, action->isEnabled()});
+        keepReplayCommandsLocked();
+        return;
+    }
+    for (const auto& [action, enabled] : qAsConst(commandsBeforeReplay))
+        action->setEnabled(enabled && !runCommandsLocked);
+    commandsBeforeReplay.clear();
+}
+
+void Ostrel2::keepReplayCommandsLocked()
+{
+    if (!scriptReplaying)
+        return;
+    for (QAction* action : replayLockedActions())
+        action->setEnabled(false);
+}
+
+// Boards are found again by name at every line: a step may have removed one.
+void Ostrel2::replayBoardStep(const ScriptStep& step)
+{
+    if (step.operation != QLatin1String("SET"))
+        return;
+    const QList<VEXADevice*> boards = devices;
+    for (VEXADevice* board : boards) {
+        if (board->name != step.device || board->offline || !board->connected)
+            continue;
+        const int result = NodraCall::setValue(board->handle, step.path, step.value);
+        recordParameterChange(QStringLiteral("SET"), board->name, step.path, step.value, step.value, result);
+        try {
+            if (step.path.contains(QLatin1String("DCOffset"), Qt::CaseInsensitive))
+                refreshScriptedOffsets(board, step.path);
+            if (step.path.contains(QLatin1String("VgaGain"), Qt::CaseInsensitive))
+                refreshScriptedGains(board, step.path);
+        } catch (const VEXANodraException& error) {
+            logMessage(error.fullText, false);
+        }
+    }
+}
+
+void Ostrel2::refreshScriptedOffsets(VEXADevice* board, const QString& path)
+{
+    for (int ch : channelsNamedIn(path, board->channelCount))
+        board->GetDCOffset(ch);
+    QVector<double> voltsPerCount;
+    for (int ch = 0; ch < board->channelCount; ++ch)
+        voltsPerCount << board->GetADCToVolts(ch);
+    plotPane->setDeviceScaling(board->name, board->adcBits, voltsPerCount, board->dcOffsets);
+}
+
+void Ostrel2::refreshScriptedGains(VEXADevice* board, const QString& path)
+{
+    const auto* second = dynamic_cast<const VEXAKel2Device*>(board);
+    if (!second || !second->HasVgaGroups())
+        return;
+    const int perVga = qMax(1, board->channelsPerVga);
+    for (int ch = 0; ch < board->channelCount; ++ch) {
+        if (path.contains(QStringLiteral("/vga/%1/").arg(ch / perVga)))
+            board->GetGain(ch);
+    }
+    plotPane->setDeviceGains(board->name, board->gains);
+}
+
+// Holds replay for the recorded run's duration while the run goes on and its scheduled stop comes.
+void Ostrel2::waitForScriptedRun()
+{
+    const int duration = static_cast<int>(scriptStopWaitMs);
+    QProgressDialog progress(QStringLiteral("Acquisition running according to the loaded script file..."),
+                             QStringLiteral("Abort"), 0, duration, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    for (int t = 0; duration > t; t += scriptStepWaitMs) {
+        progress.setValue(t);
+        if (progress.wasCanceled())
+            break;
+        // The dialog keeps the user from the window; Abort and the window's timers are served.
+        QEventLoop loop;
+        QTimer::singleShot(scriptStepWaitMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    waitWithoutUserInput(scriptSettleWaitMs);
+    plotPane->refresh();
+    progress.setValue(duration);
+    scriptStopWaitMs = 0.0;
+    progress.close();
+}
+
+void Ostrel2::finishReplay()
+{
+    if (activeDevice) {
+        VEXADevice* board = activeDevice;
+        refreshFromActiveDevice(board);
+        QVector<double> voltsPerCount;
+        for (int ch = 0; ch < board->channelCount; ++ch)
+            voltsPerCount << board->GetADCToVolts(ch);
+        plotPane->setDeviceScaling(board->name, board->adcBits, voltsPerCount, board->dcOffsets);
+        plotPane->setDeviceGains(board->name, board->gains);
+    }
+    if (globalStartMode.contains(QLatin1String("ASYNC")))
+        CheckStartModes();
+    else
+        AssignChainIndexes();
+    restartConnectionCheck();
+}
+
+// ---- Command executor ---------------------------------------------------------------------------------
+
+bool Ostrel2::executeSwOption(const QString& command, const QString& argument)
+{
+    if (command.contains(QLatin1String("TRACE_ENABLE"))) {
+        const std::optional<int> trace = traceNumber(command);
+        if (!trace)
+            return false;
+        plotPane->setTraceEnabled(*trace, argument == kTrue);
+        return true;
+    }
+    if (command.contains(QLatin1String("TRACE_CHANGE"))) {
+        const std::optional<int> trace = traceNumber(command);
+        const QStringList fields = argument.split(QLatin1Char(' '));
+        if (fields.size() < 2)
+            return false;
+        const std::optional<int> channel = integerIn(fields.at(1), INT_MIN, INT_MAX);
+        if (!trace || !channel)
+            return false;
+        plotPane->setTraceChannel(*trace, fields.at(0), *channel);
+        return true;
+    }
+    switch (fnv1a64(command.toUtf8())) {
+    case fnv1a64("LOG_SHOW"):
+        showDockFromScript(logToggleAction, argument, &Ostrel2::logToggle);
+        return true;
+    case fnv1a64("MANUAL_SHOW"):
+        showDockFromScript(manualToggleAction, argument, &Ostrel2::manualToggle);
+        return true;
+    case fnv1a64("STATS_SHOW"):
+        showDockFromScript(statsToggleAction, argument, &Ostrel2::statsToggle);
+        return true;
+    case fnv1a64("DEVMANAGER_SHOW"):
+        showDockFromScript(deviceManagerToggleAction, argument, &Ostrel2::browseToggle);
+        return true;
+    case fnv1a64("TOOLS_SHOW"):
+        plotPane->setToolsShown(argument == kTrue);
+        return true;
+    case fnv1a64("PALETTE_SHOW"):
+        plotPane->setPaletteShown(argument == kTrue);
+        return true;
+    case fnv1a64("PLOT_FREEZE"):
+        plotPane->setFreeze(argument == kTrue);
+        return true;
+    case fnv1a64("NWAVES_SET"):
+        return applyScriptInteger(argument, plotPane->nAverageSpin->minimum(), plotPane->nAverageSpin->maximum(),
+                                  [this](int n) { plotPane->setNWaves(n); });
+    case fnv1a64("PLOTTYPE_CHANGE"):
+        return applyScriptInteger(argument, 0, 2, [this](int type) { plotPane->setPlotType(type); });
+    case fnv1a64("XUNIT_CHANGE"):
+        return applyScriptInteger(argument, 0, 1, [this](int unit) { controlPane->selectXUnit(unit); });
+    case fnv1a64("YUNIT_CHANGE"):
+        return applyScriptInteger(argument, 0, 1, [this](int unit) { controlPane->selectYUnit(unit); });
+    case fnv1a64("ACTIVE_DEV_CHANGE"):
+        controlPane->selectDevice(argument);
+        return true;
+    case fnv1a64("TRIGGER_MODE_CHANGE"): {
+        // The mode goes to the control panel's target, whichever target the step names.
+        const QStringList fields = argument.split(QLatin1Char(' '));
+        return fields.size() >= 2
+               && applyScriptInteger(fields.at(1), 0, 1, [this](int mode) { controlPane->selectTriggerMode(mode); });
+    }
+    case fnv1a64("SEND_SW_TRIGGER"):
+        SingleSWTrg();
+        return true;
+    case fnv1a64("GLOBAL_START_MODE_CHANGE"):
+        setGlobalStartMode(argument);
+        return true;
+    case fnv1a64("GLOBAL_TRIGGER_MODE_CHANGE"):
+        recordSwOption(command, argument);
+        return true;
+    case fnv1a64("FULLY_MATCHING_EVENTS_ONLY"):
+        setFullyMatchingEventsOnly(argument == kTrue);
+        return true;
+    case fnv1a64("DATA_SAVE_ENABLE"):
+        saveDataAction->setChecked(argument == kTrue);
+        saveOutput();
+        return true;
+    case fnv1a64("SAVE_FOLDER_CHANGE"):
+        setOutputFromScript(QStringLiteral("folder"), argument, outputFolder);
+        return true;
+    case fnv1a64("FILE_PREFIX_CHANGE"):
+        if (!safeFilePrefix(argument))
+            return false;
+        setOutputFromScript(QStringLiteral("prefix"), argument, outputPrefix);
+        return true;
+    case fnv1a64("FILE_TYPE_CHANGE"):
+        setOutputFromScript(QStringLiteral("ftype"), argument.toUpper(), outputFileType);
+        return true;
+    case fnv1a64("FILE_FORMAT_CHANGE"):
+        setOutputFromScript(QStringLiteral("format"), argument.toUpper(), outputFormat);
+        return true;
+    case fnv1a64("FILE_HEADER_ENABLE"):
+        setOutputFromScript(QStringLiteral("header"), yesNo(argument), outputHeader);
+        return true;
+    case fnv1a64("FILE_SYNC_UNIQUE"):
+        setOutputFromScript(QStringLiteral("sync"), yesNo(argument), outputSync);
+        return true;
+    case fnv1a64("FILE_MAX_NEVTS"):
+        return applyScriptInteger(argument, 0, INT_MAX, [this](int events) {
+            QMutexLocker lock(&outputMutex);
+            outputEventsPerFile = events;
+        });
+    case fnv1a64("START_ACQ"):
+        waitWithoutUserInput(scriptStartWaitMs);
+        startAcquisition();
+        return true;
+    case fnv1a64("STOP_ACQ"):
+        return scheduleScriptedStop(argument);
+    case fnv1a64("MATCHING_WINDOW_CHANGE"): {
+        const double window = argument.toDouble();
+        if (!std::isfinite(window) || window < 0.0)
+            return false;
+        matchingWindowNs = window;
+        return true;
+    }
+    default:
+        // Words this version does not know are passed over.
+        return true;
+    }
+}
+
+bool Ostrel2::applyScriptInteger(const QString& argument, int lowest, int highest, const std::function<void(int)>& apply)
+{
+    const std::optional<int> value = integerIn(argument, lowest, highest);
+    if (!value)
+        return false;
+    apply(*value);
+    return true;
+}
+
+void Ostrel2::showDockFromScript(QAction* toggle, const QString& argument, void (Ostrel2::*toggled)())
+{
+    toggle->setChecked(argument == kTrue);
+    (this->*toggled)();
+}
+
+void Ostrel2::setOutputFromScript(const QString& key, const QString& value, QString& member)
+{
+    liveConfig->setValue(ConfigurationFormat::kOutputGroup, key, value);
+    setCommandsEnabled({saveConfigAction, saveConfigAsAction, saveConfigMenuAction, saveConfigAsMenuAction}, true);
+    configChanged = true;
+    QMutexLocker lock(&outputMutex);
+    member = value;
+}
+
+// The stop is due after the recorded duration and a margin, and stops only the run that is in
+// progress now: once that run has ended, a later run is not cut short by it.
+bool Ostrel2::scheduleScriptedStop(const QString& argument)
+{
+    const QStringList fields = argument.split(QLatin1Char(' '));
+    if (fields.size() < 2)
+        return false;
+    const std::optional<int> duration = integerIn(fields.at(1), 0, INT_MAX - kScriptedStopMarginMs);
+    if (!duration)
+        return false;
+    scriptStopWaitMs = *duration;
+    const int run = runNumber;
+    QTimer::singleShot(*duration + kScriptedStopMarginMs, this, [this, run] {
+        if (run == runNumber && (runInProgress() || anyBoardArmed()))
+            stopAcquisition();
+    });
+    return true;
+}

@@ -1,0 +1,96 @@
+// Reading settings-script lines back: the line cap, the end fixed when replay begins, and the
+// field counts of the two kinds of step.
+#include "ScriptStep.h"
+
+#include <QStringList>
+
+namespace {
+
+constexpr qint64 kSkipChunkBytes = 64 * 1024;
+
+QByteArray withoutTrailingBlanks(QByteArray line)
+{
+    int size = line.size();
+    while (size > 0 && (line.at(size - 1) == ' ' || line.at(size - 1) == '\r'))
+        --size;
+    line.truncate(size);
+    return line;
+}
+
+ScriptStep wrongFormat(int lineNumber)
+{
+    ScriptStep step;
+    step.lineNumber = lineNumber;
+    step.kind = ScriptStep::Kind::WrongFormat;
+    return step;
+}
+
+// At most count bytes, up to and with the next "\n" (QIODevice counts a place for a NUL).
+QByteArray readLineUpTo(QIODevice& input, qint64 count)
+{
+    return input.readLine(count + 1);
+}
+
+// Skips the rest of an over-long line, up to and with its "\n" or up to end.
+void skipRestOfLine(QIODevice& input, qint64 end)
+{
+    while (input.pos() < end) {
+        const QByteArray chunk = readLineUpTo(input, qMin(kSkipChunkBytes, end - input.pos()));
+        if (chunk.isEmpty() || chunk.endsWith('\n'))
+            return;
+    }
+}
+
+} // namespace
+
+ScriptStep parseScriptLine(const QByteArray& line, int lineNumber)
+{
+    // The recorder never writes a NUL; a line holding one is damaged and would reach the boards cut.
+    if (line.contains('\0'))
+        return wrongFormat(lineNumber);
+    ScriptStep step;
+    step.lineNumber = lineNumber;
+    const QByteArray text = withoutTrailingBlanks(line);
+    const QStringList fields = QString::fromLocal8Bit(text.constData(), text.size()).split(QLatin1Char(' '));
+    const QString& word = fields.first();
+    if (word == QLatin1String("SW_OPTION")) {
+        if (fields.size() < 3 || fields.size() > 4)
+            return wrongFormat(lineNumber);
+        step.kind = ScriptStep::Kind::Program;
+        step.command = fields.at(1);
+        step.argument = fields.size() == 3 ? fields.at(2) : fields.at(2) + QLatin1Char(' ') + fields.at(3);
+    } else if (word == QLatin1String("HW_OPTION")) {
+        if (fields.size() != 5)
+            return wrongFormat(lineNumber);
+        step.kind = ScriptStep::Kind::Board;
+        step.device = fields.at(1);
+        step.operation = fields.at(2);
+        step.path = fields.at(3);
+        step.value = fields.at(4);
+    }
+    return step;
+}
+
+bool readScriptStep(QIODevice& input, qint64 end, int lineNumber, ScriptStep& step)
+{
+    const qint64 left = end - input.pos();
+    if (left <= 0)
+        return false;
+    // Room for the longest line taken whole and its "\r\n", and one byte that shows it is longer.
+    QByteArray line = readLineUpTo(input, qMin(left, kMaxScriptLineBytes + 3));
+    if (line.isEmpty())
+        return false;
+    const bool complete = line.endsWith('\n') || input.pos() >= end;
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (!complete || line.size() > kMaxScriptLineBytes) {
+        if (!complete)
+            skipRestOfLine(input, end);
+        step = wrongFormat(lineNumber);
+        return true;
+    }
+    step = parseScriptLine(line, lineNumber);
+    return true;
+}

@@ -1,0 +1,39 @@
+// ScriptStep: one line of a settings script (.osets) read back for replay, and the reader that
+// takes lines from a file. A line is split at every single blank (two blanks give an empty field);
+// blanks and CRs at its end are ignored. "SW_OPTION command argument" (the argument may be two
+// fields) is a program step, "HW_OPTION device operation path value" a board step; the same words
+// with too few or too many fields, or a line holding a NUL byte, are a wrong-format line, and any
+// other line is nothing.
+//
+// The reader reads no further than an end given when replay begins, so lines appended to the file
+// meanwhile (replaying the script being recorded) are not read, and it never holds a line longer
+// than kMaxScriptLineBytes: such a line is skipped to its end and reported as wrong format.
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+
+constexpr qint64 kMaxScriptLineBytes = 4096;
+
+struct ScriptStep
+{
+    enum class Kind { Nothing, Program, Board, WrongFormat };
+
+    int lineNumber = 0;  // 0 for the first line of the file
+    Kind kind = Kind::Nothing;
+    // Program step.
+    QString command;
+    QString argument;
+    // Board step.
+    QString device;
+    QString operation;
+    QString path;
+    QString value;
+};
+
+// The step of one line given without its line end, in the local 8-bit encoding.
+ScriptStep parseScriptLine(const QByteArray& line, int lineNumber);
+
+// Reads the next line of input that starts before byte offset end and returns its step numbered
+// lineNumber; false when no line is left before end or the input cannot be read further.
+bool readScriptStep(QIODevice& input, qint64 end, int lineNumber, ScriptStep& step);

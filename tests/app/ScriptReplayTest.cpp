@@ -1,0 +1,505 @@
+// Settings scripts on the main window: the recording switch, the executor's argument checks, the
+// error box of a replay, a recorded sequence on two simulated boards replayed on a fresh window,
+// the scripted run's wait and stop, Abort, replaying the script being recorded, and board steps for
+// boards that are not there. Pictures of the progress dialog and the error box are saved when
+// OSTREL2_SHOTS_DIR names a folder (run on a display server, e.g. under xvfb-run).
+#include "BoxClicker.h"
+#include "RunFixture.h"
+#include "SimCallRecord.h"
+#include "TestRunner.h"
+#include "app/VEXADockWidget.h"
+#include "device/NodraCall.h"
+
+#include <VEXA_NodraSim.h>
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using runtest::RunFixture;
+
+namespace {
+
+// Answers the next file dialog with a file name, or cancels it for an empty name.
+class FileDialogAnswer : public QObject
+{
+public:
+    explicit FileDialogAnswer(QString answer) : answer(std::move(answer))
+    {
+        connect(&poll, &QTimer::timeout, this, [this] {
+            // A dialog not shown yet ignores the answer: it is given again until the dialog has gone.
+            QFileDialog* dialog = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* candidate = qobject_cast<QFileDialog*>(widget); candidate && candidate->isVisible())
+                    dialog = candidate;
+            }
+            if (!dialog)
+                return;
+            caption = dialog->windowTitle();
+            filters = dialog->nameFilters();
+            if (this->answer.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(this->answer);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        poll.start(10);
+    }
+    QString caption;
+    QStringList filters;
+
+private:
+    QString answer;
+    QTimer poll;
+};
+
+// Watches the progress dialog of a scripted run: its texts, values and when it went.
+class ProgressWatch : public QObject
+{
+public:
+    explicit ProgressWatch(Ostrel2& window, std::function<void(QProgressDialog*)> onShown = {})
+        : window(window), onShown(std::move(onShown))
+    {
+        connect(&poll, &QTimer::timeout, this, [this] { check(); });
+        poll.start(10);
+    }
+    QList<int> values;
+    QString label;
+    QString cancelText;
+    Qt::WindowModality modality = Qt::NonModal;
+
+private:
+    void check()
+    {
+        auto* dialog = window.findChild<QProgressDialog*>();
+        if (!dialog || dialog == seen)
+            return;
+        seen = dialog;
+        label = dialog->labelText();
+        modality = dialog->windowModality();
+        if (auto* button = dialog->findChild<QPushButton*>())
+            cancelText = button->text();
+        auto* bar = dialog->findChild<QProgressBar*>();
+        values << bar->value();
+        connect(bar, &QProgressBar::valueChanged, this, [this](int v) { values << v; });
+        if (onShown)
+            onShown(dialog);
+    }
+    Ostrel2& window;
+    std::function<void(QProgressDialog*)> onShown;
+    QPointer<QProgressDialog> seen;
+    QTimer poll;
+};
+
+QString shotsFolder()
+{
+    return qEnvironmentVariable("OSTREL2_SHOTS_DIR");
+}
+
+void shootScreen(const QString& name)
+{
+    if (!shotsFolder().isEmpty())
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shotsFolder() + QLatin1Char('/') + name);
+}
+
+// What the executor's steps can change, as one text.
+QString stateOf(Ostrel2& window)
+{
+    QStringList state;
+    state << QString::number(window.plotPane->plotType) << QString::number(window.xUnit)
+          << QString::number(window.yUnit.load()) << QString::number(window.plotPane->nAverageSpin->value())
+          << QString::number(window.matchingWindowNs) << QString::number(window.scriptStopWaitMs)
+          << window.outputPrefix << QString::number(window.outputEventsPerFile)
+          << window.controlPane->currentDevice();
+    for (VEXADevice* board : qAsConst(window.devices))
+        state << QString::number(board->triggerMode);
+    for (int t = 0; t < Ostrel2::kPlotTraces; ++t)
+        state << QString::number(window.plotPane->traceEnabled.value(t)) << window.plotPane->traceDevice.value(t)
+              << QString::number(window.plotPane->traceChannel.value(t));
+    return state.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+class ScriptReplayTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<RunFixture> fixture;
+    std::unique_ptr<QTemporaryDir> folder;
+
+    Ostrel2& window() { return *fixture->window; }
+
+    QString writeScript(const QString& name, const QByteArray& lines)
+    {
+        const QString path = folder->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        file.write(lines);
+        return path;
+    }
+
+    void shortenWaits(Ostrel2& w)
+    {
+        w.resetSettleMs = 0;
+        w.startSettleMs = 0;
+        w.rawHeaderNoticeMs = 0;
+        w.statusSettleMs = 0;
+        w.scriptStartWaitMs = 0;
+    }
+
+    // Switches recording on through the recorder action and its file dialog.
+    void recordTo(Ostrel2& w, const QString& path)
+    {
+        FileDialogAnswer file(path);
+        BoxClicker boxes({"OK"});
+        w.recordSettingsAction->trigger();
+        QVERIFY(w.scriptRecording);
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("The settings applied from now on will be saved to ") + path});
+    }
+
+    void stopRecordingOf(Ostrel2& w)
+    {
+        BoxClicker boxes({"OK"});
+        w.recordSettingsAction->trigger();
+        QVERIFY(!w.scriptRecording);
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("Save settings disabled.")});
+    }
+
+private slots:
+    void init()
+    {
+        fixture = std::make_unique<RunFixture>();
+        folder = std::make_unique<QTemporaryDir>();
+        window().scriptStartWaitMs = 0;
+        QVERIFY(fixture->connectBoard(QStringLiteral("B1"), false));
+    }
+
+    void cleanup()
+    {
+        fixture.reset();
+        folder.reset();
+    }
+
+    void recordingSwitch()
+    {
+        Ostrel2& w = window();
+        // A cancelled file dialog leaves the switch off.
+        {
+            FileDialogAnswer file{QString()};
+            w.recordSettingsAction->trigger();
+            QCOMPARE(file.caption, QStringLiteral("Save settings file"));
+            QCOMPARE(file.filters, QStringList{QStringLiteral("Ostrel2 settings file (*.osets)")});
+        }
+        QVERIFY(!w.recordSettingsAction->isChecked());
+        QVERIFY(!w.scriptRecording);
+        // A file that cannot be created: a critical box, and recording stays off.
+        {
+            FileDialogAnswer file(QStringLiteral("/proc/run1.osets"));
+            BoxClicker boxes({"OK"});
+            w.recordSettingsAction->trigger();
+            QCOMPARE(boxes.titles, QStringList{QStringLiteral("Save settings")});
+            QVERIFY(boxes.texts.value(0).contains(QStringLiteral("cannot be created")));
+        }
+        QVERIFY(!w.recordSettingsAction->isChecked());
+        QVERIFY(!w.scriptRecording);
+        // The extension is added; steps are recorded until the switch goes off.
+        const QString path = folder->filePath(QStringLiteral("run1"));
+        recordTo(w, path + QStringLiteral(".osets"));
+        w.logToggleAction->trigger();
+        stopRecordingOf(w);
+        w.logToggleAction->trigger();
+        QCOMPARE(apptest::readFile(path + QStringLiteral(".osets")), QByteArray("SW_OPTION LOG_SHOW FALSE\r\n"));
+    }
+
+    void executorChecksArguments_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<bool>("accepted");
+        const QList<std::tuple<const char*, const char*, bool>> rows{
+            {"TRACE_ENABLE", "TRUE", false},
+            {"TRACE_ENABLE_", "TRUE", false},
+            {"TRACE_ENABLE_8", "TRUE", false},
+            {"TRACE_ENABLE_-1", "TRUE", false},
+            {"TRACE_ENABLE_99999999999999999999", "TRUE", false},
+            {"TRACE_ENABLE_x", "TRUE", true},
+            {"TRACE_CHANGE_9", "B1 0", false},
+            {"TRACE_CHANGE_1", "B1", false},
+            {"TRACE_CHANGE_1", "NOBOARD 3", true},
+            {"TRACE_CHANGE_1", "B1 999", true},
+            {"PLOTTYPE_CHANGE", "3", false},
+            {"PLOTTYPE_CHANGE", "-1", false},
+            {"PLOTTYPE_CHANGE", "4294967296", false},
+            {"PLOTTYPE_CHANGE", "abc", true},
+            {"XUNIT_CHANGE", "2", false},
+            {"YUNIT_CHANGE", "-1", false},
+            {"NWAVES_SET", "0", false},
+            {"NWAVES_SET", "11", false},
+            {"NWAVES_SET", "5", true},
+            {"TRIGGER_MODE_CHANGE", "ALL", false},
+            {"TRIGGER_MODE_CHANGE", "ALL 2", false},
+            {"TRIGGER_MODE_CHANGE", "ALL -1", false},
+            {"TRIGGER_MODE_CHANGE", "NOBOARD 1", true},
+            {"STOP_ACQ", "5000", false},
+            {"STOP_ACQ", "ALL -1", false},
+            {"STOP_ACQ", "ALL 2147483647", false},
+            {"MATCHING_WINDOW_CHANGE", "-1", false},
+            {"MATCHING_WINDOW_CHANGE", "nan", false},
+            {"MATCHING_WINDOW_CHANGE", "inf", false},
+            {"MATCHING_WINDOW_CHANGE", "abc", true},
+            {"MATCHING_WINDOW_CHANGE", "12.5", true},
+            {"FILE_PREFIX_CHANGE", "../up", false},
+            {"FILE_PREFIX_CHANGE", "a/b", false},
+            {"FILE_PREFIX_CHANGE", "a\\b", false},
+            {"FILE_PREFIX_CHANGE", "..", false},
+            {"FILE_PREFIX_CHANGE", "Run1", true},
+            {"FILE_MAX_NEVTS", "-1", false},
+            {"FILE_MAX_NEVTS", "100", true},
+            {"ACTIVE_DEV_CHANGE", "NOBOARD", true},
+            {"LOG_SHOW", "maybe", true},
+            {"GLOBAL_TRIGGER_MODE_CHANGE", "X", true},
+            {"SEND_SW_TRIGGER", "", true},
+            {"DATA_SAVE_ENABLE", "FALSE", true},
+            {"NO_SUCH_WORD", "1", true},
+        };
+        for (const auto& [command, argument, accepted] : rows)
+            QTest::addRow("%s %s", command, argument) << QString(command) << QString(argument) << accepted;
+    }
+
+    void executorChecksArguments()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, argument);
+        QFETCH(bool, accepted);
+        Ostrel2& w = window();
+        const QString before = stateOf(w);
+        QCOMPARE(w.executeSwOption(command, argument), accepted);
+        if (!accepted)
+            QCOMPARE(stateOf(w), before);
+    }
+
+    void errorBoxListsEveryBadLine()
+    {
+        const QString path = writeScript(QStringLiteral("bad.osets"),
+                                          "SW_OPTION LOG_SHOW\r\n"
+                                          "SW_OPTION LOG_SHOW TRUE\r\n"
+                                          "SW_OPTION PLOTTYPE_CHANGE 7\r\n"
+                                          "HW_OPTION B1 SET /ch/0/par/DCOffset\r\n"
+                                          "\r\n"
+                                          "SW_OPTION STOP_ACQ 5000\r\n"
+                                          "SW_OPTION FILE_PREFIX_CHANGE ../elsewhere\r\n"
+                                          "HW_OPTION B1 SET /par/X 1 2\r\n"
+                                          "SW_OPTION " + QByteArray(5000, 'A') + " 1\r\n");
+        Ostrel2& w = window();
+        w.show();
+        BoxClicker boxes({"OK"}, [](QMessageBox*) { shootScreen(QStringLiteral("script-error-box.png")); });
+        w.openSettingsFile(path);
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Error")});
+        QCOMPARE(boxes.texts.value(0), QStringLiteral("Errors found while loading settings from file: "
+                                                      "line 0 wrong format\n"
+                                                      "line 2 sw command error\n"
+                                                      "line 3 wrong format\n"
+                                                      "line 5 sw command error\n"
+                                                      "line 6 sw command error\n"
+                                                      "line 7 wrong format\n"
+                                                      "line 8 wrong format\n"));
+        // The good line ran; the scripted stop was not scheduled.
+        QVERIFY(w.logDock->isVisible());
+        QCOMPARE(w.scriptStopWaitMs, 0.0);
+        QVERIFY(w.connectionTimer->isActive());
+
+        BoxClicker missing({"OK"});
+        w.openSettingsFile(folder->filePath(QStringLiteral("none.osets")));
+        QCOMPARE(missing.texts.value(0), QStringLiteral("File ") + folder->filePath(QStringLiteral("none.osets"))
+                                            + QStringLiteral(" not found.\n Settings could not be loaded."));
+    }
+
+    void boardStepsForAbsentBoardsAreSkipped()
+    {
+        const QString path = writeScript(QStringLiteral("absent.osets"),
+                                         "HW_OPTION NOBOARD SET /ch/0/par/DCOffset 10\r\n"
+                                         "HW_OPTION B1 GET /ch/0/par/DCOffset 10\r\n"
+                                         "HW_OPTION B1 CMD /cmd/ArmAcquisition x\r\n");
+        fixture->clearRecords();
+        BoxClicker boxes({"OK"});
+        window().openSettingsFile(path);
+        QTest::qWait(50);
+        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(fixture->callRecord(QStringLiteral("B1")).filter(QStringLiteral("SET ")).isEmpty());
+        QVERIFY(fixture->callRecord(QStringLiteral("B1")).filter(QStringLiteral("CMD ")).isEmpty());
+    }
+
+    // STOP_ACQ ALL 900: the dialog counts 0, 300, 600 and ends at 900; the stop is due 1200 ms after
+    // the line and comes while replay settles; meanwhile nothing re-enters the replay.
+    void scriptedRunWaitsAndStops()
+    {
+        Ostrel2& w = window();
+        w.show();
+        const QString path = writeScript(QStringLiteral("run.osets"),
+                                         "SW_OPTION START_ACQ ALL\r\nSW_OPTION STOP_ACQ ALL 900\r\n");
+        QElapsedTimer clock;
+        qint64 stoppedAt = -1;
+        QTimer watchRun;
+        connect(&watchRun, &QTimer::timeout, this, [&] {
+            if (stoppedAt < 0 && clock.isValid() && !w.runInProgress())
+                stoppedAt = clock.elapsed();
+        });
+        bool lockedMeanwhile = false;
+        bool closeRefused = false;
+        ProgressWatch watch(w, [&](QProgressDialog*) {
+            clock.start();
+            watchRun.start(5);
+            lockedMeanwhile = !w.loadSettingsAction->isEnabled() && !w.recordSettingsAction->isEnabled()
+                              && !w.loadConfigAction->isEnabled();
+            closeRefused = !w.close();
+            // A second replay is refused.
+            w.openSettingsFile(path);
+            QTest::qWait(200);
+            shootScreen(QStringLiteral("script-progress.png"));
+        });
+        w.openSettingsFile(path);
+        const qint64 returnedAt = clock.elapsed();
+        QCOMPARE(watch.label, QStringLiteral("Acquisition running according to the loaded script file..."));
+        QCOMPARE(watch.cancelText, QStringLiteral("Abort"));
+        QCOMPARE(watch.modality, Qt::WindowModal);
+        QCOMPARE(watch.values, (QList<int>{0, 300, 600, 900}));
+        QVERIFY(lockedMeanwhile);
+        QVERIFY(closeRefused);
+        QVERIFY2(stoppedAt >= 1100 && stoppedAt <= returnedAt, qPrintable(QString::number(stoppedAt)));
+        QCOMPARE(w.scriptStopWaitMs, 0.0);
+        QVERIFY(fixture->waitForRunEnd());
+        QVERIFY(w.loadSettingsAction->isEnabled());
+        QVERIFY(w.recordSettingsAction->isEnabled());
+        QVERIFY(w.isVisible());
+    }
+
+    // Abort ends the wait only; a run started afterwards is not cut short by the earlier STOP_ACQ.
+    void abortedWaitLeavesLaterRunAlone()
+    {
+        Ostrel2& w = window();
+        w.scriptStartWaitMs = 200;
+        const QString path = writeScript(QStringLiteral("abort.osets"),
+                                         "SW_OPTION START_ACQ ALL\r\n"
+                                         "SW_OPTION STOP_ACQ ALL 1500\r\n"
+                                         "SW_OPTION START_ACQ ALL\r\n");
+        QElapsedTimer clock;
+        ProgressWatch watch(w, [&](QProgressDialog* dialog) {
+            clock.start();
+            dialog->cancel();
+            // The user stops the first run.
+            QTimer::singleShot(0, &w, &Ostrel2::stopAcquisition);
+        });
+        w.openSettingsFile(path);
+        QVERIFY(clock.isValid());
+        QVERIFY(w.runInProgress());
+        const int firstRun = w.runNumber - 1;
+        QVERIFY(firstRun >= 1);
+        // The first STOP_ACQ was due 1800 ms after its line.
+        QTest::qWait(int(qMax<qint64>(0, 2300 - clock.elapsed())));
+        QVERIFY(w.runInProgress());
+        w.stopAcquisition();
+        QVERIFY(fixture->waitForRunEnd());
+    }
+
+    // The replayed steps append to the file being recorded; replay reads what it held at the start.
+    void replayingTheRecordedFileEnds()
+    {
+        Ostrel2& w = window();
+        const QString path = folder->filePath(QStringLiteral("self.osets"));
+        recordTo(w, path);
+        w.logToggleAction->trigger();
+        w.logToggleAction->trigger();
+        const QByteArray recorded = apptest::readFile(path);
+        QCOMPARE(recorded, QByteArray("SW_OPTION LOG_SHOW FALSE\r\nSW_OPTION LOG_SHOW TRUE\r\n"));
+        w.openSettingsFile(path);
+        QCOMPARE(apptest::readFile(path), recorded + recorded);
+        QVERIFY(w.scriptRecording);
+        stopRecordingOf(w);
+    }
+
+    // A sequence recorded on two boards and replayed on a fresh window gives the same state and
+    // the same board writes.
+    void recordedSequenceReplaysOnFreshWindow()
+    {
+        VEXADevice* second = fixture->connectBoard(QStringLiteral("B2"), false, QStringLiteral("Family=G325;Channels=8;Vgas=4"));
+        QVERIFY(second);
+        const QString url1 = fixture->url(QStringLiteral("B1"));
+        const QString url2 = fixture->url(QStringLiteral("B2"));
+        Ostrel2* w = fixture->window.get();
+        w->controlPane->selectDevice(QStringLiteral("ALL"));
+        const QString path = folder->filePath(QStringLiteral("trip.osets"));
+        fixture->clearRecords();
+        recordTo(*w, path);
+
+        w->statsToggleAction->trigger();
+        w->plotPane->setPlotType(1);
+        w->plotPane->setPlotType(0);
+        w->controlPane->selectXUnit(1);
+        w->controlPane->selectYUnit(1);
+        w->plotPane->setTraceChannel(1, QStringLiteral("B2"), 2);
+        // The control panel shows Normal mode for the self trigger, also after the replay's refresh.
+        w->applyTriggerSource(QStringLiteral("SwTrg|ITLA"));
+        w->controlPane->selectTriggerMode(1);
+        w->setOutputSettings(folder->path(), QStringLiteral("Trip"), QStringLiteral("MULTIPLE"), QStringLiteral("NO"),
+                             QStringLiteral("BINARY"), QStringLiteral("NO"), 50, true);
+        w->DCOffsetChanged(QStringLiteral("B2"), 2, 30.0, true);
+        const int result = NodraCall::setValue(second->handle, QStringLiteral("/vga/1/par/VgaGain"), QStringLiteral("6"));
+        w->recordParameterChange(QStringLiteral("SET"), QStringLiteral("B2"), QStringLiteral("/vga/1/par/VgaGain"),
+                                 QStringLiteral("6"), QStringLiteral("6"), result);
+        w->startAcquisition();
+        QTest::qWait(1000);
+        w->stopAcquisition();
+        QVERIFY(fixture->waitForRunEnd());
+        stopRecordingOf(*w);
+        const QStringList writes1 = simCallRecord(url1).filter(QStringLiteral("SET "));
+        const QStringList writes2 = simCallRecord(url2).filter(QStringLiteral("SET "));
+        const QString recordedState = stateOf(*w);
+        const QStringList script = QString::fromLocal8Bit(apptest::readFile(path)).split(QStringLiteral("\r\n"));
+        QVERIFY(script.contains(QStringLiteral("HW_OPTION B2 SET /vga/1/par/VgaGain 6")));
+        QVERIFY(!script.filter(QRegularExpression(QStringLiteral("^SW_OPTION STOP_ACQ ALL 1\\d\\d\\d$"))).isEmpty());
+
+        // A fresh window on the same boards, back at their defaults.
+        fixture->window.reset();
+        fixture->window = std::make_unique<Ostrel2>();
+        w = fixture->window.get();
+        shortenWaits(*w);
+        for (const auto& [name, url] : {std::pair{QStringLiteral("B1"), url1}, std::pair{QStringLiteral("B2"), url2}}) {
+            QVERIFY(w->openDevice(0, url.mid(int(qstrlen("kel2://"))), name, true) != -1);
+            w->devices.last()->triggerMode = 1;
+        }
+        w->controlPane->selectDevice(QStringLiteral("ALL"));
+        QVERIFY(simCallRecord(url2).filter(QStringLiteral("VgaGain 6")).size() < 2);
+        nodraSimClearCallRecord(url1.toLocal8Bit().constData());
+        nodraSimClearCallRecord(url2.toLocal8Bit().constData());
+        w->openSettingsFile(path);
+        QVERIFY(fixture->waitForRunEnd());
+
+        QCOMPARE(stateOf(*w), recordedState);
+        QVERIFY(w->statsToggleAction->isChecked() && !w->statsDock->isHidden());
+        QCOMPARE(w->outputPrefix, QStringLiteral("Trip"));
+        QCOMPARE(w->outputFileType, QStringLiteral("MULTIPLE"));
+        QCOMPARE(w->outputFormat, QStringLiteral("BINARY"));
+        QCOMPARE(w->outputHeader, QStringLiteral("NO"));
+        QCOMPARE(simCallRecord(url1).filter(QStringLiteral("SET ")), writes1);
+        QCOMPARE(simCallRecord(url2).filter(QStringLiteral("SET ")), writes2);
+        // The written board's plot scaling follows: trace 1 shows B2's channel 2.
+        QCOMPARE(w->plotPane->traceOffset.value(1), w->findDevice(QStringLiteral("B2"))->dcOffsets.value(2));
+        QCOMPARE(w->plotPane->traceGain.value(1), w->findDevice(QStringLiteral("B2"))->gains.value(2));
+    }
+};
+
+OSTREL2_TEST_CLASS(ScriptReplayTest)
+
+#include "ScriptReplayTest.moc"
