@@ -1,8 +1,8 @@
 // Configuration files on simulated boards: loading (boards connected and written back by name,
 // refusals that change nothing, a board lost on the way, the identity of a remembered board,
-// settings scripts run only after a Yes, their writes seen in the boards' call record), saving, the default-configuration marker and the offer
-// of a board's last configuration. With OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a
-// load are saved as pictures.
+// settings scripts run only after a Yes, seen by their writes in the boards' call record), saving,
+// the default-configuration marker and the offer of a board's last configuration. With
+// OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load are saved as pictures.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
 #include "TestRunner.h"
