@@ -475,11 +475,6 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("line");
-        QTest::newRow("load") << "loadConfigAction" << "Loading a configuration is not available yet";
-        QTest::newRow("load settings") << "loadSettingsAction" << "Loading a settings file is not available yet";
-        QTest::newRow("save") << "saveConfigAction" << "Saving the configuration is not available yet";
-        QTest::newRow("save as") << "saveConfigAsMenuAction" << "Saving the configuration is not available yet";
-        QTest::newRow("record") << "recordSettingsAction" << "Recording a settings file is not available yet";
         QTest::newRow("setup") << "setupConfigurationAction" << "The setup configuration is not available yet";
     }
 
@@ -488,12 +483,7 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QString, line);
         const QMap<QString, QAction*> actions{
-            {"loadConfigAction", window->loadConfigAction},
             {"loadRawAction", window->loadRawAction},
-            {"loadSettingsAction", window->loadSettingsAction},
-            {"saveConfigAction", window->saveConfigAction},
-            {"saveConfigAsMenuAction", window->saveConfigAsMenuAction},
-            {"recordSettingsAction", window->recordSettingsAction},
             {"setupConfigurationAction", window->setupConfigurationAction}};
         QAction* action = actions.value(entry);
         QVERIFY(action);
@@ -503,13 +493,6 @@ private slots:
         // A checkable entry does not pretend to be on.
         QVERIFY(!action->isChecked());
         QVERIFY(!window->isSaveEnabled());
-    }
-
-    void pendingButtonsAndChecks()
-    {
-        window->defaultConfigCheck->click();
-        QVERIFY(!window->defaultConfigCheck->isChecked());
-        QCOMPARE(logView(*window), QStringLiteral("Choosing a default configuration is not available yet [FAILED]"));
     }
 
     void closeAsksAndStaysOpenOnAnythingButYes_data()
