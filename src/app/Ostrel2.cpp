@@ -238,7 +238,7 @@ void Ostrel2::closeEvent(QCloseEvent* event)
                                                 QStringLiteral("Do you want to save current configuration?\n"),
                                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (save == QMessageBox::Yes)
-            saveConfigFile(true);
+            saveConfigFile();
         disconnectAllDevices();
     }
     event->accept();

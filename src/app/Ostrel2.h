@@ -16,15 +16,16 @@
 //   Ostrel2_configure.cpp  Configure entries, setup dialog, settings check, start mode from the boards
 //   Ostrel2_scripts.cpp  settings scripts: the recording switch, replay and the command executor
 //   Ostrel2_devicetree.cpp  the Device Manager's trees and the manual controller
-//   Ostrel2_pending.cpp  entry points whose work is not built yet: each says so in the log
-// Connecting boards, run control, plot control, configuration load and save, the device tree and the
-// manual controller add files of their own (Ostrel2_devices.cpp, Ostrel2_run.cpp, Ostrel2_plot.cpp,
-// ...) and take their entry points out of Ostrel2_pending.cpp.
+//   Ostrel2_configfiles.cpp  configuration files: load, save, default and per-board configurations
+//   Ostrel2_replay.cpp   replay of raw files as virtual boards
+//   Ostrel2_run.cpp, Ostrel2_status.cpp  run control, run status and statistics
+//   Ostrel2_control.cpp, Ostrel2_runoptions.cpp, Ostrel2_plot.cpp  control-panel setters and plot control
 #pragma once
 
 #include "PlotTraceTable.h"
 #include "controlPanel.h"
 #include "acquisition/RunStatistics.h"
+#include "config/ConfigurationFileCheck.h"
 #include "config/LiveConfiguration.h"
 #include "config/ParameterChangeService.h"
 #include "config/SettingsJournal.h"
@@ -292,7 +293,12 @@ public:
     bool saveDataHeld() const { return saveDataHolding; }
     void fillDefaultParameters();
     void loadStartupDefaultConfig();
-    void saveConfigFile(bool ask);
+    void saveConfigFile();
+    // Copies the live configuration to the file (".oconf" added when missing); a failure is shown.
+    bool saveConfigurationTo(const QString& fileName);
+    // The board's file of last configuration; empty when its serial cannot name a file.
+    static QString lastDeviceConfigPath(const QString& serial);
+    bool configFileBusy = false;  // a configuration file is being loaded
     void offerLastDeviceConfig(QString serial);
 
     // Connecting and removing boards (Ostrel2_connect.cpp, Ostrel2_devices.cpp).
@@ -502,7 +508,6 @@ private:
     QAction* makeToggleAction(const QString& icon, const QString& text, const QString& tip, bool checked);
     void setCommandsEnabled(const QList<QAction*>& actions, bool enabled);
     void toggleDock(QDockWidget* dock, QAction* toggle, const QString& scriptCommand);
-    void notAvailableYet(const QString& what);
 
     // Steps of connecting and removing boards.
     bool refuseGivenName(const QString& name);
@@ -649,4 +654,17 @@ private:
     bool saveDataHolding = false;    // a run or replay in progress holds Save Data as it stands
     // The start mode and the merged-file switch it implies, neither stored nor recorded.
     void applyStartMode(const QString& mode);
+
+    // Steps of loading a configuration file (Ostrel2_configfiles.cpp).
+    class ConfigFileHold;
+    void loadCommonMaps(QSettings& file);
+    QString takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entry, bool check_connect, QStringList& handled,
+                             QString& boardName);
+    void applyCommonMapsLogged(VEXADevice* board);
+    void writeBoardValues(QSettings& file, const QString& prefix, VEXADevice* board);
+    void offerCommonSettings(const QStringList& handled);
+    bool takeOverConfiguration(const QString& filename, const QVector<ConfigurationFileCheck::BoardEntry>& entries,
+                               bool check_connect, QString& problem);
+    void takeOutputSettings(QSettings& live);
+    void runConfigurationScripts(QSettings& file, const QString& filename);
 };

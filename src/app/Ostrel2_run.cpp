@@ -289,9 +289,14 @@ QString folderProblem(const QString& folder)
 // With a single board connected, its last configuration becomes a copy of the live configuration.
 void saveLastDeviceConfiguration(Ostrel2& window, const VEXADevice* board)
 {
-    const QString folder = QDir::homePath() + QStringLiteral("/Ostrel2");
-    const QString path = folder + QStringLiteral("/OT2_") + board->serialNumber + QStringLiteral(".oconf");
-    QDir().mkpath(folder);
+    const QString path = Ostrel2::lastDeviceConfigPath(board->serialNumber);
+    if (path.isEmpty()) {
+        window.logMessage(QStringLiteral("The last configuration of ") + board->name
+                              + QStringLiteral(" is not kept: its serial number cannot name a file"),
+                          false);
+        return;
+    }
+    QDir().mkpath(QFileInfo(path).path());
     // The copy replaces the earlier file only once it is complete.
     QString error;
     if (!window.liveConfig->copyTo(path, &error))

@@ -461,40 +461,6 @@ private slots:
             QVERIFY2(shownText.contains(item), qPrintable(item));
     }
 
-    void pendingEntryPointsSayTheyAreNotAvailable_data()
-    {
-        QTest::addColumn<QString>("entry");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("load") << "loadConfigAction" << "Loading a configuration is not available yet";
-        QTest::newRow("save") << "saveConfigAction" << "Saving the configuration is not available yet";
-        QTest::newRow("save as") << "saveConfigAsMenuAction" << "Saving the configuration is not available yet";
-    }
-
-    void pendingEntryPointsSayTheyAreNotAvailable()
-    {
-        QFETCH(QString, entry);
-        QFETCH(QString, line);
-        const QMap<QString, QAction*> actions{
-            {"loadConfigAction", window->loadConfigAction},
-            {"saveConfigAction", window->saveConfigAction},
-            {"saveConfigAsMenuAction", window->saveConfigAsMenuAction}};
-        QAction* action = actions.value(entry);
-        QVERIFY(action);
-        action->setEnabled(true);
-        action->trigger();
-        QCOMPARE(logView(*window), line + QStringLiteral(" [FAILED]"));
-        // A checkable entry does not pretend to be on.
-        QVERIFY(!action->isChecked());
-        QVERIFY(!window->isSaveEnabled());
-    }
-
-    void pendingButtonsAndChecks()
-    {
-        window->defaultConfigCheck->click();
-        QVERIFY(!window->defaultConfigCheck->isChecked());
-        QCOMPARE(logView(*window), QStringLiteral("Choosing a default configuration is not available yet [FAILED]"));
-    }
-
     void closeAsksAndStaysOpenOnAnythingButYes_data()
     {
         QTest::addColumn<int>("button");

@@ -1,0 +1,566 @@
+// Ostrel2: configuration files. Loading one (the whole file checked first, its boards connected,
+// their values written back, the file taken over as the live configuration, its settings scripts
+// run after a question), saving the live configuration, the default configuration loaded at
+// start-up and the last configuration of a board offered when it connects.
+#include "Ostrel2.h"
+
+#include "app/logPanel.h"
+#include "config/ConfigurationFileCheck.h"
+#include "config/ConfigurationFormat.h"
+#include "config/ConfigurationTakeOver.h"
+#include "config/ParameterChangeService.h"
+#include "device/NodraCall.h"
+#include "device/VEXAKel1Device.h"
+#include "device/VEXANodraException.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSettings>
+#include <QTimer>
+
+namespace {
+
+const QString kConfigFilter = QStringLiteral("Ostrel2 conf file (*.oconf);;All Files (*)");
+const QString kLoadErrorTitle = QStringLiteral("Error loading config file");
+const QString kScriptErrorTitle = QStringLiteral("Load settings file error");
+const QString kSaveTitle = QStringLiteral("Save operation");
+
+QString markerPath()
+{
+    return QDir::homePath() + QStringLiteral("/.fOInfo");
+}
+
+void processEventsOnce()
+{
+    QCoreApplication::processEvents();
+}
+
+ParameterMap readGroup(QSettings& file, const QString& group)
+{
+    return ConfigurationFormat::readMap(file, group);
+}
+
+// Path and value of every key of a group, the path rebuilt from the key after pathPrefix.
+QVector<QPair<QString, QString>> groupValues(QSettings& file, const QString& group, const QString& pathPrefix)
+{
+    QVector<QPair<QString, QString>> values;
+    file.beginGroup(group);
+    for (const QString& key : file.allKeys())
+        values.append({pathPrefix + ConfigurationFormat::keyToPath(key),
+                       ConfigurationFormat::valueText(file.value(key))});
+    file.endGroup();
+    return values;
+}
+
+// The numbers m of the groups prefix + kind + m (kind "_CH" or "_GROUP"), in the file's order.
+QStringList numberedGroups(QSettings& file, const QString& prefix, const QString& kind)
+{
+    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(prefix + kind)
+                                     + QStringLiteral("([0-9]{1,2})$"));
+    QStringList numbers;
+    for (const QString& group : file.childGroups()) {
+        const QRegularExpressionMatch match = pattern.match(group);
+        if (match.hasMatch())
+            numbers.append(match.captured(1));
+    }
+    return numbers;
+}
+
+bool serialAllowsFile(const QString& serial)
+{
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    return allowed.match(serial).hasMatch();
+}
+
+} // namespace
+
+// The board's own file of last configuration, or an empty text when its serial cannot name one.
+QString Ostrel2::lastDeviceConfigPath(const QString& serial)
+{
+    if (!serialAllowsFile(serial))
+        return QString();
+    return ConfigurationFormat::configFolder() + QStringLiteral("/OT2_") + serial + QStringLiteral(".oconf");
+}
+
+// ---- Holding the window while a configuration file is in use -----------------------------------
+
+// While a configuration is loaded, the health check rests and connecting, disconnecting, loading and
+// saving wait; every end of the load, early ones included, undoes this and says why it ended.
+class Ostrel2::ConfigFileHold
+{
+public:
+    ConfigFileHold(Ostrel2& window, const QString& fileName) : window(window), fileName(fileName)
+    {
+        window.configFileBusy = true;
+        window.connectionTimer->stop();
+        for (QAction* action : lockedActions()) {
+            enabled.append(action->isEnabled());
+            action->setEnabled(false);
+        }
+    }
+
+    ~ConfigFileHold()
+    {
+        const QList<QAction*> actions = lockedActions();
+        for (int i = 0; i < actions.size(); ++i)
+            actions[i]->setEnabled(enabled[i]);
+        window.configFileBusy = false;
+        window.restartConnectionCheck();
+        window.logMessage(QStringLiteral("Loading the configuration file ") + fileName + QStringLiteral(": ") + endReason,
+                          endReason == kCompleted);
+    }
+
+    void end(const QString& reason) { endReason = reason; }
+    static const QString kCompleted;
+
+    // Health check stays paused, whoever restarted it while the event loop ran.
+    void keepHealthCheckPaused() { window.connectionTimer->stop(); }
+
+private:
+    QList<QAction*> lockedActions() const
+    {
+        return {window.connectAction,       window.connectMenuAction,  window.disconnectAction,
+                window.loadConfigAction,    window.loadConfigMenuAction, window.saveConfigAction,
+                window.saveConfigMenuAction, window.saveConfigAsAction, window.saveConfigAsMenuAction};
+    }
+
+    Ostrel2& window;
+    QString fileName;
+    QString endReason = QStringLiteral("ended");
+    QList<bool> enabled;
+};
+
+const QString Ostrel2::ConfigFileHold::kCompleted = QStringLiteral("loaded");
+
+// ---- Loading ------------------------------------------------------------------------------------
+
+void Ostrel2::load()
+{
+    if (configFileBusy)
+        return;
+    connectionTimer->stop();
+    if (configChanged) {
+        const auto answer = QMessageBox::question(this, QStringLiteral("Test"),
+                                                  QStringLiteral("Do you want to save the current configuration?"),
+                                                  QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            saveConfigFile();
+    }
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Open config file"), QString(), kConfigFilter);
+    if (file.isEmpty()) {
+        restartConnectionCheck();
+        return;
+    }
+    loadFile(file, true);
+}
+
+void Ostrel2::loadFile(QString filename, bool check_connect)
+{
+    if (configFileBusy) {
+        logMessage(QStringLiteral("The configuration file ") + filename
+                       + QStringLiteral(" is not loaded: another configuration is being loaded"),
+                   false);
+        return;
+    }
+    ConfigFileHold hold(*this, filename);
+
+    ConfigurationFileCheck::Rules rules;
+    rules.deviceUrl = &Ostrel2::deviceUrl;
+    rules.nameProblem = &Ostrel2::givenNameProblem;
+    const ConfigurationFileCheck::Result checked = ConfigurationFileCheck::check(filename, rules);
+    if (!checked.accepted) {
+        hold.end(QStringLiteral("refused, ") + checked.reason);
+        QMessageBox::critical(this, kLoadErrorTitle,
+                              QStringLiteral("The file ") + filename + QStringLiteral(" is not a valid Ostrel Config file"));
+        return;
+    }
+    QSettings file(filename, QSettings::IniFormat);
+    loadCommonMaps(file);
+
+    QVector<ConfigurationFileCheck::BoardEntry> entries = checked.boards;
+    if (!check_connect && entries.size() > 1)
+        entries.resize(1);  // a board's remembered configuration describes that one board
+    QStringList handled;
+    for (const ConfigurationFileCheck::BoardEntry& entry : qAsConst(entries)) {
+        QString boardName;
+        const QString reason = takeBoardOfEntry(entry, check_connect, handled, boardName);
+        if (!reason.isEmpty()) {
+            hold.end(reason);
+            return;
+        }
+        hold.keepHealthCheckPaused();
+        if (VEXADevice* board = findDevice(boardName))
+            writeBoardValues(file, deviceGroupPrefix(entry.name), board);
+        processEventsOnce();
+        hold.keepHealthCheckPaused();
+    }
+    if (check_connect)
+        offerCommonSettings(handled);
+
+    for (const ConfigurationFileCheck::BoardEntry& entry : qAsConst(entries)) {
+        const QString name = entry.namedByUrl ? deviceUrl(entry.typeCode, entry.argument) : entry.name;
+        if (check_connect && !findDevice(name)) {
+            hold.end(QStringLiteral("not taken over, the device ") + name + QStringLiteral(" is not connected"));
+            return;
+        }
+    }
+    if (devices.isEmpty()) {
+        hold.end(QStringLiteral("not taken over, no device is connected"));
+        return;
+    }
+    QString problem;
+    if (!takeOverConfiguration(filename, entries, check_connect, problem)) {
+        hold.end(QStringLiteral("not taken over, ") + problem);
+        QMessageBox::critical(this, kLoadErrorTitle, QStringLiteral("The file ") + filename
+                                                         + QStringLiteral(" could not become the live configuration: ")
+                                                         + problem);
+        return;
+    }
+    processEventsOnce();
+    hold.keepHealthCheckPaused();
+    runConfigurationScripts(file, filename);
+    processEventsOnce();
+    hold.keepHealthCheckPaused();
+
+    if (VEXADevice* board = activeDevice) {
+        refreshFromActiveDevice(board);
+        refreshDevicePlotScaling(board);
+    }
+    if (globalStartMode.contains(QLatin1String("ASYNC")))
+        CheckStartModes();
+    else
+        AssignChainIndexes();
+    defaultConfigPathEdit->setText(filename);
+    hold.end(ConfigFileHold::kCompleted);
+}
+
+void Ostrel2::loadCommonMaps(QSettings& file)
+{
+    using namespace ConfigurationFormat;
+    commonGlobal = readGroup(file, globalGroup(kCommonPrefix));
+    common1Global = readGroup(file, globalGroup(kCommon1Prefix));
+    processEventsOnce();
+    for (int n = 0; n < kChannelMapCount; ++n) {
+        commonChannels[n] = readGroup(file, channelGroup(kCommonPrefix, n));
+        common1Channels[n] = readGroup(file, channelGroup(kCommon1Prefix, n));
+    }
+    for (int n = 0; n < kGroupMapCount; ++n) {
+        commonVga[n] = readGroup(file, vgaGroup(kCommonPrefix, n));
+        common1Groups[n] = readGroup(file, groupGroup(kCommon1Prefix, n));
+    }
+    processEventsOnce();
+}
+
+// Finds or connects the board of a DEVICES entry; its name goes into boardName. Returns why the
+// load must end, or an empty text.
+QString Ostrel2::takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entry, bool check_connect,
+                                  QStringList& handled, QString& boardName)
+{
+    if (!check_connect) {
+        if (devices.isEmpty())
+            return QStringLiteral("no device is connected to apply it to");
+        handled.clear();
+        for (const VEXADevice* board : qAsConst(devices))
+            handled << board->name;
+        boardName = devices.last()->name;
+        applyCommonMapsLogged(devices.last());
+        return QString();
+    }
+    const QString name = entry.namedByUrl ? deviceUrl(entry.typeCode, entry.argument) : entry.name;
+    VEXADevice* board = findDevice(name);
+    if (board && board->connectionArgument == entry.argument) {
+        boardName = name;
+        handled << name;
+        applyCommonMapsLogged(board);
+        return QString();
+    }
+    if (openDevice(entry.typeCode, entry.argument, entry.namedByUrl ? QString() : entry.name, false) == -1) {
+        QMessageBox::critical(this, QStringLiteral("Connection to device error"),
+                              QStringLiteral("The device ") + name + QStringLiteral(" cannot be connected"));
+        return QString();
+    }
+    VEXADevice* added = devices.last();
+    const QString addedName = added->name;
+    checkNewDeviceConnection();
+    connectionTimer->stop();
+    added = findDevice(addedName);
+    if (!added || added->errorState || boardFailed(added))
+        return QStringLiteral("ended, the device ") + addedName + QStringLiteral(" failed its health check");
+    boardName = addedName;
+    handled << addedName;
+    processEventsOnce();
+    return QString();
+}
+
+// A device-library error while the maps are applied is logged; the load goes on.
+void Ostrel2::applyCommonMapsLogged(VEXADevice* board)
+{
+    try {
+        applyCommonMaps(board);
+    } catch (const VEXANodraException& error) {
+        logMessage(error.fullText, false);
+    }
+    processEventsOnce();
+}
+
+void Ostrel2::writeBoardValues(QSettings& file, const QString& prefix, VEXADevice* board)
+{
+    const auto write = [&](const QString& path, const QString& value) {
+        const VEXA_Nodra_ErrorCode result = NodraCall::setValue(board->handle, path, value);
+        logPane->addLog(QStringLiteral("SET"), path, value, board->name, result);
+    };
+    for (const auto& entry : groupValues(file, ConfigurationFormat::globalGroup(prefix), QString())) {
+        if (!ConfigurationTakeOver::isRecordLengthPath(entry.first)) {
+            write(entry.first, entry.second);
+            continue;
+        }
+        const double increment = board->recordLengthParam ? board->recordLengthParam->increment : 1.0;
+        const bool inSamples = entry.first.endsWith(QLatin1String("RecordLengthS"));
+        const double step = inSamples ? increment / board->SamplePeriodNs() : increment;
+        const ConfigurationTakeOver::PaddedLength padded = ConfigurationTakeOver::paddedRecordLength(
+            entry.first, entry.second, board->latencySamples, board->SamplePeriodNs(), step);
+        write(entry.first, padded.value);
+        board->recordLengthPad = padded.padSamples;
+    }
+    for (const QString& m : numberedGroups(file, prefix, QStringLiteral("_CH"))) {
+        for (const auto& entry :
+             groupValues(file, ConfigurationFormat::channelGroup(prefix, m), QStringLiteral("/ch/") + m))
+            write(entry.first, entry.second);
+    }
+    const auto* firstGeneration = dynamic_cast<const VEXAKel1Device*>(board);
+    if (firstGeneration && firstGeneration->channelsPerGroup == 1)
+        return;
+    for (const QString& m : numberedGroups(file, prefix, QStringLiteral("_GROUP"))) {
+        for (const auto& entry :
+             groupValues(file, ConfigurationFormat::groupGroup(prefix, m), QStringLiteral("/group/") + m))
+            write(entry.first, entry.second);
+    }
+}
+
+void Ostrel2::offerCommonSettings(const QStringList& handled)
+{
+    QStringList others;
+    for (const VEXADevice* board : qAsConst(devices)) {
+        if (!board->offline && !handled.contains(board->name))
+            others << board->name;
+    }
+    for (const QString& name : qAsConst(others)) {
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("Ostrel2"),
+            QStringLiteral("Do you want to apply the file COMMON settings also to device ") + name
+                + QStringLiteral(", which is not present in the loaded file?\n"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        connectionTimer->stop();
+        VEXADevice* board = findDevice(name);
+        if (answer == QMessageBox::Yes && board)
+            applyCommonMapsLogged(board);
+    }
+}
+
+// The file becomes the live configuration; the groups of connected boards it does not name are
+// kept, a board's remembered groups take the name of the board they were applied to, and DEVICES
+// lists the connected boards.
+bool Ostrel2::takeOverConfiguration(const QString& filename, const QVector<ConfigurationFileCheck::BoardEntry>& entries,
+                                    bool check_connect, QString& problem)
+{
+    QStringList namedPrefixes;
+    for (const ConfigurationFileCheck::BoardEntry& entry : entries)
+        namedPrefixes << deviceGroupPrefix(entry.name);
+    // A remembered configuration replaces the groups of the board it was applied to.
+    const QString targetPrefix = deviceGroupPrefix(devices.last()->name);
+    if (!check_connect)
+        namedPrefixes << targetPrefix;
+    QVector<LiveConfiguration::Entry> kept;
+    QSettings& live = liveConfig->settings();
+    for (const VEXADevice* board : qAsConst(devices)) {
+        const QString prefix = deviceGroupPrefix(board->name);
+        if (!board->offline && !namedPrefixes.contains(prefix))
+            kept += ConfigurationTakeOver::boardGroupEntries(live, prefix);
+    }
+
+    QFile source(filename);
+    if (!source.open(QIODevice::ReadOnly)) {
+        problem = source.errorString();
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    if (!liveConfig->replaceContents(bytes, &problem))
+        return false;
+    QSettings& taken = liveConfig->settings();
+    if (!check_connect && !entries.isEmpty())
+        ConfigurationTakeOver::renameBoardGroups(taken, namedPrefixes.first(), targetPrefix);
+    for (const LiveConfiguration::Entry& entry : qAsConst(kept))
+        taken.setValue(entry.group + QLatin1Char('/') + entry.key, entry.value);
+    rewriteDeviceEntries();
+    takeOutputSettings(taken);
+    return true;
+}
+
+// A loaded OUTPUT group becomes the output settings.
+void Ostrel2::takeOutputSettings(QSettings& live)
+{
+    if (!live.childGroups().contains(ConfigurationFormat::kOutputGroup))
+        return;
+    QString folder, prefix, fileType, header, format, sync;
+    int eventsPerFile = 0;
+    getOutputSettings(folder, prefix, fileType, header, format, sync, eventsPerFile);
+    live.beginGroup(ConfigurationFormat::kOutputGroup);
+    const auto text = [&live](const char* key, const QString& current) {
+        return live.contains(QLatin1String(key)) ? ConfigurationFormat::valueText(live.value(QLatin1String(key))) : current;
+    };
+    folder = text("folder", folder);
+    prefix = text("prefix", prefix);
+    fileType = text("ftype", fileType);
+    header = text("header", header);
+    format = text("format", format);
+    sync = text("sync", sync);
+    eventsPerFile = text("nevts", QString::number(eventsPerFile)).toInt();
+    live.endGroup();
+    setOutputSettings(folder, prefix, fileType, header, format, sync, eventsPerFile, false);
+}
+
+// Each settings script the file names runs only after the user agreed to it.
+void Ostrel2::runConfigurationScripts(QSettings& file, const QString& filename)
+{
+    const QString group = ConfigurationFormat::kLoadSettingsFileGroup;
+    if (!file.childGroups().contains(group))
+        return;
+    file.beginGroup(group);
+    const QStringList keys = file.childKeys();
+    QStringList values;
+    for (const QString& key : keys)
+        values << ConfigurationFormat::valueText(file.value(key));
+    file.endGroup();
+    for (const QString& value : qAsConst(values)) {
+        if (!value.endsWith(QLatin1String(".osets"))) {
+            QMessageBox::critical(this, kScriptErrorTitle,
+                                  QStringLiteral("Invalid settings file specified in the configuration file, only .osets "
+                                                 "files are allowed"));
+            continue;
+        }
+        const QString script = QFileInfo(filename).absoluteDir().absoluteFilePath(value);
+        if (!QFileInfo(script).isFile()) {
+            QMessageBox::critical(this, kScriptErrorTitle,
+                                  QStringLiteral("The settings file ") + script
+                                      + QStringLiteral(" named in the configuration file ") + filename
+                                      + QStringLiteral(" does not exist."));
+            continue;
+        }
+        const auto answer = QMessageBox::question(
+            this, QStringLiteral("Run settings file"),
+            QStringLiteral("The configuration file ") + filename + QStringLiteral(" asks to run the settings file\n")
+                + script + QStringLiteral("\nwhich writes settings to the devices. Run it?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        connectionTimer->stop();
+        if (answer == QMessageBox::Yes)
+            openSettingsFile(script);
+        else
+            logMessage(QStringLiteral("The settings file ") + script + QStringLiteral(" was not run"), false);
+        connectionTimer->stop();
+    }
+}
+
+// ---- Saving ------------------------------------------------------------------------------------
+
+void Ostrel2::save()
+{
+    saveConfigFile();
+}
+
+void Ostrel2::saveAs()
+{
+    saveConfigFile();
+}
+
+void Ostrel2::saveConfigFile()
+{
+    if (configFileBusy)
+        return;
+    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save config file"), QString(), kConfigFilter);
+    if (chosen.isEmpty())
+        return;
+    saveConfigurationTo(chosen);
+}
+
+bool Ostrel2::saveConfigurationTo(const QString& chosen)
+{
+    const QString target = ConfigurationFormat::withConfigExtension(chosen);
+    QString error;
+    const QFileInfo targetInfo(target);
+    if (targetInfo.exists() && targetInfo.canonicalFilePath() == QFileInfo(liveConfig->path()).canonicalFilePath())
+        error = QStringLiteral("it is the live configuration file itself");
+    else
+        liveConfig->copyTo(target, &error);
+    if (!error.isEmpty()) {
+        QMessageBox::critical(this, kSaveTitle,
+                              QStringLiteral("The configuration could not be saved to ") + target + QStringLiteral(": ")
+                                  + error);
+        return false;
+    }
+    QMessageBox::information(this, kSaveTitle, QStringLiteral("Config File Saved with success."));
+    configChanged = false;
+    return true;
+}
+
+// ---- Default configuration and a board's last configuration --------------------------------------
+
+void Ostrel2::loadStartupDefaultConfig()
+{
+    QFile marker(markerPath());
+    if (!marker.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    const QString path = QString::fromLocal8Bit(marker.readLine()).trimmed();
+    const int flag = QString::fromLocal8Bit(marker.readLine()).trimmed().toInt();
+    marker.close();
+    if (flag != 0 && !path.isEmpty() && QFileInfo(path).isFile()) {
+        defaultConfigPathEdit->setText(path);
+        loadFile(path, true);
+        updatingWidgets = true;
+        defaultConfigCheck->setChecked(true);
+        updatingWidgets = false;
+        return;
+    }
+    if (flag != 0)
+        QMessageBox::critical(this, QStringLiteral("Load default configuration"),
+                              QStringLiteral("Default configuration file not found"));
+    defaultConfigPathEdit->setText(path);
+    DefaultLoadEnable(false);
+}
+
+void Ostrel2::DefaultLoadEnable(bool enable)
+{
+    const QString path = defaultConfigPathEdit->text();
+    if (path.isEmpty()) {
+        updatingWidgets = true;
+        defaultConfigCheck->setChecked(false);
+        updatingWidgets = false;
+        return;
+    }
+    QSaveFile marker(markerPath());
+    const QByteArray text = path.toLocal8Bit() + "\r\n" + QByteArray::number(enable ? 1 : 0) + "\r\n";
+    if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() || !marker.commit())
+        QMessageBox::critical(this, QStringLiteral("Load default configuration"),
+                              QStringLiteral("The default configuration could not be remembered in ") + markerPath()
+                                  + QStringLiteral(": ") + marker.errorString());
+}
+
+void Ostrel2::offerLastDeviceConfig(QString serial)
+{
+    const QString path = lastDeviceConfigPath(serial);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Ostrel2"), QStringLiteral("Do you want to load the last used configuration for this device?\n"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        loadFile(path, false);
+}

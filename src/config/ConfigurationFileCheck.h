@@ -1,0 +1,47 @@
+// Checks a configuration file (.oconf) as a whole before anything of it is used: the file must be a
+// readable INI file of bounded size, its DEVICES entries complete and usable, its texts short and
+// plain. Reads the file only; knows nothing of the main window, so that any file can be run
+// through it on its own.
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+namespace ConfigurationFileCheck {
+
+constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+constexpr int kMaxTextBytes = 255;  // a group, key or value, in UTF-8
+constexpr int kMaxBoardNumber = 99;
+
+// One board listed in DEVICES.
+struct BoardEntry
+{
+    int number = 0;
+    QString name;
+    QString typeText;
+    int typeCode = -1;
+    QString argument;
+    bool namedByUrl = false;  // the name is the board's own URL: the board is opened unnamed
+};
+
+// What the check needs to know of connections and board names.
+struct Rules
+{
+    // The board URL of a connection type code and argument (empty for an unknown code).
+    std::function<QString(int typeCode, const QString& argument)> deviceUrl;
+    // Why a given board name cannot be used, empty when it can.
+    std::function<QString(const QString& name)> nameProblem;
+};
+
+struct Result
+{
+    bool accepted = false;
+    QString reason;               // why the file was refused
+    QVector<BoardEntry> boards;   // in ascending board number
+};
+
+Result check(const QString& path, const Rules& rules);
+
+} // namespace ConfigurationFileCheck

@@ -1,0 +1,36 @@
+// What taking a loaded configuration over as the live configuration needs besides the byte copy:
+// a board's own groups found, carried over or renamed by their exact names, and the record
+// length a stored value asks of a board once its trigger latency is added.
+#pragma once
+
+#include "LiveConfiguration.h"
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace ConfigurationTakeOver {
+
+// The groups of a board prefix: prefix_GLOBAL_SETTINGS, prefix_CH<n>, prefix_GROUP<n> (exact names).
+QStringList boardGroups(QSettings& settings, const QString& prefix);
+// Every value of those groups, for writing them back into another file.
+QVector<LiveConfiguration::Entry> boardGroupEntries(QSettings& settings, const QString& prefix);
+// Renames the board groups of oldPrefix to newPrefix; keys and values stay as they are.
+void renameBoardGroups(QSettings& settings, const QString& oldPrefix, const QString& newPrefix);
+
+// A record-length parameter (its path holds "RecordLength" or "RecLen").
+bool isRecordLengthPath(const QString& path);
+
+struct PaddedLength
+{
+    QString value;        // the text to write to the board
+    int padSamples = 0;   // samples written beyond the stored value
+};
+// The stored value plus the latency in the parameter's own unit (samples for /par/RecordLengthS,
+// ns otherwise: latency x sample period), rounded up to the increment given in that unit. A value
+// that is no number is written as it stands.
+PaddedLength paddedRecordLength(const QString& path, const QString& stored, int latencySamples,
+                                double samplePeriodNs, double increment);
+
+} // namespace ConfigurationTakeOver

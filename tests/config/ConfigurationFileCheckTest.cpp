@@ -1,0 +1,234 @@
+// The whole-file check of configuration files: malformed files refused with their reason, valid
+// ones taken with their board entries, and thousands of seeded mutations of valid files read and
+// checked without a crash, each taken or refused with a reason. Also the board-group helpers and
+// the record-length padding used when a file is taken over.
+#include "config/ConfigurationFileCheck.h"
+#include "config/ConfigurationTakeOver.h"
+
+#include "ConfigTestSupport.h"
+#include "TestRunner.h"
+
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QByteArray kValidFile = "[DEVICES]\n"
+                              "DEV_0_NAME=B1\n"
+                              "DEV_0_TYPE=ETHERNET\n"
+                              "DEV_0_ARG=10.0.0.7\n"
+                              "DEV_10_NAME=kel1://usb/55\n"
+                              "DEV_10_TYPE=USB\n"
+                              "DEV_10_ARG=55\n"
+                              "%23DEV_1_NAME=old\n"
+                              "[COMMON_GLOBAL_SETTINGS]\n"
+                              "par\\RecordLengthS=1000\n"
+                              "[COMMON_CH0]\n"
+                              "ch\\0\\par\\DCOffset=50\n"
+                              "[B1_CH3]\n"
+                              "par\\DCOffset=40\n"
+                              "[OUTPUT]\n"
+                              "folder=/tmp/data\n"
+                              "prefix=Run\n"
+                              "[LOAD_SETTINGS_FILE]\n"
+                              "first=setup.osets\n";
+
+ConfigurationFileCheck::Rules rules()
+{
+    ConfigurationFileCheck::Rules rules;
+    rules.deviceUrl = [](int code, const QString& argument) {
+        return code == 1 ? QStringLiteral("kel1://usb/") + argument : QStringLiteral("kel2://") + argument;
+    };
+    rules.nameProblem = [](const QString& name) {
+        return name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")) ? QStringLiteral("bad name")
+                                                                                    : QString();
+    };
+    return rules;
+}
+
+} // namespace
+
+class ConfigurationFileCheckTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir folder;
+    int malformedFiles = 0;
+
+    ConfigurationFileCheck::Result checkBytes(const QByteArray& bytes, const QString& name = QStringLiteral("c.oconf"))
+    {
+        const QString path = folder.filePath(name);
+        configtest::writeBytes(path, bytes);
+        return ConfigurationFileCheck::check(path, rules());
+    }
+
+private slots:
+    void aValidFileIsTakenWithItsBoardsInNumberOrder()
+    {
+        const ConfigurationFileCheck::Result result = checkBytes(kValidFile);
+        QVERIFY2(result.accepted, qPrintable(result.reason));
+        QCOMPARE(result.boards.size(), 2);
+        QCOMPARE(result.boards[0].number, 0);
+        QCOMPARE(result.boards[0].name, QStringLiteral("B1"));
+        QCOMPARE(result.boards[0].typeCode, 0);
+        QVERIFY(!result.boards[0].namedByUrl);
+        QCOMPARE(result.boards[1].number, 10);
+        QCOMPARE(result.boards[1].typeCode, 1);
+        QVERIFY(result.boards[1].namedByUrl);  // a URL is no given name: the "/" is allowed there
+    }
+
+    void malformedFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QByteArray noDevices = kValidFile;
+        noDevices.replace("[DEVICES]", "[DEVICE]");
+        QTest::newRow("no DEVICES") << noDevices << "no DEVICES group";
+        QTest::newRow("four DEVICES keys") << QByteArray("[DEVICES]\nDEV_0_NAME=B\nDEV_0_TYPE=USB\nDEV_0_ARG=1\nDEV_0_X=2\n")
+                                           << "is not DEV_<n>_NAME";
+        QTest::newRow("missing ARG") << QByteArray("[DEVICES]\nDEV_0_NAME=B\nDEV_0_TYPE=USB\n") << "lacks its NAME, TYPE or ARG";
+        QTest::newRow("empty ARG") << QByteArray("[DEVICES]\nDEV_0_NAME=B\nDEV_0_TYPE=USB\nDEV_0_ARG=\n")
+                                   << "has no connection argument";
+        QTest::newRow("unknown TYPE") << QByteArray("[DEVICES]\nDEV_0_NAME=B\nDEV_0_TYPE=SERIAL\nDEV_0_ARG=1\n")
+                                      << "unknown connection type";
+        QTest::newRow("number 100") << QByteArray("[DEVICES]\nDEV_100_NAME=B\nDEV_100_TYPE=USB\nDEV_100_ARG=1\n")
+                                    << "is not DEV_<n>_NAME";
+        QTest::newRow("name a/../b") << QByteArray("[DEVICES]\nDEV_0_NAME=a/../b\nDEV_0_TYPE=USB\nDEV_0_ARG=1\n")
+                                     << "bad name";
+        QTest::newRow("300-byte value") << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=" + QByteArray(300, 'x') + "\n"
+                                        << "longer than 255 bytes";
+        QTest::newRow("@Variant(") << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=@Variant(\\0\\0\\0\\x7f)\n"
+                                   << "typed form @Variant(";
+        QTest::newRow("@ByteArray(") << kValidFile + "[OUTPUT]\nfolder=@ByteArray(x)\n" << "typed form @ByteArray(";
+        QTest::newRow("prefix with separator") << kValidFile + "[OUTPUT]\nprefix=../up\n" << "output file prefix";
+        QTest::newRow("not INI") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0 [DEVICES\n=\n==", 20) << "";
+        QTest::newRow("empty") << QByteArray() << "no DEVICES group";
+    }
+
+    void malformedFilesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const ConfigurationFileCheck::Result result = checkBytes(bytes, QStringLiteral("malformed-%1.oconf").arg(++malformedFiles));
+        QVERIFY(!result.accepted);
+        QVERIFY(!result.reason.isEmpty());
+        QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
+        QVERIFY(result.boards.isEmpty());
+    }
+
+    void aMissingOrHugeFileIsRefused()
+    {
+        QVERIFY(!ConfigurationFileCheck::check(folder.filePath(QStringLiteral("none.oconf")), rules()).accepted);
+        QFile huge(folder.filePath(QStringLiteral("huge.oconf")));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        huge.write(kValidFile);
+        QVERIFY(huge.resize(ConfigurationFileCheck::kMaxFileBytes + 1));
+        huge.close();
+        const ConfigurationFileCheck::Result result = ConfigurationFileCheck::check(huge.fileName(), rules());
+        QVERIFY(!result.accepted);
+        QVERIFY(result.reason.contains(QLatin1String("16 MiB")));
+    }
+
+    // Seeded mutations of valid files: every one is read and checked to the end, and either taken
+    // (with usable board entries) or refused with a reason.
+    void mutatedFilesAreTakenOrRefusedWithAReason()
+    {
+        QRandomGenerator random(20261214);
+        int taken = 0;
+        int refused = 0;
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes = kValidFile;
+            const int mutations = 1 + random.bounded(4);
+            for (int m = 0; m < mutations; ++m) {
+                const int at = random.bounded(bytes.size() + 1);
+                switch (random.bounded(6)) {
+                case 0:
+                    if (!bytes.isEmpty())
+                        bytes[qMin(at, bytes.size() - 1)] = static_cast<char>(bytes[qMin(at, bytes.size() - 1)]
+                                                                              ^ (1 << random.bounded(8)));
+                    break;
+                case 1:
+                    bytes.truncate(at);
+                    break;
+                case 2:
+                    bytes.insert(at, bytes.mid(at, random.bounded(64)).repeated(1 + random.bounded(4)));
+                    break;
+                case 3:
+                    bytes.insert(at, QByteArray(200 + random.bounded(400), 'v'));
+                    break;
+                case 4:
+                    bytes.insert(at, QByteArray(1 + random.bounded(3), '\0'));
+                    break;
+                default:
+                    bytes.insert(at, QByteArray("\xc3\x28\xff\xfe\xed\xa0\x80", 1 + random.bounded(7)));
+                    break;
+                }
+            }
+            const ConfigurationFileCheck::Result result = checkBytes(bytes, QStringLiteral("fuzz-%1.oconf").arg(round));
+            QFile::remove(folder.filePath(QStringLiteral("fuzz-%1.oconf").arg(round)));
+            if (result.accepted) {
+                ++taken;
+                for (const ConfigurationFileCheck::BoardEntry& board : result.boards) {
+                    QVERIFY(board.typeCode >= 0);
+                    QVERIFY(!board.argument.trimmed().isEmpty());
+                    QVERIFY(board.number >= 0 && board.number <= ConfigurationFileCheck::kMaxBoardNumber);
+                }
+            } else {
+                ++refused;
+                QVERIFY2(!result.reason.isEmpty(), bytes.toHex().constData());
+            }
+        }
+        // Both outcomes must have been met, or the mutations test nothing.
+        QVERIFY(taken > 0);
+        QVERIFY(refused > 0);
+    }
+
+    void boardGroupsAreRenamedByExactName()
+    {
+        const QString path = folder.filePath(QStringLiteral("rename.oconf"));
+        configtest::writeBytes(path, "[kel2.42_CH0]\npar\\DCOffset=42\n"
+                                     "[kel2.42_GLOBAL_SETTINGS]\npar\\Name=kel2.42\n"
+                                     "[kel2.420_CH0]\npar\\DCOffset=1\n"
+                                     "[kel2.42_CHX]\na=1\n");
+        QSettings settings(path, QSettings::IniFormat);
+        ConfigurationTakeOver::renameBoardGroups(settings, QStringLiteral("kel2.42"), QStringLiteral("kel2.usb.7"));
+        QStringList groups = settings.childGroups();
+        groups.sort();
+        QCOMPARE(groups, QStringList({"kel2.420_CH0", "kel2.42_CHX", "kel2.usb.7_CH0", "kel2.usb.7_GLOBAL_SETTINGS"}));
+        QCOMPARE(settings.value(QStringLiteral("kel2.usb.7_CH0/par/DCOffset")).toString(), QStringLiteral("42"));
+        QCOMPARE(settings.value(QStringLiteral("kel2.usb.7_GLOBAL_SETTINGS/par/Name")).toString(), QStringLiteral("kel2.42"));
+    }
+
+    void recordLengthIsPaddedInItsOwnUnit_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<double>("increment");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("pad");
+        // latency 10 samples, sample period 8 ns
+        QTest::newRow("samples") << "/par/RecordLengthS" << "1000" << 4.0 << "1012" << 12;
+        QTest::newRow("samples aligned") << "/par/RecordLengthS" << "1002" << 4.0 << "1012" << 10;
+        QTest::newRow("ns") << "/par/RecordLengthT" << "8000" << 64.0 << "8128" << 16;
+        QTest::newRow("first generation ns") << "/par/RecLen" << "8000" << 1.0 << "8080" << 10;
+        QTest::newRow("no number") << "/par/RecLen" << "auto" << 1.0 << "auto" << 0;
+    }
+
+    void recordLengthIsPaddedInItsOwnUnit()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, stored);
+        QFETCH(double, increment);
+        QFETCH(QString, written);
+        QFETCH(int, pad);
+        const auto padded = ConfigurationTakeOver::paddedRecordLength(path, stored, 10, 8.0, increment);
+        QCOMPARE(padded.value, written);
+        QCOMPARE(padded.padSamples, pad);
+    }
+};
+
+OSTREL2_TEST_CLASS(ConfigurationFileCheckTest)
+#include "ConfigurationFileCheckTest.moc"
