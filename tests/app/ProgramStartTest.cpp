@@ -75,9 +75,12 @@ private slots:
     void aConfigurationIsHandedToTheLoader()
     {
         Ostrel2 window;
+        // The loader refuses a file that does not exist, in a box that names it.
+        apptest::ModalAnswer answer;
         ProgramStart::openArgumentFile(window, QStringLiteral("/home/u/setup.oconf"));
-        QCOMPARE(logView(window),
-                 QStringLiteral("Loading the configuration file /home/u/setup.oconf is not available yet [FAILED]"));
+        QTRY_VERIFY(answer.seen);
+        QCOMPARE(answer.title, QStringLiteral("Error loading config file"));
+        QVERIFY2(answer.text.contains(QStringLiteral("/home/u/setup.oconf")), qPrintable(answer.text));
     }
 
     void otherArgumentsAreIgnored()
