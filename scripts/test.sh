@@ -11,6 +11,5 @@ ctest --test-dir "$root/build-tests" --output-on-failure --timeout 900
 if [ "${OSTREL2_SKIP_TSAN:-0}" != "1" ]; then
     "$root/scripts/build.sh" "$root/build-tsan" -DOSTREL2_SANITIZE=thread -DOSTREL2_BUILD_TESTS=ON \
         -DCMAKE_BUILD_TYPE=Debug
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        ctest --test-dir "$root/build-tsan" --output-on-failure --timeout 1800 -L threads
+    ctest --test-dir "$root/build-tsan" --output-on-failure --timeout 1800 -L threads
 fi

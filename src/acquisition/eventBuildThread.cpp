@@ -8,10 +8,10 @@
 #include "RawFileHeader.h"
 #include "RunStatistics.h"
 #include "app/Ostrel2.h"
+#include "device/ThreadPoolHandOver.h"
 #include "device/VEXADevice.h"
 
 #include <QDateTime>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <chrono>
@@ -28,13 +28,6 @@ constexpr PlotPeriodStep kPlotPeriods[] = {
     {120000, 1500}, {250000, 2000}, {375000, 2500}, {625000, 3000},
 };
 constexpr int kLongestPlotPeriodMs = 4000;
-
-// Taking and releasing the hand-over lock orders what this thread wrote before it against what the
-// other side reads after its own turn.
-void handOver(std::mutex& mutex)
-{
-    std::lock_guard<std::mutex> lock(mutex);
-}
 } // namespace
 
 eventBuildThread::eventBuildThread(Ostrel2* mainWindow, QList<VEXADevice*> boards)
@@ -377,15 +370,11 @@ void eventBuildThread::launchPlotTask(bool asyncPreparation)
 {
     PlotDataTask* preparer = plotPreparer.get();
     const GlobalEvent* merged = event.get();
-    std::mutex* handOverMutex = &plotHandOverMutex;
-    handOver(plotHandOverMutex);
-    QFuture<void> task = QtConcurrent::run([preparer, merged, handOverMutex, asyncPreparation] {
-        handOver(*handOverMutex);
+    QFuture<void> task = ThreadPoolHandOver::run([preparer, merged, asyncPreparation] {
         if (asyncPreparation)
             preparer->prepareAsyncPlotData(*merged);
         else
             preparer->preparePlotData(*merged);
-        handOver(*handOverMutex);
     });
     std::lock_guard<std::mutex> lock(plotTaskMutex);
     plotTask = task;
@@ -398,7 +387,7 @@ void eventBuildThread::waitForPlotTask()
         return;
     plotTask.waitForFinished();
     plotTaskLaunched = false;
-    handOver(plotHandOverMutex);
+    ThreadPoolHandOver::takeBack();
 }
 
 void eventBuildThread::waitForPlotTaskFromOutside()
@@ -409,6 +398,7 @@ void eventBuildThread::waitForPlotTaskFromOutside()
         task = plotTask;
     }
     task.waitForFinished();
+    ThreadPoolHandOver::takeBack();
 }
 
 // ---- Waiting and the end of the run ------------------------------------------------------------

@@ -212,10 +212,6 @@ private:
     std::mutex plotTaskMutex;          // guards plotTask (the GUI thread waits for it in stopRun)
     QFuture<void> plotTask;            // assigned by the builder thread only
     bool plotTaskLaunched = false;     // builder thread: a task was launched since the last wait
-    // Taken by the builder before it hands the merged event to a task and after the task ended,
-    // and by the task at its start and end: the hand-over in both directions, whatever the task
-    // locks itself.
-    std::mutex plotHandOverMutex;
 
     // Merged files. Their names carry the local time, taken through the time zone read at
     // construction rather than the C library's, which other threads use at the same time.

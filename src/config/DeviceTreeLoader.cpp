@@ -3,13 +3,13 @@
 
 #include "VEXATreeWidgetItem.h"
 #include "deviceManagerPanel.h"
+#include "device/ThreadPoolHandOver.h"
 
 #include <VEXA_Nodra.h>
 
 #include <QDebug>
 #include <QProgressBar>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <vector>
 
@@ -119,7 +119,7 @@ void DeviceTreeLoader::startNext()
     const QString name = current.name;
     const quint64 handle = current.handle;
     const std::atomic<bool>* stop = &abort;
-    treeLoadFuture = QtConcurrent::run([name, handle, stop, result]() {
+    treeLoadFuture = ThreadPoolHandOver::run([name, handle, stop, result]() {
         return addDeviceToManager(name, handle, *stop, *result);
     });
     watcher.setFuture(treeLoadFuture);
@@ -127,6 +127,7 @@ void DeviceTreeLoader::startNext()
 
 void DeviceTreeLoader::takeResult()
 {
+    ThreadPoolHandOver::takeBack();
     const bool ok = treeLoadFuture.result();
     std::unique_ptr<VEXATreeWidgetItem> root = std::move(*walked);
     walked.reset();

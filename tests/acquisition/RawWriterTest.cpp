@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -172,17 +173,19 @@ private slots:
     {
         prepareRawRun();
         const QByteArray header = dataSaveThread::boardHeader(*board).toBytes();
-        dataSaveThread saver(window.get(), board, 3);
-        QSignalSpy stops(&saver, &dataSaveThread::StopSave);
-        QSignalSpy errors(&saver, &dataSaveThread::GenericError);
-        QVERIFY(saver.openRawOutputFiles(header));
-        saver.startSave();
-        saver.start();
+        // Savers live on the heap: the thread sanitizer takes their deletion after wait() for the
+        // end of the thread, where a stack frame reused later would look raced.
+        auto saver = std::make_unique<dataSaveThread>(window.get(), board, 3);
+        QSignalSpy stops(saver.get(), &dataSaveThread::StopSave);
+        QSignalSpy errors(saver.get(), &dataSaveThread::GenericError);
+        QVERIFY(saver->openRawOutputFiles(header));
+        saver->startSave();
+        saver->start();
         const QList<QByteArray> blocks = patternBlocks(40, 200);
         std::thread producer([&] { produceBlocks(*board, blocks); });
         producer.join();
-        saver.stopRun();
-        QVERIFY(saver.wait(10000));
+        saver->stopRun();
+        QVERIFY(saver->wait(10000));
 
         QCOMPARE(errors.count(), 0);
         QCOMPARE(stops.count(), 1);
@@ -191,7 +194,7 @@ private slots:
         QCOMPARE(files.size(), 1);
         QVERIFY2(QRegularExpression(QStringLiteral("/Acq_kel2-10\\.0\\.0\\.1_\\d{14}-03\\.obin$")).match(files[0]).hasMatch(),
                  qPrintable(files[0]));
-        QCOMPARE(saver.filePaths(), files);
+        QCOMPARE(saver->filePaths(), files);
         QCOMPARE(acqtest::readFile(files[0]), header + blocks.join());
     }
 
@@ -201,13 +204,13 @@ private slots:
         prepareRawRun();
         const QList<QByteArray> blocks = patternBlocks(3, 100);
         produceBlocks(*board, blocks);
-        dataSaveThread saver(window.get(), board, 3);
-        QVERIFY(saver.openRawOutputFiles(QByteArray("HEAD")));
-        saver.startSave();
-        saver.stopRun();
-        saver.start();
-        QVERIFY(saver.wait(10000));
-        QCOMPARE(acqtest::readFile(saver.filePaths().constFirst()), QByteArray("HEAD") + blocks.join());
+        auto saver = std::make_unique<dataSaveThread>(window.get(), board, 3);
+        QVERIFY(saver->openRawOutputFiles(QByteArray("HEAD")));
+        saver->startSave();
+        saver->stopRun();
+        saver->start();
+        QVERIFY(saver->wait(10000));
+        QCOMPARE(acqtest::readFile(saver->filePaths().constFirst()), QByteArray("HEAD") + blocks.join());
         QCOMPARE(board->FilledRawBuffers(), 0u);
     }
 
@@ -215,12 +218,12 @@ private slots:
     {
         prepareRawRun();
         window->fastRawSave = false;
-        dataSaveThread saver(window.get(), board, 3);
-        QVERIFY(!saver.isRawMode());
-        QVERIFY(saver.openRawOutputFiles(QByteArray("HEAD")));
-        saver.startSave();
-        saver.start();
-        QVERIFY(saver.wait(10000));
+        auto saver = std::make_unique<dataSaveThread>(window.get(), board, 3);
+        QVERIFY(!saver->isRawMode());
+        QVERIFY(saver->openRawOutputFiles(QByteArray("HEAD")));
+        saver->startSave();
+        saver->start();
+        QVERIFY(saver->wait(10000));
         QCOMPARE(acqtest::filesIn(folder->path()), QStringList());
     }
 
@@ -230,13 +233,13 @@ private slots:
         window->setOutputSettings(folder->path() + QStringLiteral("/missing"), QStringLiteral("Acq"),
                                   QStringLiteral("SINGLE"), QStringLiteral("YES"), QStringLiteral("ASCII"),
                                   QStringLiteral("NO"), 0, false);
-        dataSaveThread saver(window.get(), board, 3);
-        QSignalSpy errors(&saver, &dataSaveThread::GenericError);
-        QVERIFY(!saver.openRawOutputFiles(QByteArray("HEAD")));
+        auto saver = std::make_unique<dataSaveThread>(window.get(), board, 3);
+        QSignalSpy errors(saver.get(), &dataSaveThread::GenericError);
+        QVERIFY(!saver->openRawOutputFiles(QByteArray("HEAD")));
         QCOMPARE(errors.count(), 1);
         const QString text = errors.at(0).at(0).toString();
         QVERIFY2(text.startsWith(QLatin1String("Unable to create file: ")) && text.size() > 23, qPrintable(text));
-        QVERIFY(saver.failed());
+        QVERIFY(saver->failed());
     }
 
     // A full disk, in the first file or when a continuation file is made: reported once, the run's
@@ -265,17 +268,17 @@ private slots:
                 return std::make_unique<QFile>(path + QStringLiteral("/below/a/file"));
             return std::make_unique<acqtest::FullDiskFile>(path, room);
         };
-        dataSaveThread saver(window.get(), board, 3, factory);
-        saver.setSplitLimit(600);
-        QSignalSpy errors(&saver, &dataSaveThread::GenericError);
-        QVERIFY(saver.openRawOutputFiles(filled(90, 'H')));
-        saver.startSave();
-        saver.start();
+        auto saver = std::make_unique<dataSaveThread>(window.get(), board, 3, factory);
+        saver->setSplitLimit(600);
+        QSignalSpy errors(saver.get(), &dataSaveThread::GenericError);
+        QVERIFY(saver->openRawOutputFiles(filled(90, 'H')));
+        saver->startSave();
+        saver->start();
         produceBlocks(*board, patternBlocks(30, 200));
-        saver.stopRun();
-        QVERIFY(saver.wait(10000));
+        saver->stopRun();
+        QVERIFY(saver->wait(10000));
 
-        QVERIFY(saver.failed());
+        QVERIFY(saver->failed());
         QCOMPARE(errors.count(), 1);
         const QString text = errors.at(0).at(0).toString();
         const QString failedPath = folder->path() + QLatin1Char('/')

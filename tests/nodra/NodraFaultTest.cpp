@@ -46,8 +46,8 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("timed.ini"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[flags]\nUrl = kel2://timed-flags\nRaiseFlagsAfterMs = 30\nRaiseFlags = 0x8000\n"
-                   "[silent]\nUrl = kel2://timed-silent\nStopAnsweringAfterMs = 30\n");
+        file.write("[flags]\nUrl = kel2://timed-flags\nRaiseFlagsAfterMs = 400\nRaiseFlags = 0x8000\n"
+                   "[silent]\nUrl = kel2://timed-silent\nStopAnsweringAfterMs = 400\n");
         file.close();
         QCOMPARE(nodraSimLoadConfig(path.toLocal8Bit().constData()), NODRA_OK);
         OpenBoard flagged(QStringLiteral("kel2://timed-flags"));
