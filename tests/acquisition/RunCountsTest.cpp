@@ -280,6 +280,46 @@ private slots:
             QCOMPARE(board->armed.load(), 0);
     }
 
+    // Four chained boards triggered every 200 ns with room for 1000 events drop most triggers;
+    // each board's dropped triggers are counted lost once, on that board alone: what the
+    // boards were offered is what they stored plus what they dropped, and the run's lost count
+    // of every board is what that board dropped.
+    void droppedTriggersOfChainedBoardsAreCountedOnce()
+    {
+        constexpr quint64 kFastPulseNs = 200;
+        constexpr quint64 kOfferedPerBoard = 5000;
+        for (int b = 0; b < 4; ++b) {
+            VEXADevice* board = connectBoard(b, true, QStringLiteral(";MemoryEvents=1000"));
+            QVERIFY(board);
+            nodraSetValue(board->handle, "/par/TestPulsePeriod", QByteArray::number(kFastPulseNs).constData());
+        }
+        window->globalStartMode = QStringLiteral("SW_CHAIN_SYNC-CLKIN");
+        window->controlPane->selectDevice(QStringLiteral("ALL"));
+        window->startAcquisition();
+        QVERIFY(window->runInProgress());
+        if (window->buildThread)
+            QObject::disconnect(window->buildThread, &eventBuildThread::plotData, nullptr, nullptr);
+        nodraSimAdvanceClock((kOfferedPerBoard - 1) * kFastPulseNs);
+        // Drops show as a jump of the trigger counter at the next stored event: once the full
+        // memories are read, one more trigger makes each board store one.
+        QTRY_VERIFY_WITH_TIMEOUT(window->runStatistics.readEvents(0) >= 1000 && window->runStatistics.readEvents(3) >= 1000,
+                                 20000);
+        nodraSimAdvanceClock(kFastPulseNs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->runStatistics.readEvents(0) > 1000 && window->runStatistics.readEvents(3) > 1000,
+                                 20000);
+        window->stopAcquisition();
+        QVERIFY(waitForRunEnd());
+
+        for (int b = 0; b < 4; ++b) {
+            uint64_t produced = 0;
+            uint64_t dropped = 0;
+            QCOMPARE(nodraSimRunCounts(local(urls[b]).constData(), &produced, &dropped), NODRA_OK);
+            QCOMPARE(produced + dropped, uint64_t(kOfferedPerBoard));
+            QCOMPARE(window->runStatistics.readEvents(b), qint64(produced));
+            QCOMPARE(window->runStatistics.lostEvents(b), qint64(dropped));
+        }
+    }
+
     // A fixed run (boards with fixed seeds, the clock moved by hand) always writes the same merged
     // file: the checksums were taken from the builder as it was before its hand-over was reworked,
     // so any change of what a merged event holds shows here.
