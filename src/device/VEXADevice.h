@@ -47,14 +47,17 @@ public:
     std::atomic<bool> errorState{false};       // errors have been reported for this board
     quint32 reportedErrorFlags = 0;            // the flags of the board's last error report (GUI thread)
     bool connected = true;                     // the handle is open
+    // The event ring's bookkeeping that the reader and the builder write for every event sits on
+    // cache lines of its own (kCacheLine apart), so that neither one's writes evict the other's.
+    static constexpr std::size_t kCacheLine = 64;
     // The ring locks are standard ones so that the thread sanitizer sees every hand-over.
-    std::mutex ringMutex;                      // guards the producer's wait and the arrival notifier
+    alignas(kCacheLine) std::mutex ringMutex;  // guards the producer's wait and the arrival notifier
     std::condition_variable ringNotFull;       // a producer waits on it while the event ring is full
     std::atomic<bool> dataFlowing{false};      // the reader's last read delivered data
     // 0 to kEventRingSize: raised by the producer under ringMutex, lowered by the consumer without
     // it (the count alone hands a slot over).
-    std::atomic<int> filledBuffers{0};
-    std::atomic<int> armed{0};                 // 1 from ArmAcquisition to DisarmAcquisition
+    alignas(kCacheLine) std::atomic<int> filledBuffers{0};
+    alignas(kCacheLine) std::atomic<int> armed{0};  // 1 from ArmAcquisition to DisarmAcquisition
     QVector<double> dcOffsets;                 // percent of full scale
     QVector<double> gains;                     // factor (second generation) or input range in Vpp (first)
     int chainIndex = -1;                       // place in the start chain, 0 = master, -1 asynchronous
@@ -189,6 +192,9 @@ public:
     // publishing meanwhile may still wake it once, through its own share of it.
     void AttachEventArrivalNotifier(std::shared_ptr<EventArrivalNotifier> notifier);
     void DetachEventArrivalNotifier(const EventArrivalNotifier* notifier);
+    // Producer that has finished: wakes the attached notifier, if any, so that the consumer sees
+    // the end without waiting for its bound.
+    void WakeEventConsumer();
 
     // ---- Raw ring (one producer, one consumer) ----------------------------------------------
     // Zeroes rawFilled and every rawSizes entry.
@@ -301,13 +307,13 @@ private:
     QString RawEndpointPath();
 
     // Producer's count of slots it saw free and has not filled yet; reset when the ring changes.
-    std::atomic<int> knownFreeEventSlots{0};
+    alignas(kCacheLine) std::atomic<int> knownFreeEventSlots{0};
     // Consumer's count of events it saw filled and has not taken yet; reset with the ring (by the
     // consumer, or while no consumer runs).
-    std::atomic<int> knownFilledEventSlots{0};
+    alignas(kCacheLine) std::atomic<int> knownFilledEventSlots{0};
     // Set by the producer before it looks at a full ring (under ringMutex), cleared by the consumer
     // that wakes it or by the producer itself.
-    std::atomic<bool> eventProducerWaiting{false};
+    alignas(kCacheLine) std::atomic<bool> eventProducerWaiting{false};
     void WakeWaitingProducer();
     std::shared_ptr<EventArrivalNotifier> arrivalNotifier;  // under ringMutex
     std::condition_variable rawNotFull;   // the raw producer waits on it while six buffers are filled
