@@ -78,7 +78,9 @@ void produce(VEXADevice& board, int events)
         board.PublishEvent();
         slot = (slot + 1) % VEXADevice::kEventRingSize;
     }
+    // As a reader that finishes.
     board.poolReleased = true;
+    board.WakeEventConsumer();
 }
 
 void BM_RingHandOver(benchmark::State& state)

@@ -62,7 +62,7 @@ public:
     // at most, so that the end of a board's wait is seen in time...
     static constexpr int kBoardWaitSleepBoundUs = 1000;
     // ...otherwise this long at most (the plot of an online run without events is paced by it).
-    static constexpr int kIdleSleepBoundUs = 50000;
+    static constexpr int kIdleSleepBoundUs = 20000;
     // A sleeping builder is woken once a ring holds this many events (or by the bound above), so
     // that a reader slower than the builder does not pay a wake for every event.
     static constexpr int kEventsPerWake = 4;
