@@ -47,11 +47,12 @@ public:
     std::atomic<bool> errorState{false};       // errors have been reported for this board
     quint32 reportedErrorFlags = 0;            // the flags of the board's last error report (GUI thread)
     bool connected = true;                     // the handle is open
-    // The event ring's bookkeeping that the reader and the builder write for every event sits on
-    // cache lines of its own (kCacheLine apart), so that neither one's writes evict the other's.
+    // The event ring's count, which the reader and the builder both write for every event, sits
+    // on a cache line of its own: away from the ring's mutex the reader takes for every event and
+    // from the flags both only read.
     static constexpr std::size_t kCacheLine = 64;
     // The ring locks are standard ones so that the thread sanitizer sees every hand-over.
-    alignas(kCacheLine) std::mutex ringMutex;  // guards the producer's wait and the arrival notifier
+    std::mutex ringMutex;                      // guards the producer's wait and the arrival notifier
     std::condition_variable ringNotFull;       // a producer waits on it while the event ring is full
     std::atomic<bool> dataFlowing{false};      // the reader's last read delivered data
     // 0 to kEventRingSize: raised by the producer under ringMutex, lowered by the consumer without
@@ -307,13 +308,13 @@ private:
     QString RawEndpointPath();
 
     // Producer's count of slots it saw free and has not filled yet; reset when the ring changes.
-    alignas(kCacheLine) std::atomic<int> knownFreeEventSlots{0};
+    std::atomic<int> knownFreeEventSlots{0};
     // Consumer's count of events it saw filled and has not taken yet; reset with the ring (by the
     // consumer, or while no consumer runs).
-    alignas(kCacheLine) std::atomic<int> knownFilledEventSlots{0};
+    std::atomic<int> knownFilledEventSlots{0};
     // Set by the producer before it looks at a full ring (under ringMutex), cleared by the consumer
     // that wakes it or by the producer itself.
-    alignas(kCacheLine) std::atomic<bool> eventProducerWaiting{false};
+    std::atomic<bool> eventProducerWaiting{false};
     void WakeWaitingProducer();
     std::shared_ptr<EventArrivalNotifier> arrivalNotifier;  // under ringMutex
     std::condition_variable rawNotFull;   // the raw producer waits on it while six buffers are filled
