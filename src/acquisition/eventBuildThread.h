@@ -65,7 +65,7 @@ public:
     static constexpr int kIdleSleepBoundUs = 20000;
     // A sleeping builder is woken once a ring holds this many events (or by the bound above), so
     // that a reader slower than the builder does not pay a wake for every event.
-    static constexpr int kEventsPerWake = 4;
+    static constexpr int kEventsPerWake = 8;
 
     // Every board of the list takes part in the run.
     eventBuildThread(Ostrel2* mainWindow, QList<VEXADevice*> boards);
