@@ -186,7 +186,8 @@ double plainRead(const QString& path)
     return clock.nsecsElapsed() * 1e-9;
 }
 
-// Events the decoder reads from the whole file, and the seconds it takes.
+// Events the decoder reads from the whole file, read ahead as continuous replay reads it, and the
+// seconds it takes.
 double decodeAll(const QString& path, qint64& events)
 {
     ReplayFileInfo info;
@@ -197,6 +198,7 @@ double decodeAll(const QString& path, qint64& events)
     clock.start();
     RawFileBlockReader file;
     file.open(path);
+    file.startReadAhead();
     file.seek(info.dataStart + (info.deviceKind == 0 ? StartOfRunRecord::kSize : 0));
     ReplayEventDecoder decoder({info.deviceKind, info.family(), info.header.channels.size(), info.recordLengthSamples});
     EventBuffer slot(info.header.channels.size(), quint64(info.recordLengthSamples));
