@@ -329,7 +329,10 @@ void BM_Replay(benchmark::State& state, Reader reader, bool cold)
 
 void familyArgs(benchmark::internal::Benchmark* bench)
 {
-    bench->ArgName("family")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    // Three runs of each: cold reads vary much from run to run on a shared machine (the medians
+    // are the figures to read).
+    bench->ArgName("family")->Arg(0)->Arg(1)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(
+        benchmark::kMillisecond);
 }
 
 BENCHMARK_CAPTURE(BM_Replay, plain_reader_cold, Reader::Plain, true)->Apply(familyArgs);
