@@ -420,22 +420,24 @@ void ReplayEventDecoder::decodeSecondGenerationSamples(const uchar* data, const 
     }
     const quint32 blocks = (perChannel + 3) / 4;
     const qint64 blockBytes = qint64(channels) * 8;
-    // Whole blocks whose four samples all lie inside the count, then the last few one by one.
-    const quint32 fullBlocks = std::min<quint32>(blocks, count / 4);
-    quint32 b = 0;
-    for (; b < fullBlocks && data + blockBytes <= end; ++b) {
-        const quint32 position = 4 * b;
-        for (int i = 0; i < channels; ++i, data += 8) {
-            quint16* out = outputs[static_cast<std::size_t>(i)];
-            if (!out)
-                continue;
-            const quint64 word = be64(data);
+    // Whole blocks whose four samples all lie inside the count, a channel at a time so that each
+    // channel's samples are written in one run, then the last few one by one.
+    const quint32 fullBlocks = std::min<qint64>(std::min<quint32>(blocks, count / 4), (end - data) / blockBytes);
+    for (int i = 0; i < channels; ++i) {
+        quint16* out = outputs[static_cast<std::size_t>(i)];
+        if (!out)
+            continue;
+        const uchar* in = data + 8 * i;
+        for (quint32 position = 0; position < 4 * fullBlocks; position += 4, in += blockBytes) {
+            const quint64 word = be64(in);
             out[position] = static_cast<quint16>(word);
             out[position + 1] = static_cast<quint16>(word >> 16);
             out[position + 2] = static_cast<quint16>(word >> 32);
             out[position + 3] = static_cast<quint16>(word >> 48);
         }
     }
+    data += fullBlocks * blockBytes;
+    quint32 b = fullBlocks;
     for (; b < blocks && data + blockBytes <= end; ++b) {
         for (int i = 0; i < channels; ++i, data += 8) {
             quint16* out = outputs[static_cast<std::size_t>(i)];
