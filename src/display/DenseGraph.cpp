@@ -83,5 +83,9 @@ void DenseGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines
         spansImage = QImage(std::max(columns, spansImage.width()), std::max(rows, spansImage.height()),
                             QImage::Format_ARGB32_Premultiplied);
     paintSpans(spans, painter->pen().color().rgba());
+    // A smoothing painter is shifted by half a pixel, which would move the image by one.
+    painter->save();
+    painter->setAntialiasing(false);
     painter->drawImage(QPointF(spans.left(), spans.firstRow()), spansImage, QRectF(0, 0, columns, rows));
+    painter->restore();
 }

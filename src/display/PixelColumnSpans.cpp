@@ -56,7 +56,11 @@ void PixelColumnSpans::coverSegment(QPointF a, QPointF b)
     if (b.x() < firstColumn || a.x() >= lastEdge)
         return;
     const double dx = b.x() - a.x();
-    const auto heightAt = [&](double x) { return dx > 0.0 ? a.y() + (b.y() - a.y()) * (x - a.x()) / dx : a.y(); };
+    if (dx == 0.0) {
+        coverColumn(int(std::floor(a.x())), a.y(), b.y());
+        return;
+    }
+    const auto heightAt = [&](double x) { return a.y() + (b.y() - a.y()) * (x - a.x()) / dx; };
     const int from = std::max(firstColumn, int(std::floor(a.x())));
     const int to = std::min(firstColumn + columnCount() - 1, int(std::floor(b.x())));
     for (int column = from; column <= to; ++column) {
