@@ -4,12 +4,8 @@
 
 #include "PixelColumnSpans.h"
 
+#include <algorithm>
 #include <cstring>
-
-DenseGraph::DenseGraph(QCPAxis* keyAxis, QCPAxis* valueAxis)
-    : QCPGraph(keyAxis, valueAxis)
-{
-}
 
 namespace {
 
@@ -45,6 +41,11 @@ void paintRow(quint32* pixels, const qint32* tops, const qint32* bottoms, int co
 }
 
 } // namespace
+
+DenseGraph::DenseGraph(QCPAxis* keyAxis, QCPAxis* valueAxis)
+    : QCPGraph(keyAxis, valueAxis)
+{
+}
 
 // Every pixel of the image's rows is written, so the image needs no clearing.
 void DenseGraph::paintSpans(const PixelColumnSpans& spans, QRgb colour) const
