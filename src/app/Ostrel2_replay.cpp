@@ -17,7 +17,6 @@
 
 #include <QAction>
 #include <QDockWidget>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -40,8 +39,8 @@ void Ostrel2::LoadRawFromFile()
     if (runInProgress() || buildThread)
         return;
     const QStringList paths =
-        QFileDialog::getOpenFileNames(this, QStringLiteral("select one or more raw data files"), QString(),
-                                      QStringLiteral("Ostrel2 raw file (*.obin);;All Files (*)"));
+        fileChooser->openFileNames(this, QStringLiteral("select one or more raw data files"),
+                                   QStringLiteral("Ostrel2 raw file (*.obin);;All Files (*)"));
     loadRawFiles(paths);
 }
 
