@@ -218,7 +218,12 @@ void Ostrel2::startOfflineThreads()
         return;
     ++runNumber;
     retireEndedBuilder();
-    if (!buildThread && !fastRawSave) {
+    if (fastRawSave) {
+        // A replay's readers never write raw files, so only the builder can take their events.
+        fastRawSave = false;
+        logMessage(QStringLiteral("Fast raw save does not apply to a replay: it was switched off"), false);
+    }
+    if (!buildThread) {
         createRunBuilder(boards);
         connect(buildThread, &QThread::finished, this, &Ostrel2::allowRawLoadAfterReplay, Qt::QueuedConnection);
     }
