@@ -22,6 +22,7 @@
 //   Ostrel2_control.cpp, Ostrel2_runoptions.cpp, Ostrel2_plot.cpp  control-panel setters and plot control
 #pragma once
 
+#include "FileChooser.h"
 #include "PlotTraceTable.h"
 #include "controlPanel.h"
 #include "acquisition/RunStatistics.h"
@@ -164,6 +165,7 @@ public:
     std::atomic<int> plotType{0};               // 0 waveforms, 1 spectrum, 2 histogram
     QString globalStartMode = QStringLiteral("SW_ASYNC");
     std::unique_ptr<SettingsJournal> scriptRecorder;  // exists exactly while scriptRecording is set
+    std::unique_ptr<FileChooser> fileChooser = std::make_unique<FileChooser>();  // tests answer in its place
     bool scriptRecording = false;
     bool updatingWidgets = false;               // the program itself refills selectors and boxes
     double scriptStopWaitMs = 0.0;

@@ -18,7 +18,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -155,7 +154,7 @@ void Ostrel2::load()
         if (answer == QMessageBox::Yes)
             saveConfigFile();
     }
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Open config file"), QString(), kConfigFilter);
+    const QString file = fileChooser->openFileName(this, QStringLiteral("Open config file"), kConfigFilter);
     if (file.isEmpty()) {
         restartConnectionCheck();
         return;
@@ -485,7 +484,7 @@ void Ostrel2::saveConfigFile()
 {
     if (configFileBusy)
         return;
-    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save config file"), QString(), kConfigFilter);
+    const QString chosen = fileChooser->saveFileName(this, QStringLiteral("Save config file"), kConfigFilter);
     if (chosen.isEmpty())
         return;
     saveConfigurationTo(chosen);

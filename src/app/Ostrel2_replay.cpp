@@ -17,7 +17,6 @@
 
 #include <QAction>
 #include <QDockWidget>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -40,8 +39,8 @@ void Ostrel2::LoadRawFromFile()
     if (runInProgress() || buildThread)
         return;
     const QStringList paths =
-        QFileDialog::getOpenFileNames(this, QStringLiteral("select one or more raw data files"), QString(),
-                                      QStringLiteral("Ostrel2 raw file (*.obin);;All Files (*)"));
+        fileChooser->openFileNames(this, QStringLiteral("select one or more raw data files"),
+                                   QStringLiteral("Ostrel2 raw file (*.obin);;All Files (*)"));
     loadRawFiles(paths);
 }
 
@@ -219,7 +218,12 @@ void Ostrel2::startOfflineThreads()
         return;
     ++runNumber;
     retireEndedBuilder();
-    if (!buildThread && !fastRawSave) {
+    if (fastRawSave) {
+        // A replay's readers never write raw files, so only the builder can take their events.
+        fastRawSave = false;
+        logMessage(QStringLiteral("Fast raw save does not apply to a replay: it was switched off"), false);
+    }
+    if (!buildThread) {
         createRunBuilder(boards);
         connect(buildThread, &QThread::finished, this, &Ostrel2::allowRawLoadAfterReplay, Qt::QueuedConnection);
     }

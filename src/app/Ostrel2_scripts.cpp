@@ -22,7 +22,6 @@
 #include <QDockWidget>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -115,8 +114,7 @@ void Ostrel2::saveAsSettings()
 
 void Ostrel2::startScriptRecording()
 {
-    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Save settings file"), QString(),
-                                                        kScriptFilter);
+    const QString chosen = fileChooser->saveFileName(this, QStringLiteral("Save settings file"), kScriptFilter);
     if (chosen.isEmpty()) {
         // Nothing is recorded, and the switch does not say otherwise.
         recordSettingsAction->setChecked(false);
@@ -152,8 +150,7 @@ void Ostrel2::openSettings()
 {
     if (refuseWhileReplaying())
         return;
-    const QString name = QFileDialog::getOpenFileName(this, QStringLiteral("Open settings file"), QString(),
-                                                      kScriptFilter);
+    const QString name = fileChooser->openFileName(this, QStringLiteral("Open settings file"), kScriptFilter);
     if (!name.isEmpty())
         openSettingsFile(name);
 }

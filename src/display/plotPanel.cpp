@@ -2,6 +2,7 @@
 // layers, connections), the trace-marker pictures and the refresh of the plot.
 #include "plotPanel.h"
 
+#include "DenseGraph.h"
 #include "OscilloscopeTools.h"
 #include "VCursor.h"
 #include "VEXAaxismarker.h"
@@ -101,7 +102,7 @@ void plotPanel::createPlot()
 void plotPanel::createGraphs()
 {
     for (int t = 0; t < nTraces; ++t) {
-        QCPGraph* graph = customPlot->addGraph(customPlot->xAxis, customPlot->yAxis);
+        QCPGraph* graph = new DenseGraph(customPlot->xAxis, customPlot->yAxis);
         graph->setPen(QPen(QBrush(traceColourFor(t)), 1, Qt::SolidLine));
         graph->setLineStyle(QCPGraph::lsStepCenter);
         graphs.append(graph);

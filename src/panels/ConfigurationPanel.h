@@ -17,6 +17,8 @@
 // alone passes them on to its caller.
 #pragma once
 
+#include "panels/BusyScope.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -84,20 +86,6 @@ public:
     bool channelSelected(int channel) const;
 
 protected:
-    // Sets a busy flag for its lifetime and restores the flag's previous value at the end.
-    class BusyScope
-    {
-    public:
-        explicit BusyScope(bool& flag) : flag(flag), previous(flag) { flag = true; }
-        ~BusyScope() { flag = previous; }
-        BusyScope(const BusyScope&) = delete;
-        BusyScope& operator=(const BusyScope&) = delete;
-
-    private:
-        bool& flag;
-        const bool previous;
-    };
-
     ConfigurationPanel() = default;
 
     // The board the panel configures; channels beyond the 64th get neither buttons nor bindings.

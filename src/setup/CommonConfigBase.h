@@ -27,6 +27,7 @@
 // No library failure leaves these operations: they end as failed writes or logged lines.
 #pragma once
 
+#include "panels/BusyScope.h"
 #include "device/VEXADevice.h"
 
 #include <QHash>
@@ -130,20 +131,6 @@ protected:
     // The widget's group scope is usable: a group size is known for it.
     bool groupScopeUsable(int groupWidget) const;
     void logFailure(const QString& text);
-
-    // Sets busy for its lifetime and restores the previous state at the end.
-    class BusyScope
-    {
-    public:
-        explicit BusyScope(bool& flag) : flag(flag), previous(flag) { flag = true; }
-        ~BusyScope() { flag = previous; }
-        BusyScope(const BusyScope&) = delete;
-        BusyScope& operator=(const BusyScope&) = delete;
-
-    private:
-        bool& flag;
-        const bool previous;
-    };
 
 public:
     Ostrel2* mainWindow = nullptr;

@@ -5,6 +5,7 @@
 // OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load are saved as pictures.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
+#include "ScriptedFileChooser.h"
 #include "TestRunner.h"
 #include "app/Ostrel2.h"
 #include "app/logPanel.h"
@@ -16,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTextEdit>
@@ -287,15 +287,9 @@ private slots:
 
     void saveAsksForAName()
     {
-        bool asked = false;
-        QTimer::singleShot(0, [&asked] {
-            QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            asked = dialog->windowTitle() == QLatin1String("Save config file");
-            dialog->reject();
-        });
+        ScriptedFileChooser& files = ScriptedFileChooser::installIn(*window);
         window->save();
-        QVERIFY(asked);
+        QCOMPARE(files.captions, QStringList{QStringLiteral("Save config file")});
     }
 
     void markerStates()
@@ -393,12 +387,7 @@ private slots:
                 takePicture(box, QStringLiteral("script-question"));
         });
         if (way == QLatin1String("menu")) {
-            QTimer::singleShot(0, [path] {
-                QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
-                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-                dialog->selectFile(path);
-                QMetaObject::invokeMethod(dialog, "accept");
-            });
+            ScriptedFileChooser::installIn(*window).answers << path;
             window->load();
         } else if (way == QLatin1String("start-up")) {
             writeFile(QDir::homePath() + QStringLiteral("/.fOInfo"), (path + "\r\n1\r\n").toLocal8Bit());

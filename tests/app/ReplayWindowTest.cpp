@@ -143,19 +143,30 @@ private slots:
         QVERIFY(window->devices.first()->replayTimeMs > 0);
     }
 
+    void saveDataDuringAReplay_data()
+    {
+        QTest::addColumn<bool>("fastRawSave");
+        QTest::newRow("decoded") << false;
+        // Switched on after the files were loaded: the replay still runs through the builder.
+        QTest::newRow("fast raw save asked for") << true;
+    }
+
     void saveDataDuringAReplay()
     {
+        QFETCH(bool, fastRawSave);
         QTemporaryDir output;
         window->loadRawFiles({file(QStringLiteral("run.obin"), firstGenerationFile(31))});
         window->setOutputSettings(output.path(), QStringLiteral("Acq"), QStringLiteral("SINGLE"), QStringLiteral("YES"),
                                   QStringLiteral("ASCII"), QStringLiteral("NO"), 0, false);
         window->saveDataEnabled = 1;
+        window->fastRawSave = fastRawSave;
         window->startOfflineAcq();
         QVERIFY(replayEnded());
         const QStringList written = QDir(output.path()).entryList({QStringLiteral("Acq_kel1.Virtual.31_*")}, QDir::Files);
         QCOMPARE(written.size(), 1);
         const QByteArray text = apptest::readFile(output.filePath(written.first()));
         QCOMPARE(text.count("Event n. "), 10);
+        QVERIFY(!window->fastRawSave);
     }
 
     void manualReplayLoadsRequestedEvents()

@@ -5,6 +5,7 @@
 // OSTREL2_SHOTS_DIR names a folder (run on a display server, e.g. under xvfb-run).
 #include "BoxClicker.h"
 #include "RunFixture.h"
+#include "ScriptedFileChooser.h"
 #include "SimCallRecord.h"
 #include "TestRunner.h"
 #include "app/VEXADockWidget.h"
@@ -14,7 +15,6 @@
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -28,39 +28,6 @@ using runtest::RunFixture;
 
 namespace {
 
-// Answers the next file dialog with a file name, or cancels it for an empty name.
-class FileDialogAnswer : public QObject
-{
-public:
-    explicit FileDialogAnswer(QString answer) : answer(std::move(answer))
-    {
-        connect(&poll, &QTimer::timeout, this, [this] {
-            // A dialog not shown yet ignores the answer: it is given again until the dialog has gone.
-            QFileDialog* dialog = nullptr;
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* candidate = qobject_cast<QFileDialog*>(widget); candidate && candidate->isVisible())
-                    dialog = candidate;
-            }
-            if (!dialog)
-                return;
-            caption = dialog->windowTitle();
-            filters = dialog->nameFilters();
-            if (this->answer.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->selectFile(this->answer);
-            static_cast<QDialog*>(dialog)->accept();
-        });
-        poll.start(10);
-    }
-    QString caption;
-    QStringList filters;
-
-private:
-    QString answer;
-    QTimer poll;
-};
 
 // Watches the progress dialog of a scripted run: its texts, values and when it went.
 class ProgressWatch : public QObject
@@ -162,7 +129,7 @@ private:
     // Switches recording on through the recorder action and its file dialog.
     void recordTo(Ostrel2& w, const QString& path)
     {
-        FileDialogAnswer file(path);
+        ScriptedFileChooser::installIn(w).answers << path;
         BoxClicker boxes({"OK"});
         w.recordSettingsAction->trigger();
         QVERIFY(w.scriptRecording);
@@ -194,23 +161,19 @@ private slots:
 
     void recordingSwitch()
     {
-        // The modal file dialog is not always reachable from the answering timer when the whole suite
-        // runs offscreen, and the test then waits for ever.
-        if (!qEnvironmentVariableIsSet("OSTREL2_FILE_DIALOG_TESTS"))
-            QSKIP("set OSTREL2_FILE_DIALOG_TESTS to run the file-dialog steps of the recording switch");
         Ostrel2& w = window();
         // A cancelled file dialog leaves the switch off.
         {
-            FileDialogAnswer file{QString()};
+            ScriptedFileChooser& files = ScriptedFileChooser::installIn(w);
             w.recordSettingsAction->trigger();
-            QCOMPARE(file.caption, QStringLiteral("Save settings file"));
-            QCOMPARE(file.filters, QStringList{QStringLiteral("Ostrel2 settings file (*.osets)")});
+            QCOMPARE(files.captions, QStringList{QStringLiteral("Save settings file")});
+            QCOMPARE(files.filters, QStringList{QStringLiteral("Ostrel2 settings file (*.osets)")});
         }
         QVERIFY(!w.recordSettingsAction->isChecked());
         QVERIFY(!w.scriptRecording);
         // A file that cannot be created: a critical box, and recording stays off.
         {
-            FileDialogAnswer file(QStringLiteral("/proc/run1.osets"));
+            ScriptedFileChooser::installIn(w).answers << QStringLiteral("/proc/run1.osets");
             BoxClicker boxes({"OK"});
             w.recordSettingsAction->trigger();
             QCOMPARE(boxes.titles, QStringList{QStringLiteral("Save settings")});

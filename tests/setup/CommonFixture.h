@@ -93,12 +93,7 @@ public:
     // The "SET <path> <value>" lines of a board whose path holds part.
     QStringList writes(int board, const QString& part = QString()) const
     {
-        QStringList found;
-        for (const QString& line : simCallRecord(QString::fromLatin1(url(board)))) {
-            if (line.startsWith(QLatin1String("SET ")) && line.contains(part, Qt::CaseInsensitive))
-                found << line;
-        }
-        return found;
+        return simWrites(QString::fromLatin1(url(board)), part);
     }
     int allWrites() const
     {

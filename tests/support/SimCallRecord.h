@@ -21,3 +21,14 @@ inline QStringList simCallRecord(const QString& url)
     nodraSimCallRecord(address.constData(), text.data(), length + 1);
     return QString::fromLocal8Bit(text.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+// The "SET <path> <value>" lines of a board whose path holds part (any case).
+inline QStringList simWrites(const QString& url, const QString& part = QString())
+{
+    QStringList found;
+    for (const QString& line : simCallRecord(url)) {
+        if (line.startsWith(QLatin1String("SET ")) && line.contains(part, Qt::CaseInsensitive))
+            found << line;
+    }
+    return found;
+}
