@@ -114,18 +114,37 @@ void dataSaveThread::run()
 
 void dataSaveThread::saveLoop()
 {
+    ReadyBlocks ready{};
     int slot = -1;
     while (running) {
         // A stop is honoured only once every block handed over has been saved.
         if (stopRequested && board->FilledRawBuffers() == 0)
             return;
-        const int next = board->WaitForRawBlock(slot, kBlockWaitMs);
-        if (next < 0)
+        const int count = takeReadyBlocks(slot, ready);
+        if (count == 0)
             continue;
-        slot = next;
-        saveBlock(slot);
-        board->ReleaseRawBlock(slot);
+        for (int i = 0; i < count; ++i)
+            saveBlock(ready[static_cast<std::size_t>(i)]);
+        // Freed together: the reader is woken once for the whole batch.
+        board->ReleaseRawBlocks(ready.data(), count);
+        slot = ready[static_cast<std::size_t>(count - 1)];
     }
+}
+
+int dataSaveThread::takeReadyBlocks(int lastSlot, ReadyBlocks& ready)
+{
+    static_assert(std::tuple_size<ReadyBlocks>::value == VEXADevice::kRawRingSize, "one entry per slot");
+    int next = board->WaitForRawBlock(lastSlot, kBlockWaitMs);
+    int count = 0;
+    // Every further filled block is taken without waiting, until the search comes round again to
+    // the first one taken.
+    while (next >= 0 && count < VEXADevice::kRawRingSize) {
+        ready[static_cast<std::size_t>(count++)] = next;
+        next = board->WaitForRawBlock(next, 0);
+        if (next == ready[0])
+            break;
+    }
+    return count;
 }
 
 void dataSaveThread::saveBlock(int slot)
