@@ -123,11 +123,25 @@ void dataSaveThread::saveLoop()
         const int count = takeReadyBlocks(slot, ready);
         if (count == 0)
             continue;
-        for (int i = 0; i < count; ++i)
-            saveBlock(ready[static_cast<std::size_t>(i)]);
-        // Freed together: the reader is woken once for the whole batch.
-        board->ReleaseRawBlocks(ready.data(), count);
+        saveBlocks(ready, count);
         slot = ready[static_cast<std::size_t>(count - 1)];
+    }
+}
+
+void dataSaveThread::saveBlocks(const ReadyBlocks& ready, int count)
+{
+    // Written blocks are freed half a ring at a time: the reader refills them while the rest are
+    // written, so the ring is rarely empty when the next hand-over comes, and the reader is woken
+    // at most twice per ring rather than once per block.
+    constexpr int kReleaseBlocks = VEXADevice::kRawRingSize / 2;
+    int released = 0;
+    for (int i = 0; i < count; ++i) {
+        saveBlock(ready[static_cast<std::size_t>(i)]);
+        const int written = i + 1;
+        if (written - released == kReleaseBlocks || written == count) {
+            board->ReleaseRawBlocks(ready.data() + released, written - released);
+            released = written;
+        }
     }
 }
 

@@ -75,6 +75,8 @@ private:
     // Waits for the next filled block after lastSlot and takes it with every block filled behind
     // it, in ring order; returns how many slots it put in ready (0 when none came in time).
     int takeReadyBlocks(int lastSlot, ReadyBlocks& ready);
+    // Saves the first count blocks of ready in order and frees their slots.
+    void saveBlocks(const ReadyBlocks& ready, int count);
     void saveBlock(int slot);
     void reportFailure();
 
