@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -57,6 +58,24 @@ inline void store(EventBuffer& slot, int channel, quint32 position, quint16 valu
     quint16* samples = slot.samples[static_cast<std::size_t>(channel)];
     if (samples && position < slot.sampleCounts[static_cast<std::size_t>(channel)])
         samples[position] = value;
+}
+
+// n little-endian 16-bit words into samples, keeping the bits of `keep`. On a little-endian
+// processor four words at a time pass through one 64-bit register, as they lie in the file.
+void storeWords16(const uchar* data, quint16* out, quint32 n, quint16 keep)
+{
+    quint32 i = 0;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    const quint64 keepFour = quint64(keep) * 0x0001000100010001ULL;
+    for (; i + 4 <= n; i += 4) {
+        quint64 four = 0;
+        std::memcpy(&four, data + 2 * i, sizeof four);
+        four &= keepFour;
+        std::memcpy(out + i, &four, sizeof four);
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = qFromLittleEndian<quint16>(data + 2 * i) & keep;
 }
 
 } // namespace
@@ -277,8 +296,7 @@ void ReplayEventDecoder::decodeFirstGenerationSamples(const uchar* data, const u
             } else {
                 const quint16 keep = layout == FamilyLayout::Words16Bits14 ? 0x3FFF : 0xFFFF;
                 const quint32 n = static_cast<quint32>(std::min<qint64>(count, (end - data) / 2));
-                for (quint32 i = 0; i < n; ++i)
-                    out[i] = qFromLittleEndian<quint16>(data + 2 * i) & keep;
+                storeWords16(data, out, n, keep);
                 data += 2 * qint64(n);
             }
             break;
@@ -402,22 +420,24 @@ void ReplayEventDecoder::decodeSecondGenerationSamples(const uchar* data, const 
     }
     const quint32 blocks = (perChannel + 3) / 4;
     const qint64 blockBytes = qint64(channels) * 8;
-    // Whole blocks whose four samples all lie inside the count, then the last few one by one.
-    const quint32 fullBlocks = std::min<quint32>(blocks, count / 4);
-    quint32 b = 0;
-    for (; b < fullBlocks && data + blockBytes <= end; ++b) {
-        const quint32 position = 4 * b;
-        for (int i = 0; i < channels; ++i, data += 8) {
-            quint16* out = outputs[static_cast<std::size_t>(i)];
-            if (!out)
-                continue;
-            const quint64 word = be64(data);
+    // Whole blocks whose four samples all lie inside the count, a channel at a time so that each
+    // channel's samples are written in one run, then the last few one by one.
+    const quint32 fullBlocks = std::min<qint64>(std::min<quint32>(blocks, count / 4), (end - data) / blockBytes);
+    for (int i = 0; i < channels; ++i) {
+        quint16* out = outputs[static_cast<std::size_t>(i)];
+        if (!out)
+            continue;
+        const uchar* in = data + 8 * i;
+        for (quint32 position = 0; position < 4 * fullBlocks; position += 4, in += blockBytes) {
+            const quint64 word = be64(in);
             out[position] = static_cast<quint16>(word);
             out[position + 1] = static_cast<quint16>(word >> 16);
             out[position + 2] = static_cast<quint16>(word >> 32);
             out[position + 3] = static_cast<quint16>(word >> 48);
         }
     }
+    data += fullBlocks * blockBytes;
+    quint32 b = fullBlocks;
     for (; b < blocks && data + blockBytes <= end; ++b) {
         for (int i = 0; i < channels; ++i, data += 8) {
             quint16* out = outputs[static_cast<std::size_t>(i)];

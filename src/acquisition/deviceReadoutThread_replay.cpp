@@ -1,7 +1,8 @@
 // The reader of a board replayed from a raw data file: continuous replay, paced only by the event
 // ring and the builder, and event-by-event replay, which loads the event the user asks for. Both
 // decode with ReplayEventDecoder from a file read in large blocks, publish into the event ring as
-// the decoded loop does and write the decoded output files while Save Data is on.
+// the decoded loop does and write the decoded output files while Save Data is on. Continuous
+// replay reads the file's next block ahead while it decodes.
 #include "deviceReadoutThread.h"
 
 #include "RawFileBlockReader.h"
@@ -98,6 +99,7 @@ void deviceReadoutThread::replayRawFile()
     qint64 firstEventBytes = 0;
     if (!openReplayFile(file, firstEventBytes))
         return;
+    file.startReadAhead();
     ReplayEventDecoder decoder({device->deviceKind, device->familyCode, channelCount, device->recordLengthSamples});
     int slot = 0;
     while (running && !stopRequested) {

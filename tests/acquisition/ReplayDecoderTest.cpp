@@ -185,6 +185,10 @@ private slots:
         using S = QVector<quint16>;
         QTest::newRow("310 keeps 14 bits") << 310 << 2 << 3 << 0x2u << 0u << words16({0xFFFF, 0x4001, 7, 0})
                                            << QList<S>{S{}, S{0x3FFF, 0x0001, 7}};
+        QTest::newRow("310 keeps 14 bits four at a time, then one by one")
+            << 310 << 2 << 6 << 0x3u << 0u
+            << words16({0xC001, 0x8002, 0x4003, 0xFFFF, 0x0005, 0xE006, 0x7FFF, 0x1, 0xC002, 0x3, 0x4, 0x8005})
+            << QList<S>{S{0x0001, 0x0002, 0x0003, 0x3FFF, 0x0005, 0x2006}, S{0x3FFF, 0x1, 0x0002, 0x3, 0x4, 0x0005}};
         QTest::newRow("305 channel 9 from the high mask bits") << 305 << 10 << 2 << 0x0u << (0x2u << 24)
                                                                << words16({5, 6}) << QList<S>{S{}, S{}, S{}, S{}, S{}, S{}, S{}, S{}, S{}, S{5, 6}};
         QTest::newRow("360 full 16 bits") << 360 << 1 << 2 << 0x1u << 0u << words16({0xFFFF, 0x8000})
