@@ -16,7 +16,7 @@
 // at 200 ns far faster than they can be read (saturation), at 1000 and 2000 ns the goal rates, at
 // 1250 and 2500 ns just below them, at 10,000 ns well below them. Rates are counted over the
 // board time the run lasts (about half a second). "lost" counts the triggers the boards dropped
-// because the readers or the builder fell behind, "build_miss" the events missing from merged
+// because the readers or the builder fell behind, read once the boards are drained, "build_miss" the events missing from merged
 // events, "merged/s" the merged events built, "cpu_us_per_merged" the CPU time of all threads per
 // merged event (the rates need a core for each reader and one for the builder; this cost does not).
 #include "acquisition/RunStatistics.h"
@@ -78,7 +78,9 @@ void produce(VEXADevice& board, int events)
         board.PublishEvent();
         slot = (slot + 1) % VEXADevice::kEventRingSize;
     }
+    // As a reader that finishes.
     board.poolReleased = true;
+    board.WakeEventConsumer();
 }
 
 void BM_RingHandOver(benchmark::State& state)
@@ -342,15 +344,18 @@ void BM_StandInToBuilder(benchmark::State& state)
         cpu += testsupport::processCpuSeconds() - cpuBefore;
         const RunStatistics& stats = mainWindow->runStatistics;
         merged += stats.globalEvents();
+        // As a stop does: the boards are disarmed keeping what they hold, the readers drain them
+        // and the builder merges the rest. Drops show in the counts only once the events after
+        // them are read, so the losses are read after the drain.
+        for (VEXADevice* board : list)
+            board->DisarmKeepingData();
+        for (deviceReadoutThread* reader : readers)
+            reader->wait();
+        builder.wait();
         for (int b = 0; b < boardCount; ++b) {
             lost += stats.lostEvents(b);
             buildMiss += stats.buildMissEvents(b);
         }
-        for (deviceReadoutThread* reader : readers)
-            reader->stopRun();
-        for (deviceReadoutThread* reader : readers)
-            reader->wait();
-        builder.wait();
         nodraSimReleaseClock();
         for (VEXADevice* board : list)
             board->DisarmAcquisition();

@@ -10,7 +10,8 @@
 // cpu_us_per_event (process CPU time per event read) and lost (triggers the boards dropped because
 // the run fell behind). Every count is taken after the stop has drained the boards.
 // BM_PipelineSmall/<boards>/<offered>: files off, small events (1 channel of 128 samples), one
-// board or four chained boards (each merged event holds one event of every board). Offered 0: the
+// board or four chained boards merged in full matching, so that only merged events that hold one
+// event of every board count (those missing a board are counted out of sync). Offered 0: the
 // boards trigger at full speed, goal_ratio is merged_per_s over the goal (1,000,000/s from one
 // board, 500,000/s from four). Offered 1: the boards trigger at the goal's rate, goal_ratio is the
 // share of the boards' events that were merged, not lost (goal: none lost, ratio 1).
@@ -288,6 +289,7 @@ void BM_PipelineSmall(benchmark::State& state)
         return;
     }
     chooseOutput(*window, NoFiles);
+    window->fullMatchingOnly = boards > 1;
     RunTotals sum;
     for (auto _ : state) {
         RunTotals run;

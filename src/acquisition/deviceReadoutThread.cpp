@@ -150,13 +150,16 @@ void deviceReadoutThread::requestStop()
 
 void deviceReadoutThread::endLoop(bool disarm)
 {
-    std::lock_guard<std::mutex> lock(stateMutex);
-    running = false;
-    if (disarm)
-        device->armed = 0;
-    // Tells the event builder that this board delivers no more events.
-    device->poolReleased = true;
-    readoutFinished = true;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        running = false;
+        if (disarm)
+            device->armed = 0;
+        // Tells the event builder that this board delivers no more events.
+        device->poolReleased = true;
+        readoutFinished = true;
+    }
+    device->WakeEventConsumer();
 }
 
 void deviceReadoutThread::run()

@@ -412,7 +412,10 @@ void eventBuildThread::idleWait()
         sleepAnnounced = true;
         return;
     }
-    arrivals->sleep(sleepToken, std::chrono::microseconds(kIdleSleepBoundUs));
+    const bool eventWaitsForBoards = std::any_of(cursors.begin(), cursors.end(),
+                                                 [](const BoardCursor& cursor) { return cursor.pending; });
+    arrivals->sleep(sleepToken,
+                    std::chrono::microseconds(eventWaitsForBoards ? kBoardWaitSleepBoundUs : kIdleSleepBoundUs));
     sleepAnnounced = false;
 }
 

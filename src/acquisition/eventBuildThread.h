@@ -57,12 +57,15 @@ public:
     static constexpr int kPlotTraces = 8;
     // A board of the run that delivers nothing is waited for this long (online matching loops).
     static constexpr qint64 kBoardWaitMs = 100;
-    // An idle builder sleeps until an event arrives in a ring of the run, or this long at most:
-    // readers that finish and the end of a board's wait need no event to be seen.
-    static constexpr int kIdleSleepBoundUs = 1000;
+    // An idle builder sleeps until an event arrives in a ring of the run, a reader finishes or the
+    // run is started or stopped. While an event waits for the other boards' it sleeps this long
+    // at most, so that the end of a board's wait is seen in time...
+    static constexpr int kBoardWaitSleepBoundUs = 1000;
+    // ...otherwise this long at most (the plot of an online run without events is paced by it).
+    static constexpr int kIdleSleepBoundUs = 20000;
     // A sleeping builder is woken once a ring holds this many events (or by the bound above), so
     // that a reader slower than the builder does not pay a wake for every event.
-    static constexpr int kEventsPerWake = 4;
+    static constexpr int kEventsPerWake = 8;
 
     // Every board of the list takes part in the run.
     eventBuildThread(Ostrel2* mainWindow, QList<VEXADevice*> boards);

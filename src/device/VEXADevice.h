@@ -47,14 +47,18 @@ public:
     std::atomic<bool> errorState{false};       // errors have been reported for this board
     quint32 reportedErrorFlags = 0;            // the flags of the board's last error report (GUI thread)
     bool connected = true;                     // the handle is open
+    // The event ring's count, which the reader and the builder both write for every event, sits
+    // on a cache line of its own: away from the ring's mutex the reader takes for every event and
+    // from the flags both only read.
+    static constexpr std::size_t kCacheLine = 64;
     // The ring locks are standard ones so that the thread sanitizer sees every hand-over.
     std::mutex ringMutex;                      // guards the producer's wait and the arrival notifier
     std::condition_variable ringNotFull;       // a producer waits on it while the event ring is full
     std::atomic<bool> dataFlowing{false};      // the reader's last read delivered data
     // 0 to kEventRingSize: raised by the producer under ringMutex, lowered by the consumer without
     // it (the count alone hands a slot over).
-    std::atomic<int> filledBuffers{0};
-    std::atomic<int> armed{0};                 // 1 from ArmAcquisition to DisarmAcquisition
+    alignas(kCacheLine) std::atomic<int> filledBuffers{0};
+    alignas(kCacheLine) std::atomic<int> armed{0};  // 1 from ArmAcquisition to DisarmAcquisition
     QVector<double> dcOffsets;                 // percent of full scale
     QVector<double> gains;                     // factor (second generation) or input range in Vpp (first)
     int chainIndex = -1;                       // place in the start chain, 0 = master, -1 asynchronous
@@ -189,6 +193,9 @@ public:
     // publishing meanwhile may still wake it once, through its own share of it.
     void AttachEventArrivalNotifier(std::shared_ptr<EventArrivalNotifier> notifier);
     void DetachEventArrivalNotifier(const EventArrivalNotifier* notifier);
+    // Producer that has finished: wakes the attached notifier, if any, so that the consumer sees
+    // the end without waiting for its bound.
+    void WakeEventConsumer();
 
     // ---- Raw ring (one producer, one consumer) ----------------------------------------------
     // Zeroes rawFilled and every rawSizes entry.

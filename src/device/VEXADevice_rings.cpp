@@ -160,6 +160,17 @@ void VEXADevice::DetachEventArrivalNotifier(const EventArrivalNotifier* notifier
         arrivalNotifier.reset();
 }
 
+void VEXADevice::WakeEventConsumer()
+{
+    std::shared_ptr<EventArrivalNotifier> consumer;
+    {
+        std::lock_guard<std::mutex> lock(ringMutex);
+        consumer = arrivalNotifier;
+    }
+    if (consumer)
+        consumer->wake();
+}
+
 // ---- Raw ring ---------------------------------------------------------------------------------
 
 void VEXADevice::AllocRawBuffers()

@@ -18,6 +18,7 @@
 #include <VEXA_NodraSimData.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -71,12 +72,14 @@ private:
 
     // A second-generation board with 4 channels on its test pulse, record length 32 samples. In a
     // chain, board 0 is the master, whose run level on TRGOUT starts and ends the others' runs.
-    VEXADevice* connectBoard(int index, bool chained)
+    // extraDefinition is added to the board's registry entry (e.g. a fixed seed).
+    VEXADevice* connectBoard(int index, bool chained, const QString& extraDefinition = QString())
     {
         const int number = nextBoardNumber();
         const QString argument = QStringLiteral("counts-board-%1").arg(number);
         const QString url = Ostrel2::deviceUrl(kEthernet, argument);
-        const QByteArray definition = local(QStringLiteral("Family=G310;Channels=4;Serial=%1;MemoryEvents=20000").arg(number));
+        const QByteArray definition = local(
+            QStringLiteral("Family=G310;Channels=4;Serial=%1;MemoryEvents=20000").arg(number) + extraDefinition);
         if (nodraSimDefineBoard(local(url).constData(), definition.constData()) != NODRA_OK)
             return nullptr;
         if (window->openDevice(kEthernet, argument, QStringLiteral("b%1").arg(index), true) == -1)
@@ -97,13 +100,13 @@ private:
         return board;
     }
 
-    void useOutput(Output kind)
+    void useOutput(Output kind, const QString& format = QStringLiteral("ASCII"))
     {
         if (kind == Output::None)
             return;
         const QString sync = kind == Output::MergedFiles ? QStringLiteral("YES") : QStringLiteral("NO");
         window->setOutputSettings(output->path(), QStringLiteral("Run"), QStringLiteral("SINGLE"), QStringLiteral("YES"),
-                                  QStringLiteral("ASCII"), sync, 0, false);
+                                  format, sync, 0, false);
         window->saveDataEnabled = 1;
         window->fastRawSave = kind == Output::RawFiles;
     }
@@ -275,6 +278,94 @@ private slots:
         }
         for (const VEXADevice* board : qAsConst(window->devices))
             QCOMPARE(board->armed.load(), 0);
+    }
+
+    // Four chained boards triggered every 200 ns with room for 1000 events drop most triggers;
+    // each board's dropped triggers are counted lost once, on that board alone: what the
+    // boards were offered is what they stored plus what they dropped, and the run's lost count
+    // of every board is what that board dropped.
+    void droppedTriggersOfChainedBoardsAreCountedOnce()
+    {
+        constexpr quint64 kFastPulseNs = 200;
+        constexpr quint64 kOfferedPerBoard = 5000;
+        for (int b = 0; b < 4; ++b) {
+            VEXADevice* board = connectBoard(b, true, QStringLiteral(";MemoryEvents=1000"));
+            QVERIFY(board);
+            nodraSetValue(board->handle, "/par/TestPulsePeriod", QByteArray::number(kFastPulseNs).constData());
+        }
+        window->globalStartMode = QStringLiteral("SW_CHAIN_SYNC-CLKIN");
+        window->controlPane->selectDevice(QStringLiteral("ALL"));
+        window->startAcquisition();
+        QVERIFY(window->runInProgress());
+        if (window->buildThread)
+            QObject::disconnect(window->buildThread, &eventBuildThread::plotData, nullptr, nullptr);
+        nodraSimAdvanceClock((kOfferedPerBoard - 1) * kFastPulseNs);
+        // Drops show as a jump of the trigger counter at the next stored event: once the full
+        // memories are read, one more trigger makes each board store one.
+        QTRY_VERIFY_WITH_TIMEOUT(window->runStatistics.readEvents(0) >= 1000 && window->runStatistics.readEvents(3) >= 1000,
+                                 20000);
+        nodraSimAdvanceClock(kFastPulseNs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->runStatistics.readEvents(0) > 1000 && window->runStatistics.readEvents(3) > 1000,
+                                 20000);
+        window->stopAcquisition();
+        QVERIFY(waitForRunEnd());
+
+        for (int b = 0; b < 4; ++b) {
+            uint64_t produced = 0;
+            uint64_t dropped = 0;
+            QCOMPARE(nodraSimRunCounts(local(urls[b]).constData(), &produced, &dropped), NODRA_OK);
+            QCOMPARE(produced + dropped, uint64_t(kOfferedPerBoard));
+            QCOMPARE(window->runStatistics.readEvents(b), qint64(produced));
+            QCOMPARE(window->runStatistics.lostEvents(b), qint64(dropped));
+        }
+    }
+
+    // A fixed run (boards with fixed seeds, the clock moved by hand) always writes the same merged
+    // file: the checksums were taken from the builder as it was before its hand-over was reworked,
+    // so any change of what a merged event holds shows here.
+    void mergedFileOfAFixedRunStaysTheSame_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("boards");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("sha256");
+
+        QTest::newRow("one board, text") << "SW_CHAIN_SYNC-CLKIN" << 1 << "ASCII"
+                                         << QByteArray("cf44e43f9617c2a86773d926f6665315ee63083bf9f031324c1fe32b29f8f3d2");
+        QTest::newRow("four chained boards, binary")
+            << "SW_CHAIN_SYNC-CLKIN" << 4 << "BINARY"
+            << QByteArray("404c6c78fd4b71aeeeee9a10ab551d199cae30ff83d1f397833aa6511d8f141a");
+        QTest::newRow("four chained boards, text")
+            << "SW_CHAIN_SYNC-CLKIN" << 4 << "ASCII"
+            << QByteArray("7d18538e8fd97b9404dd75122ac3b318a766a663c34b99e919cf018fb62f0162");
+    }
+
+    void mergedFileOfAFixedRunStaysTheSame()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, boards);
+        QFETCH(QString, format);
+        QFETCH(QByteArray, sha256);
+        for (int b = 0; b < boards; ++b)
+            QVERIFY(connectBoard(b, true, QStringLiteral(";Seed=%1").arg(4100 + b)));
+        window->globalStartMode = mode;
+        window->controlPane->selectDevice(QStringLiteral("ALL"));
+        useOutput(Output::MergedFiles, format);
+
+        window->startAcquisition();
+        QVERIFY(window->runInProgress());
+        if (window->buildThread)
+            QObject::disconnect(window->buildThread, &eventBuildThread::plotData, nullptr, nullptr);
+        nodraSimAdvanceClock(500 * kPulsePeriodNs);
+        window->stopAcquisition();
+        QVERIFY(waitForRunEnd());
+
+        const QStringList merged = acqtest::filesIn(output->path(), QStringLiteral("Run_*"));
+        QVERIFY2(merged.size() == 1, qPrintable(merged.join(QLatin1Char(' '))));
+        if (format == QLatin1String("ASCII"))
+            QCOMPARE(eventsInFiles(Output::MergedFiles, 0), qint64(500));
+        const QByteArray bytes = acqtest::readFile(merged.first());
+        QCOMPARE(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(), sha256);
     }
 };
 

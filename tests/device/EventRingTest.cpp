@@ -434,6 +434,23 @@ private slots:
         QCOMPARE(board->FilledEventBuffers(), 3);
     }
 
+    // A producer that finishes wakes the attached notifier, however few events its ring holds,
+    // so that the consumer sees the end at once; once detached, it is not woken.
+    void finishingProducerWakesConsumer()
+    {
+        auto board = ringBoard(1, 4, VEXADevice::kEventRingSize);
+        auto notifier = std::make_shared<EventArrivalNotifier>(3);
+        board->AttachEventArrivalNotifier(notifier);
+        const quint64 token = notifier->prepareSleep();
+        board->WakeEventConsumer();
+        QVERIFY(notifier->sleep(token, std::chrono::seconds(10)));
+
+        board->DetachEventArrivalNotifier(notifier.get());
+        const quint64 next = notifier->prepareSleep();
+        board->WakeEventConsumer();
+        QVERIFY(!notifier->sleep(next, std::chrono::milliseconds(1)));
+    }
+
     void recordReferencesReturnToArrayStart()
     {
         EventBuffer event(2, 16);

@@ -88,6 +88,12 @@ bool Board::Impl::sendsOnBus() const
     return armed && (active.trgOutSources != 0 || active.trgOutSelfMask != 0 || active.driveRunLevel);
 }
 
+bool Board::Impl::sendsTriggers() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return armed && (active.trgOutSources != 0 || active.trgOutSelfMask != 0);
+}
+
 bool Board::Impl::drivesRunLevel() const
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -249,9 +255,11 @@ void Board::Impl::scheduleSourcesLocked(uint64_t from)
     nextTestNs = test ? from + static_cast<uint64_t>(active.testPulsePeriodNs) : kNever;
 }
 
-uint64_t Board::Impl::nextSource() const
+uint64_t Board::Impl::nextOrderedSource(bool lineCarriesTriggers) const
 {
     std::lock_guard<std::mutex> lock(mutex);
+    if (running && !lineCarriesTriggers)
+        return kNever;
     return nextSourceLocked();
 }
 

@@ -66,7 +66,13 @@ struct Board::Impl {
     Impl();
 
     // Bus side; each takes the board's mutex.
-    uint64_t nextSource() const;
+    // The board's next trigger, when firing it in time order with the other boards' can matter:
+    // every trigger while triggers travel on the line (lineCarriesTriggers), otherwise only those
+    // before the board's run has started (they may start it, or are ignored up to the start).
+    // kNever for a running board that only has to catch up with the time.
+    uint64_t nextOrderedSource(bool lineCarriesTriggers) const;
+    // Armed and putting triggers on the trigger line.
+    bool sendsTriggers() const;
     BusEffect fireNext(uint64_t now);
     void generateUntil(uint64_t now);
     void generateUntilLocked(uint64_t now);

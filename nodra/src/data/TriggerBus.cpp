@@ -52,12 +52,17 @@ void TriggerBus::advanceLocked(uint64_t now)
 {
     if (senders.load(std::memory_order_acquire) != 0) {
         // Fire the earliest due trigger of all boards, one at a time, so a propagated trigger
-        // reaches every other board before that board's own later triggers.
+        // reaches every other board before that board's own later triggers, and a run level
+        // raised by a first trigger reaches the others before their own later triggers. When
+        // only the run level travels, a running board's triggers reach no other board: it
+        // catches up below in one go (a full memory then drops its triggers in bulk).
+        const bool lineCarriesTriggers = std::any_of(boards.begin(), boards.end(),
+                                                     [](const Board::Impl* board) { return board->sendsTriggers(); });
         for (int fired = 0; fired < kMaxOrderedFirings; ++fired) {
             Board::Impl* earliest = nullptr;
             uint64_t earliestTime = Board::Impl::kNever;
             for (Board::Impl* board : boards) {
-                const uint64_t time = board->nextSource();
+                const uint64_t time = board->nextOrderedSource(lineCarriesTriggers);
                 if (time <= now && time < earliestTime) {
                     earliest = board;
                     earliestTime = time;
