@@ -603,6 +603,7 @@ private:
     bool reportFromStoppedWorker();
     bool anyBoardArmed() const;
     bool readerRunning(const VEXADevice* board) const;
+    bool readerEndPending(const VEXADevice* board) const;
     QList<deviceReadoutThread*> liveRunReaders();
     QList<deviceReadoutThread*> orphanedReaders();
     void joinReaders(const QList<deviceReadoutThread*>& readers);

@@ -77,8 +77,17 @@ void Ostrel2::updateStatusLabel()
         return;
     controlPane->syncRunButtons(0);
     configurationMenu->setEnabled(true);
-    if (status.contains(QLatin1String("Ready"), Qt::CaseInsensitive) && board->armed != 0)
+    // A reader that ended but whose end is not handled yet leaves the board armed: the handler tells
+    // an unexpected stop by it.
+    if (status.contains(QLatin1String("Ready"), Qt::CaseInsensitive) && board->armed != 0 && !readerEndPending(board))
         board->armed = 0;
+}
+
+bool Ostrel2::readerEndPending(const VEXADevice* board) const
+{
+    const int i = devices.indexOf(const_cast<VEXADevice*>(board));
+    const deviceReadoutThread* reader = readoutThreads.value(i);
+    return reader && reader->readoutEnded();
 }
 
 bool Ostrel2::readerRunning(const VEXADevice* board) const

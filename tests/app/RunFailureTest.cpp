@@ -10,9 +10,11 @@
 #include <VEXA_NodraSim.h>
 #include <VEXA_NodraSimData.h>
 
+#include <QDeadlineTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -220,16 +222,33 @@ private slots:
         QVERIFY(fixture->waitForRunEnd());
     }
 
+    void aReaderEndingWhileItsBoardIsArmedStopsTheRunWithAWarning_data()
+    {
+        QTest::addColumn<bool>("statusFirst");
+        QTest::newRow("reader's end handled first") << false;
+        // The status refresh finds the board ready between the reader's end and its handling.
+        QTest::newRow("status refresh first") << true;
+    }
+
     void aReaderEndingWhileItsBoardIsArmedStopsTheRunWithAWarning()
     {
+        QFETCH(bool, statusFirst);
         connectBoards({-1, -1}, false);
         Ostrel2& window = *fixture->window;
         for (VEXADevice* board : qAsConst(window.devices))
             board->SetAcqTriggerSource(QStringLiteral("SwTrg|TestPulse"));
+        window.setActiveDevice(window.devices.first());
         QCOMPARE(nodraSimEndRunAfter(local(fixture->url("A")).constData(), 3), NODRA_OK);
 
         apptest::ModalAnswer answer;
         window.startAcquisition();
+        if (statusFirst) {
+            const deviceReadoutThread* reader = window.readoutThreads.value(0);
+            QDeadlineTimer deadline(10000);
+            while (reader && !reader->readoutEnded() && !deadline.hasExpired())
+                QThread::msleep(1);
+            window.updateStatusLabel();
+        }
         QTRY_VERIFY(answer.seen);
         QCOMPARE(answer.title, QStringLiteral("Warning"));
         QCOMPARE(answer.text, QStringLiteral("Unexpected acquisition stop for device A.\n Readout stopped. "));
