@@ -140,7 +140,18 @@ void Board::Impl::beginRunLocked(uint64_t time)
     ended = false;
     startNs = time;
     endRecordSent = false;
+    alignTestPulseLocked(time);
     wake.notify_all();
+}
+
+void Board::Impl::alignTestPulseLocked(uint64_t runStart)
+{
+    // Boards of one chain share the clock and start together, so their internal test pulses
+    // of equal period run in step from the shared start; an unchained board keeps the phase
+    // of its arm.
+    const bool chained = active.driveRunLevel || has(active.startSources, StartOnRunLevel | StartOnEncodedClock);
+    if (chained && nextTestNs != kNever)
+        nextTestNs = runStart + static_cast<uint64_t>(active.testPulsePeriodNs);
 }
 
 BusEffect Board::Impl::startLocked(uint64_t now, uint32_t startKind)

@@ -116,6 +116,7 @@ struct Board::Impl {
     void rebuildShapeLocked();
     void rebuildSignalLocked();
     void beginRunLocked(uint64_t time);
+    void alignTestPulseLocked(uint64_t runStart);
     void scheduleSourcesLocked(uint64_t from);
     uint64_t nextSourceLocked() const;
     BusEffect fireNextLocked(uint64_t now);
