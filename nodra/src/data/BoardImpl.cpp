@@ -94,6 +94,12 @@ bool Board::Impl::sendsTriggers() const
     return armed && (active.trgOutSources != 0 || active.trgOutSelfMask != 0);
 }
 
+bool Board::Impl::awaitsStart() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return armed && !running;
+}
+
 bool Board::Impl::drivesRunLevel() const
 {
     std::lock_guard<std::mutex> lock(mutex);

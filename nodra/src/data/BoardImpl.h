@@ -73,6 +73,8 @@ struct Board::Impl {
     uint64_t nextOrderedSource(bool lineCarriesTriggers) const;
     // Armed and putting triggers on the trigger line.
     bool sendsTriggers() const;
+    // Armed and not running: a trigger or the run level may still start it.
+    bool awaitsStart() const;
     BusEffect fireNext(uint64_t now);
     void generateUntil(uint64_t now);
     void generateUntilLocked(uint64_t now);
