@@ -5,9 +5,12 @@
 // BM_DeviceTreeLoad/<delay_us>: every library call on the boards first waits delay_us (0 or 100,
 // the stand-in's CallDelayUs). Counters: load_ms (the loading, from its start until both trees are
 // in the view), walk_ms (a plain depth-first walk of the same trees over the C interface, the same
-// calls, in the same run), nodes (per walk), latency_max_ms (the probe's worst lateness) and
-// goal_ratio: without delay load_ms within 300 ms, with it load_ms within 1.2 times walk_ms, and
-// latency_max_ms within 50 ms in both (1 or more: met).
+// calls, in the same run), nodes (per walk), latency_max_ms (the probe's worst lateness, probed on
+// a window shown and painted once; gui_stall_max_ms and starved_max_ms tell the part of it the GUI
+// thread caused and its longest wait for a core) and goal_ratio: without delay load_ms within
+// 300 ms, with it load_ms within 1.2 times walk_ms, and latency_max_ms within 50 ms in both (1 or
+// more: met).
+#include "GuiLatencyProbe.h"
 #include "TemporaryHome.h"
 #include "app/Ostrel2.h"
 #include "config/VEXATreeWidget.h"
@@ -29,7 +32,6 @@
 
 namespace {
 
-constexpr int kLatencyTickMs = 10;
 constexpr double kLoadGoalMs = 300.0;
 constexpr double kDelayedLoadGoalFactor = 1.2;
 constexpr double kLatencyGoalMs = 50.0;
@@ -85,7 +87,7 @@ void BM_DeviceTreeLoad(benchmark::State& state)
     double loadMs = 0;
     double walkMs = 0;
     int nodes = 0;
-    std::vector<double> lateness;
+    GuiLatencyProbe probe;
     for (auto _ : state) {
         // A fresh window each time: its trees are loaded for the first time.
         window.reset();
@@ -94,24 +96,14 @@ void BM_DeviceTreeLoad(benchmark::State& state)
             state.SkipWithError("the simulated boards could not be connected");
             return;
         }
-        window->show();
+        GuiLatencyProbe::showSettled(*window);
 
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = clock.nsecsElapsed();
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            lateness.push_back(std::max(0.0, (now - last) * 1e-6 - kLatencyTickMs));
-            last = now;
-        });
-        tick.start(kLatencyTickMs);
+        probe.start();
         QElapsedTimer load;
         load.start();
         window->loadDeviceTrees();
         const double ms = load.nsecsElapsed() * 1e-6;
-        tick.stop();
+        probe.stop();
         state.SetIterationTime(ms * 1e-3);
         loadMs = std::max(loadMs, ms);
         if (window->deviceManagerPane->tree()->topLevelItemCount() != 2) {
@@ -126,12 +118,12 @@ void BM_DeviceTreeLoad(benchmark::State& state)
             nodes += plainWalk(board->handle);
         walkMs = std::max(walkMs, walk.nsecsElapsed() * 1e-6);
     }
-    const double latencyMax = lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end());
+    const double latencyMax = probe.maxMs();
     const double loadGoal = delayUs == 0 ? kLoadGoalMs : kDelayedLoadGoalFactor * walkMs;
     state.counters["load_ms"] = benchmark::Counter(loadMs);
     state.counters["walk_ms"] = benchmark::Counter(walkMs);
     state.counters["nodes"] = benchmark::Counter(nodes);
-    state.counters["latency_max_ms"] = benchmark::Counter(latencyMax);
+    probe.reportTo(state);
     state.counters["goal_ratio"] =
         benchmark::Counter(std::min(loadGoal / std::max(loadMs, 1e-3), kLatencyGoalMs / std::max(latencyMax, 1e-3)));
     window.reset();

@@ -21,8 +21,12 @@
 // full speed, the plot drawing the run's data; latency_max_ms and latency_p99_ms are how late it
 // fired. Goal: the maximum below 50 ms; goal_ratio is 50 ms over the maximum.
 // BM_ScriptedRunLatency: a settings script replays START_ACQ, a 2 s run of two boards and STOP_ACQ;
-// the same 10 ms timer measures how late it fires through the start wait and the run wait.
-// goal_ratio is 50 ms over latency_max_ms (1 or more: the goal is met).
+// the same 10 ms timer measures how late it fires through the start wait, the run wait and the
+// scripted stop. goal_ratio is 50 ms over latency_max_ms (1 or more: the goal is met).
+// Both latency cases probe a window that has been shown and painted once, and also report
+// gui_stall_max_ms and starved_max_ms: how much of the worst lateness the GUI thread's own work or
+// waits caused, and the longest time it stood ready without a core on the shared machine.
+#include "GuiLatencyProbe.h"
 #include "acquisition/RunStatistics.h"
 #include "app/Ostrel2.h"
 #include "app/controlPanel.h"
@@ -54,7 +58,6 @@ namespace {
 constexpr int kRunMs = 1000;
 constexpr int kLongRunMs = 2000;
 constexpr int kFullSpeedPeriodNs = 200;
-constexpr int kLatencyTickMs = 10;
 constexpr int kSmallEventSamples = 128;
 constexpr double kMergedGoalOneBoard = 1e6;
 constexpr double kMergedGoalChain = 5e5;
@@ -326,33 +329,22 @@ void BM_GuiLatency(benchmark::State& state)
     }
     chooseOutput(*window, NoFiles);
     // The plot draws what the run delivers on a shown window.
-    window->show();
-    std::vector<double> lateness;
+    GuiLatencyProbe::showSettled(*window);
+    GuiLatencyProbe probe;
     for (auto _ : state) {
         window->startAcquisition();
         QElapsedTimer clock;
         clock.start();
-        qint64 last = clock.nsecsElapsed();
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            lateness.push_back(std::max(0.0, (now - last) * 1e-6 - kLatencyTickMs));
-            last = now;
-        });
-        tick.start(kLatencyTickMs);
+        probe.start();
         runEventLoop(kLongRunMs);
-        tick.stop();
+        probe.stop();
         state.SetIterationTime(clock.nsecsElapsed() * 1e-9);
         window->stopAcquisition();
         waitForRunEnd(*window);
     }
-    std::sort(lateness.begin(), lateness.end());
-    const double p99 = lateness.empty() ? 0.0 : lateness[std::size_t(double(lateness.size() - 1) * 0.99)];
-    const double latencyMax = lateness.empty() ? 0.0 : lateness.back();
-    state.counters["latency_max_ms"] = benchmark::Counter(latencyMax);
-    state.counters["goal_ratio"] = benchmark::Counter(latencyMax > 0.0 ? kLatencyGoalMs / latencyMax : 0.0);
-    state.counters["latency_p99_ms"] = benchmark::Counter(p99);
+    probe.reportTo(state);
+    state.counters["goal_ratio"] = benchmark::Counter(kLatencyGoalMs / std::max(probe.maxMs(), 1e-3));
+    state.counters["latency_p99_ms"] = benchmark::Counter(probe.percentileMs(0.99));
     state.counters["read_per_s"] =
         benchmark::Counter(double(totalsOf(*window, boards).events) / (kLongRunMs * 1e-3));
     window.reset();
@@ -362,14 +354,13 @@ BENCHMARK(BM_GuiLatency)->Arg(1)->Arg(4)->ArgName("boards")->Iterations(1)->UseM
 void BM_ScriptedRunLatency(benchmark::State& state)
 {
     constexpr int kBoards = 2;
-    constexpr double kGoalMs = 50.0;
     std::unique_ptr<Ostrel2> window = windowWithBoards(kBoards, kFullSpeedPeriodNs);
     if (!window) {
         state.SkipWithError("the simulated boards could not be connected");
         return;
     }
     chooseOutput(*window, NoFiles);
-    window->show();
+    GuiLatencyProbe::showSettled(*window);
     const QString script = outputFolder->filePath(QStringLiteral("scripted-run.osets"));
     {
         QFile file(script);
@@ -377,28 +368,18 @@ void BM_ScriptedRunLatency(benchmark::State& state)
         file.write(QByteArray("SW_OPTION START_ACQ ALL\r\nSW_OPTION STOP_ACQ ALL ") + QByteArray::number(kLongRunMs)
                    + "\r\n");
     }
-    std::vector<double> lateness;
+    GuiLatencyProbe probe;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        qint64 last = clock.nsecsElapsed();
-        QTimer tick;
-        tick.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            lateness.push_back(std::max(0.0, (now - last) * 1e-6 - kLatencyTickMs));
-            last = now;
-        });
-        tick.start(kLatencyTickMs);
+        probe.start();
         window->openSettingsFile(script);
-        tick.stop();
+        probe.stop();
         state.SetIterationTime(clock.nsecsElapsed() * 1e-9);
         waitForRunEnd(*window);
     }
-    std::sort(lateness.begin(), lateness.end());
-    const double worst = lateness.empty() ? 0.0 : lateness.back();
-    state.counters["latency_max_ms"] = benchmark::Counter(worst);
-    state.counters["goal_ratio"] = benchmark::Counter(worst > 0.0 ? kGoalMs / worst : kGoalMs);
+    probe.reportTo(state);
+    state.counters["goal_ratio"] = benchmark::Counter(kLatencyGoalMs / std::max(probe.maxMs(), 1e-3));
     window.reset();
 }
 BENCHMARK(BM_ScriptedRunLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

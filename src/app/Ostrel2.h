@@ -611,6 +611,10 @@ private:
 
     bool runStarting = false;        // inside startAcquisition
     bool stopAfterStart = false;     // a stop asked for during the start, carried out after it
+    bool runStopping = false;        // inside stopAcquisition (its readers are joined through the event loop)
+    // Readers asked to stop whose ends are awaited through the event loop: what they report meanwhile
+    // belongs to the stop.
+    QList<deviceReadoutThread*> readersBeingJoined;
     std::optional<RunProblem> problemAfterStart;  // the first failure reported during the start
     bool runProblemShown = false;    // a failure box of the run is up: further reports are only logged
     bool runCommandsLocked = false;  // the start has disabled the commands a run must not meet

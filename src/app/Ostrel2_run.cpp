@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTemporaryFile>
 #include <QTimer>
 
@@ -627,6 +628,10 @@ void Ostrel2::stopAcquisition()
         stopAfterStart = true;
         return;
     }
+    // The readers are joined through the event loop: a stop asked for meanwhile is this one.
+    if (runStopping)
+        return;
+    const QScopedValueRollback<bool> stopping(runStopping, true);
     // A replay commands no board: every stop of it (a failure, a disconnection) is the replay stop.
     if (offlineMode) {
         stopOfflineAcq();
@@ -699,19 +704,44 @@ QList<deviceReadoutThread*> Ostrel2::orphanedReaders()
     return readers;
 }
 
-// Asks every reader to stop, then waits for each without time limit. A reader that ran deletes
-// itself once its thread has finished; one that never ran is deleted here.
+// Asks every reader to stop, then waits for each without time limit. A reader drains its board
+// before its loop ends, which may take long: the wait goes through the event loop, so that the
+// window repaints and timers fire while the user's input waits. Each reader is forgotten as its
+// loop's end is reported, which comes before its thread's end (a reader that ran deletes itself
+// after that); one that never ran is deleted here.
 void Ostrel2::joinReaders(const QList<deviceReadoutThread*>& readers)
 {
     for (deviceReadoutThread* reader : readers)
         reader->stopRun();
-    for (deviceReadoutThread* reader : readers) {
-        const bool started = reader->isRunning() || reader->isFinished();
+    QEventLoop wait;
+    QList<deviceReadoutThread*> running;
+    const auto collect = [&](deviceReadoutThread* reader) {
+        if (!running.removeOne(reader))
+            return;
+        readersBeingJoined.removeOne(reader);
         reader->wait();
         forgetReader(reader);
-        if (!started)
+        if (running.isEmpty())
+            wait.quit();
+    };
+    for (deviceReadoutThread* reader : readers) {
+        if (!reader->isRunning() && !reader->isFinished()) {
+            forgetReader(reader);
             delete reader;
+            continue;
+        }
+        running << reader;
+        readersBeingJoined << reader;
+        connect(reader, &deviceReadoutThread::StopReadout, &wait, [collect, reader] { collect(reader); },
+                Qt::QueuedConnection);
     }
+    // Loops that ended before the connection was made report to nobody here.
+    for (deviceReadoutThread* reader : QList<deviceReadoutThread*>(running)) {
+        if (reader->readoutEnded() || reader->isFinished())
+            collect(reader);
+    }
+    if (!running.isEmpty())
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void Ostrel2::forgetReader(deviceReadoutThread* reader)
@@ -788,7 +818,7 @@ void Ostrel2::ReaderThreadFinished(QString dev)
     for (int i = 0; i < devices.size() && i < readoutThreads.size(); ++i) {
         deviceReadoutThread* reader = readoutThreads[i];
         // Only a reader whose loop has ended is the one that reported.
-        if (devices[i]->name != dev || !reader || !reader->readoutEnded())
+        if (devices[i]->name != dev || !reader || !reader->readoutEnded() || readersBeingJoined.contains(reader))
             continue;
         reader->wait();
         forgetReader(reader);
@@ -796,7 +826,7 @@ void Ostrel2::ReaderThreadFinished(QString dev)
             unexpected = true;
     }
     for (deviceReadoutThread* reader : orphanedReaders()) {
-        if (reader->readoutEnded()) {
+        if (reader->readoutEnded() && !readersBeingJoined.contains(reader)) {
             reader->wait();
             forgetReader(reader);
         }
@@ -833,14 +863,16 @@ void Ostrel2::ReadoutError1(QString text)
         reportRunProblem({true, tr("Readout error"), text});
 }
 
-// A worker that run control has already stopped and joined belongs to a run that is over: what it
-// reported on its way out (a board stopped under a reader that still read, say) is only logged.
+// A worker that run control has already stopped (or is joining) belongs to a run that is over: what
+// it reported on its way out (a board stopped under a reader that still read, say) is only logged.
 bool Ostrel2::reportFromStoppedWorker()
 {
     const QObject* worker = sender();
     if (!worker || worker == buildThread)
         return false;
     const auto isWorker = [worker](const QObject* reader) { return reader == worker; };
+    if (std::any_of(readersBeingJoined.cbegin(), readersBeingJoined.cend(), isWorker))
+        return true;
     return std::none_of(runReaders.cbegin(), runReaders.cend(),
                         [&](const QPointer<deviceReadoutThread>& reader) { return isWorker(reader.data()); })
            && std::none_of(readoutThreads.cbegin(), readoutThreads.cend(), isWorker);
