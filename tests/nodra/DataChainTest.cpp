@@ -153,8 +153,9 @@ private slots:
 
     void chainedTestPulsesRunInStepFromTheSharedStart()
     {
-        // The boards are armed at different instants, off the pulse period: chained boards still
-        // pulse together from the start; a board started on its own keeps the phase of its arm.
+        // The boards are armed and one is set anew during the run at instants off the pulse
+        // period: chained boards still pulse together from the start; a board started on its
+        // own keeps the phase of its arm.
         QFETCH(uint32_t, startKind);
         QFETCH(bool, inStep);
         const double periodNs = 1000.0;
@@ -177,7 +178,9 @@ private slots:
         first.start();
         if (!inStep)
             second.start();
-        clock.advance(10 * 1000 + 500);
+        clock.advance(4321);
+        second.configure(receiver);
+        clock.advance(10 * 1000 + 500 - 4321);
         first.stop();
         second.stop();
 
@@ -192,7 +195,7 @@ private slots:
             for (size_t i = 0; i < sent.size(); ++i)
                 QCOMPARE(received[i].timestamp, sent[i].timestamp);
         } else {
-            // Armed 2,750 ns before its start: its pulses keep that phase, 250 ns after the start.
+            // Armed 2,750 ns before its start: its first pulse keeps that phase, 250 ns after the start.
             QCOMPARE(received.size(), size_t(11));
             QCOMPARE(received[0].timestamp, uint32_t(250 / 8));
         }

@@ -118,7 +118,8 @@ struct Board::Impl {
     void rebuildShapeLocked();
     void rebuildSignalLocked();
     void beginRunLocked(uint64_t time);
-    void alignTestPulseLocked(uint64_t runStart);
+    // The next test pulse after `after` of a chained board, in step with its run's start.
+    void alignTestPulseLocked(uint64_t after);
     void scheduleSourcesLocked(uint64_t from);
     uint64_t nextSourceLocked() const;
     BusEffect fireNextLocked(uint64_t now);
