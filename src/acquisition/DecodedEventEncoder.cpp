@@ -11,6 +11,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+#include <emmintrin.h>
+#define OSTREL2_SSE2_MILLIVOLTS 1
+#endif
+
 using namespace EncoderText;
 
 namespace {
@@ -49,7 +54,8 @@ DecodedEventEncoder::DecodedEventEncoder(const Board& board, bool text, bool hea
     conversions.resize(static_cast<std::size_t>(qMax(board.channelCount, 0)));
     for (int c = 0; c < board.channelCount; ++c)
         conversions[static_cast<std::size_t>(c)] = {kTwoPow52 + board.baselineCounts.value(c),
-                                                    board.voltsPerCount.value(c) * 1000.0};
+                                                    board.voltsPerCount.value(c) * 1000.0,
+                                                    double(board.baselineCounts.value(c))};
 }
 
 quint32 DecodedEventEncoder::validSamples(const EventBuffer& event, int channel)
@@ -73,6 +79,40 @@ inline float DecodedEventEncoder::Conversion::millivolts(quint16 sample) const
     double shifted;
     std::memcpy(&shifted, &bits, sizeof(shifted));
     return static_cast<float>((shifted - shiftedBaseline) * millivoltsPerCount);
+}
+
+#ifdef OSTREL2_SSE2_MILLIVOLTS
+namespace {
+// Four samples (zero-extended to 32 bits) as four floats at `at`, by the same double arithmetic as
+// Conversion::millivolts: the sample and the baseline are exact doubles, so is their difference,
+// and the product is rounded once to a float.
+inline void storeFourMillivolts(__m128i samples, __m128d baseline, __m128d scale, char* at)
+{
+    const __m128d low = _mm_cvtepi32_pd(samples);
+    const __m128d high = _mm_cvtepi32_pd(_mm_shuffle_epi32(samples, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m128 lowFloats = _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(low, baseline), scale));
+    const __m128 highFloats = _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(high, baseline), scale));
+    _mm_storeu_ps(reinterpret_cast<float*>(at), _mm_movelh_ps(lowFloats, highFloats));
+}
+} // namespace
+#endif
+
+void DecodedEventEncoder::Conversion::storeMillivolts(const quint16* samples, quint32 count, char* at) const
+{
+    quint32 k = 0;
+#ifdef OSTREL2_SSE2_MILLIVOLTS
+    // Eight samples a step, two at a time in each double lane.
+    const __m128d baseline = _mm_set1_pd(baselineCounts);
+    const __m128d scale = _mm_set1_pd(millivoltsPerCount);
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 8 <= count; k += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + k));
+        storeFourMillivolts(_mm_unpacklo_epi16(eight, zero), baseline, scale, at + k * sizeof(float));
+        storeFourMillivolts(_mm_unpackhi_epi16(eight, zero), baseline, scale, at + (k + 4) * sizeof(float));
+    }
+#endif
+    for (; k < count; ++k)
+        qToLittleEndian<float>(millivolts(samples[k]), at + k * sizeof(float));
 }
 
 const DecodedEventEncoder::Conversion& DecodedEventEncoder::conversion(int channel) const
@@ -155,17 +195,8 @@ void DecodedEventEncoder::appendBinarySamples(const EventBuffer& event, int chan
         commit(out, at + count * sizeof(quint16));
         return;
     }
-    const Conversion& toMillivolts = conversion(channel);
     char* at = reserveRoom(out, count * sizeof(float));
-    // Four at a time: independent conversions keep the processor's units busy.
-    quint32 k = 0;
-    for (; k + 4 <= count; k += 4) {
-        const float values[4] = {toMillivolts.millivolts(samples[k]), toMillivolts.millivolts(samples[k + 1]),
-                                 toMillivolts.millivolts(samples[k + 2]), toMillivolts.millivolts(samples[k + 3])};
-        qToLittleEndian<float>(values, 4, at + k * sizeof(float));
-    }
-    for (; k < count; ++k)
-        qToLittleEndian<float>(toMillivolts.millivolts(samples[k]), at + k * sizeof(float));
+    conversion(channel).storeMillivolts(samples, count, at);
     commit(out, at + count * sizeof(float));
 }
 

@@ -42,7 +42,10 @@ private:
     {
         double shiftedBaseline = 0.0; // 2^52 + the baseline in counts (see millivolts)
         double millivoltsPerCount = 0.0;
+        double baselineCounts = 0.0;
         float millivolts(quint16 sample) const;
+        // count samples as little-endian floats at `at`, each exactly as millivolts() gives it.
+        void storeMillivolts(const quint16* samples, quint32 count, char* at) const;
     };
 
     const Conversion& conversion(int channel) const;

@@ -114,18 +114,51 @@ void dataSaveThread::run()
 
 void dataSaveThread::saveLoop()
 {
+    ReadyBlocks ready{};
     int slot = -1;
     while (running) {
         // A stop is honoured only once every block handed over has been saved.
         if (stopRequested && board->FilledRawBuffers() == 0)
             return;
-        const int next = board->WaitForRawBlock(slot, kBlockWaitMs);
-        if (next < 0)
+        const int count = takeReadyBlocks(slot, ready);
+        if (count == 0)
             continue;
-        slot = next;
-        saveBlock(slot);
-        board->ReleaseRawBlock(slot);
+        saveBlocks(ready, count);
+        slot = ready[static_cast<std::size_t>(count - 1)];
     }
+}
+
+void dataSaveThread::saveBlocks(const ReadyBlocks& ready, int count)
+{
+    // Written blocks are freed half a ring at a time: the reader refills them while the rest are
+    // written, so the ring is rarely empty when the next hand-over comes, and the reader is woken
+    // at most twice per ring rather than once per block.
+    constexpr int kReleaseBlocks = VEXADevice::kRawRingSize / 2;
+    int released = 0;
+    for (int i = 0; i < count; ++i) {
+        saveBlock(ready[static_cast<std::size_t>(i)]);
+        const int written = i + 1;
+        if (written - released == kReleaseBlocks || written == count) {
+            board->ReleaseRawBlocks(ready.data() + released, written - released);
+            released = written;
+        }
+    }
+}
+
+int dataSaveThread::takeReadyBlocks(int lastSlot, ReadyBlocks& ready)
+{
+    static_assert(std::tuple_size<ReadyBlocks>::value == VEXADevice::kRawRingSize, "one entry per slot");
+    int next = board->WaitForRawBlock(lastSlot, kBlockWaitMs);
+    int count = 0;
+    // Every further filled block is taken without waiting, until the search comes round again to
+    // the first one taken.
+    while (next >= 0 && count < VEXADevice::kRawRingSize) {
+        ready[static_cast<std::size_t>(count++)] = next;
+        next = board->WaitForRawBlock(next, 0);
+        if (next == ready[0])
+            break;
+    }
+    return count;
 }
 
 void dataSaveThread::saveBlock(int slot)

@@ -1,9 +1,10 @@
 // dataSaveThread: the raw writer of a board in raw-save mode. Its reader fills the board's raw
 // ring of six blocks; this thread empties it, block by block in ring order, into the board's raw
-// data file (.obin) and its continuation files. It waits for blocks with a short bounded wait,
-// finishes only once the ring is empty after a stop request, and reports every failure to create
-// or write a file with GenericError; after a failure it keeps emptying the ring (so the reader
-// never blocks) but writes nothing more.
+// data file (.obin) and its continuation files, taking every block ready in one hand-over. It
+// waits with a short bounded wait only while the ring is empty, finishes only once the ring is
+// empty after a stop request, and reports every failure to create or write a file with
+// GenericError; after a failure it keeps emptying the ring (so the reader never blocks) but writes
+// nothing more.
 #pragma once
 
 #include "OutputFile.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 
@@ -67,7 +69,14 @@ protected:
     void run() override;
 
 private:
+    using ReadyBlocks = std::array<int, 6>; // one entry per slot of the raw ring
+
     void saveLoop();
+    // Waits for the next filled block after lastSlot and takes it with every block filled behind
+    // it, in ring order; returns how many slots it put in ready (0 when none came in time).
+    int takeReadyBlocks(int lastSlot, ReadyBlocks& ready);
+    // Saves the first count blocks of ready in order and frees their slots.
+    void saveBlocks(const ReadyBlocks& ready, int count);
     void saveBlock(int slot);
     void reportFailure();
 

@@ -210,6 +210,8 @@ public:
     int WaitForRawBlock(int lastSlot, unsigned long timeoutMs);
     // Consumer: frees a written slot (rawSizes[slot] := 0, then rawFilled - 1) and wakes the producer.
     void ReleaseRawBlock(int slot);
+    // Consumer: frees count written slots under one lock and wakes the producer once.
+    void ReleaseRawBlocks(const int* slots, int count);
     // Wakes both sides of the raw ring (a stop request).
     void WakeRawRing();
     quint32 FilledRawBuffers();

@@ -235,13 +235,18 @@ int VEXADevice::WaitForRawBlock(int lastSlot, unsigned long timeoutMs)
 
 void VEXADevice::ReleaseRawBlock(int slot)
 {
-    if (slot < 0 || slot >= kRawRingSize)
-        return;
+    ReleaseRawBlocks(&slot, 1);
+}
+
+void VEXADevice::ReleaseRawBlocks(const int* slots, int count)
+{
     std::lock_guard<std::mutex> lock(rawMutex);
-    if (rawSizes[static_cast<std::size_t>(slot)] == 0)
-        return;
-    rawSizes[static_cast<std::size_t>(slot)] = 0;
-    --rawFilled;
+    for (int i = 0; i < count; ++i) {
+        if (slots[i] < 0 || slots[i] >= kRawRingSize || rawSizes[static_cast<std::size_t>(slots[i])] == 0)
+            continue;
+        rawSizes[static_cast<std::size_t>(slots[i])] = 0;
+        --rawFilled;
+    }
     rawNotFull.notify_all();
 }
 

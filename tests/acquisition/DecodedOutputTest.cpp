@@ -1,7 +1,7 @@
 // Decoded output files: names (board, time, run, channel folders), the exact bytes of every layout
 // (text and binary, one file per board or per channel, with and without header, millivolts and
-// counts), rotation within one second without truncating a file, the merged-output case, and the
-// failures to create or write a file.
+// counts), binary millivolts of every sample value, rotation within one second without truncating
+// a file, the merged-output case, and the failures to create or write a file.
 #include "ReaderFixture.h"
 #include "TestRunner.h"
 #include "acquisition/DecimalText.h"
@@ -9,6 +9,7 @@
 #include "acquisition/OutputFileName.h"
 
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cmath>
@@ -199,6 +200,49 @@ private slots:
         ByteBuffer bytes;
         encoder.encodeBoardEvent(event, bytes);
         QCOMPARE(QByteArray(bytes.data(), int(bytes.size())), hex("0000 0700 0700 0700 0700 0100 0900"));
+    }
+
+    // Binary millivolts of every 16-bit sample, in runs that do and do not fill whole groups of
+    // samples: (sample - baseline) x mV per count, rounded once to a float, for each channel's own
+    // baseline and scale.
+    void binaryMillivoltsOfEverySample_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::newRow("every value") << 65536;
+        QTest::newRow("every value and a partial group") << 65536 + 13;
+        QTest::newRow("fewer than a group") << 7;
+    }
+
+    void binaryMillivoltsOfEverySample()
+    {
+        QFETCH(int, samples);
+        const QVector<qint32> baselines{8192, 0, -40000, 2000000000};
+        const QVector<double> voltsPerCount{0.0001220703125, 1.0 / 3.0, 0.000030517578125, 1e-9};
+        DecodedEventEncoder::Board board;
+        board.channelCount = baselines.size();
+        board.baselineCounts = baselines;
+        board.voltsPerCount = voltsPerCount;
+        EventBuffer event(board.channelCount, static_cast<quint64>(samples));
+        for (int c = 0; c < board.channelCount; ++c) {
+            // Each channel starts at another value, so every group meets every alignment.
+            for (int k = 0; k < samples; ++k)
+                event.samples[static_cast<std::size_t>(c)][k] = static_cast<quint16>(k * 7 + c * 3);
+            event.sampleCounts[static_cast<std::size_t>(c)] = static_cast<quint32>(samples);
+        }
+        DecodedEventEncoder encoder(board, false, false, DecodedEventEncoder::Unit::Millivolts);
+        for (int c = 0; c < board.channelCount; ++c) {
+            ByteBuffer bytes;
+            encoder.encodeChannelEvent(event, c, bytes);
+            QCOMPARE(bytes.size(), std::size_t(samples) * sizeof(float));
+            for (int k = 0; k < samples; ++k) {
+                const quint16 sample = event.samples[static_cast<std::size_t>(c)][k];
+                const float expected = static_cast<float>((double(sample) - baselines[c]) * (voltsPerCount[c] * 1000.0));
+                const float written = qFromLittleEndian<float>(bytes.data() + std::size_t(k) * sizeof(float));
+                if (std::memcmp(&written, &expected, sizeof(float)) != 0)
+                    QFAIL(qPrintable(QStringLiteral("channel %1, sample %2: %3, expected %4")
+                                         .arg(c).arg(sample).arg(double(written), 0, 'g', 9).arg(double(expected), 0, 'g', 9)));
+            }
+        }
     }
 
     // The text of millivolt values is the C library's "%.6f" and "%.6g", ties and all: every

@@ -1,8 +1,8 @@
 // The raw data writer: the file header taken from a board, the block stream written exactly as
 // handed over, continuation files past the split limit (with the header and, for second-generation
 // boards, the start-of-run record repeated), the writer thread emptying the raw ring in ring order
-// and draining it before it stops, and every failure to create or write a file reported once while
-// the ring keeps being emptied.
+// (also while it splits) and draining it before it stops, and every failure to create or write a
+// file reported once while the ring keeps being emptied.
 #include "ReaderFixture.h"
 #include "TestRunner.h"
 #include "acquisition/RawFileHeader.h"
@@ -196,6 +196,42 @@ private slots:
                  qPrintable(files[0]));
         QCOMPARE(saver->filePaths(), files);
         QCOMPARE(acqtest::readFile(files[0]), header + blocks.join());
+    }
+
+    // Blocks handed over while the writer splits its files: every continuation file repeats the
+    // header and the start-of-run record the reader handed over before the first block, and the
+    // files together hold every block once, in order.
+    void splitsWhileSavingFromTheRing()
+    {
+        prepareRawRun();
+        const QByteArray header = filled(90, 'H');
+        const QByteArray startRecord = filled(RawFileWriter::kStartRecordBytes, 'S');
+        auto saver = std::make_unique<dataSaveThread>(window.get(), board, 3);
+        saver->setSplitLimit(1000);
+        QVERIFY(saver->openRawOutputFiles(header));
+        saver->startSave();
+        saver->start();
+        QList<QByteArray> blocks = patternBlocks(60, 250);
+        blocks[0].replace(0, startRecord.size(), startRecord);
+        std::thread producer([&] {
+            saver->setStartRecord(reinterpret_cast<const quint8*>(blocks[0].constData()));
+            produceBlocks(*board, blocks);
+        });
+        producer.join();
+        saver->stopRun();
+        QVERIFY(saver->wait(10000));
+
+        QVERIFY(!saver->failed());
+        const QStringList paths = saver->filePaths();
+        QVERIFY(paths.size() > 10);
+        QByteArray saved;
+        for (int i = 0; i < paths.size(); ++i) {
+            const QByteArray content = acqtest::readFile(paths[i]);
+            const QByteArray opening = i == 0 ? header : header + startRecord;
+            QVERIFY2(content.startsWith(opening), qPrintable(paths[i]));
+            saved += content.mid(opening.size());
+        }
+        QCOMPARE(saved, blocks.join());
     }
 
     // A stop requested while blocks are still in the ring: every one of them is written first.
