@@ -142,6 +142,65 @@ private slots:
         }
     }
 
+    void chainedTestPulsesRunInStepFromTheSharedStart_data()
+    {
+        QTest::addColumn<uint32_t>("startKind");
+        QTest::addColumn<bool>("inStep");
+        QTest::newRow("S-IN level") << uint32_t(StartOnRunLevel) << true;
+        QTest::newRow("encoded clock") << uint32_t(StartOnEncodedClock) << true;
+        QTest::newRow("unchained, started by command") << uint32_t(StartOnCommand) << false;
+    }
+
+    void chainedTestPulsesRunInStepFromTheSharedStart()
+    {
+        // The boards are armed and one is set anew during the run at instants off the pulse
+        // period: chained boards still pulse together from the start; a board started on its
+        // own keeps the phase of its arm.
+        QFETCH(uint32_t, startKind);
+        QFETCH(bool, inStep);
+        const double periodNs = 1000.0;
+        ManualClock clock;
+        Board first;
+        Board second;
+        RunConfig sender = master();
+        sender.triggerSources = TriggerTestPulse;
+        sender.trgOutSources = 0;
+        sender.testPulsePeriodNs = periodNs;
+        RunConfig receiver = follower(startKind);
+        receiver.triggerSources = TriggerTestPulse;
+        receiver.testPulsePeriodNs = periodNs;
+        first.configure(sender);
+        second.configure(receiver);
+        second.arm();
+        clock.advance(333);
+        first.arm();
+        clock.advance(2417);
+        first.start();
+        if (!inStep)
+            second.start();
+        clock.advance(4321);
+        second.configure(receiver);
+        clock.advance(10 * 1000 + 500 - 4321);
+        first.stop();
+        second.stop();
+
+        const std::vector<DecodedEvent> sent = readAll(first, Generation::Second);
+        const std::vector<DecodedEvent> received = readAll(second, Generation::Second);
+        const uint32_t periodTicks = uint32_t(periodNs / 8.0);
+        QCOMPARE(sent.size(), size_t(10));
+        for (size_t i = 0; i < sent.size(); ++i)
+            QCOMPARE(sent[i].timestamp, uint32_t((i + 1) * periodTicks));
+        if (inStep) {
+            QCOMPARE(received.size(), sent.size());
+            for (size_t i = 0; i < sent.size(); ++i)
+                QCOMPARE(received[i].timestamp, sent[i].timestamp);
+        } else {
+            // Armed 2,750 ns before its start: its first pulse keeps that phase, 250 ns after the start.
+            QCOMPARE(received.size(), size_t(11));
+            QCOMPARE(received[0].timestamp, uint32_t(250 / 8));
+        }
+    }
+
     void masterStopEndsSinLevelFollowers_data()
     {
         QTest::addColumn<bool>("autoDisarm");

@@ -55,7 +55,10 @@ void Board::Impl::configureLocked(const RunConfig& config, uint64_t now)
     active = normalized(live);
     shapeDirty = true; // the requested shape applies at the next arm
     rebuildSignalLocked();
-    scheduleSourcesLocked(std::max(now, generatedNs));
+    const uint64_t from = std::max(now, generatedNs);
+    scheduleSourcesLocked(from);
+    if (running)
+        alignTestPulseLocked(from);
 }
 
 void Board::Impl::rebuildShapeLocked()
@@ -92,6 +95,12 @@ bool Board::Impl::sendsTriggers() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return armed && (active.trgOutSources != 0 || active.trgOutSelfMask != 0);
+}
+
+bool Board::Impl::awaitsStart() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return armed && !running;
 }
 
 bool Board::Impl::drivesRunLevel() const
@@ -140,7 +149,20 @@ void Board::Impl::beginRunLocked(uint64_t time)
     ended = false;
     startNs = time;
     endRecordSent = false;
+    alignTestPulseLocked(time);
     wake.notify_all();
+}
+
+void Board::Impl::alignTestPulseLocked(uint64_t after)
+{
+    // Boards of one chain share the clock and start together, so their internal test pulses
+    // of equal period run in step from the shared start, also after a setting written during
+    // the run; an unchained board keeps the phase of its arm or of the setting.
+    const bool chained = active.driveRunLevel || has(active.startSources, StartOnRunLevel | StartOnEncodedClock);
+    if (!chained || nextTestNs == kNever || after < startNs)
+        return;
+    const uint64_t period = static_cast<uint64_t>(active.testPulsePeriodNs);
+    nextTestNs = startNs + ((after - startNs) / period + 1) * period;
 }
 
 BusEffect Board::Impl::startLocked(uint64_t now, uint32_t startKind)

@@ -73,6 +73,8 @@ struct Board::Impl {
     uint64_t nextOrderedSource(bool lineCarriesTriggers) const;
     // Armed and putting triggers on the trigger line.
     bool sendsTriggers() const;
+    // Armed and not running: a trigger or the run level may still start it.
+    bool awaitsStart() const;
     BusEffect fireNext(uint64_t now);
     void generateUntil(uint64_t now);
     void generateUntilLocked(uint64_t now);
@@ -116,6 +118,8 @@ struct Board::Impl {
     void rebuildShapeLocked();
     void rebuildSignalLocked();
     void beginRunLocked(uint64_t time);
+    // The next test pulse after `after` of a chained board, in step with its run's start.
+    void alignTestPulseLocked(uint64_t after);
     void scheduleSourcesLocked(uint64_t from);
     uint64_t nextSourceLocked() const;
     BusEffect fireNextLocked(uint64_t now);

@@ -41,7 +41,7 @@ void TriggerBus::advance(Board::Impl* board)
 
 bool TriggerBus::advanceShared()
 {
-    if (senders.load(std::memory_order_acquire) == 0)
+    if (!advanceInOrder.load(std::memory_order_acquire))
         return false;
     std::lock_guard<std::mutex> guard(mutex);
     advanceLocked(SimClock::nowNs());
@@ -58,6 +58,7 @@ void TriggerBus::advanceLocked(uint64_t now)
         // catches up below in one go (a full memory then drops its triggers in bulk).
         const bool lineCarriesTriggers = std::any_of(boards.begin(), boards.end(),
                                                      [](const Board::Impl* board) { return board->sendsTriggers(); });
+        bool runStarted = false;
         for (int fired = 0; fired < kMaxOrderedFirings; ++fired) {
             Board::Impl* earliest = nullptr;
             uint64_t earliestTime = Board::Impl::kNever;
@@ -70,8 +71,12 @@ void TriggerBus::advanceLocked(uint64_t now)
             }
             if (!earliest)
                 break;
-            apply(earliest, earliest->fireNext(now));
+            const BusEffect effect = earliest->fireNext(now);
+            runStarted = runStarted || effect.runStarted;
+            apply(earliest, effect);
         }
+        if (runStarted)
+            recountSenders();
     }
     for (Board::Impl* board : boards)
         board->generateUntil(now);
@@ -124,9 +129,16 @@ void TriggerBus::lowerRunLevel(Board::Impl* from, uint64_t time)
 void TriggerBus::recountSenders()
 {
     int count = 0;
-    for (Board::Impl* board : boards)
+    bool ordered = false;
+    for (Board::Impl* board : boards) {
         count += board->sendsOnBus() ? 1 : 0;
+        ordered = ordered || board->sendsTriggers() || board->awaitsStart();
+    }
     senders.store(count, std::memory_order_release);
+    // Once every armed board runs and no trigger travels, a board's advance changes no other
+    // board (a running board's run level only ends through a command or a fault, both under
+    // the bus lock), so reads need not take the bus lock.
+    advanceInOrder.store(count != 0 && ordered, std::memory_order_release);
 }
 
 void TriggerBus::wakeAll()
