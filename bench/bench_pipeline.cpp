@@ -208,6 +208,23 @@ bool timedRun(Ostrel2& window, int boards, RunTotals& run)
     return true;
 }
 
+// One timed run per benchmark iteration, summed; the output folder is emptied after each run.
+// False (the case skipped with an error) when a run did not end.
+bool timedRuns(benchmark::State& state, Ostrel2& window, int boards, RunTotals& sum)
+{
+    for (auto _ : state) {
+        RunTotals run;
+        if (!timedRun(window, boards, run)) {
+            state.SkipWithError("the run did not end");
+            return false;
+        }
+        state.SetIterationTime(run.seconds);
+        sum.add(run);
+        clearOutputFolder();
+    }
+    return true;
+}
+
 void reportRuns(benchmark::State& state, const RunTotals& sum)
 {
     state.counters["merged_per_s"] = benchmark::Counter(double(sum.merged) / sum.seconds);
@@ -228,16 +245,8 @@ void BM_Pipeline(benchmark::State& state)
     }
     chooseOutput(*window, output);
     RunTotals sum;
-    for (auto _ : state) {
-        RunTotals run;
-        if (!timedRun(*window, boards, run)) {
-            state.SkipWithError("the run did not end");
-            return;
-        }
-        state.SetIterationTime(run.seconds);
-        sum.add(run);
-        clearOutputFolder();
-    }
+    if (!timedRuns(state, *window, boards, sum))
+        return;
     reportRuns(state, sum);
     window.reset();
 }
@@ -294,15 +303,8 @@ void BM_PipelineSmall(benchmark::State& state)
     chooseOutput(*window, NoFiles);
     window->fullMatchingOnly = boards > 1;
     RunTotals sum;
-    for (auto _ : state) {
-        RunTotals run;
-        if (!timedRun(*window, boards, run)) {
-            state.SkipWithError("the run did not end");
-            return;
-        }
-        state.SetIterationTime(run.seconds);
-        sum.add(run);
-    }
+    if (!timedRuns(state, *window, boards, sum))
+        return;
     reportRuns(state, sum);
     const double mergedPerS = double(sum.merged) / sum.seconds;
     const double produced = double(sum.events + sum.lost);
