@@ -11,10 +11,13 @@
 // the run fell behind). Every count is taken after the stop has drained the boards.
 // BM_PipelineSmall/<boards>/<offered>: files off, small events (1 channel of 128 samples), one
 // board or four chained boards merged in full matching, so that only merged events that hold one
-// event of every board count (those missing a board are counted out of sync). Offered 0: the
-// boards trigger at full speed, goal_ratio is merged_per_s over the goal (1,000,000/s from one
-// board, 500,000/s from four). Offered 1: the boards trigger at the goal's rate, goal_ratio is the
-// share of the boards' events that were merged, not lost (goal: none lost, ratio 1).
+// event of every board count (those missing a board are counted out of sync). Goals: 1,000,000
+// merged events/s from one board, 500,000/s from four, none lost over 10 s at that rate.
+// Offered 1: the boards trigger at the goal's rate for 10 s; goal_ratio is the share of each
+// board's triggers that reached a merged event (1: the goal's rate merged, nothing lost).
+// Offered 0: the boards trigger at full speed for 1 s. For one board goal_ratio is merged_per_s
+// over the goal. Four boards at full speed each drop other triggers once their memory is full, so
+// few merged events hold all four: that case shows the readers' rate and has no goal_ratio.
 // BM_IdleRun/<boards>: a run with no trigger at all for 2 s; cpu_percent_of_core is the process's
 // CPU time as a share of one core. Goal: below 2 (no thread spins); goal_ratio is 2 over it.
 // BM_GuiLatency/<boards>: a 10 ms timer on the GUI thread of the shown window during a 2 s run at
@@ -57,6 +60,7 @@ namespace {
 
 constexpr int kRunMs = 1000;
 constexpr int kLongRunMs = 2000;
+constexpr int kGoalRateRunMs = 10000;
 constexpr int kFullSpeedPeriodNs = 200;
 constexpr int kSmallEventSamples = 128;
 constexpr double kMergedGoalOneBoard = 1e6;
@@ -190,15 +194,15 @@ RunTotals totalsOf(const Ostrel2& window, int boards)
     return totals;
 }
 
-// One run of kRunMs from Start to Stop; its counts are read once the stop drained the boards, its
+// One run of runMs from Start to Stop; its counts are read once the stop drained the boards, its
 // time is from Start to the run's end.
-bool timedRun(Ostrel2& window, int boards, RunTotals& run)
+bool timedRun(Ostrel2& window, int boards, RunTotals& run, int runMs)
 {
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     window.startAcquisition();
-    runEventLoop(kRunMs);
+    runEventLoop(runMs);
     window.stopAcquisition();
     if (!waitForRunEnd(window))
         return false;
@@ -210,11 +214,11 @@ bool timedRun(Ostrel2& window, int boards, RunTotals& run)
 
 // One timed run per benchmark iteration, summed; the output folder is emptied after each run.
 // False (the case skipped with an error) when a run did not end.
-bool timedRuns(benchmark::State& state, Ostrel2& window, int boards, RunTotals& sum)
+bool timedRuns(benchmark::State& state, Ostrel2& window, int boards, RunTotals& sum, int runMs = kRunMs)
 {
     for (auto _ : state) {
         RunTotals run;
-        if (!timedRun(window, boards, run)) {
+        if (!timedRun(window, boards, run, runMs)) {
             state.SkipWithError("the run did not end");
             return false;
         }
@@ -303,19 +307,20 @@ void BM_PipelineSmall(benchmark::State& state)
     chooseOutput(*window, NoFiles);
     window->fullMatchingOnly = boards > 1;
     RunTotals sum;
-    if (!timedRuns(state, *window, boards, sum))
+    if (!timedRuns(state, *window, boards, sum, atGoalRate ? kGoalRateRunMs : kRunMs))
         return;
     reportRuns(state, sum);
-    const double mergedPerS = double(sum.merged) / sum.seconds;
-    const double produced = double(sum.events + sum.lost);
-    state.counters["goal_ratio"] = benchmark::Counter(
-        atGoalRate ? (produced > 0 ? double(sum.events) / produced : 0.0) : mergedPerS / goal);
+    const double triggersPerBoard = double(sum.events + sum.lost) / boards;
+    if (atGoalRate)
+        state.counters["goal_ratio"] = benchmark::Counter(triggersPerBoard > 0 ? double(sum.merged) / triggersPerBoard : 0.0);
+    else if (boards == 1)
+        state.counters["goal_ratio"] = benchmark::Counter(double(sum.merged) / sum.seconds / goal);
     window.reset();
 }
 BENCHMARK(BM_PipelineSmall)
     ->ArgsProduct({{1, 4}, {0, 1}})
     ->ArgNames({"boards", "offered"})
-    ->Iterations(2)
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

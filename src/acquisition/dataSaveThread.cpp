@@ -130,18 +130,12 @@ void dataSaveThread::saveLoop()
 
 void dataSaveThread::saveBlocks(const ReadyBlocks& ready, int count)
 {
-    // Written blocks are freed half a ring at a time: the reader refills them while the rest are
-    // written, so the ring is rarely empty when the next hand-over comes, and the reader is woken
-    // at most twice per ring rather than once per block.
-    constexpr int kReleaseBlocks = VEXADevice::kRawRingSize / 2;
-    int released = 0;
+    // Each block is freed as soon as it is written: the reader, which waits a few microseconds on
+    // a full ring before it sleeps, refills it while the next is written and seldom needs a wake.
     for (int i = 0; i < count; ++i) {
-        saveBlock(ready[static_cast<std::size_t>(i)]);
-        const int written = i + 1;
-        if (written - released == kReleaseBlocks || written == count) {
-            board->ReleaseRawBlocks(ready.data() + released, written - released);
-            released = written;
-        }
+        const int slot = ready[static_cast<std::size_t>(i)];
+        saveBlock(slot);
+        board->ReleaseRawBlock(slot);
     }
 }
 

@@ -8,12 +8,14 @@
 #include "RawFileHeader.h"
 #include "RunStatistics.h"
 #include "app/Ostrel2.h"
+#include "device/BriefSpin.h"
 #include "device/ThreadPoolHandOver.h"
 #include "device/VEXADevice.h"
 
 #include <QDateTime>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 namespace {
@@ -224,6 +226,7 @@ void eventBuildThread::resetLoopState()
     firstPlot = true;
     firstGap = true;
     sleepAnnounced = false;
+    eventsSinceSleep = 0;
     runClock.start();
     passNowMs = 0;
     lastPlotLaunchMs = 0;
@@ -243,6 +246,7 @@ bool eventBuildThread::fetchEvent(int b, GapRule rule)
         return false;
     const quint32 eventSize = cursor.eventBytes;
     // Counted once the ring is free again for its reader.
+    ++eventsSinceSleep;
     runStatistics->addReadEvents(b, 1);
     runStatistics->addReadBytes(b, static_cast<int>(eventSize));
     runStatistics->addTotalBytes(static_cast<int>(eventSize));
@@ -282,7 +286,7 @@ void prefetchBytes(const void* start, std::size_t bytes)
 void eventBuildThread::prefetchNextEvents(int b)
 {
     VEXADevice* board = boards[b];
-    const int published = board->FilledEventBuffers();
+    const int published = board->EventsKnownFilled();
     if (published <= 0)
         return;
     const BoardCursor& cursor = cursors[static_cast<std::size_t>(b)];
@@ -405,6 +409,8 @@ void eventBuildThread::waitForPlotTaskFromOutside()
 
 void eventBuildThread::idleWait()
 {
+    if (!sleepAnnounced && nextEventArrivesSoon())
+        return;
     if (!sleepAnnounced) {
         // The next pass looks at the rings after the announcement, so an event published after
         // that look always ends the sleep.
@@ -417,6 +423,23 @@ void eventBuildThread::idleWait()
     arrivals->sleep(sleepToken,
                     std::chrono::microseconds(eventWaitsForBoards ? kBoardWaitSleepBoundUs : kIdleSleepBoundUs));
     sleepAnnounced = false;
+    eventsSinceSleep = 0;
+}
+
+bool eventBuildThread::nextEventArrivesSoon()
+{
+    if (eventsSinceSleep < kBurstEvents)
+        return false;
+    // Only a publication raises a count while the builder takes nothing, whatever a board that
+    // waits to be merged still holds.
+    std::array<int, kMaxBoards> seen{};
+    for (int b : runBoards)
+        seen[static_cast<std::size_t>(b)] = boards[b]->FilledEventBuffers();
+    return BriefSpin::until(std::chrono::microseconds(kArrivalSpinUs), [this, &seen] {
+        return std::any_of(runBoards.begin(), runBoards.end(), [this, &seen](int b) {
+            return boards[b]->FilledEventBuffers() > seen[static_cast<std::size_t>(b)];
+        });
+    });
 }
 
 void eventBuildThread::cancelIdleSleep()

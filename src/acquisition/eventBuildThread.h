@@ -66,6 +66,11 @@ public:
     // A sleeping builder is woken once a ring holds this many events (or by the bound above), so
     // that a reader slower than the builder does not pay a wake for every event.
     static constexpr int kEventsPerWake = 8;
+    // Once the builder has taken this many events without sleeping, the readers are delivering
+    // faster than it could sleep and be woken: an idle pass then waits up to kArrivalSpinUs on the
+    // CPU for the next event before it announces a sleep.
+    static constexpr int kBurstEvents = 16;
+    static constexpr int kArrivalSpinUs = 20;
 
     // Every board of the list takes part in the run.
     eventBuildThread(Ostrel2* mainWindow, QList<VEXADevice*> boards);
@@ -172,6 +177,8 @@ private:
     // Called after a pass that found nothing to do: the first call announces a sleep (the next
     // pass looks at the rings once more), the second one sleeps.
     void idleWait();
+    // Within a burst of events, true when one arrives within kArrivalSpinUs.
+    bool nextEventArrivesSoon();
     // Called after a pass that took an event: no sleep is pending any more.
     void cancelIdleSleep();
     void waitForStart();
@@ -226,6 +233,7 @@ private:
     std::shared_ptr<EventArrivalNotifier> arrivals = std::make_shared<EventArrivalNotifier>(kEventsPerWake);
     quint64 sleepToken = 0;            // builder thread: the token of the sleep announced
     bool sleepAnnounced = false;       // builder thread: an idle pass has announced a sleep
+    int eventsSinceSleep = 0;          // builder thread: events taken since the last sleep
 
     // Loop state of the run.
     std::vector<BoardCursor> cursors;  // per board index

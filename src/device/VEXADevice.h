@@ -31,6 +31,11 @@ class VEXADevice
 public:
     static constexpr int kEventRingSize = 30;
     static constexpr int kRawRingSize = 6;
+    // A consumer hands taken slots back this many at a time while it knows of further events...
+    static constexpr int kEventReleaseBatch = 8;
+    // ...and a producer on a full ring (or a raw writer on an empty raw ring) waits this long for
+    // the other side before it sleeps: a wake-up through the kernel costs both threads more.
+    static constexpr int kFullRingSpinUs = 30;
 
     // Offline boards (handle 0) never reach the library. The derived constructors read the board.
     VEXADevice(QString name, QString connectionType, QString connectionArgument, quint64 handle, bool offline);
@@ -69,7 +74,9 @@ public:
     std::array<int, kEventRingSize> slotStartShift{};  // initial start shift per ring slot, all 0
     std::atomic<bool> swTriggerPending{false}; // a software trigger went out; the reader clears it
     std::array<std::vector<quint8>, kRawRingSize> rawBuffers;  // the raw ring
-    quint32 rawFilled = 0;                     // 0 to kRawRingSize, under rawMutex
+    // 0 to kRawRingSize, changed under rawMutex; atomic so that either side may look at it
+    // without the mutex while it waits a few microseconds for the other.
+    std::atomic<quint32> rawFilled{0};
     std::mutex rawMutex;                       // guards rawFilled and rawSizes
     std::array<quint32, kRawRingSize> rawSizes{};  // bytes held per raw buffer; 0 = free
     quint64 handle = 0;                        // device-library handle; 0 offline
@@ -185,9 +192,13 @@ public:
     void WakeEventProducer();
     // Empties the ring's count and wakes a waiting producer (end of a run).
     void ClearEventRing();
+    // Events published and not taken yet (exact on the consumer's thread; slots taken and not yet
+    // handed back are not counted).
     int FilledEventBuffers();
     // Whether the producer is waiting on the full ring and has not been woken yet.
     bool EventProducerWaiting();
+    // Consumer: events it knows to be in the ring without looking at the producer's count.
+    int EventsKnownFilled() const;
     // Consumer: from now on every PublishEvent tells notifier (one notifier for all the rings the
     // consumer empties). Detaching acts only on the notifier attached; a producer that was
     // publishing meanwhile may still wake it once, through its own share of it.
@@ -210,8 +221,6 @@ public:
     int WaitForRawBlock(int lastSlot, unsigned long timeoutMs);
     // Consumer: frees a written slot (rawSizes[slot] := 0, then rawFilled - 1) and wakes the producer.
     void ReleaseRawBlock(int slot);
-    // Consumer: frees count written slots under one lock and wakes the producer once.
-    void ReleaseRawBlocks(const int* slots, int count);
     // Wakes both sides of the raw ring (a stop request).
     void WakeRawRing();
     quint32 FilledRawBuffers();
@@ -309,15 +318,23 @@ private:
     bool FirmwareUsesUdp();
     QString RawEndpointPath();
 
+    // Each side's own counts sit on a cache line of their own, so that one side's per-event writes
+    // do not slow the other side's reads.
     // Producer's count of slots it saw free and has not filled yet; reset when the ring changes.
-    std::atomic<int> knownFreeEventSlots{0};
-    // Consumer's count of events it saw filled and has not taken yet; reset with the ring (by the
-    // consumer, or while no consumer runs).
-    std::atomic<int> knownFilledEventSlots{0};
+    alignas(kCacheLine) std::atomic<int> knownFreeEventSlots{0};
+    // Consumer's count of events it saw filled and has not taken yet, and of the slots it took and
+    // has not handed back yet; reset with the ring (by the consumer, or while no consumer runs).
+    alignas(kCacheLine) std::atomic<int> knownFilledEventSlots{0};
+    std::atomic<int> unreleasedEventSlots{0};
     // Set by the producer before it looks at a full ring (under ringMutex), cleared by the consumer
     // that wakes it or by the producer itself.
-    std::atomic<bool> eventProducerWaiting{false};
+    alignas(kCacheLine) std::atomic<bool> eventProducerWaiting{false};
     void WakeWaitingProducer();
+    // Producer on a full ring whose consumer is busy: waits a few microseconds for half of the
+    // ring to be freed before it goes to sleep; true when it was.
+    bool AwaitHalfFreeRingBriefly();
+    // Consumer: hands the slots it took back to the producer; returns the events left in the ring.
+    int ReleaseTakenEventSlots(int taken);
     std::shared_ptr<EventArrivalNotifier> arrivalNotifier;  // under ringMutex
     std::condition_variable rawNotFull;   // the raw producer waits on it while six buffers are filled
     std::condition_variable rawNotEmpty;  // the raw consumer waits on it while no buffer is filled

@@ -2,9 +2,13 @@
 // hand-over between one producer (the reader) and one consumer (the builder or the raw writer).
 // The event ring's count is atomic: the consumer takes without the mutex, which guards the
 // producer's wait on a full ring and the arrival notifier; no lock is held while a slot is filled
-// or copied out. A full ring's producer is woken once half of the ring is free again, and a
-// consumer emptying several rings can sleep on one notifier that every publication tells.
+// or copied out. The consumer hands taken slots back a few at a time, so that the count's cache
+// line does not travel between the two cores for every event. A full ring's producer waits a few
+// microseconds for a busy consumer, then sleeps until half of the ring is free again; a consumer
+// emptying several rings can sleep on one notifier that every publication tells.
 #include "VEXADevice.h"
+
+#include "BriefSpin.h"
 
 #include <chrono>
 
@@ -18,6 +22,7 @@ void VEXADevice::AllocEventBuffers(quint64 samples, int count)
         filledBuffers = 0;
         knownFreeEventSlots = 0;
         knownFilledEventSlots = 0;
+        unreleasedEventSlots = 0;
     }
     // Records left from an earlier run (a raw-save run has no builder to release them) go first.
     eventPool.clear();
@@ -35,6 +40,7 @@ void VEXADevice::FreeEventBuffers()
     filledBuffers = 0;
     knownFreeEventSlots = 0;
     knownFilledEventSlots = 0;
+    unreleasedEventSlots = 0;
 }
 
 bool VEXADevice::WaitForFreeEventSlot(const std::function<bool()>& stopRequested, int pollMs)
@@ -42,6 +48,8 @@ bool VEXADevice::WaitForFreeEventSlot(const std::function<bool()>& stopRequested
     // Slots the producer saw free at its last look stay free until it fills them (only the
     // consumer frees slots), so it looks at the ring again only once they are used up.
     if (knownFreeEventSlots.load(std::memory_order_relaxed) > 0)
+        return true;
+    if (AwaitHalfFreeRingBriefly())
         return true;
     std::unique_lock<std::mutex> lock(ringMutex);
     const int capacity = static_cast<int>(eventPool.size());
@@ -64,6 +72,19 @@ bool VEXADevice::WaitForFreeEventSlot(const std::function<bool()>& stopRequested
     eventProducerWaiting = false;
     knownFreeEventSlots.store(capacity - filledBuffers.load(), std::memory_order_relaxed);
     return !stopRequested();
+}
+
+bool VEXADevice::AwaitHalfFreeRingBriefly()
+{
+    const int capacity = static_cast<int>(eventPool.size());
+    if (capacity == 0)
+        return false;
+    int filled = capacity;
+    if (!BriefSpin::until(std::chrono::microseconds(kFullRingSpinUs),
+                          [&] { return (filled = filledBuffers.load()) <= capacity / 2; }))
+        return false;
+    knownFreeEventSlots.store(capacity - filled, std::memory_order_relaxed);
+    return true;
 }
 
 void VEXADevice::PublishEvent()
@@ -100,13 +121,30 @@ bool VEXADevice::TakeEvent(int slot, const std::function<void(EventBuffer&)>& co
     if (knownFilled <= 0 || slot < 0 || slot >= capacity)
         return false;
     consume(*eventPool[static_cast<std::size_t>(slot)]);
-    knownFilledEventSlots.store(knownFilled - 1, std::memory_order_relaxed);
-    const int left = --filledBuffers;
-    // The producer waits only on a full ring and fills nothing meanwhile, so every take on the
-    // way down passes here: the first at half or below that sees it waiting wakes it.
+    --knownFilled;
+    const int unreleased = unreleasedEventSlots.load(std::memory_order_relaxed) + 1;
+    // Every taken slot is handed back before the consumer can find the ring empty, and at once
+    // while the producer waits on the full ring.
+    if (knownFilled > 0 && unreleased < kEventReleaseBatch && !eventProducerWaiting.load()) {
+        knownFilledEventSlots.store(knownFilled, std::memory_order_relaxed);
+        unreleasedEventSlots.store(unreleased, std::memory_order_relaxed);
+        return true;
+    }
+    const int left = ReleaseTakenEventSlots(unreleased);
+    // The producer waits only on a full ring and fills nothing meanwhile, so every hand-back on
+    // the way down passes here: the first at half or below that sees it waiting wakes it.
     if (left <= capacity / 2 && eventProducerWaiting.load())
         WakeWaitingProducer();
     return true;
+}
+
+int VEXADevice::ReleaseTakenEventSlots(int taken)
+{
+    const int left = filledBuffers.fetch_sub(taken) - taken;
+    unreleasedEventSlots.store(0, std::memory_order_relaxed);
+    // The count now holds exactly the events published and not taken.
+    knownFilledEventSlots.store(left, std::memory_order_relaxed);
+    return left;
 }
 
 void VEXADevice::WakeWaitingProducer()
@@ -134,17 +172,23 @@ void VEXADevice::ClearEventRing()
     std::lock_guard<std::mutex> lock(ringMutex);
     filledBuffers = 0;
     knownFilledEventSlots = 0;
+    unreleasedEventSlots = 0;
     ringNotFull.notify_all();
 }
 
 int VEXADevice::FilledEventBuffers()
 {
-    return filledBuffers.load();
+    return qMax(0, filledBuffers.load() - unreleasedEventSlots.load(std::memory_order_relaxed));
 }
 
 bool VEXADevice::EventProducerWaiting()
 {
     return eventProducerWaiting.load();
+}
+
+int VEXADevice::EventsKnownFilled() const
+{
+    return knownFilledEventSlots.load(std::memory_order_relaxed);
 }
 
 void VEXADevice::AttachEventArrivalNotifier(std::shared_ptr<EventArrivalNotifier> notifier)
@@ -202,6 +246,10 @@ void VEXADevice::ResetRawRing()
 
 bool VEXADevice::WaitForFreeRawSlot(unsigned long timeoutMs)
 {
+    // Only the producer fills slots, so a free slot seen here stays free.
+    if (BriefSpin::until(std::chrono::microseconds(kFullRingSpinUs),
+                         [this] { return rawFilled.load() < static_cast<quint32>(kRawRingSize); }))
+        return true;
     std::unique_lock<std::mutex> lock(rawMutex);
     return rawNotFull.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                [this] { return rawFilled < static_cast<quint32>(kRawRingSize); });
@@ -222,6 +270,8 @@ bool VEXADevice::PublishRawBlock(int slot, quint32 size)
 
 int VEXADevice::WaitForRawBlock(int lastSlot, unsigned long timeoutMs)
 {
+    if (timeoutMs > 0)
+        BriefSpin::until(std::chrono::microseconds(kFullRingSpinUs), [this] { return rawFilled.load() != 0; });
     std::unique_lock<std::mutex> lock(rawMutex);
     if (!rawNotEmpty.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return rawFilled != 0; }))
         return -1;
@@ -235,18 +285,11 @@ int VEXADevice::WaitForRawBlock(int lastSlot, unsigned long timeoutMs)
 
 void VEXADevice::ReleaseRawBlock(int slot)
 {
-    ReleaseRawBlocks(&slot, 1);
-}
-
-void VEXADevice::ReleaseRawBlocks(const int* slots, int count)
-{
     std::lock_guard<std::mutex> lock(rawMutex);
-    for (int i = 0; i < count; ++i) {
-        if (slots[i] < 0 || slots[i] >= kRawRingSize || rawSizes[static_cast<std::size_t>(slots[i])] == 0)
-            continue;
-        rawSizes[static_cast<std::size_t>(slots[i])] = 0;
-        --rawFilled;
-    }
+    if (slot < 0 || slot >= kRawRingSize || rawSizes[static_cast<std::size_t>(slot)] == 0)
+        return;
+    rawSizes[static_cast<std::size_t>(slot)] = 0;
+    --rawFilled;
     rawNotFull.notify_all();
 }
 

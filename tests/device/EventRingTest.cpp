@@ -1,5 +1,6 @@
 // The event ring and raw ring hand-over between one producer and one consumer: a full ring holds
-// its producer until half of it is free again, a stop request releases it, events arrive whole
+// its producer until half of it is free again, a stop request releases it, slots taken are all
+// handed back before the ring looks empty and are forgotten by a clear, events arrive whole
 // and in order, a consumer sleeping across several rings is woken by every publication it waits
 // for, and a raw block of 0 bytes leaves the raw ring as it was.
 #include "SimBoardFixture.h"
@@ -123,6 +124,26 @@ private slots:
         QCOMPARE(taken, VEXADevice::kEventRingSize);
         QCOMPARE(board->FilledEventBuffers(), 0);
         QVERIFY(!board->TakeEvent(0, [](EventBuffer&) { QFAIL("an empty ring gave an event"); }));
+    }
+
+    // The consumer hands taken slots back a few at a time; a ring cleared between two hand-backs
+    // (a run's end) must not carry the slots taken before into the next run's count.
+    void clearedRingForgetsSlotsTakenButNotHandedBack()
+    {
+        auto board = ringBoard(1, 4, VEXADevice::kEventRingSize);
+        for (int i = 0; i < 20; ++i)
+            board->PublishEvent();
+        for (int slot = 0; slot < 3; ++slot)
+            QVERIFY(board->TakeEvent(slot, [](EventBuffer&) {}));
+        board->ClearEventRing();
+        QCOMPARE(board->FilledEventBuffers(), 0);
+
+        for (int i = 0; i < 5; ++i)
+            board->PublishEvent();
+        for (int slot = 0; slot < 5; ++slot)
+            QVERIFY(board->TakeEvent(slot, [](EventBuffer&) {}));
+        QCOMPARE(board->FilledEventBuffers(), 0);
+        QVERIFY(!board->TakeEvent(5, [](EventBuffer&) { QFAIL("an empty ring gave an event"); }));
     }
 
     // A producer waiting on a full ring is woken once half of the ring is free, not at every take
