@@ -178,13 +178,16 @@ public:
     // The slot it then fills is its own until PublishEvent; no lock is held while it fills it.
     // With a positive pollMs the wait looks at stopRequested at least that often (a condition no
     // one wakes it for, such as a time limit); it returns false when the ring is still full then.
+    // On a full ring it first waits up to kFullRingSpinUs on the CPU for half of it to be freed.
     bool WaitForFreeEventSlot(const std::function<bool()>& stopRequested, int pollMs = 0);
     // Producer: hands the filled slot to the consumer (filledBuffers + 1) and tells the attached
     // arrival notifier, if any.
     void PublishEvent();
     // Consumer: when the ring holds an event, calls consume on eventPool[slot] and then releases
     // the slot; false when the ring is empty. No lock is taken unless the producer waits on the
-    // full ring, so the consumer's look and copy never keep the producer waiting. A producer
+    // full ring, so the consumer's look and copy never keep the producer waiting. Released slots
+    // go back to the producer kEventReleaseBatch at a time, at once while the producer waits, and
+    // all of them by the take that leaves the ring empty as far as the consumer knows. A producer
     // waiting on the full ring is woken once the ring has drained to half (it then refills in one
     // go instead of one event per wake).
     bool TakeEvent(int slot, const std::function<void(EventBuffer&)>& consume);
@@ -211,13 +214,14 @@ public:
     // ---- Raw ring (one producer, one consumer) ----------------------------------------------
     // Zeroes rawFilled and every rawSizes entry.
     void ResetRawRing();
-    // Producer: waits at most timeoutMs while all six buffers are full; true when a slot is free.
+    // Producer: waits at most timeoutMs while all six buffers are full, the first kFullRingSpinUs
+    // of it on the CPU; true when a slot is free.
     bool WaitForFreeRawSlot(unsigned long timeoutMs);
     // Producer: publishes size bytes read into rawBuffers[slot]. A size of 0 publishes nothing and
     // leaves the ring unchanged (the slot stays free for the next read); returns whether it published.
     bool PublishRawBlock(int slot, quint32 size);
-    // Consumer: waits at most timeoutMs for a filled block; returns the next filled slot after
-    // lastSlot (ring order), or -1 when none is filled.
+    // Consumer: waits at most timeoutMs for a filled block, the first kFullRingSpinUs of it on the
+    // CPU; returns the next filled slot after lastSlot (ring order), or -1 when none is filled.
     int WaitForRawBlock(int lastSlot, unsigned long timeoutMs);
     // Consumer: frees a written slot (rawSizes[slot] := 0, then rawFilled - 1) and wakes the producer.
     void ReleaseRawBlock(int slot);
