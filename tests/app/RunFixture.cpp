@@ -62,8 +62,12 @@ VEXADevice* RunFixture::connectBoard(const QString& name, bool firstGeneration, 
                                              : QStringLiteral("run-board-%1").arg(number);
     const int code = firstGeneration ? kFirstGenerationUsb : kEthernet;
     const QString url = Ostrel2::deviceUrl(code, argument);
-    QString definition = firstGeneration ? QStringLiteral("Family=XX310;Serial=%1").arg(number)
-                                         : QStringLiteral("Family=G310;Channels=4;Serial=%1").arg(number);
+    // The library applies every family before the other keys, so a family of the settings replaces
+    // the default one rather than following it.
+    QString definition = settings.contains(QLatin1String("Family="), Qt::CaseInsensitive)
+                             ? QStringLiteral("Serial=%1").arg(number)
+                         : firstGeneration ? QStringLiteral("Family=XX310;Serial=%1").arg(number)
+                                           : QStringLiteral("Family=G310;Channels=4;Serial=%1").arg(number);
     if (!settings.isEmpty())
         definition += QLatin1Char(';') + settings;
     if (nodraSimDefineBoard(local(url).constData(), local(definition).constData()) != NODRA_OK)

@@ -30,8 +30,9 @@ public:
     RunFixture& operator=(const RunFixture&) = delete;
 
     // Connects a board of its own address named name: a first-generation XX310 (8 channels) or a
-    // second-generation G310 with 4 channels; settings add registry keys ("Key=value;..."). The
-    // board is left in normal trigger mode, so that no automatic trigger reaches it.
+    // second-generation G310 with 4 channels; settings add registry keys ("Key=value;...", a family
+    // among them replacing the default one). The board is left in normal trigger mode, so that no
+    // automatic trigger reaches it.
     VEXADevice* connectBoard(const QString& name, bool firstGeneration = true, const QString& settings = QString());
     VEXADevice* board(const QString& name) const;
     QString url(const QString& name) const;
