@@ -2,7 +2,8 @@
 // reads a script line by line and applies each step through the program's ordinary operations, so
 // replayed steps are logged, stored and recorded like the user's own. A replayed run starts after a
 // pause, and replay waits behind a progress dialog for as long as the run was recorded; every wait
-// runs the event loop, so the plot keeps drawing.
+// runs the event loop, so the plot keeps drawing. A step a common tab recorded (under "COMMON" or
+// "COMMON1") goes, as the tab's write did, to every connected board of its generation.
 //
 // A replay runs to its end before another replay, a configuration load, the recorder switch or
 // closing the window is taken: their commands are disabled and the slots refuse meanwhile. The
@@ -10,6 +11,7 @@
 #include "Ostrel2.h"
 
 #include "GuiWaits.h"
+#include "config/CommonSettingFanout.h"
 #include "config/ConfigurationFormat.h"
 #include "config/ScriptStep.h"
 #include "config/fnv1a64.h"
@@ -79,9 +81,23 @@ bool safeFilePrefix(const QString& prefix)
            && !prefix.contains(QStringLiteral(".."));
 }
 
+QString generationText(int generation)
+{
+    return generation == ConfigurationFormat::kFirstGeneration ? QStringLiteral("first-generation")
+                                                               : QStringLiteral("second-generation");
+}
+
 QString yesNo(const QString& argument)
 {
     return argument == kTrue ? QStringLiteral("YES") : QStringLiteral("NO");
+}
+
+// A common tab passes over the boards that lack a path's parameter: VGA gains, channel gains,
+// decimation, channel groups, channels beyond the board's count.
+bool hasParameter(const VEXADevice& board, const QString& path)
+{
+    quint64 node = 0;
+    return NodraCall::nodeHandle(board.handle, path, node) == NODRA_OK;
 }
 
 // Channels whose path names them as "/ch/<n>/" (a range or /ch/10/ does not name channel 1).
@@ -197,7 +213,14 @@ void Ostrel2::openSettingsFile(QString filename)
             }
             break;
         case ScriptStep::Kind::Board:
-            replayBoardStep(step);
+            if (CommonSettingFanout::generationOfTag(step.device) < 0) {
+                replayBoardStep(step);
+            } else if (!replayCommonStep(step)) {
+                failed = true;
+                errors += QStringLiteral("line %1 ").arg(line) + step.device + QStringLiteral(": no ")
+                          + generationText(CommonSettingFanout::generationOfTag(step.device))
+                          + QStringLiteral(" board connected\n");
+            }
             break;
         case ScriptStep::Kind::Nothing:
             break;
@@ -262,6 +285,48 @@ void Ostrel2::replayBoardStep(const ScriptStep& step)
             logMessage(error.fullText, false);
         }
     }
+}
+
+// The value goes to the boards of the step's generation that have the parameter, in list order,
+// up to the first that refuses it; the maps keep it when every board took it. The step is handed
+// on once, under its tag, as the tab hands on its write. False when no board of the generation is
+// connected.
+bool Ostrel2::replayCommonStep(const ScriptStep& step)
+{
+    if (step.operation != QLatin1String("SET"))
+        return true;
+    const int generation = CommonSettingFanout::generationOfTag(step.device);
+    QList<VEXADevice*> boards;
+    for (VEXADevice* board : qAsConst(devices)) {
+        if (board->deviceKind == generation && !board->offline && board->connected)
+            boards << board;
+    }
+    if (boards.isEmpty())
+        return false;
+    int result = NODRA_OK;
+    for (VEXADevice* board : qAsConst(boards)) {
+        if (!hasParameter(*board, step.path))
+            continue;
+        result = NodraCall::setValue(board->handle, step.path, step.value);
+        if (result != NODRA_OK)
+            break;
+        try {
+            if (step.path.contains(QLatin1String("DCOffset"), Qt::CaseInsensitive))
+                refreshScriptedOffsets(board, step.path);
+            if (step.path.contains(QLatin1String("VgaGain"), Qt::CaseInsensitive))
+                refreshScriptedGains(board, step.path);
+        } catch (const VEXANodraException& error) {
+            logMessage(error.fullText, false);
+        }
+    }
+    if (result == NODRA_OK) {
+        if (generation == ConfigurationFormat::kFirstGeneration)
+            CommonSettingFanout::storeCommonValue(step.path, step.value, common1Global, common1Channels, common1Groups);
+        else
+            CommonSettingFanout::storeCommonValue(step.path, step.value, commonGlobal, commonChannels, commonVga);
+    }
+    recordParameterChange(QStringLiteral("SET"), step.device, step.path, step.value, step.value, result);
+    return true;
 }
 
 void Ostrel2::refreshScriptedOffsets(VEXADevice* board, const QString& path)

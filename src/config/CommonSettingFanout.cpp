@@ -1,8 +1,9 @@
 // CommonSettingFanout: the translation table of the common settings per board generation, the
 // start-mode tables, the first generation's mask expansion, post-trigger, threshold and offset
-// translations, and the common-tab mask spread.
+// translations, the common-tab mask spread, and the common maps' keeping of a setup's values.
 #include "CommonSettingFanout.h"
 
+#include "ConfigurationFormat.h"
 #include "device/VEXAKel1Device.h"
 
 #include <QPair>
@@ -54,6 +55,28 @@ int decimationOf(VEXADevice& board)
 int channelOfPath(const QString& path)
 {
     return path.split(QLatin1Char('/')).value(2).toInt();
+}
+
+// The number between marker and the next "/" of path; -1 when it is not a number.
+int numberAfter(const QString& path, const QString& marker)
+{
+    const int from = path.indexOf(marker) + marker.size();
+    const int end = path.indexOf(QLatin1Char('/'), from);
+    bool ok = false;
+    const int number = path.mid(from, end < 0 ? -1 : end - from).toInt(&ok);
+    return ok ? number : -1;
+}
+
+// Replaces the value of path, or of the key that differs from it only in letter case; else adds it.
+void replaceOrInsert(ParameterMap& map, const QString& path, const QString& value)
+{
+    for (auto entry = map.begin(); entry != map.end(); ++entry) {
+        if (entry.key().compare(path, Qt::CaseInsensitive) == 0) {
+            entry.value() = value;
+            return;
+        }
+    }
+    map.insert(path, value);
 }
 
 void addLiterals(ParameterRecords& records, const PathValues& literals)
@@ -296,6 +319,33 @@ quint64 maskFromText(const QString& text)
     bool ok = false;
     const quint64 mask = text.trimmed().toULongLong(&ok, 10);
     return ok ? mask : 0;
+}
+
+int generationOfTag(const QString& deviceName)
+{
+    if (deviceName == ConfigurationFormat::kCommonPrefix)
+        return ConfigurationFormat::kSecondGeneration;
+    if (deviceName == ConfigurationFormat::kCommon1Prefix)
+        return ConfigurationFormat::kFirstGeneration;
+    return -1;
+}
+
+void storeCommonValue(const QString& path, const QString& value, ParameterMap& global,
+                      QVector<ParameterMap>& channels, QVector<ParameterMap>& groups)
+{
+    const auto keepIn = [&](QVector<ParameterMap>& maps, const QString& marker) {
+        const int number = numberAfter(path, marker);
+        if (number >= 0 && number < maps.size())
+            replaceOrInsert(maps[number], path, value);
+    };
+    if (path.contains(QLatin1String("/ch/")))
+        keepIn(channels, QStringLiteral("/ch/"));
+    else if (path.contains(QLatin1String("/vga/")))
+        keepIn(groups, QStringLiteral("/vga/"));
+    else if (path.contains(QLatin1String("/group/")))
+        keepIn(groups, QStringLiteral("/group/"));
+    else
+        replaceOrInsert(global, path, value);
 }
 
 ParameterRecords translate(const QString& setting, VEXADevice& board, const QString& logValue,

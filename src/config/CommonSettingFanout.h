@@ -2,8 +2,9 @@
 // (record length, pre-trigger, self-trigger and trigger-out masks, trigger source, start mode,
 // clock source, I/O level, run delay, a channel's threshold or DC offset) translated into the
 // parameters of one board's generation, so that the log, the live configuration and a recorded
-// script show the board's own parameters; and a first-generation channel mask spread over the
-// first generation's common maps. Nothing here writes to a board: the callers have done that.
+// script show the board's own parameters; a first-generation channel mask spread over the
+// first generation's common maps; and where a value set on a whole setup of one generation is kept
+// in that generation's common maps. Nothing here writes to a board: the callers have done that.
 #pragma once
 
 #include "device/VEXADevice.h"
@@ -47,5 +48,17 @@ ParameterRecords spreadCommon1ChannelMask(const QString& mask, const QString& su
 
 // A decimal channel mask text as a 64-bit number; 0 when it is not one.
 quint64 maskFromText(const QString& text);
+
+// The board generation whose common tab records under the name: "COMMON" the second (0),
+// "COMMON1" the first (1); -1 for any other name.
+int generationOfTag(const QString& deviceName);
+
+// Keeps a value that every board of a setup took in the common maps of their generation, where
+// the common tab shows it and a board connected later takes it: a channel path (/ch/n/) in channel
+// map n, a VGA or group path (/vga/n/, /group/n/) in group map n, any other path in the global
+// map. A key the map holds in another letter case is the same parameter and takes the value; a
+// path whose number is beyond the maps is not kept.
+void storeCommonValue(const QString& path, const QString& value, ParameterMap& global,
+                      QVector<ParameterMap>& channels, QVector<ParameterMap>& groups);
 
 } // namespace CommonSettingFanout

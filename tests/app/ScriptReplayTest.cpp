@@ -1,7 +1,8 @@
 // Settings scripts on the main window: the recording switch, the executor's argument checks, the
 // error box of a replay, a recorded sequence on two simulated boards replayed on a fresh window,
-// the scripted run's wait and stop, Abort, replaying the script being recorded, and board steps for
-// boards that are not there. Pictures of the progress dialog and the error box are saved when
+// the scripted run's wait and stop, Abort, replaying the script being recorded, board steps for
+// boards that are not there, and the steps of the COMMON tabs, which reach every board of their
+// generation. Pictures of the progress dialog and the error box are saved when
 // OSTREL2_SHOTS_DIR names a folder (run on a display server, e.g. under xvfb-run).
 #include "BoxClicker.h"
 #include "RunFixture.h"
@@ -10,10 +11,14 @@
 #include "TestRunner.h"
 #include "app/VEXADockWidget.h"
 #include "device/NodraCall.h"
+#include "setup/CommonConfigPanel.h"
+#include "setup/CommonConfigPanel1.h"
 
 #include <VEXA_NodraSim.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -95,6 +100,28 @@ QString stateOf(Ostrel2& window)
     return state.join(QLatin1Char('|'));
 }
 
+// What the board's library holds under path.
+QString heldBy(const VEXADevice* board, const QString& path)
+{
+    QString value;
+    NodraCall::getValue(board->handle, path, value);
+    return value;
+}
+
+// The value the common maps of the generation keep for path, in whichever map holds it.
+QString keptInCommonMaps(Ostrel2& window, int generation, const QString& path)
+{
+    const bool first = generation == 1;
+    QVector<ParameterMap> maps{first ? window.common1Global : window.commonGlobal};
+    maps += first ? window.common1Channels : window.commonChannels;
+    maps += first ? window.common1Groups : window.commonVga;
+    for (const ParameterMap& map : qAsConst(maps)) {
+        if (map.contains(path))
+            return map.value(path);
+    }
+    return QString();
+}
+
 } // namespace
 
 class ScriptReplayTest : public QObject
@@ -157,6 +184,15 @@ private slots:
     {
         fixture.reset();
         folder.reset();
+    }
+
+    // Two boards of each generation: B1 and B2 of the second (B2 with VGA groups), B3 and B4 of
+    // the first (B4 of the grouped family).
+    void connectTwoBoardsPerGeneration()
+    {
+        QVERIFY(fixture->connectBoard(QStringLiteral("B2"), false, QStringLiteral("Family=G325;Channels=8;Vgas=4")));
+        QVERIFY(fixture->connectBoard(QStringLiteral("B3"), true));
+        QVERIFY(fixture->connectBoard(QStringLiteral("B4"), true, QStringLiteral("Family=XX320")));
     }
 
     void recordingSwitch()
@@ -306,6 +342,184 @@ private slots:
         QVERIFY(boxes.texts.isEmpty());
         QVERIFY(fixture->callRecord(QStringLiteral("B1")).filter(QStringLiteral("SET ")).isEmpty());
         QVERIFY(fixture->callRecord(QStringLiteral("B1")).filter(QStringLiteral("CMD ")).isEmpty());
+    }
+
+    void commonStepReachesItsGeneration_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("holding");  // the boards that take the value
+        QTest::addColumn<QString>("group");        // where the live configuration keeps it
+        QTest::newRow("second-generation channel")
+            << "COMMON" << "/ch/2/par/DCOffset" << "30" << QStringList{"B1", "B2"} << "COMMON_CH2";
+        QTest::newRow("second-generation board-wide")
+            << "COMMON" << "/par/TrgOutMode" << "Run" << QStringList{"B1", "B2"} << "COMMON_GLOBAL_SETTINGS";
+        QTest::newRow("VGA gain, one board has VGA groups")
+            << "COMMON" << "/vga/1/par/VgaGain" << "6" << QStringList{"B2"} << "COMMON_GLOBAL_SETTINGS";
+        QTest::newRow("first-generation channel")
+            << "COMMON1" << "/ch/3/par/Ch_Trg_Global_Gen" << "TRUE" << QStringList{"B3", "B4"} << "COMMON1_CH3";
+        QTest::newRow("first-generation board-wide")
+            << "COMMON1" << "/par/Self_Trigger_Edge" << "FALL" << QStringList{"B3", "B4"}
+            << "COMMON1_GLOBAL_SETTINGS";
+        QTest::newRow("channel setting kept in groups on the grouped family")
+            << "COMMON1" << "/ch/3/par/Ch_DCOffset" << "42" << QStringList{"B3"} << "COMMON1_CH3";
+        QTest::newRow("group, one board has groups")
+            << "COMMON1" << "/group/0/par/Gr_DCOffset" << "42" << QStringList{"B4"} << "COMMON1_GROUP0";
+    }
+
+    // A step recorded under a common tab's tag goes to every board of its generation that has the
+    // parameter, is kept in the live configuration and the common maps, and is recorded once.
+    void commonStepReachesItsGeneration()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, path);
+        QFETCH(QString, value);
+        QFETCH(QStringList, holding);
+        QFETCH(QString, group);
+        connectTwoBoardsPerGeneration();
+        Ostrel2& w = window();
+        const QStringList names{"B1", "B2", "B3", "B4"};
+        for (const QString& name : holding)
+            QVERIFY(heldBy(fixture->board(name), path) != value);
+        const QByteArray line =
+            "HW_OPTION " + tag.toLatin1() + " SET " + path.toLatin1() + ' ' + value.toLatin1() + "\r\n";
+        const QString script = writeScript(QStringLiteral("common.osets"), line);
+        const QString recorded = folder->filePath(QStringLiteral("again.osets"));
+        recordTo(w, recorded);
+        fixture->clearRecords();
+
+        {
+            BoxClicker boxes({"OK"});
+            w.openSettingsFile(script);
+            QTest::qWait(50);
+            QVERIFY(boxes.texts.isEmpty());
+        }
+        stopRecordingOf(w);
+
+        for (const QString& name : names) {
+            const QStringList writes =
+                fixture->callRecord(name).filter(QStringLiteral("SET ") + path + QLatin1Char(' '), Qt::CaseInsensitive);
+            if (holding.contains(name)) {
+                QCOMPARE(heldBy(fixture->board(name), path), value);
+                QCOMPARE(writes.size(), 1);
+            } else {
+                QVERIFY2(writes.isEmpty(), qPrintable(name));
+            }
+        }
+        QCOMPARE(w.liveConfig->value(group, path), value);
+        QCOMPARE(keptInCommonMaps(w, tag == QLatin1String("COMMON1") ? 1 : 0, path), value);
+        QCOMPARE(apptest::readFile(recorded), line);
+    }
+
+    void commonStepWithoutItsGenerationIsAnError_data()
+    {
+        QTest::addColumn<bool>("secondGenerationPresent");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("runBoard");  // the board the other line reaches
+        QTest::addColumn<QString>("runPath");
+        QTest::addColumn<QString>("runValue");
+        QTest::newRow("no second-generation board")
+            << false << "line 0 COMMON: no second-generation board connected\n"
+            << "B3" << "/ch/0/par/Ch_DCOffset" << "40";
+        QTest::newRow("no first-generation board")
+            << true << "line 1 COMMON1: no first-generation board connected\n"
+            << "B1" << "/ch/0/par/DCOffset" << "30";
+    }
+
+    // A common step with no board of its generation connected is in the error box and changes
+    // nothing; the step of the generation that is there runs.
+    void commonStepWithoutItsGenerationIsAnError()
+    {
+        QFETCH(bool, secondGenerationPresent);
+        QFETCH(QString, error);
+        QFETCH(QString, runBoard);
+        QFETCH(QString, runPath);
+        QFETCH(QString, runValue);
+        Ostrel2& w = window();
+        if (!secondGenerationPresent) {
+            QVERIFY(fixture->connectBoard(QStringLiteral("B3"), true));
+            fixture->selectTarget(QStringLiteral("B1"));
+            w.disconnectDevice();
+            QVERIFY(!w.findDevice(QStringLiteral("B1")));
+        }
+        const QString path = writeScript(QStringLiteral("absent.osets"),
+                                         "HW_OPTION COMMON SET /ch/0/par/DCOffset 30\r\n"
+                                         "HW_OPTION COMMON1 SET /ch/0/par/Ch_DCOffset 40\r\n"
+                                         "HW_OPTION COMMON GET /ch/0/par/DCOffset 30\r\n"
+                                         "HW_OPTION COMMON1 GET /ch/0/par/Ch_DCOffset 40\r\n");
+        const QString absentTag = secondGenerationPresent ? QStringLiteral("COMMON1") : QStringLiteral("COMMON");
+        const QString absentPath = secondGenerationPresent ? QStringLiteral("/ch/0/par/Ch_DCOffset")
+                                                           : QStringLiteral("/ch/0/par/DCOffset");
+        const int absentGeneration = secondGenerationPresent ? 1 : 0;
+        const QString keptBefore = keptInCommonMaps(w, absentGeneration, absentPath);
+        const QString storedBefore = w.liveConfig->value(absentTag + QStringLiteral("_CH0"), absentPath);
+        BoxClicker boxes({"OK"});
+        w.openSettingsFile(path);
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Error")});
+        QCOMPARE(boxes.texts.value(0), QStringLiteral("Errors found while loading settings from file: ") + error);
+        QCOMPARE(w.liveConfig->value(absentTag + QStringLiteral("_CH0"), absentPath), storedBefore);
+        QCOMPARE(keptInCommonMaps(w, absentGeneration, absentPath), keptBefore);
+        QCOMPARE(heldBy(fixture->board(runBoard), runPath), runValue);
+    }
+
+    // Changes made in both COMMON tabs, recorded and replayed on a fresh window with the same
+    // boards, leave every board as the recorded session left it.
+    void commonTabSessionReplaysOnFreshWindow()
+    {
+        connectTwoBoardsPerGeneration();
+        const QStringList names{"B1", "B2", "B3", "B4"};
+        QHash<QString, QString> urls;
+        for (const QString& name : names)
+            urls.insert(name, fixture->url(name));
+        Ostrel2* w = fixture->window.get();
+        const QString path = folder->filePath(QStringLiteral("common-tabs.osets"));
+        recordTo(*w, path);
+        {
+            CommonConfigPanel second(w, {fixture->board(QStringLiteral("B1"))->handle,
+                                         fixture->board(QStringLiteral("B2"))->handle});
+            CommonConfigPanel1 first(w, {fixture->board(QStringLiteral("B3")), fixture->board(QStringLiteral("B4"))});
+            for (QDialog* tab : {static_cast<QDialog*>(&second), static_cast<QDialog*>(&first)}) {
+                auto* baseline = tab->findChild<QDoubleSpinBox*>(QStringLiteral("dSBox_bsl_level"));
+                baseline->setValue(tab == &second ? 30.0 : 42.0);
+                auto* edge = tab->findChild<QComboBox*>(QStringLiteral("cBox_polarity"));
+                edge->setCurrentIndex(edge->currentIndex() == 0 ? 1 : 0);
+            }
+        }
+        stopRecordingOf(*w);
+        const QStringList paths{"/ch/0/par/DCOffset", "/ch/0/par/SelfTriggerEdge", "/ch/0/par/Ch_DCOffset",
+                                "/group/0/par/Gr_DCOffset", "/par/Self_Trigger_Edge"};
+        const auto boardState = [&](Ostrel2& window) {
+            QStringList state;
+            for (const QString& name : names) {
+                for (const QString& p : paths)
+                    state << name + QLatin1Char(' ') + p + QLatin1Char('=') + heldBy(window.findDevice(name), p);
+            }
+            return state;
+        };
+        const QStringList recordedState = boardState(*w);
+        const QString script = QString::fromLocal8Bit(apptest::readFile(path));
+        QVERIFY(script.contains(QStringLiteral("HW_OPTION COMMON SET /ch/0/par/DCOffset 30\r\n")));
+        QVERIFY(script.contains(QStringLiteral("HW_OPTION COMMON1 SET /ch/0/par/Ch_DCOffset 42\r\n")));
+
+        fixture->window.reset();
+        fixture->window = std::make_unique<Ostrel2>();
+        w = fixture->window.get();
+        shortenWaits(*w);
+        for (const QString& name : names) {
+            const bool firstGeneration = urls[name].startsWith(QLatin1String("kel1://"));
+            const int code = firstGeneration ? 100 : 0;
+            const QString argument = urls[name].mid(urls[name].indexOf(QLatin1String("://")) + 3);
+            QVERIFY(w->openDevice(code, argument, name, true) != -1);
+        }
+        QVERIFY(boardState(*w) != recordedState);
+        BoxClicker boxes({"OK"});
+        w->openSettingsFile(path);
+        QTest::qWait(50);
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(boardState(*w), recordedState);
+        QCOMPARE(w->commonChannels[0].value(QStringLiteral("/ch/0/par/DCOffset")), QStringLiteral("30"));
+        QCOMPARE(w->common1Channels[0].value(QStringLiteral("/ch/0/par/Ch_DCOffset")), QStringLiteral("42"));
     }
 
     // STOP_ACQ ALL 900: the dialog counts 0, 300, 600 and ends at 900; the stop is due 1200 ms after

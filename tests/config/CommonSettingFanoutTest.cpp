@@ -1,6 +1,7 @@
 // The common-setting translation: each common setting to each board generation's parameters
 // (masks, record length, pre-trigger and post-trigger, thresholds, offsets, trigger source, start
-// modes, clock, I/O level, run delay), and the first generation's common-tab mask spread.
+// modes, clock, I/O level, run delay), the first generation's common-tab mask spread, and where a
+// value set on a whole setup is kept in the common maps.
 #include "TestRunner.h"
 #include "config/CommonSettingFanout.h"
 #include "device/VEXAKel1Device.h"
@@ -344,6 +345,50 @@ private slots:
             QCOMPARE(channelMaps[k].value(QStringLiteral("/ch/%1/par/Ch_").arg(k) + suffix),
                      channels.contains(k) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
         QCOMPARE(channelMaps[9].value(QStringLiteral("/ch/9/par/Ch_Other")), QStringLiteral("kept"));
+    }
+
+    // Each path lands in the map of its scope; a key held in another letter case takes the value.
+    void commonValueKeptInItsMap_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("map");  // "global", "channel <n>", "group <n>" or "none"
+        QTest::addColumn<QString>("key");
+        QTest::newRow("board path") << "/par/RecordLengthS" << "global" << "/par/RecordLengthS";
+        QTest::newRow("other letter case") << "/par/OUT_Selection" << "global" << "/par/Out_Selection";
+        QTest::newRow("channel") << "/ch/12/par/DCOffset" << "channel 12" << "/ch/12/par/DCOffset";
+        QTest::newRow("VGA group") << "/vga/1/par/VgaGain" << "group 1" << "/vga/1/par/VgaGain";
+        QTest::newRow("channel group") << "/group/3/par/Gr_Threshold" << "group 3" << "/group/3/par/Gr_Threshold";
+        QTest::newRow("channel beyond the maps") << "/ch/64/par/DCOffset" << "none" << "";
+        QTest::newRow("group beyond the maps") << "/group/32/par/Gr_Enabled" << "none" << "";
+        QTest::newRow("range") << "/ch/0..7/par/DCOffset" << "none" << "";
+    }
+
+    void commonValueKeptInItsMap()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, map);
+        QFETCH(QString, key);
+        ParameterMap global{{QStringLiteral("/par/Out_Selection"), QStringLiteral("OUT_PROPAGATION_RUN")}};
+        QVector<ParameterMap> channels(64);
+        QVector<ParameterMap> groups(32);
+        const ParameterMap globalBefore = global;
+
+        CommonSettingFanout::storeCommonValue(path, QStringLiteral("42"), global, channels, groups);
+
+        const QStringList where = map.split(QLatin1Char(' '));
+        ParameterMap expectedGlobal = globalBefore;
+        if (map == QLatin1String("global"))
+            expectedGlobal.insert(key, QStringLiteral("42"));
+        QCOMPARE(global, expectedGlobal);
+        const ParameterMap kept{{key, QStringLiteral("42")}};
+        for (int n = 0; n < channels.size(); ++n) {
+            const bool here = where.value(0) == QLatin1String("channel") && where.value(1).toInt() == n;
+            QCOMPARE(channels[n], here ? kept : ParameterMap());
+        }
+        for (int n = 0; n < groups.size(); ++n) {
+            const bool here = where.value(0) == QLatin1String("group") && where.value(1).toInt() == n;
+            QCOMPARE(groups[n], here ? kept : ParameterMap());
+        }
     }
 };
 
