@@ -9,6 +9,7 @@
 #include "config/ConfigurationFormat.h"
 #include "config/ConfigurationTakeOver.h"
 #include "config/ParameterChangeService.h"
+#include "config/ParameterForms.h"
 #include "device/NodraCall.h"
 #include "device/VEXAKel1Device.h"
 #include "device/VEXANodraException.h"
@@ -48,10 +49,12 @@ ParameterMap readGroup(QSettings& file, const QString& group)
     return ConfigurationFormat::readMap(file, group);
 }
 
+using PathValues = QVector<QPair<QString, QString>>;
+
 // Path and value of every key of a group, the path rebuilt from the key after pathPrefix.
-QVector<QPair<QString, QString>> groupValues(QSettings& file, const QString& group, const QString& pathPrefix)
+PathValues groupValues(QSettings& file, const QString& group, const QString& pathPrefix)
 {
-    QVector<QPair<QString, QString>> values;
+    PathValues values;
     file.beginGroup(group);
     for (const QString& key : file.allKeys())
         values.append({pathPrefix + ConfigurationFormat::keyToPath(key),
@@ -72,6 +75,69 @@ QStringList numberedGroups(QSettings& file, const QString& prefix, const QString
             numbers.append(match.captured(1));
     }
     return numbers;
+}
+
+// The log line of a group that holds a parameter in both forms: whose group, both paths, the one used.
+QString unusedFormNote(const QString& owner, const ParameterForms::UnusedForm& form)
+{
+    return owner + QStringLiteral(": the configuration file holds both ") + form.unused + QStringLiteral(" and ")
+           + form.used + QStringLiteral("; ") + form.used + QStringLiteral(" is used");
+}
+
+// The values of a group less the forms it holds beside another form of the same parameter.
+PathValues withoutUnusedForms(const PathValues& values, const QString& owner, QStringList& notes)
+{
+    QStringList paths;
+    for (const auto& value : values)
+        paths << value.first;
+    QStringList unused;
+    for (const ParameterForms::UnusedForm& form : ParameterForms::unusedForms(paths)) {
+        unused << form.unused;
+        notes << unusedFormNote(owner, form);
+    }
+    PathValues used;
+    for (const auto& value : values) {
+        if (!unused.contains(value.first))
+            used.append(value);
+    }
+    return used;
+}
+
+// Takes out of a common map the forms it holds beside another form of the same parameter.
+void dropUnusedForms(ParameterMap& map, const QString& owner, QStringList& notes)
+{
+    for (const ParameterForms::UnusedForm& form : ParameterForms::unusedForms(map.keys())) {
+        map.remove(form.unused);
+        notes << unusedFormNote(owner, form);
+    }
+}
+
+// The board-wide groups that hold a parameter in both forms, each with the forms it does not use.
+QVector<QPair<QString, QStringList>> unusedFormsByGroup(QSettings& settings)
+{
+    QVector<QPair<QString, QStringList>> unusedByGroup;
+    for (const QString& group : settings.childGroups()) {
+        if (!group.endsWith(QLatin1String("_GLOBAL_SETTINGS")))
+            continue;
+        settings.beginGroup(group);
+        QStringList paths;
+        for (const QString& key : settings.allKeys())
+            paths << ConfigurationFormat::keyToPath(key);
+        settings.endGroup();
+        QStringList unused;
+        for (const ParameterForms::UnusedForm& form : ParameterForms::unusedForms(paths))
+            unused << form.unused;
+        if (!unused.isEmpty())
+            unusedByGroup.append({group, unused});
+    }
+    return unusedByGroup;
+}
+
+// A taken-over configuration keeps only the form of each parameter that the boards were given.
+void removeUnusedForms(LiveConfiguration& live)
+{
+    for (const auto& group : unusedFormsByGroup(live.settings()))
+        live.removeValues(group.first, group.second);
 }
 
 bool serialAllowsFile(const QString& serial)
@@ -224,6 +290,7 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
                                                          + problem);
         return;
     }
+    removeUnusedForms(*liveConfig);
     processEventsOnce();
     hold.keepHealthCheckPaused();
     runConfigurationScripts(file, filename);
@@ -247,6 +314,11 @@ void Ostrel2::loadCommonMaps(QSettings& file)
     using namespace ConfigurationFormat;
     commonGlobal = readGroup(file, globalGroup(kCommonPrefix));
     common1Global = readGroup(file, globalGroup(kCommon1Prefix));
+    QStringList notes;
+    dropUnusedForms(commonGlobal, kCommonPrefix, notes);
+    dropUnusedForms(common1Global, kCommon1Prefix, notes);
+    for (const QString& note : qAsConst(notes))
+        logMessage(note, true);
     processEventsOnce();
     for (int n = 0; n < kChannelMapCount; ++n) {
         commonChannels[n] = readGroup(file, channelGroup(kCommonPrefix, n));
@@ -317,7 +389,12 @@ void Ostrel2::writeBoardValues(QSettings& file, const QString& prefix, VEXADevic
         const VEXA_Nodra_ErrorCode result = NodraCall::setValue(board->handle, path, value);
         logPane->addLog(QStringLiteral("SET"), path, value, board->name, result);
     };
-    for (const auto& entry : groupValues(file, ConfigurationFormat::globalGroup(prefix), QString())) {
+    QStringList notes;
+    const PathValues boardWide =
+        withoutUnusedForms(groupValues(file, ConfigurationFormat::globalGroup(prefix), QString()), board->name, notes);
+    for (const QString& note : qAsConst(notes))
+        logMessage(note, true);
+    for (const auto& entry : boardWide) {
         if (!ConfigurationTakeOver::isRecordLengthPath(entry.first)) {
             write(entry.first, entry.second);
             continue;

@@ -98,6 +98,33 @@ void LiveConfiguration::setValues(const QVector<Entry>& entries)
     sync();
 }
 
+void LiveConfiguration::setValueReplacing(const QString& group, const QString& key, const QString& value,
+                                          const QStringList& replacedKeys)
+{
+    store->beginGroup(group);
+    removeKeysOfGroup(replacedKeys);
+    store->setValue(key, value);
+    store->endGroup();
+    sync();
+}
+
+void LiveConfiguration::removeValues(const QString& group, const QStringList& keys)
+{
+    store->beginGroup(group);
+    removeKeysOfGroup(keys);
+    store->endGroup();
+    sync();
+}
+
+// An empty key would name the whole group.
+void LiveConfiguration::removeKeysOfGroup(const QStringList& keys)
+{
+    for (const QString& key : keys) {
+        if (!key.isEmpty())
+            store->remove(key);
+    }
+}
+
 QString LiveConfiguration::value(const QString& group, const QString& key) const
 {
     return ConfigurationFormat::valueText(store->value(group + QLatin1Char('/') + key));

@@ -55,6 +55,12 @@ public:
     // Each call writes the file; setValues writes several values with one write.
     void setValue(const QString& group, const QString& key, const QString& value);
     void setValues(const QVector<Entry>& entries);
+    // Stores value under group/key and removes the keys of the group it replaces (another form of
+    // the same parameter), with one write.
+    void setValueReplacing(const QString& group, const QString& key, const QString& value,
+                           const QStringList& replacedKeys);
+    // Removes keys of a group, with one write.
+    void removeValues(const QString& group, const QStringList& keys);
     // The text stored under group/key, empty when absent.
     QString value(const QString& group, const QString& key) const;
 
@@ -91,6 +97,7 @@ private:
     };
 
     Entries entries() const;
+    void removeKeysOfGroup(const QStringList& keys);
     bool openFresh(const QString& path, const Entries& values, QString* problem);
     bool openFallback(const Entries& values, QString* problem);
     void startFresh(const QString& reason, const Entries& values);

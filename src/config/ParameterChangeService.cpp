@@ -3,6 +3,7 @@
 
 #include "ConfigurationFormat.h"
 #include "LiveConfiguration.h"
+#include "ParameterForms.h"
 #include "SettingsJournal.h"
 
 #include <QRegularExpression>
@@ -164,8 +165,10 @@ void ParameterChangeService::recordBoardWide(const QString& operation, const QSt
                                              const QString& path, const QString& logValue, const QString& value,
                                              int result)
 {
+    // A parameter held in two forms keeps only the form written last.
     if (result == 0)
-        liveConfig.setValue(ConfigurationFormat::globalGroup(deviceGroupPrefix(deviceName)), path, value);
+        liveConfig.setValueReplacing(ConfigurationFormat::globalGroup(deviceGroupPrefix(deviceName)), path, value,
+                                     ParameterForms::replacedBy(path));
     recordScriptLine(operation, deviceName, path, value);
     if (log)
         log(operation, path, logValue, deviceName, result);

@@ -3,6 +3,7 @@
 #include "CommonConfigBase.h"
 
 #include "app/Ostrel2.h"
+#include "config/ParameterForms.h"
 #include "device/NodraCall.h"
 #include "device/VEXANodraException.h"
 #include "panels/MixedValueMark.h"
@@ -19,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -41,6 +43,13 @@ int decimalsForStep(double step)
         text.chop(1);
     const int point = text.indexOf(QLatin1Char('.'));
     return point < 0 ? 0 : text.size() - point - 1;
+}
+
+// The map holds path's parameter in its other form (samples or time).
+bool holdsOtherForm(const ParameterMap& map, const QString& path)
+{
+    const QStringList others = ParameterForms::replacedBy(path);
+    return std::any_of(others.cbegin(), others.cend(), [&map](const QString& other) { return map.contains(other); });
 }
 
 // The integer between marker and the next "/", or -1.
@@ -426,12 +435,16 @@ int CommonConfigBase::writeParam(QWidget* widget, const QString& path, QString* 
         *sent = written;
 
     ParameterMap& global = globalMap();
-    if (global.contains(path))
+    if (global.contains(path) || holdsOtherForm(global, path)) {
+        // A parameter held in two forms keeps only the form written last.
+        for (const QString& replaced : ParameterForms::replacedBy(path))
+            global.remove(replaced);
         global.insert(path, written);
-    else if (index >= 0 && index < kChannels && channelMap(index).contains(path))
+    } else if (index >= 0 && index < kChannels && channelMap(index).contains(path)) {
         channelMap(index).insert(path, value);
-    else if (index >= 0 && index < Ostrel2::kGroupMaps && groupMap(index).contains(path))
+    } else if (index >= 0 && index < Ostrel2::kGroupMaps && groupMap(index).contains(path)) {
         groupMap(index).insert(path, value);
+    }
     return 0;
 }
 

@@ -1,7 +1,9 @@
 // Configuration files on simulated boards: loading (boards connected and written back by name,
 // refusals that change nothing, a board lost on the way, the identity of a remembered board,
 // settings scripts run only after a Yes, seen by their writes in the boards' call record), saving,
-// the default-configuration marker and the offer of a board's last configuration. With
+// the default-configuration marker and the offer of a board's last configuration, and values set in
+// the board dialog, the manual controller or the common tab that come back after a restart as set
+// last, whichever of a parameter's two forms (samples, time) was used. With
 // OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load are saved as pictures.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
@@ -12,10 +14,16 @@
 #include "config/ConfigurationFormat.h"
 #include "config/ParameterChangeService.h"
 #include "device/VEXADevice.h"
+#include "panels/Dx320V1ConfigPanel.h"
+#include "panels/Dx320V2ConfigPanel.h"
+#include "setup/CommonConfigPanel.h"
 
+#include <VEXA_Nodra.h>
 #include <VEXA_NodraSim.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QSettings>
@@ -24,6 +32,7 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -33,6 +42,18 @@ QString callRecord(const QString& url)
     QByteArray text(1 << 20, '\0');
     const int length = nodraSimCallRecord(url.toLocal8Bit().constData(), text.data(), text.size());
     return QString::fromLocal8Bit(text.left(qBound(0, length, text.size() - 1)));
+}
+
+// The values written to one path of a board, in order.
+QStringList writesTo(const QString& url, const QString& path)
+{
+    QStringList values;
+    const QString head = QStringLiteral("SET ") + path + QLatin1Char(' ');
+    for (const QString& line : callRecord(url).split(QLatin1Char('\n'))) {
+        if (line.startsWith(head))
+            values << line.mid(head.size());
+    }
+    return values;
 }
 
 QString logView(Ostrel2& window)
@@ -60,6 +81,20 @@ void takePicture(QWidget* widget, const QString& name)
         widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+// A board's parameter as the board holds it.
+QString boardValue(const VEXADevice* board, const QString& path)
+{
+    char text[NODRA_VALUE_SIZE] = {};
+    nodraGetValue(board->handle, path.toLocal8Bit().constData(), text);
+    return QString::fromLocal8Bit(text);
+}
+
+// The simulated boards of the round trips: a G325 (8 ns) and a first-generation XX310 (4 ns).
+constexpr int kSecondGenerationType = 0;
+constexpr int kFirstGenerationType = 100;
+const QString kSecondGenerationArgument = QStringLiteral("sim-g325");
+const QString kFirstGenerationArgument = QStringLiteral("nodra/usb?link_num=4");
+
 } // namespace
 
 class ConfigFilesTest : public QObject
@@ -83,6 +118,68 @@ private:
     }
 
     QString liveValue(const QString& key) { return window->liveConfig->settings().value(key).toString(); }
+    bool liveHolds(const QString& key) { return window->liveConfig->settings().contains(key); }
+
+    // A fresh main window on boards as they are at power-on, as after a restart of the program.
+    void restart()
+    {
+        window.reset();
+        QCOMPARE(nodraSimResetRegistry(), NODRA_OK);
+        window = std::make_unique<Ostrel2>();
+        window->resetSettleMs = 0;
+        window->healthSettleMs = 0;
+    }
+
+    // Saves the live configuration, restarts and loads the saved file, connecting its boards.
+    void saveRestartAndLoad(const QString& path)
+    {
+        {
+            BoxClicker saved({"OK"});
+            QVERIFY(window->saveConfigurationTo(path));
+        }
+        restart();
+        BoxClicker boxes({"OK"});
+        window->loadFile(path, true);
+        QCOMPARE(boxes.titles, QStringList());
+    }
+
+    // Sets a value as the user does in the board's configuration dialog: "reclen" or "pretrg" box, in µs.
+    void setInBoardDialog(VEXADevice* board, const QString& box, double microseconds)
+    {
+        std::unique_ptr<QWidget> dialog;
+        if (board->deviceKind == 0)
+            dialog = std::make_unique<Dx320V2ConfigPanel>(window.get(), board, board->name, false);
+        else
+            dialog = std::make_unique<Dx320V1ConfigPanel>(window.get(), board, board->name, false);
+        auto* field = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("dBox_") + box);
+        QVERIFY(field);
+        field->setValue(microseconds);
+        QCOMPARE(field->value(), microseconds);
+    }
+
+    // Sets a value as the user does in the manual controller: board, typed path, value, Execute.
+    void setInManualController(VEXADevice* board, const QString& path, const QString& value)
+    {
+        QWidget* pane = window->manualControllerPane;
+        pane->findChild<QComboBox*>(QStringLiteral("cbDevice"))->setCurrentText(board->name);
+        auto* query = pane->findChild<QLineEdit*>(QStringLiteral("leQry"));
+        query->setText(path);
+        emit query->editingFinished();
+        pane->findChild<QLineEdit*>(QStringLiteral("leValue"))->setText(value);
+        pane->findChild<QPushButton*>(QStringLiteral("pbSetValue"))->click();
+    }
+
+    // Runs "dialog <box> <µs>" and "manual <path> <value>" steps on the board.
+    void setInTurn(VEXADevice* board, const QStringList& steps)
+    {
+        for (const QString& step : steps) {
+            const QStringList words = step.split(QLatin1Char(' '));
+            if (words[0] == QLatin1String("dialog"))
+                setInBoardDialog(board, words[1], words[2].toDouble());
+            else
+                setInManualController(board, words[1], words[2]);
+        }
+    }
 
     // A file listing B1 and B2 with a value of its own for each.
     QString twoBoardFile()
@@ -239,6 +336,139 @@ private slots:
         QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_0_ARG")), QStringLiteral("10.0.0.7"));
         QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_0_TYPE")), board->connectionType);
         QVERIFY(!liveBytes().contains("ETHERNETR8201"));
+    }
+
+    // A value set in one form and then in the other comes back as set last, on boards of both
+    // generations (first-generation boards hold each quantity in one form only).
+    void theLastValueSetComesBackAfterARestart_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("reading");  // "samples" or "ns" of the record length, or a path
+        QTest::addColumn<QString>("expected");
+
+        const int second = kSecondGenerationType;
+        const int first = kFirstGenerationType;
+        const QString g325 = kSecondGenerationArgument;
+        const QString xx310 = kFirstGenerationArgument;
+        QTest::newRow("G325 record length, dialog then manual controller")
+            << second << g325 << QStringList{"dialog reclen 12.032", "manual /par/RecordLengthS 2000"} << "samples"
+            << "2000";
+        QTest::newRow("G325 record length, manual controller then dialog")
+            << second << g325 << QStringList{"manual /par/RecordLengthS 2000", "dialog reclen 12.032"} << "samples"
+            << "1504";
+        QTest::newRow("G325 pre-trigger, manual controller then dialog")
+            << second << g325 << QStringList{"manual /par/PreTriggerT 1600", "dialog pretrg 0.4"} << "/par/PreTriggerS"
+            << "50";
+        QTest::newRow("G325 pre-trigger, dialog then manual controller")
+            << second << g325 << QStringList{"dialog pretrg 0.4", "manual /par/PreTriggerT 1600"} << "/par/PreTriggerS"
+            << "200";
+        QTest::newRow("XX310 record length, dialog then manual controller")
+            << first << xx310 << QStringList{"dialog reclen 12.032", "manual /par/RecLen 16000"} << "ns" << "16000";
+        QTest::newRow("XX310 record length, manual controller then dialog")
+            << first << xx310 << QStringList{"manual /par/RecLen 16000", "dialog reclen 12.032"} << "ns" << "12032";
+        // The dialog's pre-trigger of 1.5 µs is the post-trigger 8000 - 1500 ns on the board.
+        QTest::newRow("XX310 pre-trigger, dialog then manual controller")
+            << first << xx310 << QStringList{"dialog pretrg 1.5", "manual /par/PostTrg 2000"} << "/par/PostTrg" << "2000";
+        QTest::newRow("XX310 pre-trigger, manual controller then dialog")
+            << first << xx310 << QStringList{"manual /par/PostTrg 2000", "dialog pretrg 1.5"} << "/par/PostTrg" << "6500";
+    }
+
+    void theLastValueSetComesBackAfterARestart()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, argument);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, reading);
+        QFETCH(QString, expected);
+        QVERIFY(window->openDevice(type, argument, QStringLiteral("B"), true) != -1);
+        window->xUnit = 0;
+        setInTurn(window->devices.last(), steps);
+
+        saveRestartAndLoad(filePath(QStringLiteral("roundtrip.oconf")));
+
+        QCOMPARE(window->devices.size(), 1);
+        VEXADevice* board = window->devices.last();
+        if (reading == QLatin1String("samples"))
+            QCOMPARE(QString::number(std::llround(board->ReadRecordLengthSamples())), expected);
+        else if (reading == QLatin1String("ns"))
+            QCOMPARE(QString::number(std::llround(board->ReadRecordLengthNs())), expected);
+        else
+            QCOMPARE(boardValue(board, reading), expected);
+    }
+
+    // A file that holds both forms of a parameter, in a board's group or in the common group, gives
+    // the boards the time form, says so in the log and keeps only that form.
+    void aFileHoldingBothFormsLoadsTheTimeForm_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("owner");
+        QTest::newRow("board group") << "B_GLOBAL_SETTINGS" << "B";
+        QTest::newRow("common group") << "COMMON_GLOBAL_SETTINGS" << "COMMON";
+    }
+
+    void aFileHoldingBothFormsLoadsTheTimeForm()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, owner);
+        const QString path = filePath(QStringLiteral("both.oconf"));
+        writeFile(path, "[DEVICES]\n" + deviceLines("B", kSecondGenerationArgument) + "[" + group.toUtf8()
+                            + "]\npar\\RecordLengthS=2000\npar\\RecordLengthT=12032\n"
+                              "par\\PreTriggerT=1600\npar\\PreTriggerS=100\n");
+        BoxClicker boxes({"OK"});
+        window->loadFile(path, true);
+        QCOMPARE(boxes.titles, QStringList());
+        QCOMPARE(window->devices.size(), 1);
+        const QString url = QStringLiteral("kel2://") + kSecondGenerationArgument;
+        QCOMPARE(boardValue(window->devices.last(), QStringLiteral("/par/PreTriggerT")), QStringLiteral("1600"));
+        QCOMPARE(writesTo(url, QStringLiteral("/par/PreTriggerS")), QStringList());
+        QCOMPARE(writesTo(url, QStringLiteral("/par/RecordLengthS")), QStringList());
+        QVERIFY(!writesTo(url, QStringLiteral("/par/RecordLengthT")).isEmpty());
+        const QString log = logView(*window);
+        for (const char* parameter : {"RecordLength", "PreTrigger"}) {
+            const QString samples = QStringLiteral("/par/%1S").arg(QLatin1String(parameter));
+            const QString time = QStringLiteral("/par/%1T").arg(QLatin1String(parameter));
+            const QString note = owner + QStringLiteral(": the configuration file holds both ") + samples
+                                 + QStringLiteral(" and ") + time + QStringLiteral("; ") + time + QStringLiteral(" is used");
+            QVERIFY2(log.contains(note), qPrintable(log));
+            QVERIFY(!liveHolds(group + samples));
+            QVERIFY(liveHolds(group + time));
+        }
+        if (owner == QLatin1String("COMMON")) {
+            QVERIFY(!window->commonGlobal.contains(QStringLiteral("/par/RecordLengthS")));
+            QCOMPARE(window->commonGlobal.value(QStringLiteral("/par/RecordLengthT")), QStringLiteral("12032"));
+        }
+    }
+
+    // The common tab writes the record length in samples: a time form loaded before goes from the
+    // common group and the common maps, and the boards get the tab's value back after a restart.
+    void aCommonTabWriteReplacesTheOtherFormAfterARestart()
+    {
+        const QString loaded = filePath(QStringLiteral("common.oconf"));
+        writeFile(loaded, "[DEVICES]\n" + deviceLines("B1", "10.0.0.1") + deviceLines("B2", "10.0.0.2", 1)
+                              + "[COMMON_GLOBAL_SETTINGS]\npar\\RecordLengthT=16000\n");
+        {
+            BoxClicker boxes({"OK"});
+            window->loadFile(loaded, true);
+            QCOMPARE(boxes.titles, QStringList());
+        }
+        QCOMPARE(window->devices.size(), 2);
+        window->xUnit = 0;
+        {
+            CommonConfigPanel tab(window.get(), {window->devices[0]->handle, window->devices[1]->handle});
+            tab.findChild<QDoubleSpinBox*>(QStringLiteral("dBox_reclen"))->setValue(8.0);
+        }
+        QCOMPARE(liveValue(QStringLiteral("COMMON_GLOBAL_SETTINGS/par/RecordLengthS")), QStringLiteral("1000"));
+        QVERIFY(!liveHolds(QStringLiteral("COMMON_GLOBAL_SETTINGS/par/RecordLengthT")));
+        QCOMPARE(window->commonGlobal.value(QStringLiteral("/par/RecordLengthS")), QStringLiteral("1000"));
+        QVERIFY(!window->commonGlobal.contains(QStringLiteral("/par/RecordLengthT")));
+
+        saveRestartAndLoad(filePath(QStringLiteral("common-saved.oconf")));
+
+        QCOMPARE(window->devices.size(), 2);
+        for (VEXADevice* board : qAsConst(window->devices))
+            QCOMPARE(std::llround(board->ReadRecordLengthSamples()), 1000LL);
     }
 
     void saveNames_data()

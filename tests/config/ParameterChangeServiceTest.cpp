@@ -22,6 +22,8 @@ private slots:
     void storesLogsAndRecordsASuccessfulWrite();
     void failedWriteIsLoggedAndRecordedButNotStored_data();
     void failedWriteIsLoggedAndRecordedButNotStored();
+    void aParameterOfTwoFormsKeepsTheFormWrittenLast_data();
+    void aParameterOfTwoFormsKeepsTheFormWrittenLast();
     void commandIsOnlyLogged();
     void nothingIsRecordedWhileRecordingIsOff();
     void groupPrefixOfBoardNames_data();
@@ -184,6 +186,56 @@ void ParameterChangeServiceTest::failedWriteIsLoggedAndRecordedButNotStored()
     QCOMPARE(scriptBytes(), QByteArray("HW_OPTION B1 SET /par/Before written\r\n"
                                        "HW_OPTION B1 SET ")
                                 + path.toUtf8() + " written\r\n");
+}
+
+void ParameterChangeServiceTest::aParameterOfTwoFormsKeepsTheFormWrittenLast_data()
+{
+    QTest::addColumn<QStringList>("writes"); // "board|path|value|result", in order
+    QTest::addColumn<QStringList>("stored");
+
+    QTest::newRow("record length, samples then time")
+        << QStringList{"B1|/par/RecordLengthS|2000|0", "B1|/par/RecordLengthT|12032|0"}
+        << QStringList{"B1_GLOBAL_SETTINGS par/RecordLengthT=12032"};
+    QTest::newRow("record length, time then samples")
+        << QStringList{"B1|/par/RecordLengthT|12032|0", "B1|/par/RecordLengthS|2000|0"}
+        << QStringList{"B1_GLOBAL_SETTINGS par/RecordLengthS=2000"};
+    QTest::newRow("pre-trigger, samples then time")
+        << QStringList{"B1|/par/PreTriggerS|100|0", "B1|/par/PreTriggerT|800|0"}
+        << QStringList{"B1_GLOBAL_SETTINGS par/PreTriggerT=800"};
+    QTest::newRow("pre-trigger of the common tab, time then samples")
+        << QStringList{"COMMON|/par/PreTriggerT|800|0", "COMMON|/par/PreTriggerS|100|0"}
+        << QStringList{"COMMON_GLOBAL_SETTINGS par/PreTriggerS=100"};
+    QTest::newRow("record length of the common tab, samples then time")
+        << QStringList{"COMMON|/par/RecordLengthS|1000|0", "COMMON|/par/RecordLengthT|8000|0"}
+        << QStringList{"COMMON_GLOBAL_SETTINGS par/RecordLengthT=8000"};
+    QTest::newRow("path typed in another letter case")
+        << QStringList{"B1|/par/RecordLengthT|12032|0", "B1|/par/recordlengths|2000|0"}
+        << QStringList{"B1_GLOBAL_SETTINGS par/recordlengths=2000"};
+    QTest::newRow("a failed write keeps the stored form")
+        << QStringList{"B1|/par/RecordLengthS|2000|0", "B1|/par/RecordLengthT|12032|-5"}
+        << QStringList{"B1_GLOBAL_SETTINGS par/RecordLengthS=2000"};
+    QTest::newRow("each board its own group")
+        << QStringList{"B1|/par/RecordLengthS|2000|0", "B2|/par/RecordLengthT|12032|0", "COMMON|/par/RecordLengthT|8000|0"}
+        << QStringList{"B1_GLOBAL_SETTINGS par/RecordLengthS=2000", "B2_GLOBAL_SETTINGS par/RecordLengthT=12032",
+                       "COMMON_GLOBAL_SETTINGS par/RecordLengthT=8000"};
+    QTest::newRow("record length and pre-trigger are two parameters")
+        << QStringList{"B1|/par/RecordLengthT|12032|0", "B1|/par/PreTriggerS|100|0"}
+        << QStringList{"B1_GLOBAL_SETTINGS par/PreTriggerS=100", "B1_GLOBAL_SETTINGS par/RecordLengthT=12032"};
+    QTest::newRow("first generation, one form each")
+        << QStringList{"B1|/par/RecLen|8000|0", "B1|/par/PostTrg|7000|0", "COMMON1|/par/RecLen|4000|0"}
+        << QStringList{"B1_GLOBAL_SETTINGS par/PostTrg=7000", "B1_GLOBAL_SETTINGS par/RecLen=8000",
+                       "COMMON1_GLOBAL_SETTINGS par/RecLen=4000"};
+}
+
+void ParameterChangeServiceTest::aParameterOfTwoFormsKeepsTheFormWrittenLast()
+{
+    QFETCH(QStringList, writes);
+    QFETCH(QStringList, stored);
+    for (const QString& write : writes) {
+        const QStringList parts = write.split('|');
+        service->recordParameterChange("SET", parts[0], parts[1], parts[2], parts[2], parts[3].toInt());
+    }
+    QCOMPARE(storedOnDisk(), stored);
 }
 
 void ParameterChangeServiceTest::commandIsOnlyLogged()
