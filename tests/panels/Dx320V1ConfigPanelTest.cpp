@@ -459,7 +459,7 @@ private slots:
         fixture.widget<QDoubleSpinBox>("dBox_thr")->setValue(-100);
         const auto counts = [&](int c) {
             const double value = (-100 - window.getDcOffsetMv(kel1test::kName, c)) / window.getThresholdLsbMv(kel1test::kName, c);
-            return QString::number(value, 'g', 15);
+            return QString::number(std::floor(value + 0.5), 'f', 0);
         };
         QCOMPARE(fixture.writesOf(QStringLiteral("Ch_Threshold")),
                  (QStringList{QStringLiteral("/ch/0/par/Ch_Threshold %1").arg(counts(0)),

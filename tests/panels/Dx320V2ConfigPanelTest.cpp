@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -498,7 +499,8 @@ private slots:
         QCOMPARE(field<QDoubleSpinBox>(*panel, "dBox_thr")->value(), 1000.0);
     }
 
-    // A threshold written to several channels in mV converts with each channel's own gain.
+    // A threshold written to several channels in mV converts with each channel's own gain, to the
+    // nearest whole count.
     void multiSelectionThresholdUsesEachChannelsGain()
     {
         connectBoard(QStringLiteral("Family=G310;FwType=Scope"), {{"/ch/1/par/ChGain", "20"}});
