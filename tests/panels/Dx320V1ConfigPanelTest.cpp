@@ -427,11 +427,10 @@ private slots:
         QCOMPARE(fixture.widget<QLabel>("label_reclen_unit")->text(), unit);
         QCOMPARE(fixture.widget<QLabel>("label_pretrig_unit")->text(), unit);
 
-        // A change is logged as the box shows it and stored in ns without the pad.
+        // A change is stored in ns without the pad and logged as stored, with its unit.
         box->setValue(xUnit == 1 ? 1992 : 31.872);
         QCOMPARE(fixture.writesOf(QStringLiteral("/par/RecLen")), QStringList{"/par/RecLen 32000"});
-        const QString shownText = xUnit == 1 ? QStringLiteral("1992") : QStringLiteral("31.872");
-        QVERIFY2(fixture.log().contains(QStringLiteral("SET: /par/RecLen to ") + shownText + QStringLiteral(" [SUCCESS]")), qPrintable(fixture.log()));
+        QVERIFY2(fixture.log().contains(QStringLiteral("SET: /par/RecLen to 31872 ns [SUCCESS]")), qPrintable(fixture.log()));
         QCOMPARE(fixture.window->readConfigValue(QStringLiteral("b1_GLOBAL_SETTINGS"), QStringLiteral("/par/RecLen")),
                  QStringLiteral("31872"));
     }
