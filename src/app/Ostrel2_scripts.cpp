@@ -11,6 +11,7 @@
 #include "Ostrel2.h"
 
 #include "GuiWaits.h"
+#include "config/BoardValueWrite.h"
 #include "config/CommonSettingFanout.h"
 #include "config/ConfigurationFormat.h"
 #include "config/ScriptStep.h"
@@ -275,7 +276,8 @@ void Ostrel2::replayBoardStep(const ScriptStep& step)
         if (board->name != step.device || board->offline || !board->connected)
             continue;
         const int result = NodraCall::setValue(board->handle, step.path, step.value);
-        recordParameterChange(QStringLiteral("SET"), board->name, step.path, step.value, step.value, result);
+        const HeldValue held = heldAfterWrite(board->handle, step.path, step.value, result);
+        recordParameterChange(QStringLiteral("SET"), board->name, step.path, held.logValue, held.value, result);
         try {
             if (step.path.contains(QLatin1String("DCOffset"), Qt::CaseInsensitive))
                 refreshScriptedOffsets(board, step.path);

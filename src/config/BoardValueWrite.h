@@ -1,6 +1,12 @@
-// Writing one value typed by the user to a board node, whole. The device library takes at most
-// 255 bytes; a longer value is refused with a failed log line rather than cut, so nothing is ever
-// written that the user did not type.
+// Writing one value typed by the user or read from a script to a board node, and what the log and
+// the live configuration are told about it.
+//
+// The device library takes at most 255 bytes; a longer typed value is refused with a failed log
+// line rather than cut, so nothing is ever written that the user did not type. A typed number for
+// a node that counts in whole steps is rounded to a whole number first. A board keeps a number
+// inside its own limits and steps (a threshold of 99999999 becomes 16383), so after a successful
+// write of a number the value is read back: that is the value stored and logged, with its unit,
+// and a log line says so when it is not the number asked for.
 #pragma once
 
 #include "PanelServices.h"
@@ -9,9 +15,26 @@
 
 #include <optional>
 
-// The library's result of nodraSetValue(handle, path, value) with path and value in the local 8-bit
-// encoding, or nothing when the value is too long and was not written.
-std::optional<int> writeWholeValue(const PanelServices& services, quint64 handle, const QString& path,
-                                   const QString& value);
+// What the parameter-change service is given for one write.
+struct HeldValue
+{
+    QString value;     // stored in the live configuration and recorded in a script
+    QString logValue;  // shown in the log line
+};
+
+// One write of a typed value: the library's result and what to hand on.
+struct TypedWrite
+{
+    int result = 0;
+    HeldValue held;
+};
+
+// Writes a typed value (in whole steps where the node counts so) and reads the number back;
+// nothing when the value was refused as too long.
+std::optional<TypedWrite> writeTypedValue(const PanelServices& services, quint64 handle, const QString& path,
+                                          const QString& typed);
+// After a write of asked with the library's result: for a successful write to a number node, the
+// value the board holds; asked otherwise. A path with a channel range a..b is read at channel a.
+HeldValue heldAfterWrite(quint64 handle, const QString& path, const QString& asked, int result);
 // A read of a node's value or attribute (path relative to handle) as UTF-8 text; nothing on failure.
 std::optional<QString> readNodeText(quint64 handle, const QString& path);

@@ -233,10 +233,11 @@ void deviceManagerPanel::writeShownValue(const QString& value)
     if (!shownRoot)
         return;
     const QString path = propertyValues[QryStringRow]->text();
-    const std::optional<int> result = writeWholeValue(services, shownRoot->handle, path, value);
-    if (!result)
+    const std::optional<TypedWrite> write = writeTypedValue(services, shownRoot->handle, path, value);
+    if (!write)
         return;
-    services.recordParameterChange(QStringLiteral("SET"), shownRoot->rootName, path, value, value, *result);
+    services.recordParameterChange(QStringLiteral("SET"), shownRoot->rootName, path, write->held.logValue,
+                                   write->held.value, write->result);
     emit SetValueManual();
 }
 

@@ -92,12 +92,13 @@ void manualControllerPanel::setValue()
 {
     const QString value = ui->leValue->isEnabled() ? ui->leValue->text() : ui->cbValue->currentText();
     const QString path = ui->leQry->text();
-    const std::optional<int> result = writeWholeValue(services, currentHandle, path, value);
-    if (!result)
+    const std::optional<TypedWrite> write = writeTypedValue(services, currentHandle, path, value);
+    if (!write)
         return;
-    if (*result != NODRA_OK)
-        services.logMessage(QStringLiteral("Set ") + path + QStringLiteral("  error %1").arg(*result), false);
-    services.recordParameterChange(QStringLiteral("SET"), ui->cbDevice->currentText(), path, value, value, *result);
+    if (write->result != NODRA_OK)
+        services.logMessage(QStringLiteral("Set ") + path + QStringLiteral("  error %1").arg(write->result), false);
+    services.recordParameterChange(QStringLiteral("SET"), ui->cbDevice->currentText(), path, write->held.logValue,
+                                   write->held.value, write->result);
     emit ManualExec();
 }
 

@@ -4,6 +4,7 @@
 
 #include "NodraCall.h"
 #include "VEXANodraException.h"
+#include "WholeSteps.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -258,6 +259,11 @@ double DeviceParameter::UnshownValue(double shown)
     return value / ReadReferenceMultiplier();
 }
 
+QString DeviceParameter::NumberText(double value) const
+{
+    return WholeSteps::counts(increment) ? WholeSteps::text(value) : generalText(value);
+}
+
 void DeviceParameter::ThrowUnsupportedType(const QString& what, const QString& widgetKind) const
 {
     throw VEXANodraException(QStringLiteral("Parameter") + name + QStringLiteral(" of type") + what + widgetKind, -1);
@@ -378,13 +384,13 @@ void DeviceParameter::WriteFromWidget()
     } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
         WriteSpinBox(spin);
     } else if (auto* doubleSpin = qobject_cast<QDoubleSpinBox*>(widget)) {
-        WriteValue(generalText(UnshownValue(doubleSpin->value())));
+        WriteValue(NumberText(UnshownValue(doubleSpin->value())));
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
         const bool on = group->isCheckable() ? group->isChecked() : group->isEnabled();
         WriteValue(on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         if (dataType == kNumber)
-            WriteValue(generalText((edit->text().toDouble() - offset) / scale));
+            WriteValue(NumberText((edit->text().toDouble() - offset) / scale));
         else if (name.contains(QLatin1String("mask"), Qt::CaseInsensitive))
             WriteValue(QStringLiteral("0x") + edit->text());
         else

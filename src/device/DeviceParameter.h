@@ -83,6 +83,8 @@ private:
     double ReferencedValue();
     // (shown - offset) / scale, divided by the reference multiplier when it applies.
     double UnshownValue(double shown);
+    // A number as the board takes it: whole for a node that counts in whole steps.
+    QString NumberText(double value) const;
     QString ReadAttribute(const QString& attribute, VEXA_Nodra_ErrorCode* result);
     void LoadWidgetOfKind();
     [[noreturn]] void ThrowUnsupportedType(const QString& what, const QString& widgetKind) const;

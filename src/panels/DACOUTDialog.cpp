@@ -2,6 +2,7 @@
 #include "DACOUTDialog.h"
 
 #include "device/NodraCall.h"
+#include "device/WholeSteps.h"
 #include "ui_DACOUTDialog.h"
 
 #include <QMessageBox>
@@ -44,10 +45,10 @@ double roundedHalfUp(double value)
     return std::floor(value + 0.5);
 }
 
-// Times in ns keep every digit: 1234567, not 1.23457e+06.
+// Times go to the board in whole ns, every digit kept: 1234567, not 1.23457e+06.
 QString timeText(double ns)
 {
-    return QString::number(ns, 'g', 15);
+    return WholeSteps::text(ns);
 }
 } // namespace
 

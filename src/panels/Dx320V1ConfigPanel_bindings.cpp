@@ -121,12 +121,12 @@ void Dx320V1ConfigPanel::applyWidgetChange(QObject* widget)
         device->ReadRecordLengthNs();
 }
 
-// The record length is logged as the box shows it and stored in ns without the samples the board
-// adds beyond the request, as the control panel stores it.
+// The record length is stored in ns without the samples the board adds beyond the request, as the
+// control panel stores it, and logged as stored, with its unit.
 QString Dx320V1ConfigPanel::recordedLogValue(QWidget* widget, DeviceParameter* binding)
 {
     if (widget == ui->dBox_reclen)
-        return QString::number(ui->dBox_reclen->value(), 'g', 6);
+        return recordedValue(widget, binding) + QStringLiteral(" ns");
     return ConfigurationPanel::recordedLogValue(widget, binding);
 }
 

@@ -250,7 +250,7 @@ void Dx320V1ConfigPanel::PreTrgChanged(double value)
     const bool written = logFailures([this, value] {
         const int factor = qMax(1, device->GetDecimation());
         const double ns = xUnit == kTimeUnit ? value * 1000.0 : value * device->SamplePeriodNs() * factor;
-        device->SetPreTrigger(QString::number(static_cast<quint64>(qMax(0.0, std::trunc(ns)))));
+        device->SetPreTrigger(QString::number(std::llround(qMax(0.0, ns))));
         const QSignalBlocker blocker(ui->dBox_pretrg);
         ui->dBox_pretrg->setValue(shownPreTrigger(device->GetPreTriggerNs(), factor));
         recordPreTrigger();

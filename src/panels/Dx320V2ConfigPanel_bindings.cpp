@@ -150,7 +150,7 @@ void Dx320V2ConfigPanel::applyWidgetChange(QObject* widget)
     ConfigurationPanel::applyWidgetChange(widget);
 }
 
-// The record length is kept as the common setting, in ns without the pad; the log shows the box's number.
+// The record length is kept as the common setting, in ns without the pad, and logged as such.
 void Dx320V2ConfigPanel::recordWrite(QWidget* widget, DeviceParameter* binding)
 {
     if (widget != form->dBox_reclen) {
@@ -158,8 +158,8 @@ void Dx320V2ConfigPanel::recordWrite(QWidget* widget, DeviceParameter* binding)
         return;
     }
     const double ns = (binding->valueText.toDouble() - device->recordLengthPad) * device->samplePeriod * 1e9;
-    mainWindow->recordCommonSetting(QStringLiteral("RecordLength"), device, QString::number(form->dBox_reclen->value(), 'g', 6),
-                                    QString::number(std::llround(ns)));
+    const QString nsText = QString::number(std::llround(ns));
+    mainWindow->recordCommonSetting(QStringLiteral("RecordLength"), device, nsText + QStringLiteral(" ns"), nsText);
 }
 
 DeviceParameter* Dx320V2ConfigPanel::bindingOf(QWidget* widget) const

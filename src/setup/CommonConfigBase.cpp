@@ -6,6 +6,7 @@
 #include "config/ParameterForms.h"
 #include "device/NodraCall.h"
 #include "device/VEXANodraException.h"
+#include "device/WholeSteps.h"
 #include "panels/MixedValueMark.h"
 #include "panels/VEXAPushButton.h"
 
@@ -412,10 +413,13 @@ int CommonConfigBase::writeParam(QWidget* widget, const QString& path, QString* 
     bool numeric = false;
     QString value = widgetValueString(widget, &numeric);
     QString dependency;
+    const bool wholeSteps = numeric && countsWholeSteps(widget);
     if (numeric) {
         const double factor = displayFactor(widget);
         if (factor != 1.0 && factor > 0.0)
             value = numberText(value.toDouble() / factor);
+        if (wholeSteps)
+            value = WholeSteps::text(value.toDouble());
         const int boardIndex = boardWidgets.indexOf(widget);
         if (xUnit == 0 && boardIndex >= 0)
             dependency = dependencyPaths.value(boardIndex);
@@ -424,7 +428,7 @@ int CommonConfigBase::writeParam(QWidget* widget, const QString& path, QString* 
     QString written;
     int result = 0;
     try {
-        result = setParamOnAllBoards(path, value, index, dependency, &written);
+        result = setParamOnAllBoards(path, value, index, dependency, &written, wholeSteps);
     } catch (const VEXANodraException& error) {
         logFailure(error.fullText);
         return 1;
@@ -449,7 +453,7 @@ int CommonConfigBase::writeParam(QWidget* widget, const QString& path, QString* 
 }
 
 int CommonConfigBase::setParamOnAllBoards(const QString& path, const QString& value, int index,
-                                          const QString& dependencyPath, QString* written)
+                                          const QString& dependencyPath, QString* written, bool wholeSteps)
 {
     bool first = true;
     for (int b = 0; b < boardCount; ++b) {
@@ -458,8 +462,10 @@ int CommonConfigBase::setParamOnAllBoards(const QString& path, const QString& va
         if (skipsBoard(b, path))
             continue;
         QString v = value;
-        if (!dependencyPath.isEmpty())
-            v = numberText(value.toDouble() / readParamAsDouble(b, dependencyPath));
+        if (!dependencyPath.isEmpty()) {
+            const double divided = value.toDouble() / readParamAsDouble(b, dependencyPath);
+            v = wholeSteps ? WholeSteps::text(divided) : numberText(divided);
+        }
         const VEXA_Nodra_ErrorCode result = NodraCall::setValue(boardHandles[b], path, v);
         if (result != NODRA_OK)
             return result;
@@ -468,6 +474,18 @@ int CommonConfigBase::setParamOnAllBoards(const QString& path, const QString& va
         first = false;
     }
     return 0;
+}
+
+// The widget's parameter counts in whole steps on every board: its merged increment is whole.
+bool CommonConfigBase::countsWholeSteps(QWidget* widget) const
+{
+    if (const int i = boardWidgets.indexOf(widget); i >= 0)
+        return WholeSteps::counts(boardRanges.value(i).increment);
+    if (const int i = channelWidgets.indexOf(widget); i >= 0)
+        return WholeSteps::counts(channelRanges.value(i).increment);
+    if (const int i = groupWidgets.indexOf(widget); i >= 0)
+        return WholeSteps::counts(groupRanges.value(i).increment);
+    return false;
 }
 
 double CommonConfigBase::readParamAsDouble(int board, const QString& path)

@@ -102,11 +102,13 @@ protected:
     QString widgetValueString(QWidget* widget, bool* numeric);
     void applyWidgetValue(QWidget* widget);
     // 0 when every eligible board took the value, 1 otherwise (the maps then stay unchanged).
-    // sent receives the text sent to the first board written.
+    // sent receives the text sent to the first board written. A number for a parameter whose
+    // increment is whole (thresholds in ADC counts, lengths in samples) is sent as a whole number.
     int writeParam(QWidget* widget, const QString& path, QString* sent = nullptr);
-    // 0 or the first library result that is not 0; written receives the first board's text.
+    // 0 or the first library result that is not 0; written receives the first board's text. A value
+    // divided by a board's dependency is rounded to a whole number when wholeSteps is set.
     int setParamOnAllBoards(const QString& path, const QString& value, int index, const QString& dependencyPath,
-                            QString* written);
+                            QString* written, bool wholeSteps = false);
     // Throws VEXANodraException when the value cannot be read.
     virtual double readParamAsDouble(int board, const QString& path);
     // factor converts the range and the value into the unit the widget shows.
@@ -167,6 +169,7 @@ public:
 
 private:
     int pathIndex(const QString& path) const;
+    bool countsWholeSteps(QWidget* widget) const;
     QString channelPath(int widget, int channel) const;
     QString groupPath(int widget, int group) const;
     void applyDisabledRules(QListWidget* list, QString* value);

@@ -14,11 +14,12 @@
 
 namespace boardaccess {
 
-// "operation|board|path|value|result" per change handed to the parameter-change service, and
-// "text|ok" per plain log line.
+// "operation|board|path|value|result" per change handed to the parameter-change service, its log
+// value apart, and "text|ok" per plain log line.
 struct NotedServices
 {
     QStringList changes;
+    QStringList logValues;
     QStringList logs;
 
     PanelServices services()
@@ -26,8 +27,8 @@ struct NotedServices
         PanelServices s;
         s.recordParameterChange = [this](const QString& operation, const QString& device, const QString& path,
                                          const QString& logValue, const QString& value, int result) {
-            QCOMPARE(logValue, value);
             changes << QStringList{operation, device, path, value, QString::number(result)}.join(QLatin1Char('|'));
+            logValues << logValue;
         };
         s.logMessage = [this](const QString& text, bool ok) {
             logs << text + (ok ? QStringLiteral("|ok") : QStringLiteral("|failed"));

@@ -119,6 +119,7 @@ private slots:
         editValue(QStringLiteral("4096"));
         QCOMPARE(simCallRecord(kUrl), QStringList{"SET /par/RecordLengthT 4096"});
         QCOMPARE(noted.changes, QStringList{"SET|B0|/par/RecordLengthT|4096|0"});
+        QCOMPARE(noted.logValues, QStringList{"4096 ns"});
     }
 
     void aReadOnlyParameterCannotBeEdited()
@@ -214,7 +215,8 @@ private slots:
         editValue(value);
         if (written) {
             QCOMPARE(simCallRecord(kUrl), QStringList{"SET /par/RecordLengthS " + value});
-            QCOMPARE(noted.changes, QStringList{"SET|B0|/par/RecordLengthS|" + value + "|0"});
+            // What is stored is the number the board holds, as it reads back.
+            QCOMPARE(noted.changes, QStringList{"SET|B0|/par/RecordLengthS|2048|0"});
         } else {
             QVERIFY(simCallRecord(kUrl).isEmpty());
             QVERIFY(noted.changes.isEmpty());

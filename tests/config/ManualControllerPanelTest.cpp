@@ -196,6 +196,42 @@ private slots:
         }
     }
 
+    // A typed number reaches a whole-step node rounded; what is stored and logged is read back from
+    // the board, with its unit, and with the number asked for when the board holds another.
+    void numbersAreWrittenInWholeStepsAndReadBack_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("fraction of a count") << "/ch/0/par/TriggerThr" << "2047.875" << "2048" << "2048"
+                                             << "2048 counts (asked 2047.875, board holds 2048)";
+        QTest::newRow("above the range") << "/ch/0/par/TriggerThr" << "99999999" << "99999999" << "16383"
+                                         << "16383 counts (asked 99999999, board holds 16383)";
+        QTest::newRow("range of channels") << "/ch/0..1/par/TriggerThr" << "99999999" << "99999999" << "16383"
+                                           << "16383 counts (asked 99999999, board holds 16383)";
+        QTest::newRow("below the range") << "/par/RecordLengthS" << "-5" << "-5" << "16"
+                                         << "16 samples (asked -5, board holds 16)";
+        QTest::newRow("fine step") << "/ch/1/par/DCOffset" << "33.3" << "33.3" << "33.3" << "33.3 %";
+        QTest::newRow("time") << "/par/RecordLengthT" << "4096" << "4096" << "4096" << "4096 ns";
+    }
+
+    void numbersAreWrittenInWholeStepsAndReadBack()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(QString, stored);
+        QFETCH(QString, logged);
+        typeQuery(path);
+        ui->leValue->setText(typed);
+        ui->pbSetValue->click();
+        QCOMPARE(simCallRecord(kUrlA), QStringList{"SET " + path + " " + written});
+        QCOMPARE(noted.changes, QStringList{"SET|A|" + path + "|" + stored + "|0"});
+        QCOMPARE(noted.logValues, QStringList{logged});
+    }
+
     void aFailedWriteIsLoggedTwiceAndStillReported()
     {
         QSignalSpy exec(panel.get(), &manualControllerPanel::ManualExec);
@@ -204,6 +240,7 @@ private slots:
         ui->pbSetValue->click();
         QCOMPARE(noted.logs, QStringList{QStringLiteral("Set /par/NumCh  error %1|failed").arg(NODRA_ACCESS_DENIED)});
         QCOMPARE(noted.changes, QStringList{QStringLiteral("SET|A|/par/NumCh|4|%1").arg(NODRA_ACCESS_DENIED)});
+        QCOMPARE(noted.logValues, QStringList{"4"});
         QCOMPARE(exec.size(), 1);
     }
 

@@ -140,7 +140,7 @@ private slots:
     }
 
     // Each field writes at once: levels as board codes (pulse codes kept inside 0..65535), times
-    // with every digit.
+    // in whole ns with every digit.
     void fieldsWriteTheirCodes_data()
     {
         QTest::addColumn<QString>("box");
@@ -153,7 +153,7 @@ private slots:
         QTest::newRow("high 0 V") << "dBox_HighLev" << 0.0 << "SET /par/TestPulseHighLevel 32767";
         QTest::newRow("low -2 V") << "dBox_LowLev" << -2.0 << "SET /par/TestPulseLowLevel 0";
         QTest::newRow("period") << "dBox_T" << 1234567.0 << "SET /par/TestPulsePeriod 1234567";
-        QTest::newRow("width") << "dBox_W" << 999984.5 << "SET /par/TestPulseWidth 999984.5";
+        QTest::newRow("width") << "dBox_W" << 999984.5 << "SET /par/TestPulseWidth 999985";
     }
 
     void fieldsWriteTheirCodes()

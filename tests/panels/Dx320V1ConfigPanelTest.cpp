@@ -427,11 +427,10 @@ private slots:
         QCOMPARE(fixture.widget<QLabel>("label_reclen_unit")->text(), unit);
         QCOMPARE(fixture.widget<QLabel>("label_pretrig_unit")->text(), unit);
 
-        // A change is logged as the box shows it and stored in ns without the pad.
+        // A change is stored in ns without the pad and logged as stored, with its unit.
         box->setValue(xUnit == 1 ? 1992 : 31.872);
         QCOMPARE(fixture.writesOf(QStringLiteral("/par/RecLen")), QStringList{"/par/RecLen 32000"});
-        const QString shownText = xUnit == 1 ? QStringLiteral("1992") : QStringLiteral("31.872");
-        QVERIFY2(fixture.log().contains(QStringLiteral("SET: /par/RecLen to ") + shownText + QStringLiteral(" [SUCCESS]")), qPrintable(fixture.log()));
+        QVERIFY2(fixture.log().contains(QStringLiteral("SET: /par/RecLen to 31872 ns [SUCCESS]")), qPrintable(fixture.log()));
         QCOMPARE(fixture.window->readConfigValue(QStringLiteral("b1_GLOBAL_SETTINGS"), QStringLiteral("/par/RecLen")),
                  QStringLiteral("31872"));
     }
@@ -459,7 +458,7 @@ private slots:
         fixture.widget<QDoubleSpinBox>("dBox_thr")->setValue(-100);
         const auto counts = [&](int c) {
             const double value = (-100 - window.getDcOffsetMv(kel1test::kName, c)) / window.getThresholdLsbMv(kel1test::kName, c);
-            return QString::number(value, 'g', 15);
+            return QString::number(std::floor(value + 0.5), 'f', 0);
         };
         QCOMPARE(fixture.writesOf(QStringLiteral("Ch_Threshold")),
                  (QStringList{QStringLiteral("/ch/0/par/Ch_Threshold %1").arg(counts(0)),

@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -436,12 +437,12 @@ private slots:
         QCOMPARE(field<QDoubleSpinBox>(*panel, "dBox_reclen")->value(), shown);
         for (const char* label : {"label_reclen_unit", "label_pretrig_unit", "label_veto_width_unit"})
             QCOMPARE(field<QLabel>(*panel, label)->text(), unit);
-        // The log shows the box's number; the configuration keeps the length in ns without the pad.
+        // The configuration keeps the length in ns without the pad, and the log names it so.
         field<QDoubleSpinBox>(*panel, "dBox_reclen")->setValue(shown);
         clearLog(*window);
         field<QDoubleSpinBox>(*panel, "dBox_reclen")->setValue(timeUnit == 1 ? 2040 : 4.08);
         QCOMPARE(writes(), QStringList{"/par/RecordLengthS 2048"});
-        QVERIFY2(logText(*window).contains(QStringLiteral("RecordLengthT to ") + (timeUnit == 1 ? "2040" : "4.08")),
+        QVERIFY2(logText(*window).contains(QStringLiteral("SET: /par/RecordLengthT to 4080 ns [SUCCESS]")),
                  qPrintable(logText(*window)));
         QCOMPARE(storedValue(*window, QStringLiteral("/par/RecordLengthT")), QStringLiteral("4080"));
     }
@@ -498,7 +499,8 @@ private slots:
         QCOMPARE(field<QDoubleSpinBox>(*panel, "dBox_thr")->value(), 1000.0);
     }
 
-    // A threshold written to several channels in mV converts with each channel's own gain.
+    // A threshold written to several channels in mV converts with each channel's own gain, to the
+    // nearest whole count.
     void multiSelectionThresholdUsesEachChannelsGain()
     {
         connectBoard(QStringLiteral("Family=G310;FwType=Scope"), {{"/ch/1/par/ChGain", "20"}});
@@ -513,7 +515,7 @@ private slots:
             const QString head = QStringLiteral("/ch/%1/par/TriggerThr ").arg(c);
             QVERIFY2(written[c].startsWith(head), qPrintable(written[c]));
             const double counts = millivolts / (window->getChannelAdcToVolts(kName, c) * 1000);
-            QVERIFY2(qAbs(written[c].mid(head.size()).toDouble() - counts) < 1e-3, qPrintable(written[c]));
+            QCOMPARE(written[c].mid(head.size()), QString::number(std::floor(counts + 0.5), 'f', 0));
         }
         QVERIFY2(written[1].mid(21).toDouble() > 2 * written[0].mid(21).toDouble(), qPrintable(written.join(", ")));
     }

@@ -236,6 +236,12 @@ private slots:
         QCOMPARE(window->commonGlobal.value(QStringLiteral("/par/RecordLengthS")), QStringLiteral("500"));
         panel->refreshBoardWidgets();
         QCOMPARE(child<QDoubleSpinBox>(*panel, "dBox_reclen")->value(), 16.0);
+
+        // 1001 samples are no whole number at decimation 4: that board gets them rounded.
+        boards.clearCalls();
+        child<QDoubleSpinBox>(*panel, "dBox_reclen")->setValue(8.008);
+        QCOMPARE(boards.writes(0, QStringLiteral("RecordLengthS")), QStringList({"SET /par/RecordLengthS 250"}));
+        QCOMPARE(boards.writes(1, QStringLiteral("RecordLengthS")), QStringList({"SET /par/RecordLengthS 1001"}));
     }
 
     void defaultsShowAtEightNanoseconds()
@@ -309,6 +315,32 @@ private slots:
         window->activeTraceAdcToVolts = 0.0005;
         auto half = openPanel(boards);
         QCOMPARE(child<QDoubleSpinBox>(*half, "dBox_thr")->value(), 250.0);
+    }
+
+    // A threshold in mV is a fraction of a count more often than not; the boards count whole ones.
+    void thresholdInMillivoltsIsSentInWholeCounts_data()
+    {
+        QTest::addColumn<double>("millivolts");
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("fraction above a half") << 250.0 << "2048";     // 2047.875 counts
+        QTest::newRow("fraction below a half") << 249.9 << "2047";     // 2047.06 counts
+        QTest::newRow("negative") << -250.0 << "-2048";
+    }
+
+    void thresholdInMillivoltsIsSentInWholeCounts()
+    {
+        QFETCH(double, millivolts);
+        QFETCH(QString, counts);
+        window->activeTraceAdcToVolts = 2.0 / 16383.0;
+        Boards boards({"G320", "G320"});
+        auto panel = openPanel(boards);
+        child<QDoubleSpinBox>(*panel, "dBox_thr")->setValue(millivolts);
+        for (int b = 0; b < 2; ++b)
+            QCOMPARE(boards.writes(b), QStringList({"SET /ch/0/par/TriggerThr " + counts}));
+        QCOMPARE(window->commonChannels[0].value(QStringLiteral("/ch/0/par/TriggerThr")), counts);
+        QCOMPARE(records(*window).size(), 1);
+        QVERIFY2(records(*window).first().startsWith("SET: /ch/0/par/TriggerThr to " + counts + " "),
+                 qPrintable(records(*window).first()));
     }
 
     void valuesShownAndLeftAloneNeverReachABoard()
