@@ -290,7 +290,8 @@ void Ostrel2::replayBoardStep(const ScriptStep& step)
 }
 
 // The value goes to the boards of the step's generation that have the parameter, in list order,
-// up to the first that refuses it; the maps keep it when every board took it. The step is handed
+// up to the first that refuses it; the maps keep it, as the first board holds it, when every board
+// took it. The step is handed
 // on once, under its tag, as the tab hands on its write. False when no board of the generation is
 // connected.
 bool Ostrel2::replayCommonStep(const ScriptStep& step)
@@ -306,12 +307,15 @@ bool Ostrel2::replayCommonStep(const ScriptStep& step)
     if (boards.isEmpty())
         return false;
     int result = NODRA_OK;
+    std::optional<HeldValue> held;
     for (VEXADevice* board : qAsConst(boards)) {
         if (!hasParameter(*board, step.path))
             continue;
         result = NodraCall::setValue(board->handle, step.path, step.value);
         if (result != NODRA_OK)
             break;
+        if (!held)
+            held = heldAfterWrite(board->handle, step.path, step.value, result);
         try {
             if (step.path.contains(QLatin1String("DCOffset"), Qt::CaseInsensitive))
                 refreshScriptedOffsets(board, step.path);
@@ -321,13 +325,15 @@ bool Ostrel2::replayCommonStep(const ScriptStep& step)
             logMessage(error.fullText, false);
         }
     }
+    const HeldValue handedOn = held.value_or(HeldValue{step.value, step.value});
     if (result == NODRA_OK) {
         if (generation == ConfigurationFormat::kFirstGeneration)
-            CommonSettingFanout::storeCommonValue(step.path, step.value, common1Global, common1Channels, common1Groups);
+            CommonSettingFanout::storeCommonValue(step.path, handedOn.value, common1Global, common1Channels,
+                                                  common1Groups);
         else
-            CommonSettingFanout::storeCommonValue(step.path, step.value, commonGlobal, commonChannels, commonVga);
+            CommonSettingFanout::storeCommonValue(step.path, handedOn.value, commonGlobal, commonChannels, commonVga);
     }
-    recordParameterChange(QStringLiteral("SET"), step.device, step.path, step.value, step.value, result);
+    recordParameterChange(QStringLiteral("SET"), step.device, step.path, handedOn.logValue, handedOn.value, result);
     return true;
 }
 

@@ -351,21 +351,25 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QStringList>("holding");  // the boards that take the value
         QTest::addColumn<QString>("group");        // where the live configuration keeps it
+        QTest::addColumn<QString>("held");         // what the boards hold afterwards
         QTest::newRow("second-generation channel")
-            << "COMMON" << "/ch/2/par/DCOffset" << "30" << QStringList{"B1", "B2"} << "COMMON_CH2";
+            << "COMMON" << "/ch/2/par/DCOffset" << "30" << QStringList{"B1", "B2"} << "COMMON_CH2" << "";
+        QTest::newRow("second-generation threshold beyond the board's limit")
+            << "COMMON" << "/ch/0/par/TriggerThr" << "99999999" << QStringList{"B1", "B2"} << "COMMON_CH0"
+            << "16383";
         QTest::newRow("second-generation board-wide")
-            << "COMMON" << "/par/TrgOutMode" << "Run" << QStringList{"B1", "B2"} << "COMMON_GLOBAL_SETTINGS";
+            << "COMMON" << "/par/TrgOutMode" << "Run" << QStringList{"B1", "B2"} << "COMMON_GLOBAL_SETTINGS" << "";
         QTest::newRow("VGA gain, one board has VGA groups")
-            << "COMMON" << "/vga/1/par/VgaGain" << "6" << QStringList{"B2"} << "COMMON_GLOBAL_SETTINGS";
+            << "COMMON" << "/vga/1/par/VgaGain" << "6" << QStringList{"B2"} << "COMMON_GLOBAL_SETTINGS" << "";
         QTest::newRow("first-generation channel")
-            << "COMMON1" << "/ch/3/par/Ch_Trg_Global_Gen" << "TRUE" << QStringList{"B3", "B4"} << "COMMON1_CH3";
+            << "COMMON1" << "/ch/3/par/Ch_Trg_Global_Gen" << "TRUE" << QStringList{"B3", "B4"} << "COMMON1_CH3" << "";
         QTest::newRow("first-generation board-wide")
             << "COMMON1" << "/par/Self_Trigger_Edge" << "FALL" << QStringList{"B3", "B4"}
-            << "COMMON1_GLOBAL_SETTINGS";
+            << "COMMON1_GLOBAL_SETTINGS" << "";
         QTest::newRow("channel setting kept in groups on the grouped family")
-            << "COMMON1" << "/ch/3/par/Ch_DCOffset" << "42" << QStringList{"B3"} << "COMMON1_CH3";
+            << "COMMON1" << "/ch/3/par/Ch_DCOffset" << "42" << QStringList{"B3"} << "COMMON1_CH3" << "";
         QTest::newRow("group, one board has groups")
-            << "COMMON1" << "/group/0/par/Gr_DCOffset" << "42" << QStringList{"B4"} << "COMMON1_GROUP0";
+            << "COMMON1" << "/group/0/par/Gr_DCOffset" << "42" << QStringList{"B4"} << "COMMON1_GROUP0" << "";
     }
 
     // A step recorded under a common tab's tag goes to every board of its generation that has the
@@ -377,6 +381,9 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QStringList, holding);
         QFETCH(QString, group);
+        QFETCH(QString, held);
+        if (held.isEmpty())
+            held = value;
         connectTwoBoardsPerGeneration();
         Ostrel2& w = window();
         const QStringList names{"B1", "B2", "B3", "B4"};
@@ -401,15 +408,15 @@ private slots:
             const QStringList writes =
                 fixture->callRecord(name).filter(QStringLiteral("SET ") + path + QLatin1Char(' '), Qt::CaseInsensitive);
             if (holding.contains(name)) {
-                QCOMPARE(heldBy(fixture->board(name), path), value);
+                QCOMPARE(heldBy(fixture->board(name), path), held);
                 QCOMPARE(writes.size(), 1);
             } else {
                 QVERIFY2(writes.isEmpty(), qPrintable(name));
             }
         }
-        QCOMPARE(w.liveConfig->value(group, path), value);
-        QCOMPARE(keptInCommonMaps(w, tag == QLatin1String("COMMON1") ? 1 : 0, path), value);
-        QCOMPARE(apptest::readFile(recorded), line);
+        QCOMPARE(w.liveConfig->value(group, path), held);
+        QCOMPARE(keptInCommonMaps(w, tag == QLatin1String("COMMON1") ? 1 : 0, path), held);
+        QCOMPARE(apptest::readFile(recorded), QByteArray(line).replace(value.toLatin1(), held.toLatin1()));
     }
 
     void commonStepWithoutItsGenerationIsAnError_data()
