@@ -6,7 +6,8 @@
  * the signal on each channel, the run state (arm, start, stop, disarm, clear), a finite event
  * memory, decoded reads in a caller-chosen field format and raw reads laid out as the boards of
  * each generation and family deliver them. Every Board of the process shares one clock and one
- * trigger bus, so chained boards start together and stamp propagated triggers alike.
+ * trigger bus, so chained boards start together and stamp propagated triggers alike; boards wired
+ * to one named pulser (sharedTrigger) stamp its pulses alike.
  */
 #ifndef VEXA_NODRA_DATA_H
 #define VEXA_NODRA_DATA_H
@@ -69,6 +70,11 @@ struct RunConfig {
     double selfRateHz = 1000.0; /* pulses per second on the self-trigger channels */
     double externalRateHz = 0.0; /* triggers arriving on TRGIN from outside the process */
     double gpioRateHz = 0.0;
+    /* Non-empty: TRGIN and GPIO are both wired to the process's pulser of this name, which fires at
+     * externalRateHz (gpioRateHz unused); boards wired to one pulser at one rate see the same
+     * pulses, each board taking one trigger per pulse, and their TRGIN takes nothing from the
+     * trigger bus. Empty: each input has a pulser of its own. */
+    std::string sharedTrigger;
     double testPulsePeriodNs = 1e6;
     double testPulseFraction = 0.25; /* test pulse height, fraction of full scale */
     double noiseCounts = 2.0; /* RMS noise at decimation 1 */

@@ -24,6 +24,19 @@ uint32_t fnv1a(const std::string& s)
 
 const char* const firstGenerationByLink[] = { "XX320", "XX310", "XX331", "XX304", "XX305", "XX300" };
 
+// The rate a board gives the pulser it names first: its external trigger rate, or the GPIO rate
+// of a board wired by its GPIO input.
+std::string pulserRateOf(const BoardTraits& traits)
+{
+    for (const char* key : { "externaltriggerrate", "gpiotriggerrate" }) {
+        const auto found = traits.extra.find(key);
+        double rate = 0;
+        if (found != traits.extra.end() && text::parseNumber(found->second, rate) && rate > 0)
+            return found->second;
+    }
+    return "0";
+}
+
 } // namespace
 
 SimRegistry& SimRegistry::instance()
@@ -89,6 +102,7 @@ VEXA_Nodra_ErrorCode SimRegistry::reloadLocked(const std::string& configPath)
     definitions.clear();
     boards.clear();
     openResults.clear();
+    sharedTriggerRates.clear();
     if (configPath.empty())
         return NODRA_OK;
     IniFile ini;
@@ -123,6 +137,7 @@ VEXA_Nodra_ErrorCode SimRegistry::reloadLocked(const std::string& configPath)
                 problem = where + "a second board at " + traits.address;
                 break;
             }
+            wireSharedTrigger(traits);
             openResults[traits.address] = traits.openResult;
             definitions[traits.address] = traits;
             problem.clear();
@@ -142,6 +157,23 @@ VEXA_Nodra_ErrorCode SimRegistry::traitsFor(const std::string& url, BoardTraits&
     const auto defined = definitions.find(parsed.address());
     traits = defined != definitions.end() ? defined->second : builtInTraits(parsed);
     return NODRA_OK;
+}
+
+void SimRegistry::wireSharedTrigger(BoardTraits& traits)
+{
+    const auto wired = traits.extra.find("sharedtrigger");
+    if (wired == traits.extra.end())
+        return;
+    const std::string name = text::lower(wired->second);
+    if (name.empty()) {
+        traits.extra.erase(wired);
+        return;
+    }
+    wired->second = name;
+    auto pulser = sharedTriggerRates.find(name);
+    if (pulser == sharedTriggerRates.end())
+        pulser = sharedTriggerRates.emplace(name, pulserRateOf(traits)).first;
+    traits.extra["externaltriggerrate"] = pulser->second;
 }
 
 VEXA_Nodra_ErrorCode SimRegistry::boardLocked(const std::string& url, std::shared_ptr<Board>& board)
@@ -190,6 +222,7 @@ VEXA_Nodra_ErrorCode SimRegistry::define(const std::string& url, const std::stri
     BoardTraits traits = builtInTraits(parsed);
     if (!applySettings(traits, settings, problem) || !checkTraits(traits, problem))
         return LastError::fail(NODRA_INVALID_VALUE, problem);
+    wireSharedTrigger(traits);
     definitions[traits.address] = traits;
     openResults[traits.address] = traits.openResult;
     boards.erase(traits.address); // the next open meets the new board

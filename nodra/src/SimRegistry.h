@@ -2,8 +2,9 @@
 // well-formed URL (second generation: host "sim-g310", "sim-g320", "sim-g325" or "sim-g331" gives
 // that family, any other address a "G320"; first generation: link numbers 0 to 5 give "XX320",
 // "XX310", "XX331", "XX304", "XX305", "XX300", any other link an "XX320"). The INI file named by
-// NODRA_SIM_CONFIG, and tests, define boards of their own at given addresses. A board keeps its
-// state from one open to the next, as a powered board would, until the registry is reset.
+// NODRA_SIM_CONFIG, and tests, define boards of their own at given addresses, and may wire the
+// external and GPIO inputs of several boards to one named pulser. A board keeps its state from one
+// open to the next, as a powered board would, until the registry is reset.
 #pragma once
 
 #include "Board.h"
@@ -44,6 +45,9 @@ private:
     VEXA_Nodra_ErrorCode reloadLocked(const std::string& configPath);
     VEXA_Nodra_ErrorCode boardLocked(const std::string& url, std::shared_ptr<Board>& board);
     VEXA_Nodra_ErrorCode traitsFor(const std::string& url, BoardTraits& traits, std::string& problem) const;
+    // A board whose setting SharedTrigger names a pulser gets the pulser's rate: that of the first
+    // board defined with the name.
+    void wireSharedTrigger(BoardTraits& traits);
 
     std::mutex mutex;
     bool loaded = false;
@@ -51,6 +55,7 @@ private:
     std::map<std::string, BoardTraits> definitions; // by address
     std::map<std::string, std::shared_ptr<Board>> boards; // by address
     std::map<std::string, VEXA_Nodra_ErrorCode> openResults; // by address
+    std::map<std::string, std::string> sharedTriggerRates; // pulser name (lower case) -> rate text
 };
 
 } // namespace nodra

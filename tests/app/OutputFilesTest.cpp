@@ -1,10 +1,13 @@
 // End to end with simulated boards: the output settings chosen in the dialog give their files in
 // the next run (text and binary, per board and per channel, split into channel folders, one merged
 // file in a chained start mode, raw files in fast raw-save mode), and the dialog shows the same
-// choices when it is opened again.
+// choices when it is opened again; chained boards triggered by one pulser fanned out to their
+// external inputs have every event merged.
 #include "RunFixture.h"
 #include "TestRunner.h"
 #include "acquisition/outputSettingsDialog.h"
+
+#include <VEXA_NodraSimData.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +24,12 @@
 namespace {
 
 constexpr int kWaitMs = 15000;
+
+// Holds the simulated boards' shared clock for the life of the object.
+struct HeldClock {
+    HeldClock() { nodraSimHoldClock(1000000000ULL); }
+    ~HeldClock() { nodraSimReleaseClock(); }
+};
 
 // Every file under folder, as a path relative to it.
 QStringList filesUnder(const QString& folder)
@@ -183,6 +192,69 @@ private slots:
         QCOMPARE(child<QSpinBox>(again, "spinBox_nevts_file")->value(), eventsPerFile);
         QCOMPARE(child<QCheckBox>(again, "checkBox_sync")->isChecked(), chained);
         QCOMPARE(child<QCheckBox>(again, "checkBox_save_fast")->isChecked(), fast);
+    }
+
+    void chainedBoardsOnOneSharedTriggerMergeEveryEvent_data()
+    {
+        QTest::addColumn<QString>("startMode");
+        QTest::newRow("started by the S-IN level over GPIO") << "SW_CHAIN_SIN-GPIO";
+        QTest::newRow("started by the clock") << "SW_CHAIN_SYNC-CLKIN";
+        QTest::newRow("started by the first trigger") << "SW_CHAIN_1ST_TRIGGER";
+    }
+
+    void chainedBoardsOnOneSharedTriggerMergeEveryEvent()
+    {
+        // Two boards on their external trigger input, fed by one pulser as on a lab bench; the
+        // event-matching window stays at its default. The boards' clock is held from before they
+        // are connected, so that no pulse comes while the run stops: each board's last pulse is one
+        // the other board took too.
+        QFETCH(QString, startMode);
+        const HeldClock clock;
+        Ostrel2& window = *fixture->window;
+        const QStringList names{"A", "B"};
+        const QString wiring = QStringLiteral("SharedTrigger=bench;ExternalTriggerRate=500");
+        for (int i = 0; i < names.size(); ++i) {
+            VEXADevice* board = fixture->connectBoard(names[i], false, wiring);
+            QVERIFY(board);
+            board->SetAcqTriggerSource(QStringLiteral("TrgIn"));
+            board->chainIndex = i;
+            board->SetStartMode(startMode, 0);
+        }
+        window.setGlobalStartMode(startMode);
+        QCOMPARE(window.matchingWindowNs, 100.0);
+        fixture->selectTarget(QStringLiteral("ALL"));
+        // One ASCII merged file with headers.
+        window.setOutputSettings(output->path(), QStringLiteral("Bench"), QStringLiteral("SINGLE"),
+                                 QStringLiteral("YES"), QStringLiteral("ASCII"), QStringLiteral("YES"), 0, false);
+        window.saveDataAction->trigger();
+        QCOMPARE(window.saveDataEnabled.load(), 1);
+
+        window.startAcquisition();
+        QVERIFY(window.runInProgress());
+        nodraSimAdvanceClock(400000000); // about 200 pulses
+        auto allTaken = [&] {
+            for (int b = 0; b < names.size(); ++b) {
+                uint64_t stored = 0;
+                nodraSimRunCounts(fixture->url(names[b]).toLocal8Bit().constData(), &stored, nullptr);
+                if (stored < 100 || window.runStatistics.readEvents(b) != qint64(stored))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(allTaken(), kWaitMs);
+        window.stopAcquisition();
+        QVERIFY(fixture->waitForRunEnd());
+
+        const QStringList merged
+            = filesUnder(output->path()).filter(QRegularExpression(QStringLiteral("^Bench_SYNC_")));
+        QCOMPARE(merged.size(), 1);
+        const QByteArray text = apptest::readFile(output->path() + QLatin1Char('/') + merged.first());
+        const qint64 events = text.count("Event n. ");
+        QCOMPARE(events, window.runStatistics.readEvents(0));
+        QCOMPARE(events, window.runStatistics.readEvents(1));
+        // Each merged event holds both boards.
+        QCOMPARE(qint64(text.count("Dev 0 Samples: ")), events);
+        QCOMPARE(qint64(text.count("Dev 1 Samples: ")), events);
     }
 };
 

@@ -1,12 +1,13 @@
 // Several simulated boards on the shared clock and bus: followers started by their master's
 // run level, encoded clock or first trigger; triggers sent on TRGOUT reaching the other boards
-// with time stamps that agree within the configured offset and jitter; the end of the master's
-// run ending the S-IN followers.
+// with time stamps that agree within the configured offset and jitter; boards wired to one pulser
+// taking its pulses alike; the end of the master's run ending the S-IN followers.
 #include "DataTestSupport.h"
 #include "TestRunner.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace nodra::data;
@@ -198,6 +199,63 @@ private slots:
             // Armed 2,750 ns before its start: its first pulse keeps that phase, 250 ns after the start.
             QCOMPARE(received.size(), size_t(11));
             QCOMPARE(received[0].timestamp, uint32_t(250 / 8));
+        }
+    }
+
+    void boardsOnOnePulserTakeItsPulsesAlike_data()
+    {
+        QTest::addColumn<bool>("setAnew");
+        QTest::addColumn<uint32_t>("followerMemory");
+        QTest::newRow("follower set anew during the run") << true << 1024u;
+        QTest::newRow("follower's memory full for a while") << false << 8u;
+    }
+
+    void boardsOnOnePulserTakeItsPulsesAlike()
+    {
+        // Each board walks the pulser's train on its own: a board armed later, set anew during the
+        // run or dropping pulses while its memory is full still takes each pulse where the other
+        // board takes it.
+        QFETCH(bool, setAnew);
+        QFETCH(uint32_t, followerMemory);
+        ManualClock clock;
+        Board first;
+        Board second;
+        RunConfig sender = master();
+        sender.triggerSources = TriggerExternal;
+        sender.trgOutSources = 0;
+        sender.sharedTrigger = "bench";
+        sender.externalRateHz = 1e6;
+        RunConfig receiver = follower(StartOnRunLevel);
+        receiver.sharedTrigger = "bench";
+        receiver.externalRateHz = 1e6;
+        receiver.memoryEvents = followerMemory;
+        first.configure(sender);
+        second.configure(receiver);
+        first.arm();
+        clock.advance(77777);
+        second.arm();
+        clock.advance(33331);
+        first.start();
+        clock.advance(20011);
+        if (setAnew)
+            second.configure(receiver);
+        std::vector<DecodedEvent> received = readAll(second, Generation::Second);
+        clock.advance(40009);
+        first.stop();
+        const std::vector<DecodedEvent> rest = readAll(second, Generation::Second);
+        received.insert(received.end(), rest.begin(), rest.end());
+        const std::vector<DecodedEvent> sent = readAll(first, Generation::Second);
+
+        QVERIFY2(sent.size() > 30, qPrintable(QString::number(sent.size())));
+        if (followerMemory >= sent.size())
+            QCOMPARE(received.size(), sent.size());
+        else
+            QVERIFY(received.size() > followerMemory && received.size() < sent.size());
+        for (const DecodedEvent& event : received) {
+            const bool alike = std::any_of(sent.begin(), sent.end(), [&](const DecodedEvent& other) {
+                return other.timestamp == event.timestamp;
+            });
+            QVERIFY2(alike, qPrintable(QString("follower's pulse at %1 ticks").arg(event.timestamp)));
         }
     }
 

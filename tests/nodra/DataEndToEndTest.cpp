@@ -1,7 +1,8 @@
 // The data path through the device library's own calls, as the program uses it: for every
 // family, decoded and raw reads of the same run agree by the replay rules; read results and a
 // stop during a blocked read; faults provoked by the test controls and by the registry; two
-// chained boards stamping the same triggers; lost triggers showing as trigger-id gaps.
+// chained boards stamping the same triggers, sent on TRGOUT or from a pulser both are wired to;
+// lost triggers showing as trigger-id gaps.
 #include "DataRawDecoder.h"
 #include "DataTestSupport.h"
 #include "TestRunner.h"
@@ -10,6 +11,7 @@
 #include "VEXA_NodraSimData.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -436,6 +438,89 @@ private slots:
         }
         QCOMPARE(fromFollower.read(follower, 10), NODRA_STOP);
         QVERIFY2(matched > 5, qPrintable(QString::number(matched)));
+    }
+
+    void boardsOnOneSharedTriggerStampItsPulses_data()
+    {
+        QTest::addColumn<QByteArray>("followerEntry"); // the follower's INI lines
+        QTest::addColumn<QString>("followerSource");
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<double>("offsetNs");
+        QTest::addColumn<double>("jitterNs");
+        // The pulser's rate is the master's, the first board to name it: the follower's is ignored.
+        QTest::newRow("both on TRGIN") << QByteArray("SharedTrigger = bench\nExternalTriggerRate = 5\n") << "TrgIn"
+                                       << true << 0.0 << 0.0;
+        QTest::newRow("follower on GPIO") << QByteArray("SharedTrigger = bench\nGpioTriggerRate = 5\n") << "GPIO"
+                                          << true << 0.0 << 0.0;
+        QTest::newRow("follower 40 ns down the cable, 16 ns jitter")
+            << QByteArray("SharedTrigger = bench\nTimeOffsetNs = 40\nJitterNs = 16\n") << "TrgIn" << true << 40.0
+            << 16.0;
+        QTest::newRow("follower on a pulser of its own") << QByteArray("ExternalTriggerRate = 200000\n") << "TrgIn"
+                                                         << false << 0.0 << 0.0;
+    }
+
+    void boardsOnOneSharedTriggerStampItsPulses()
+    {
+        // An S-IN chain whose boards take their triggers from one pulser fanned out to their inputs.
+        // The follower is armed well before its master starts it: both meet the pulser's train where
+        // the run starts.
+        QFETCH(QByteArray, followerEntry);
+        QFETCH(QString, followerSource);
+        QFETCH(bool, shared);
+        QFETCH(double, offsetNs);
+        QFETCH(double, jitterNs);
+        QTemporaryDir dir;
+        QFile file(dir.filePath("bench.ini"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[master]\nUrl = kel2://bench-master\nFamily = G320\nSharedTrigger = Bench\n"
+                   "ExternalTriggerRate = 200000\n"
+                   "[follower]\nUrl = kel2://bench-follower\nFamily = G320\n"
+                   + followerEntry);
+        file.close();
+        QCOMPARE(nodraSimLoadConfig(file.fileName().toLocal8Bit().constData()), NODRA_OK);
+        Session master("kel2://bench-master");
+        Session follower("kel2://bench-follower");
+        QVERIFY(master.ok && follower.ok);
+        QVERIFY(configureSoftwareRun(master, 60) && configureSoftwareRun(follower, 60));
+        QVERIFY(master.set("/par/AcqTriggerSource", "TrgIn") && master.set("/par/GPIOMode", "Run"));
+        QVERIFY(follower.set("/par/AcqTriggerSource", followerSource) && follower.set("/par/StartSource", "SINLevel"));
+
+        QVERIFY(follower.set("/endpoint/par/activeendpoint", "scope"));
+        QCOMPARE(nodraSetReadFormat(follower.scope, kSecondGenerationFormat), NODRA_OK);
+        QVERIFY(follower.command("ArmAcquisition"));
+        clock->advance(123457);
+        QVERIFY(master.startRun(false));
+        QCOMPARE(follower.get("/par/AcquisitionStatus"), QString("3"));
+        clock->advance(500000);
+        QVERIFY(master.command("SwStopAcquisition"));
+
+        std::vector<DecodedEvent> sent;
+        std::vector<DecodedEvent> received;
+        DecodedBuffers fromMaster(master.channels(), 64);
+        DecodedBuffers fromFollower(follower.channels(), 64);
+        while (fromMaster.read(master, 10) == NODRA_OK)
+            sent.push_back(fromMaster.event);
+        while (fromFollower.read(follower, 10) == NODRA_OK)
+            received.push_back(fromFollower.event);
+        QVERIFY2(sent.size() > 50, qPrintable(QString::number(sent.size())));
+        if (!shared) {
+            // Two pulsers of the same rate: a pulse of one seldom falls near a pulse of the other.
+            int near = 0;
+            for (const DecodedEvent& event : sent) {
+                near += std::any_of(received.begin(), received.end(), [&](const DecodedEvent& other) {
+                    return std::abs(double(other.timestamp) - double(event.timestamp)) * 8 <= 100;
+                });
+            }
+            QVERIFY2(near < int(sent.size()) / 2, qPrintable(QString("%1 of %2").arg(near).arg(sent.size())));
+            return;
+        }
+        QCOMPARE(received.size(), sent.size());
+        for (size_t i = 0; i < sent.size(); ++i) {
+            QCOMPARE(received[i].triggerId, sent[i].triggerId);
+            const double differenceNs = (double(received[i].timestamp) - double(sent[i].timestamp)) * 8;
+            QVERIFY2(differenceNs >= offsetNs - 8 && differenceNs <= offsetNs + jitterNs + 8,
+                     qPrintable(QString("event %1: %2 ns").arg(i).arg(differenceNs)));
+        }
     }
 };
 

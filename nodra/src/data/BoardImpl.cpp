@@ -264,14 +264,37 @@ uint64_t Board::Impl::intervalLocked(double rateHz)
     return std::max<uint64_t>(1, static_cast<uint64_t>(mean * signal->exponential(rng.next())));
 }
 
+uint32_t Board::Impl::externalInputsLocked() const
+{
+    return active.sharedTrigger.empty() ? uint32_t(TriggerExternal) : uint32_t(TriggerExternal | TriggerGpio);
+}
+
+uint32_t Board::Impl::externalPulseKindLocked() const
+{
+    const uint32_t sources = active.triggerSources;
+    if (has(sources, TriggerExternal) && !active.trgInInhibit)
+        return TriggerExternal;
+    if (has(sources, externalInputsLocked() & TriggerGpio))
+        return TriggerGpio; // one pulse on both inputs is one trigger
+    return 0;
+}
+
+uint64_t Board::Impl::nextExternalPulseLocked(uint64_t after)
+{
+    if (!active.sharedTrigger.empty())
+        return sharedPulser.firstAfter(after);
+    return after + intervalLocked(active.externalRateHz);
+}
+
 void Board::Impl::scheduleSourcesLocked(uint64_t from)
 {
     const uint32_t sources = active.triggerSources;
     const uint32_t out = active.trgOutSources;
     nextSelfNs = !selfChannels.empty() && active.selfRateHz > 0 ? from + intervalLocked(active.selfRateHz) : kNever;
-    const bool external = has(sources | out, TriggerExternal) && active.externalRateHz > 0;
-    nextExternalNs = external ? from + intervalLocked(active.externalRateHz) : kNever;
-    const bool gpio = has(sources | out, TriggerGpio) && active.gpioRateHz > 0;
+    sharedPulser.wire(active.sharedTrigger, active.externalRateHz);
+    const bool external = has(sources | out, externalInputsLocked()) && active.externalRateHz > 0;
+    nextExternalNs = external ? nextExternalPulseLocked(from) : kNever;
+    const bool gpio = active.sharedTrigger.empty() && has(sources | out, TriggerGpio) && active.gpioRateHz > 0;
     nextGpioNs = gpio ? from + intervalLocked(active.gpioRateHz) : kNever;
     const bool test = has(sources | out, TriggerTestPulse) && active.testPulsePeriodNs >= 1.0;
     nextTestNs = test ? from + static_cast<uint64_t>(active.testPulsePeriodNs) : kNever;
@@ -350,10 +373,11 @@ BusEffect Board::Impl::fireNextLocked(uint64_t now)
             acceptLocked(TriggerSelf, time, Placement::AtTrigger, channel, amplitude, effect);
         effect.triggerOut = channelIn(active.trgOutSelfMask, channel) || (local && has(out, TriggerSelf));
     } else if (time == nextExternalNs) {
-        nextExternalNs = time + intervalLocked(active.externalRateHz);
-        if (has(sources, TriggerExternal) && !active.trgInInhibit)
-            acceptLocked(TriggerExternal, time, Placement::Random, 0xFF, 0, effect);
-        effect.triggerOut = has(out, TriggerExternal);
+        nextExternalNs = nextExternalPulseLocked(time);
+        const uint32_t kind = externalPulseKindLocked();
+        if (kind != 0)
+            acceptLocked(static_cast<TriggerKind>(kind), time, Placement::Random, 0xFF, 0, effect);
+        effect.triggerOut = has(out, externalInputsLocked());
     } else if (time == nextGpioNs) {
         nextGpioNs = time + intervalLocked(active.gpioRateHz);
         if (has(sources, TriggerGpio))
@@ -378,18 +402,20 @@ void Board::Impl::skipSourcesLocked(uint64_t now, bool countLost)
 {
     // Every trigger up to now is lost (full memory) or ignored (not started), counted in bulk.
     uint64_t lostNow = 0;
-    auto skipRandom = [&](uint64_t& next, double rate, double acquiredShare) {
+    auto skipped = [&](uint64_t next, double rate, double acquiredShare) {
         if (next > now)
-            return;
+            return false;
         const uint64_t count = static_cast<uint64_t>(double(now - next) * rate / 1e9) + 1;
         lostNow += static_cast<uint64_t>(std::llround(double(count) * acquiredShare));
-        next = now + intervalLocked(rate);
+        return true;
     };
     const uint32_t sources = active.triggerSources;
-    skipRandom(nextSelfNs, active.selfRateHz, selfLocalShare);
-    skipRandom(nextExternalNs, active.externalRateHz,
-               has(sources, TriggerExternal) && !active.trgInInhibit ? 1.0 : 0.0);
-    skipRandom(nextGpioNs, active.gpioRateHz, has(sources, TriggerGpio) ? 1.0 : 0.0);
+    if (skipped(nextSelfNs, active.selfRateHz, selfLocalShare))
+        nextSelfNs = now + intervalLocked(active.selfRateHz);
+    if (skipped(nextExternalNs, active.externalRateHz, externalPulseKindLocked() != 0 ? 1.0 : 0.0))
+        nextExternalNs = nextExternalPulseLocked(now);
+    if (skipped(nextGpioNs, active.gpioRateHz, has(sources, TriggerGpio) ? 1.0 : 0.0))
+        nextGpioNs = now + intervalLocked(active.gpioRateHz);
     if (nextTestNs <= now) {
         const uint64_t period = static_cast<uint64_t>(active.testPulsePeriodNs);
         const uint64_t count = (now - nextTestNs) / period + 1;
@@ -428,7 +454,8 @@ BusEffect Board::Impl::receiveTrigger(uint64_t time)
     std::lock_guard<std::mutex> lock(mutex);
     BusEffect effect;
     effect.time = time;
-    if (!armed || active.trgInInhibit)
+    // A TRGIN wired to a shared pulser holds the pulser's cable, not the chain's trigger line.
+    if (!armed || active.trgInInhibit || !active.sharedTrigger.empty())
         return effect;
     if (has(active.triggerSources, TriggerExternal)) {
         acceptLocked(TriggerExternal, time, Placement::AtTrigger, 0xFF, 0, effect);

@@ -5,6 +5,7 @@
 
 #include "RawLayout.h"
 #include "Rng.h"
+#include "SharedPulser.h"
 #include "SignalTables.h"
 #include "TriggerRecord.h"
 #include "VEXA_NodraData.h"
@@ -124,6 +125,12 @@ struct Board::Impl {
     uint64_t nextSourceLocked() const;
     BusEffect fireNextLocked(uint64_t now);
     void skipSourcesLocked(uint64_t now, bool countLost);
+    // The inputs a pulse of nextExternalNs reaches: TRGIN, and GPIO too when both are wired to a
+    // shared pulser.
+    uint32_t externalInputsLocked() const;
+    // The trigger kind the board takes from such a pulse, 0 when it takes none.
+    uint32_t externalPulseKindLocked() const;
+    uint64_t nextExternalPulseLocked(uint64_t after);
     void acceptLocked(TriggerKind kind, uint64_t time, Placement placement, uint8_t channel, uint16_t amplitude,
                       BusEffect& effect);
     uint64_t ticksLocked(uint64_t time);
@@ -158,8 +165,9 @@ struct Board::Impl {
     uint32_t stored = 0;
 
     uint64_t nextSelfNs = kNever;
-    uint64_t nextExternalNs = kNever;
-    uint64_t nextGpioNs = kNever;
+    uint64_t nextExternalNs = kNever; // TRGIN, or TRGIN and GPIO on a shared pulser
+    uint64_t nextGpioNs = kNever; // a GPIO pulser of the board's own
+    SharedPulser sharedPulser;
     uint64_t nextTestNs = kNever;
     std::vector<uint8_t> selfChannels; // channels whose pulses are watched
     double selfLocalShare = 0.0; // fraction of those pulses this board acquires

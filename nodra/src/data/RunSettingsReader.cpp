@@ -242,6 +242,7 @@ void RunSettingsReader::readRegistry(RunConfig& config) const
     config.selfRateHz = setting("selftriggerrate", 1000.0);
     config.externalRateHz = setting("externaltriggerrate", 0.0);
     config.gpioRateHz = setting("gpiotriggerrate", 0.0);
+    config.sharedTrigger = board.simSetting("sharedtrigger");
     config.noiseCounts = setting("noisecounts", 2.0);
     config.jitterNs = setting("jitterns", 0.0);
     config.timeOffsetNs = setting("timeoffsetns", 0.0);

@@ -1,7 +1,8 @@
 // Reads a simulated board's parameters into the run configuration of its data path: record
 // length, pre-trigger, channels, offsets, gains and thresholds, trigger sources, start mode and
 // what the board sends to or takes from the other boards; the registry entry adds the signal's
-// rates, the memory size and the clock offsets.
+// rates, the pulser the external and GPIO inputs are wired to, the memory size and the clock
+// offsets.
 #pragma once
 
 #include "BoardContext.h"
