@@ -152,6 +152,16 @@ bool parseRange(const std::string& component, unsigned& first, unsigned& last)
     return true;
 }
 
+uint64_t hash64(const std::string& s)
+{
+    uint64_t hash = 0xCBF29CE484222325ULL;
+    for (unsigned char c : s) {
+        hash ^= c;
+        hash *= 0x100000001B3ULL;
+    }
+    return hash;
+}
+
 void copyOut(char* destination, std::size_t size, const std::string& source)
 {
     if (destination == nullptr || size == 0)

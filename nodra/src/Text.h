@@ -31,6 +31,9 @@ std::string formatNumber(double value);
 // "a..b" with decimal a and b.
 bool parseRange(const std::string& component, unsigned& first, unsigned& last);
 
+// The 64-bit FNV-1a hash of the bytes: a stable seed or key drawn from a name.
+uint64_t hash64(const std::string& s);
+
 // Copies at most size - 1 bytes and a terminating NUL.
 void copyOut(char* destination, std::size_t size, const std::string& source);
 

@@ -648,6 +648,7 @@ private:
     void keepReplayCommandsLocked();
     void replayBoardStep(const ScriptStep& step);
     bool replayCommonStep(const ScriptStep& step);
+    void refreshScriptedScaling(VEXADevice* board, const QString& path);
     void refreshScriptedOffsets(VEXADevice* board, const QString& path);
     void refreshScriptedGains(VEXADevice* board, const QString& path);
     void waitForScriptedRun();

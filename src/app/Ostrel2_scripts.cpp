@@ -278,14 +278,7 @@ void Ostrel2::replayBoardStep(const ScriptStep& step)
         const int result = NodraCall::setValue(board->handle, step.path, step.value);
         const HeldValue held = heldAfterWrite(board->handle, step.path, step.value, result);
         recordParameterChange(QStringLiteral("SET"), board->name, step.path, held.logValue, held.value, result);
-        try {
-            if (step.path.contains(QLatin1String("DCOffset"), Qt::CaseInsensitive))
-                refreshScriptedOffsets(board, step.path);
-            if (step.path.contains(QLatin1String("VgaGain"), Qt::CaseInsensitive))
-                refreshScriptedGains(board, step.path);
-        } catch (const VEXANodraException& error) {
-            logMessage(error.fullText, false);
-        }
+        refreshScriptedScaling(board, step.path);
     }
 }
 
@@ -316,14 +309,7 @@ bool Ostrel2::replayCommonStep(const ScriptStep& step)
             break;
         if (!held)
             held = heldAfterWrite(board->handle, step.path, step.value, result);
-        try {
-            if (step.path.contains(QLatin1String("DCOffset"), Qt::CaseInsensitive))
-                refreshScriptedOffsets(board, step.path);
-            if (step.path.contains(QLatin1String("VgaGain"), Qt::CaseInsensitive))
-                refreshScriptedGains(board, step.path);
-        } catch (const VEXANodraException& error) {
-            logMessage(error.fullText, false);
-        }
+        refreshScriptedScaling(board, step.path);
     }
     const HeldValue handedOn = held.value_or(HeldValue{step.value, step.value});
     if (result == NODRA_OK) {
@@ -335,6 +321,19 @@ bool Ostrel2::replayCommonStep(const ScriptStep& step)
     }
     recordParameterChange(QStringLiteral("SET"), step.device, step.path, handedOn.logValue, handedOn.value, result);
     return true;
+}
+
+// The plot scales a board's traces by its offsets and gains: a step that wrote either reads them anew.
+void Ostrel2::refreshScriptedScaling(VEXADevice* board, const QString& path)
+{
+    try {
+        if (path.contains(QLatin1String("DCOffset"), Qt::CaseInsensitive))
+            refreshScriptedOffsets(board, path);
+        if (path.contains(QLatin1String("VgaGain"), Qt::CaseInsensitive))
+            refreshScriptedGains(board, path);
+    } catch (const VEXANodraException& error) {
+        logMessage(error.fullText, false);
+    }
 }
 
 void Ostrel2::refreshScriptedOffsets(VEXADevice* board, const QString& path)

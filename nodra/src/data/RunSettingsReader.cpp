@@ -47,16 +47,6 @@ double inputRangeVpp(const std::string& value)
     return text::parseNumber(digits, range) ? range : 0.0;
 }
 
-uint64_t fnv1a(const std::string& text)
-{
-    uint64_t hash = 0xCBF29CE484222325ULL;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 0x100000001B3ULL;
-    }
-    return hash;
-}
-
 } // namespace
 
 uint64_t RunSettingsReader::mask(const std::string& path) const
@@ -80,7 +70,7 @@ RunConfig RunSettingsReader::read() const
     config.samplePeriodNs = board.samplePeriodNs();
     config.clockTickNs = board.clockTickNs();
     config.maxRawBlockBytes = static_cast<uint32_t>(std::min<uint64_t>(board.maxRawDataSize(), 1u << 30));
-    config.seed = fnv1a(board.family() + "/" + board.serial());
+    config.seed = text::hash64(board.family() + "/" + board.serial());
     config.dcOffsetPercent.assign(static_cast<size_t>(config.channels), 50.0);
     config.gain.assign(static_cast<size_t>(config.channels), 1.0);
     config.threshold.assign(static_cast<size_t>(config.channels), 0);

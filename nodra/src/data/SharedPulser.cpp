@@ -1,6 +1,8 @@
 // The pulse train of a named pulser, walked by one board.
 #include "SharedPulser.h"
 
+#include "Text.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,21 +16,11 @@ namespace {
 constexpr double kPulsesPerSpan = 64.0;
 constexpr double kLongestSpanNs = 4.0e18; // far beyond any run, still inside 64 bits
 
-uint64_t keyOf(const std::string& name)
-{
-    uint64_t hash = 0xCBF29CE484222325ULL;
-    for (unsigned char c : name) {
-        hash ^= c;
-        hash *= 0x100000001B3ULL;
-    }
-    return hash;
-}
-
 } // namespace
 
 void SharedPulser::wire(const std::string& name, double rateHz)
 {
-    nameKey = keyOf(name);
+    nameKey = text::hash64(name);
     meanGapNs = rateHz > 0.0 ? 1e9 / rateHz : 0.0;
     spanNs = static_cast<uint64_t>(std::clamp(kPulsesPerSpan * meanGapNs, 1.0, kLongestSpanNs));
     walking = false;
