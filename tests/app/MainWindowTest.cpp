@@ -145,7 +145,7 @@ private slots:
                  QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
         QCOMPARE(window->manualControllerDock->minimumHeight(), 80);
         QCOMPARE(window->manualControllerDock->maximumHeight(), 80);
-        QCOMPARE(window->corner(Qt::TopLeftCorner), Qt::LeftDockWidgetArea);
+        QCOMPARE(window->corner(Qt::TopLeftCorner), Qt::TopDockWidgetArea);
         QCOMPARE(window->corner(Qt::BottomLeftCorner), Qt::LeftDockWidgetArea);
     }
 
