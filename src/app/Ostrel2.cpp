@@ -46,7 +46,8 @@ Ostrel2::Ostrel2(QWidget* parent)
     createParameterChangeService();
     createTimers();
 
-    setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
+    // The control strip keeps the whole width of the window when the Device Manager opens.
+    setCorner(Qt::TopLeftCorner, Qt::TopDockWidgetArea);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
 
     addToolBar(mainToolBar);

@@ -2,6 +2,7 @@
 // board's settings after a manual write, and the start mode derived from the boards' settings.
 #include "Ostrel2.h"
 
+#include "ScreenFit.h"
 #include "config/ConfigurationFormat.h"
 #include "config/fnv1a64.h"
 #include "panels/Dx320V1ConfigPanel.h"
@@ -43,6 +44,7 @@ template<class Dialog>
 void runModal(Dialog& dialog)
 {
     dialog.setModal(true);
+    fitDialogToScreen(dialog);
     dialog.exec();
 }
 } // namespace
@@ -97,6 +99,7 @@ void Ostrel2::configureSetup()
     connectionTimer->stop();
     {
         SystemSettings dialog(this, &devices);
+        fitDialogToScreen(dialog);
         dialog.exec();
     }
     if (offlineMode) {

@@ -9,6 +9,8 @@
 
 #include <QMessageBox>
 
+#include <cmath>
+
 namespace {
 constexpr int kTimeUnit = 0;
 constexpr int kSampleUnit = 1;
@@ -17,6 +19,17 @@ constexpr int kCountUnit = 1;
 // Spectra are drawn from -140 dBFS (an all-zero input) to full scale.
 constexpr double kSpectrumFloorDb = -140.0;
 constexpr double kHistogramCounts = 10000.0;
+
+// An amplitude in mV on a grid of a hundredth of the span's order of magnitude (10 mV for a 2 V
+// span). Volts per count are kept in whole nanovolts in raw files, so a replayed 2 V span reads
+// 1999.987 mV; the axis limits and their fifths are shown as the round numbers they stand for.
+double roundedMv(double mv, double spanMv)
+{
+    if (!(spanMv > 0.0) || !std::isfinite(spanMv) || !std::isfinite(mv))
+        return mv;
+    const double grid = std::pow(10.0, std::floor(std::log10(spanMv)) - 2.0);
+    return std::round(mv / grid) * grid;
+}
 } // namespace
 
 // ---- The plot view ---------------------------------------------------------------------------------
@@ -291,7 +304,8 @@ void Ostrel2::updatePlotAxes()
         case plotPanel::kHistogram:
             if (yUnit == kMvUnit) {
                 // mV around mid-scale: half the largest full-scale span either side.
-                const double halfSpanMv = 0.5 * getMaxTraceFullScaleVolts() * 1000.0;
+                const double spanMv = getMaxTraceFullScaleVolts() * 1000.0;
+                const double halfSpanMv = 0.5 * roundedMv(spanMv, spanMv);
                 plotPane->setXAxis(-halfSpanMv, halfSpanMv, kMvUnit);
             } else {
                 plotPane->setXAxis(0, getMaxFullScale(), kCountUnit);
@@ -336,8 +350,9 @@ void Ostrel2::updateWaveformYAxis()
         fullScaleMv = device->GetFullScaleVolts(channel) * 1000.0;
         offsetPercent = device->dcOffsets.value(channel, 0.0);
     }
-    const double shift = offsetPercent * fullScaleMv / 100.0;
-    plotPane->setYAxis(-shift, fullScaleMv - shift, kMvUnit);
+    const double spanMv = roundedMv(fullScaleMv, fullScaleMv);
+    const double shift = roundedMv(offsetPercent * fullScaleMv / 100.0, fullScaleMv);
+    plotPane->setYAxis(-shift, spanMv - shift, kMvUnit);
 }
 
 void Ostrel2::New_Cursors(bool show)

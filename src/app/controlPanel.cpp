@@ -36,18 +36,28 @@ const QStringList& sourceTexts()
     return texts;
 }
 
-// A label keeps the width of the longest text it shows in either unit system: no unit is cut, and
-// switching units does not move the row.
-void fitLabelToTexts(QLabel* label, const QStringList& texts)
+// A label that moves its unit to a second line when the strip is narrow, and never needs a third: it
+// is as wide as the widest quantity or unit of the texts it shows in either unit system.
+void fitLabelToTwoLines(QLabel* label, const QStringList& texts)
 {
     const QFontMetrics metrics(label->font());
     int width = 0;
-    for (const QString& text : texts)
-        width = std::max(width, metrics.horizontalAdvance(text));
-    label->setMinimumWidth(std::max(label->minimumWidth(), width + 2 * label->margin() + 4));
+    for (const QString& text : texts) {
+        const int unit = text.indexOf(QLatin1String(" ["));
+        width = std::max(
+            {width, metrics.horizontalAdvance(text.left(unit)), metrics.horizontalAdvance(text.mid(unit + 1))});
+    }
+    label->setMinimumWidth(width + 2 * label->margin() + 4);
 }
 
-// A combo box is never narrower than its longest entry ("samples" of the unit boxes).
+// A button may be wider than its usual limit where its text needs it ("Start Manual" in a large font).
+void fitButtonToText(QPushButton* button)
+{
+    button->setMaximumWidth(std::max(button->maximumWidth(), button->sizeHint().width()));
+}
+
+// A combo box is never narrower than its longest entry (a board's name, "samples" of the unit boxes),
+// also where that is wider than its usual limit.
 void fitComboToEntries(QComboBox* box)
 {
     int width = 0;
@@ -57,7 +67,8 @@ void fitComboToEntries(QComboBox* box)
     option.initFrom(box);
     const QSize needed = box->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
                                                         QSize(width, box->fontMetrics().height()), box);
-    box->setMinimumWidth(std::max(box->minimumWidth(), needed.width()));
+    box->setMinimumWidth(needed.width());
+    box->setMaximumWidth(std::max(box->maximumWidth(), needed.width()));
 }
 
 // A shown sample count: the value truncated to a whole, non-negative number.
@@ -80,9 +91,11 @@ controlPanel::controlPanel(Ostrel2* window)
     ui->label_pretrg->setText(QStringLiteral("PreTrigger [") + kMicro + QStringLiteral("s]"));
     for (QLabel* label : {ui->label_reclen, ui->label_pretrg}) {
         const QString quantity = label == ui->label_reclen ? QStringLiteral("Record Length") : QStringLiteral("Pre Trigger");
-        fitLabelToTexts(label, {label->text(), quantity + QStringLiteral(" [samples]"),
-                                quantity + QStringLiteral(" [") + kMicro + QStringLiteral("s]")});
+        fitLabelToTwoLines(label, {label->text(), quantity + QStringLiteral(" [samples]"),
+                                   quantity + QStringLiteral(" [") + kMicro + QStringLiteral("s]")});
     }
+    for (QPushButton* button : {ui->pbStartAcq, ui->pBStartManual, ui->pbStopAcq})
+        fitButtonToText(button);
     for (QComboBox* box : {ui->cBox_x_unit, ui->cBox_y_unit})
         fitComboToEntries(box);
     ui->dBox_reclen->setDecimals(1);
@@ -185,6 +198,7 @@ void controlPanel::updateDeviceList(int op, const QString& name)
         if (selector->count() == 2 && selector->findText(kAll) >= 0)
             selector->removeItem(selector->findText(kAll));
     }
+    fitComboToEntries(selector);
 }
 
 void controlPanel::removeAllEntry()

@@ -8,6 +8,9 @@
 VEXATreeWidget::VEXATreeWidget(QWidget* parent)
     : QTreeWidget(parent)
 {
+    // The highlighted node is the one the property table shows, selected by the Device Manager once
+    // it shows the node; a press or a key moves only the current item.
+    setSelectionMode(QAbstractItemView::NoSelection);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &VEXATreeWidget::onCustomContextMenuRequested);
     connect(this, &QTreeWidget::itemClicked, this, &VEXATreeWidget::itemClickedSlot);
@@ -34,6 +37,9 @@ void VEXATreeWidget::onCustomContextMenuRequested(const QPoint& pos)
     QTreeWidgetItem* item = itemAt(pos);
     if (!item)
         return;
+    // The node under the menu is shown (and selected) as a click would show it, so the property
+    // table and its Execute button never belong to another node.
+    emit itemClickedSignal(static_cast<VEXATreeWidgetItem*>(item), columnAt(pos.x()));
     contextMenuFor(item)->popup(viewport()->mapToGlobal(pos));
 }
 

@@ -1,6 +1,7 @@
 // VEXATreeWidget: the Device Manager's node tree. It re-emits item clicks with the node item, and
 // offers a parameter or command node to the manual controller through its context menu, keeping
-// the node under the last context menu.
+// the node under the last context menu. The user does not select nodes directly: a click or a
+// right-click asks for the node to be shown, and the Device Manager selects the node it shows.
 #pragma once
 
 #include <QTreeWidget>

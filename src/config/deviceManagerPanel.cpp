@@ -116,6 +116,7 @@ void deviceManagerPanel::clearDeviceTree(quint64 handle)
             continue;
         if (root == shownRoot) {
             shownRoot = nullptr;
+            shownNode = nullptr;
             setValueWidget(nullptr);
             setValueEditable(false);
             for (QTableWidgetItem* cell : qAsConst(propertyValues))
@@ -127,6 +128,16 @@ void deviceManagerPanel::clearDeviceTree(quint64 handle)
             lastRootHandle = 0;
         }
         delete root;
+    }
+}
+
+// A node that could not be shown leaves the selection on the node the table still shows.
+void deviceManagerPanel::selectShownNode()
+{
+    tree()->clearSelection();
+    if (shownNode) {
+        tree()->setCurrentItem(shownNode, 0, QItemSelectionModel::NoUpdate);
+        shownNode->setSelected(true);
     }
 }
 

@@ -1,5 +1,6 @@
 // deviceManagerPanel: the content of the Device Manager dock. It shows every loaded board's node
-// tree and, for the node clicked last, its attributes in a property table and its description.
+// tree and, for the node clicked last, its attributes in a property table and its description; that
+// node is the one selected in the tree.
 // A parameter's value is edited in the table's Value cell (or picked from its allowed values), a
 // command runs by the cell's "Execute" button; each write and command goes to the parameter-change
 // service. The context menu of a parameter or command node offers it to the manual controller.
@@ -85,10 +86,13 @@ private:
     void showDescriptionNode(VEXATreeWidgetItem* item);
     void showOtherNode(VEXATreeWidgetItem* item);
     void writeShownValue(const QString& value);
+    void selectShownNode();
 
     std::unique_ptr<Ui::deviceManagerPanel> ui;
     PanelServices services;
     // The board whose node the property table shows: writes and commands go to it.
     VEXATreeWidgetItem* shownRoot = nullptr;
+    // The node the property table shows; the tree's selection.
+    VEXATreeWidgetItem* shownNode = nullptr;
     bool discardingEdit = false;
 };

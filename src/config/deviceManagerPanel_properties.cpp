@@ -100,11 +100,13 @@ void deviceManagerPanel::itemClicked2(VEXATreeWidgetItem* item, int)
         showOtherNode(item);
         break;
     }
+    selectShownNode();
 }
 
 void deviceManagerPanel::showCommonRows(VEXATreeWidgetItem* item, const QString& description)
 {
     shownRoot = boardRootOf(item);
+    shownNode = item;
     descriptionEdit->setText(description);
     setRow(HandleRow, handleText(item->handle));
     setRow(QryStringRow, item->qryString);
@@ -208,6 +210,7 @@ void deviceManagerPanel::showDescriptionNode(VEXATreeWidgetItem* item)
 void deviceManagerPanel::showOtherNode(VEXATreeWidgetItem* item)
 {
     shownRoot = boardRootOf(item);
+    shownNode = item;
     setRow(HandleRow, QString());
     setRow(QryStringRow, QString(item->qryString).replace(QStringLiteral("//"), QStringLiteral("/")));
     setRows({ValueRow, UoMRow, MinimumRow, MaximumRow, IncrementRow}, QString());

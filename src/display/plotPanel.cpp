@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QRubberBand>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include <qcustomplot.h>
@@ -39,6 +41,19 @@ void fixDock(QDockWidget* dock)
     dock->setFeatures(dock->features() & ~(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable
                                            | QDockWidget::DockWidgetFloatable));
     dock->setTitleBarWidget(new QWidget(dock));
+}
+
+// A dock's panel scrolls up and down when the plot is lower than the panel: opening the dock never
+// makes the main window taller. It keeps its whole width.
+QScrollArea* scrolledWhenLow(QWidget* panel, QDockWidget* dock)
+{
+    auto* area = new QScrollArea(dock);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(panel);
+    area->setMinimumWidth(panel->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width());
+    return area;
 }
 } // namespace
 
@@ -116,7 +131,7 @@ void plotPanel::createDocks()
     toolsDock->setObjectName(QStringLiteral("toolsDock"));
     toolsDock->setAllowedAreas(Qt::LeftDockWidgetArea);
     fixDock(toolsDock);
-    toolsDock->setWidget(tools);
+    toolsDock->setWidget(scrolledWhenLow(tools, toolsDock));
     addDockWidget(Qt::LeftDockWidgetArea, toolsDock);
     toolsDock->hide();
 

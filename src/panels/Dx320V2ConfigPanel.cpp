@@ -15,10 +15,25 @@
 #include <QIcon>
 #include <QMessageBox>
 
+#include <memory>
+
 namespace {
 constexpr int kMaxVgaNodes = 1024;
 constexpr int kSampleUnit = 1;
 constexpr int kCountUnit = 1;
+
+// The note shown while the dialog reads the board. A box without buttons ignores close(), so the
+// note goes when it is deleted: at the end of the construction, however the reading ends.
+std::unique_ptr<QMessageBox> showWaitBox(QWidget* panel)
+{
+    auto box = std::make_unique<QMessageBox>(panel);
+    box->setText(QStringLiteral("<html><B>Reading device settings <br>           ... please wait ...</html>"));
+    box->setStandardButtons(QMessageBox::NoButton);
+    box->setModal(false);
+    box->show();
+    QCoreApplication::processEvents();
+    return box;
+}
 } // namespace
 
 Dx320V2ConfigPanel::Dx320V2ConfigPanel(Ostrel2* window, VEXADevice* board, QString name, bool showWait)
@@ -29,14 +44,7 @@ Dx320V2ConfigPanel::Dx320V2ConfigPanel(Ostrel2* window, VEXADevice* board, QStri
     form->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/OSTREL2.svg")));
 
-    waitBox = new QMessageBox(this);
-    if (showWait) {
-        waitBox->setText(QStringLiteral("<html><B>Reading device settings <br>           ... please wait ...</html>"));
-        waitBox->setStandardButtons(QMessageBox::NoButton);
-        waitBox->setModal(false);
-        waitBox->show();
-        QCoreApplication::processEvents();
-    }
+    std::unique_ptr<QMessageBox> waitBox = showWait ? showWaitBox(this) : nullptr;
 
     setBoard(window, board->handle, name, board->channelCount);
     timeUnit = window->xUnit;
@@ -69,8 +77,6 @@ Dx320V2ConfigPanel::Dx320V2ConfigPanel(Ostrel2* window, VEXADevice* board, QStri
     readGpioMode();
     if (hasDecimation)
         UpdateSamplFreq();
-    if (showWait)
-        waitBox->close();
 }
 
 Dx320V2ConfigPanel::~Dx320V2ConfigPanel()

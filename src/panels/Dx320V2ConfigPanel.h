@@ -13,7 +13,6 @@
 class Ostrel2;
 class QComboBox;
 class QListWidgetItem;
-class QMessageBox;
 class VEXADevice;
 class VEXAPushButton;
 
@@ -103,7 +102,6 @@ private:
 
     Ui::Dx320V2ConfigPanel* form = nullptr;
     VEXADevice* device = nullptr;  // not owned
-    QMessageBox* waitBox = nullptr;
     int timeUnit = 0;       // 0 time in µs, 1 samples
     int amplitudeUnit = 0;  // 0 mV, 1 ADC counts
     int channelsPerVga = 0; // 0 when the amplifiers could not be counted

@@ -1,8 +1,12 @@
 // The control panel's own behaviour: the board selector and "ALL", the coupling of trigger mode
 // and source with the automatic-trigger timer and the buttons, the trigger-source lists of the two
-// generations, the marks of values that differ over "ALL", the run controls and the cursor read-out.
+// generations, the marks of values that differ over "ALL", the run controls and the cursor read-out,
+// and a panel that fits a 1280 px window with boards of either generation and in replay.
+#include "../acquisition/ReplayFixture.h"
 #include "ControlFixture.h"
+#include "LayoutChecks.h"
 #include "TestRunner.h"
+#include "app/VEXADockWidget.h"
 
 #include <QDockWidget>
 #include <QDoubleSpinBox>
@@ -10,6 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace controltest;
@@ -460,6 +467,61 @@ private slots:
         panel.setOfflineMode(false);
         QVERIFY(fixture->widget<QGroupBox>("groupBox_3")->isEnabled());
         QVERIFY(button("pBStartManual")->isHidden());
+    }
+
+    // In a 1280 px window, with the desktop's font: no scrolling, every widget inside the strip,
+    // every text whole, online with either generation's units (the first generation brings samples
+    // and ADC counts), in replay (with "Start Manual") and beside an open Device Manager.
+    void panelFitsTheWindowWidth_data()
+    {
+        QTest::addColumn<QStringList>("boards");
+        QTest::newRow("second generation") << QStringList{"G325"};
+        QTest::newRow("first generation") << QStringList{"XX320"};
+        QTest::newRow("both generations") << QStringList{"G325", "XX320"};
+        QTest::newRow("replay") << QStringList{"replay"};
+        QTest::newRow("Device Manager open") << QStringList{"G325", "XX320", "Device Manager"};
+    }
+
+    void panelFitsTheWindowWidth()
+    {
+        QFETCH(QStringList, boards);
+        const layouttest::DesktopFont font;
+        fixture.reset();
+        fixture = std::make_unique<ControlWindow>();
+        Ostrel2& window = *fixture->window;
+        QTemporaryDir folder;
+        for (const QString& board : boards) {
+            if (board == QLatin1String("G325")) {
+                QVERIFY(fixture->connect(kEthernet, QStringLiteral("sim-g325"), board));
+            } else if (board == QLatin1String("XX320")) {
+                QVERIFY(fixture->connect(kKel1Usb, QStringLiteral("fit/usb?link_num=0"), board));
+            } else if (board == QLatin1String("Device Manager")) {
+                window.deviceManagerDock->show();
+            } else {
+                const QString path = folder.filePath(QStringLiteral("run.obin"));
+                const replaytest::Recording recording =
+                    replaytest::record(replaytest::Generation::Second, "G320", 320, 4, 0xF, 64, 14, 20, false, 100000);
+                QVERIFY(replaytest::writeFile(path, replaytest::headerFor(320, 4, 14).toBytes() + recording.stream));
+                window.loadRawFiles({path});
+                QVERIFY(!button("pBStartManual")->isHidden());
+            }
+        }
+        window.resize(1280, 800);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(50);
+
+        auto* strip = fixture->widget<QScrollArea>("scrollArea");
+        QVERIFY(!strip->horizontalScrollBar()->isVisible());
+        const QRect shown = strip->viewport()->rect();
+        for (QWidget* widget : strip->widget()->findChildren<QWidget*>()) {
+            if (!widget->isVisibleTo(strip->widget()) || widget->objectName().startsWith(QLatin1String("qt_")))
+                continue;
+            const QRect place(widget->mapTo(strip->viewport(), QPoint()), widget->size());
+            QVERIFY2(shown.contains(place), qPrintable(widget->objectName()));
+            QVERIFY2(layouttest::showsWholeText(widget),
+                     qPrintable(widget->objectName() + QStringLiteral(": ") + layouttest::textOf(widget)));
+        }
     }
 };
 

@@ -1,11 +1,14 @@
 // The board information and error windows, the information window closed before any board it shows
-// is taken out, and the main window's configure entries: the family dispatch, the start mode derived
-// from the boards, the "ALL" comparison and a selection the program makes itself.
+// is taken out, and the main window's configure entries: the family dispatch, dialogs that fit the
+// screen, the start mode derived from the boards, the "ALL" comparison and a selection the program
+// makes itself.
 #include "BoxClicker.h"
 #include "ControlFixture.h"
+#include "LayoutChecks.h"
 #include "TestRunner.h"
 #include "app/infoPanel.h"
 
+#include <QScreen>
 #include <QTableWidget>
 #include <QTextEdit>
 
@@ -218,6 +221,45 @@ private slots:
         QCOMPARE(!callRecord(urlOf(code, argument)).filter(QLatin1String("TriggerThrMode Relative")).isEmpty(),
                  relativeThresholds);
         QVERIFY(window().connectionTimer->isActive());
+    }
+
+    // A board's dialog and the setup dialog, taller than the screen with 64 channels, open within the
+    // screen's work area (their content scrolls).
+    void dialogsOpenWithinTheScreen_data()
+    {
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("first-generation board") << "XX320";
+        QTest::newRow("second-generation board") << "G325";
+        QTest::newRow("setup") << "setup";
+    }
+
+    void dialogsOpenWithinTheScreen()
+    {
+        QFETCH(QString, opened);
+        const layouttest::DesktopFont font;
+        connect(kKel1Usb, kXX320, QStringLiteral("XX320"));
+        connect(kEthernet, QStringLiteral("sim-g325"), QStringLiteral("G325"));
+        window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window()));
+        QRect shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&shown] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || qobject_cast<QMessageBox*>(dialog))
+                return;
+            shown = dialog->frameGeometry();
+            dialog->reject();
+        });
+        poll.start(20);
+        if (opened == QLatin1String("setup"))
+            window().configureSetup();
+        else
+            window().configureDevice(opened);
+        QVERIFY(shown.isValid());
+        const QRect work = window().screen()->availableGeometry();
+        const QString place =
+            QStringLiteral("%1x%2 at %3,%4").arg(shown.width()).arg(shown.height()).arg(shown.x()).arg(shown.y());
+        QVERIFY2(work.contains(shown), qPrintable(place));
     }
 
     void theSetupDialogInReplayLeavesTheCheckStopped()

@@ -2,6 +2,7 @@
 // bar, the state of every command, the live configuration, the dock toggles and close notices, the
 // small window slots, closing, and the entry points that are not built yet.
 #include "AppTestSupport.h"
+#include "LayoutChecks.h"
 #include "TestRunner.h"
 #include "app/Ostrel2.h"
 #include "app/VEXADockWidget.h"
@@ -9,6 +10,7 @@
 #include "app/logPanel.h"
 #include "config/SettingsJournal.h"
 #include "device/VEXAKel2Device.h"
+#include "display/plotPanel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -145,7 +147,7 @@ private slots:
                  QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
         QCOMPARE(window->manualControllerDock->minimumHeight(), 80);
         QCOMPARE(window->manualControllerDock->maximumHeight(), 80);
-        QCOMPARE(window->corner(Qt::TopLeftCorner), Qt::LeftDockWidgetArea);
+        QCOMPARE(window->corner(Qt::TopLeftCorner), Qt::TopDockWidgetArea);
         QCOMPARE(window->corner(Qt::BottomLeftCorner), Qt::LeftDockWidgetArea);
     }
 
@@ -360,6 +362,27 @@ private slots:
         QVERIFY(!target->isVisible());
         QCOMPARE(stopRecording(*window, scriptPath()),
                  "SW_OPTION " + command.toLatin1() + " TRUE\r\nSW_OPTION " + command.toLatin1() + " FALSE\r\n");
+    }
+
+    // The plot's Tools and Palette docks open inside the window as it is, with the desktop's font:
+    // the window keeps its size and stays within the screen's work area.
+    void plotDocksOpenWithinTheScreen()
+    {
+        const layouttest::DesktopFont font;
+        window.reset();
+        window = std::make_unique<Ostrel2>();
+        window->resetSettleMs = 0;
+        QVERIFY(window->openDevice(0, QStringLiteral("sim-g325"), QStringLiteral("G325"), false) != -1);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(window->logDock->isVisible());
+        const QSize before = window->size();
+        window->plotPane->setToolsShown(true);
+        window->plotPane->setPaletteShown(true);
+        QTest::qWait(50);
+        QVERIFY(window->plotPane->toolsDock->isVisible());
+        QCOMPARE(window->size(), before);
+        QVERIFY(window->screen()->availableGeometry().contains(window->frameGeometry()));
     }
 
     void statisticsToggleFollowsStatsVisible()

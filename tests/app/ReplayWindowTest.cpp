@@ -17,6 +17,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <qcustomplot.h>
+
 using namespace replaytest;
 
 namespace {
@@ -249,6 +251,41 @@ private slots:
         QVERIFY2(answer.text.endsWith(QStringLiteral(":error -8")), qPrintable(answer.text));
         QVERIFY(!window->eventByEventReplay);
         QVERIFY(window->offlineMode);
+    }
+
+    // Raw files keep volts per count in whole nanovolts (122070 nV: a 14-bit span of 1999.87 mV),
+    // and the DC offset in counts; the replayed board's mV axes still have round limits and ticks.
+    void replayedMvAxesAreRound_data()
+    {
+        QTest::addColumn<int>("baselineCounts");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::newRow("no offset") << 0 << 0.0 << 2000.0;
+        QTest::newRow("offset at mid-scale") << 8191 << -1000.0 << 1000.0;
+        QTest::newRow("offset at a fifth") << 3277 << -400.0 << 1600.0;
+    }
+
+    void replayedMvAxesAreRound()
+    {
+        QFETCH(int, baselineCounts);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        RawFileHeader header = headerFor(320, 4, 14, 77);
+        for (RawFileHeader::Channel& channel : header.channels)
+            channel.baselineCounts = baselineCounts;
+        const Recording recording = record(Generation::Second, "G320", 320, 4, 0x5, 64, 14, 10, false, 100000);
+        window->loadRawFiles({file(QStringLiteral("run.obin"), header.toBytes() + recording.stream)});
+        QCOMPARE(window->devices.size(), 1);
+        plotPanel* plot = window->plotPane;
+        QCOMPARE(window->yUnit, 0);
+        QCOMPARE(plot->yLimitLow, low);
+        QCOMPARE(plot->yLimitHigh, high);
+        QCOMPARE(plot->yTicker->tickStep(), 400.0);
+
+        plot->setPlotType(plotPanel::kHistogram);
+        QCOMPARE(plot->xLimitLow, -1000.0);
+        QCOMPARE(plot->xLimitHigh, 1000.0);
+        QCOMPARE(plot->xTicker->tickStep(), 200.0);
     }
 
     void removingVirtualBoards()

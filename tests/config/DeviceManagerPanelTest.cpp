@@ -10,7 +10,9 @@
 #include "config/deviceManagerPanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -194,6 +196,53 @@ private slots:
         QVERIFY(click(QStringLiteral("/par/IOLevel")));
         QCOMPARE(row(deviceManagerPanel::QryStringRow), QStringLiteral("/par/RecordLengthS"));
         QVERIFY(!panel->allowedValuesBox);
+    }
+
+    // A right-click as the mouse makes it: the press, then the context-menu request, on a command
+    // other than the one the table shows. The node under the menu is shown and selected; when it
+    // cannot be shown, selection and table stay on the first node. Execute runs the node selected.
+    void aRightClickShowsTheNodeItSelects_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("readable node") << true;
+        QTest::newRow("unreadable description") << false;
+    }
+
+    void aRightClickShowsTheNodeItSelects()
+    {
+        QFETCH(bool, readable);
+        panel->resize(400, 900);
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        VEXATreeWidget* tree = panel->tree();
+        QWidget* viewport = tree->viewport();
+        const auto placeOf = [tree](const QString& path) {
+            VEXATreeWidgetItem* item = findItem(tree->topLevelItem(0), path);
+            tree->scrollToItem(item);
+            return tree->visualItemRect(item).center();
+        };
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, placeOf(QStringLiteral("/cmd/SendSWTrigger")));
+        QCOMPARE(row(deviceManagerPanel::QryStringRow), QStringLiteral("/cmd/SendSWTrigger"));
+        if (!readable)
+            QCOMPARE(nodraSimFailPath(kUrl.toLocal8Bit().constData(), "/cmd/Reset/description", NODRA_SIM_READ, -5),
+                     NODRA_OK);
+
+        const QPoint place = placeOf(QStringLiteral("/cmd/Reset"));
+        QTest::mousePress(viewport, Qt::RightButton, {}, place);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, place, viewport->mapToGlobal(place));
+        QApplication::sendEvent(viewport, &request);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, place);
+        for (QMenu* menu : tree->findChildren<QMenu*>())
+            menu->close();
+
+        const QString shown = readable ? QStringLiteral("/cmd/Reset") : QStringLiteral("/cmd/SendSWTrigger");
+        QCOMPARE(tree->contextQry, QStringLiteral("/cmd/Reset"));
+        QCOMPARE(row(deviceManagerPanel::QryStringRow), shown);
+        QCOMPARE(tree->selectedItems().size(), 1);
+        QCOMPARE(static_cast<VEXATreeWidgetItem*>(tree->selectedItems().first())->qryString, shown);
+        QVERIFY(panel->executeButton);
+        panel->executeButton->click();
+        QCOMPARE(simCallRecord(kUrl).filter(QStringLiteral("CMD ")), QStringList{"CMD " + shown});
     }
 
     void valuesAreWrittenWholeOrRefused_data()

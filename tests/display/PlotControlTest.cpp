@@ -112,12 +112,13 @@ private slots:
         QTest::addColumn<int>("yUnit");
         QTest::addColumn<QPointF>("x"); // (lower, upper)
         QTest::addColumn<QPointF>("y");
-        // 1000 samples of 4 ns: 4 µs; the channel's span shifted down by half for 50 %.
-        QTest::newRow("waveforms, µs, mV") << 0 << 0 << 0 << QPointF(0, 4) << QPointF(-819.15, 819.15);
+        // 1000 samples of 4 ns: 4 µs; the channel's span shifted down by half for 50 %, on round
+        // limits (1638.3 mV shown as 1640 mV).
+        QTest::newRow("waveforms, µs, mV") << 0 << 0 << 0 << QPointF(0, 4) << QPointF(-820, 820);
         QTest::newRow("waveforms, samples, counts") << 0 << 1 << 1 << QPointF(0, 1000) << QPointF(0, 16383);
         // 512 points up to half of 250 MHz.
         QTest::newRow("spectrum") << 1 << 0 << 0 << QPointF(0, 125) << QPointF(-140, 0);
-        QTest::newRow("histogram, mV") << 2 << 0 << 0 << QPointF(-819.15, 819.15) << QPointF(0, 10000);
+        QTest::newRow("histogram, mV") << 2 << 0 << 0 << QPointF(-820, 820) << QPointF(0, 10000);
         QTest::newRow("histogram, counts") << 2 << 0 << 1 << QPointF(0, 16383) << QPointF(0, 10000);
     }
 

@@ -726,6 +726,30 @@ private slots:
         QCOMPARE(panel->currentChannel, 3);
     }
 
+    // The note "Reading device settings" lives only while the dialog reads the board, also when a
+    // read fails.
+    void waitBoxGoesOnceRead_data()
+    {
+        QTest::addColumn<QString>("failingPath");
+        QTest::newRow("every read answered") << QString();
+        QTest::newRow("model unreadable") << "/par/ModelName";
+        QTest::newRow("decimation unreadable") << "/par/DecimationFactor";
+        QTest::newRow("trigger source unreadable") << "/par/AcqTriggerSource";
+    }
+
+    void waitBoxGoesOnceRead()
+    {
+        QFETCH(QString, failingPath);
+        connectBoard(QStringLiteral("Family=G325;Channels=8;Vgas=4"));
+        if (!failingPath.isEmpty())
+            failBoardPath(failingPath, NODRA_SIM_READ);
+        Dx320V2ConfigPanel panel(window.get(), board, kName, true);
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            const auto* box = qobject_cast<QMessageBox*>(top);
+            QVERIFY2(!box || !box->isVisible(), qPrintable(box ? box->text() : QString()));
+        }
+    }
+
     // ---- Under a display ----
 
     // With OSTREL2_SHOTS set: the G325 and G310 dialogs opened from the Configuration menu, both of
