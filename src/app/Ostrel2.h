@@ -509,6 +509,10 @@ private:
     QAction* makeMenuCopy(const QString& text);
     QAction* makeToggleAction(const QString& icon, const QString& text, const QString& tip, bool checked);
     void setCommandsEnabled(const QList<QAction*>& actions, bool enabled);
+    // The "Save" and "Save As ..." actions of the tool bar and the file menu.
+    QList<QAction*> saveActions() const;
+    // Whether a board (not a replayed one) is connected.
+    bool hasConnectedBoard() const;
     void toggleDock(QDockWidget* dock, QAction* toggle, const QString& scriptCommand);
 
     // Steps of connecting and removing boards.
@@ -674,6 +678,6 @@ private:
     void offerCommonSettings(const QStringList& handled);
     bool takeOverConfiguration(const QString& filename, const QVector<ConfigurationFileCheck::BoardEntry>& entries,
                                bool check_connect, QString& problem);
-    void takeOutputSettings(QSettings& live);
+    void takeOutputSettings();
     void runConfigurationScripts(QSettings& file, const QString& filename);
 };

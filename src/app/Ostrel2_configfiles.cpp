@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -63,16 +64,15 @@ PathValues groupValues(QSettings& file, const QString& group, const QString& pat
     return values;
 }
 
-// The numbers m of the groups prefix + kind + m (kind "_CH" or "_GROUP"), in the file's order.
+// The numbers m (one or two digits) of the groups prefix + kind + m (kind "_CH" or "_GROUP"), in
+// the file's order. The board's prefix is matched as text: a board name is no pattern.
 QStringList numberedGroups(QSettings& file, const QString& prefix, const QString& kind)
 {
-    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(prefix + kind)
-                                     + QStringLiteral("([0-9]{1,2})$"));
+    const QString head = prefix + kind;
     QStringList numbers;
     for (const QString& group : file.childGroups()) {
-        const QRegularExpressionMatch match = pattern.match(group);
-        if (match.hasMatch())
-            numbers.append(match.captured(1));
+        if (group.startsWith(head) && ConfigurationTakeOver::isChannelOrGroupNumber(group.midRef(head.size())))
+            numbers.append(group.mid(head.size()));
     }
     return numbers;
 }
@@ -136,7 +136,8 @@ QVector<QPair<QString, QStringList>> unusedFormsByGroup(QSettings& settings)
 // A taken-over configuration keeps only the form of each parameter that the boards were given.
 void removeUnusedForms(LiveConfiguration& live)
 {
-    for (const auto& group : unusedFormsByGroup(live.settings()))
+    const auto unusedByGroup = live.withSettings([](QSettings& settings) { return unusedFormsByGroup(settings); });
+    for (const auto& group : unusedByGroup)
         live.removeValues(group.first, group.second);
 }
 
@@ -178,6 +179,8 @@ public:
         const QList<QAction*> actions = lockedActions();
         for (int i = 0; i < actions.size(); ++i)
             actions[i]->setEnabled(enabled[i]);
+        // Boards may have come or gone meanwhile: saving follows the boards connected now.
+        window.setCommandsEnabled(window.saveActions(), window.hasConnectedBoard() && !window.runCommandsLocked);
         window.configFileBusy = false;
         window.restartConnectionCheck();
         window.logMessage(QStringLiteral("Loading the configuration file ") + fileName + QStringLiteral(": ") + endReason,
@@ -193,9 +196,9 @@ public:
 private:
     QList<QAction*> lockedActions() const
     {
-        return {window.connectAction,       window.connectMenuAction,  window.disconnectAction,
-                window.loadConfigAction,    window.loadConfigMenuAction, window.saveConfigAction,
-                window.saveConfigMenuAction, window.saveConfigAsAction, window.saveConfigAsMenuAction};
+        return QList<QAction*>{window.connectAction, window.connectMenuAction, window.disconnectAction,
+                               window.loadConfigAction, window.loadConfigMenuAction}
+               + window.saveActions();
     }
 
     Ostrel2& window;
@@ -245,7 +248,8 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
     if (!checked.accepted) {
         hold.end(QStringLiteral("refused, ") + checked.reason);
         QMessageBox::critical(this, kLoadErrorTitle,
-                              QStringLiteral("The file ") + filename + QStringLiteral(" is not a valid Ostrel Config file"));
+                              QStringLiteral("The file ") + filename + QStringLiteral(" is not a valid Ostrel Config file: ")
+                                  + checked.reason);
         return;
     }
     QSettings file(filename, QSettings::IniFormat);
@@ -455,13 +459,15 @@ bool Ostrel2::takeOverConfiguration(const QString& filename, const QVector<Confi
     const QString targetPrefix = deviceGroupPrefix(devices.last()->name);
     if (!check_connect)
         namedPrefixes << targetPrefix;
-    QVector<LiveConfiguration::Entry> kept;
-    QSettings& live = liveConfig->settings();
-    for (const VEXADevice* board : qAsConst(devices)) {
-        const QString prefix = deviceGroupPrefix(board->name);
-        if (!board->offline && !namedPrefixes.contains(prefix))
-            kept += ConfigurationTakeOver::boardGroupEntries(live, prefix);
-    }
+    const QVector<LiveConfiguration::Entry> kept = liveConfig->withSettings([&](QSettings& live) {
+        QVector<LiveConfiguration::Entry> boardValues;
+        for (const VEXADevice* board : qAsConst(devices)) {
+            const QString prefix = deviceGroupPrefix(board->name);
+            if (!board->offline && !namedPrefixes.contains(prefix))
+                boardValues += ConfigurationTakeOver::boardGroupEntries(live, prefix);
+        }
+        return boardValues;
+    });
 
     QFile source(filename);
     if (!source.open(QIODevice::ReadOnly)) {
@@ -471,36 +477,41 @@ bool Ostrel2::takeOverConfiguration(const QString& filename, const QVector<Confi
     const QByteArray bytes = source.readAll();
     if (!liveConfig->replaceContents(bytes, &problem))
         return false;
-    QSettings& taken = liveConfig->settings();
-    if (!check_connect && !entries.isEmpty())
-        ConfigurationTakeOver::renameBoardGroups(taken, namedPrefixes.first(), targetPrefix);
-    for (const LiveConfiguration::Entry& entry : qAsConst(kept))
-        taken.setValue(entry.group + QLatin1Char('/') + entry.key, entry.value);
+    liveConfig->withSettings([&](QSettings& taken) {
+        if (!check_connect && !entries.isEmpty())
+            ConfigurationTakeOver::renameBoardGroups(taken, namedPrefixes.first(), targetPrefix);
+        for (const LiveConfiguration::Entry& entry : qAsConst(kept))
+            taken.setValue(entry.group + QLatin1Char('/') + entry.key, entry.value);
+    });
     rewriteDeviceEntries();
-    takeOutputSettings(taken);
+    takeOutputSettings();
     return true;
 }
 
 // A loaded OUTPUT group becomes the output settings.
-void Ostrel2::takeOutputSettings(QSettings& live)
+void Ostrel2::takeOutputSettings()
 {
-    if (!live.childGroups().contains(ConfigurationFormat::kOutputGroup))
+    using LoadedValues = QHash<QString, QString>;
+    const LoadedValues loaded = liveConfig->withSettings([](QSettings& live) {
+        LoadedValues values;
+        live.beginGroup(ConfigurationFormat::kOutputGroup);
+        for (const QString& key : live.childKeys())
+            values.insert(key, ConfigurationFormat::valueText(live.value(key)));
+        live.endGroup();
+        return values;
+    });
+    if (loaded.isEmpty())
         return;
     QString folder, prefix, fileType, header, format, sync;
     int eventsPerFile = 0;
     getOutputSettings(folder, prefix, fileType, header, format, sync, eventsPerFile);
-    live.beginGroup(ConfigurationFormat::kOutputGroup);
-    const auto text = [&live](const char* key, const QString& current) {
-        return live.contains(QLatin1String(key)) ? ConfigurationFormat::valueText(live.value(QLatin1String(key))) : current;
-    };
-    folder = text("folder", folder);
-    prefix = text("prefix", prefix);
-    fileType = text("ftype", fileType);
-    header = text("header", header);
-    format = text("format", format);
-    sync = text("sync", sync);
-    eventsPerFile = text("nevts", QString::number(eventsPerFile)).toInt();
-    live.endGroup();
+    folder = loaded.value(QStringLiteral("folder"), folder);
+    prefix = loaded.value(QStringLiteral("prefix"), prefix);
+    fileType = loaded.value(QStringLiteral("ftype"), fileType);
+    header = loaded.value(QStringLiteral("header"), header);
+    format = loaded.value(QStringLiteral("format"), format);
+    sync = loaded.value(QStringLiteral("sync"), sync);
+    eventsPerFile = loaded.value(QStringLiteral("nevts"), QString::number(eventsPerFile)).toInt();
     setOutputSettings(folder, prefix, fileType, header, format, sync, eventsPerFile, false);
 }
 

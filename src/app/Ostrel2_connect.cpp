@@ -88,6 +88,9 @@ QString Ostrel2::givenNameProblem(const QString& name)
 {
     if (name.trimmed().isEmpty())
         return QStringLiteral("A device name cannot consist of blanks only.");
+    if (!name.isValidUtf16())
+        return QStringLiteral("The device name \"") + name
+               + QStringLiteral("\" cannot be used: it holds a broken character (an unpaired UTF-16 surrogate).");
     for (const QString& reserved : {QStringLiteral("ALL"), QStringLiteral("COMMON"), QStringLiteral("COMMON1")}) {
         if (name.compare(reserved, Qt::CaseInsensitive) == 0)
             return QStringLiteral("The name ") + name

@@ -139,23 +139,24 @@ void Ostrel2::removeConfigureEntries(const QString& name)
 // no board's entries are overwritten by another's.
 void Ostrel2::rewriteDeviceEntries(const QString& name, const QString& typeWord, const QString& argument)
 {
-    QSettings& settings = liveConfig->settings();
-    settings.remove(ConfigurationFormat::kDevicesGroup);
-    int n = 0;
-    for (const VEXADevice* board : qAsConst(devices)) {
-        if (!board->offline)
-            ConfigurationFormat::writeDeviceEntry(settings, n++, board->name, board->connectionType,
-                                                  board->connectionArgument);
-    }
-    if (!name.isEmpty())
-        ConfigurationFormat::writeDeviceEntry(settings, n, name, typeWord, argument);
+    liveConfig->withSettings([&](QSettings& settings) {
+        settings.remove(ConfigurationFormat::kDevicesGroup);
+        int n = 0;
+        for (const VEXADevice* board : qAsConst(devices)) {
+            if (!board->offline)
+                ConfigurationFormat::writeDeviceEntry(settings, n++, board->name, board->connectionType,
+                                                      board->connectionArgument);
+        }
+        if (!name.isEmpty())
+            ConfigurationFormat::writeDeviceEntry(settings, n, name, typeWord, argument);
+    });
     liveConfig->sync();
 }
 
 // The first board makes the board commands, the panels and the docks available.
 void Ostrel2::enterWorkingState()
 {
-    setCommandsEnabled({saveConfigAction, saveConfigAsAction, saveConfigMenuAction, saveConfigAsMenuAction}, true);
+    setCommandsEnabled(saveActions(), true);
     configChanged = true;
     setCommandsEnabled({loadSettingsAction, manualToggleAction}, true);
     controlPane->show();
@@ -186,7 +187,7 @@ void Ostrel2::enterEmptyState()
     controlPane->setEnabled(false);
     setCommandsEnabled({disconnectAction, deviceInfoAction, deviceErrorsAction}, false);
     // Nothing is left to save: a file saved now would list no board and could not be loaded.
-    setCommandsEnabled({saveConfigAction, saveConfigAsAction, saveConfigMenuAction, saveConfigAsMenuAction}, false);
+    setCommandsEnabled(saveActions(), false);
     if (statsVisible) {
         statsToggleAction->setChecked(false);
         statsDock->hide();

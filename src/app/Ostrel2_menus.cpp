@@ -199,6 +199,11 @@ void Ostrel2::setCommandsEnabled(const QList<QAction*>& actions, bool enabled)
         action->setEnabled(enabled);
 }
 
+QList<QAction*> Ostrel2::saveActions() const
+{
+    return {saveConfigAction, saveConfigAsAction, saveConfigMenuAction, saveConfigAsMenuAction};
+}
+
 // The empty window: only what needs no board is usable until the first board is opened.
 void Ostrel2::setInitialCommandState()
 {

@@ -43,6 +43,11 @@ VEXADevice* Ostrel2::findDevice(const QString& name) const
     return index < 0 ? nullptr : devices.at(index);
 }
 
+bool Ostrel2::hasConnectedBoard() const
+{
+    return std::any_of(devices.cbegin(), devices.cend(), [](const VEXADevice* board) { return !board->offline; });
+}
+
 int Ostrel2::getDeviceAdcBits(const QString& name) const
 {
     const VEXADevice* device = findDevice(name);

@@ -29,6 +29,132 @@ QString typedValueForm(const QByteArray& bytes)
     return QString();
 }
 
+// One line of an INI text as the settings class splits it: where it starts, how long it is and
+// where its first "=" outside double quotes is (-1 when there is none).
+struct IniLine
+{
+    int start = 0;
+    int length = 0;
+    int equals = -1;
+};
+
+bool isIniSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The next line from pos on, split as the settings class's INI reader splits its input: a line
+// break inside double quotes or after a backslash does not end a line, ";" at its start makes a
+// comment that is skipped and ";" later on ends it. False when no line is left.
+bool nextIniLine(const QByteArray& data, int& pos, IniLine& line)
+{
+    const int size = data.size();
+    bool inQuotes = false;
+    line.equals = -1;
+    int start = pos;
+    while (start < size && isIniSpace(data.at(start)))
+        ++start;
+    int i = start;
+    while (i < size) {
+        const char c = data.at(i++);
+        if (c == '=') {
+            if (!inQuotes && line.equals == -1)
+                line.equals = i - 1;
+        } else if (c == '\n' || c == '\r') {
+            if (i == start + 1)
+                ++start;
+            else if (!inQuotes) {
+                --i;
+                break;
+            }
+        } else if (c == '\\') {
+            if (i < size) {
+                const char escaped = data.at(i++);
+                if (i < size) {
+                    const char next = data.at(i);
+                    if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n'))
+                        ++i;
+                }
+            }
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (c == ';') {
+            if (i == start + 1) {
+                while (i < size && data.at(i) != '\n' && data.at(i) != '\r')
+                    ++i;
+                while (i < size && isIniSpace(data.at(i)))
+                    ++i;
+                start = i;
+            } else if (!inQuotes) {
+                --i;
+                break;
+            }
+        }
+    }
+    pos = i;
+    line.start = start;
+    line.length = i - start;
+    return line.length > 0;
+}
+
+// The number of the text line (1 for the first) holding the byte at offset.
+int lineNumberAt(const QByteArray& data, int offset)
+{
+    int number = 1;
+    for (int i = 0; i < offset; ++i) {
+        if (data.at(i) == '\n' || (data.at(i) == '\r' && (i + 1 >= data.size() || data.at(i + 1) != '\n')))
+            ++number;
+    }
+    return number;
+}
+
+// The start of a line for a message: at most 40 characters, control characters shown as "?".
+QString lineExcerpt(const QByteArray& data, const IniLine& line)
+{
+    QString text = QString::fromUtf8(data.mid(line.start, qMin(line.length, 40)));
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return text;
+}
+
+// A line the settings class cannot read: a group line without "]", a value line without "=" or
+// with nothing before it. The settings class only says a file is malformed when it first reads the
+// group concerned and not at all when it has the file cached, so the text is checked itself.
+QString unreadableLine(const QByteArray& data)
+{
+    int pos = 0;
+    IniLine line;
+    while (nextIniLine(data, pos, line)) {
+        const auto where = [&]() {
+            return QStringLiteral("line %1 (\"%2\")").arg(lineNumberAt(data, line.start)).arg(lineExcerpt(data, line));
+        };
+        if (data.at(line.start) == '[') {
+            const int close = data.indexOf(']', line.start);
+            if (close == -1 || close >= line.start + line.length)
+                return where() + QStringLiteral(" opens a group without closing it with \"]\"");
+            continue;
+        }
+        if (line.equals == -1)
+            return where() + QStringLiteral(" has no \"=\"");
+        if (data.mid(line.start, line.equals - line.start).trimmed().isEmpty())
+            return where() + QStringLiteral(" has no key before \"=\"");
+    }
+    return QString();
+}
+
+// A key the settings class reads with an empty part (from a key "/" or a group "[]", say): it
+// can list it, but no value is found under it.
+QString keyWithEmptyPart(QSettings& settings)
+{
+    for (const QString& key : settings.allKeys()) {
+        if (key.split(QLatin1Char('/')).contains(QString()))
+            return QStringLiteral("the key \"") + key.left(60) + QStringLiteral("\" has an empty name part");
+    }
+    return QString();
+}
+
 bool tooLong(const QString& text)
 {
     return text.toUtf8().size() > kMaxTextBytes;
@@ -94,6 +220,9 @@ QString readBoards(QSettings& settings, const Rules& rules, QVector<BoardEntry>&
                    + board.typeText + QLatin1Char('"');
         if (board.argument.trimmed().isEmpty())
             return QStringLiteral("the device entry ") + number + QStringLiteral(" has no connection argument");
+        // A name that is no valid text cannot name the board's groups.
+        if (!board.name.isValidUtf16() || !board.argument.isValidUtf16())
+            return QStringLiteral("the device entry ") + number + QStringLiteral(" has a name or argument that is not valid text");
         board.namedByUrl = rules.deviceUrl && board.name == rules.deviceUrl(board.typeCode, board.argument);
         if (!board.namedByUrl && rules.nameProblem) {
             const QString problem = rules.nameProblem(board.name);
@@ -123,9 +252,17 @@ Result check(const QString& path, const Rules& rules)
         return refused(QStringLiteral("the file holds a value in the typed form ") + form
                        + QStringLiteral("...), which configuration files never hold"));
 
+    const QString lineProblem = unreadableLine(bytes);
+    if (!lineProblem.isEmpty())
+        return refused(lineProblem);
+
     QSettings settings(path, QSettings::IniFormat);
+    settings.allKeys();  // reads every group, which is when the settings class finds one malformed
     if (settings.status() != QSettings::NoError)
         return refused(QStringLiteral("the file is not a readable INI file"));
+    const QString emptyPart = keyWithEmptyPart(settings);
+    if (!emptyPart.isEmpty())
+        return refused(emptyPart);
     if (!settings.childGroups().contains(ConfigurationFormat::kDevicesGroup))
         return refused(QStringLiteral("the file has no DEVICES group"));
     const QString overlong = overlongText(settings);

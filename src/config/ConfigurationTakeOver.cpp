@@ -3,19 +3,43 @@
 
 #include "ConfigurationFormat.h"
 
-#include <QRegularExpression>
-
+#include <algorithm>
 #include <cmath>
 
 namespace ConfigurationTakeOver {
+namespace {
+
+bool isDecimalNumber(const QStringRef& text)
+{
+    return !text.isEmpty()
+           && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// What follows a board's prefix in the name of one of its groups.
+bool isBoardGroupTail(const QStringRef& tail)
+{
+    if (tail == QLatin1String("_GLOBAL_SETTINGS"))
+        return true;
+    for (const QLatin1String kind : {QLatin1String("_CH"), QLatin1String("_GROUP")}) {
+        if (tail.startsWith(kind) && isDecimalNumber(tail.mid(kind.size())))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool isChannelOrGroupNumber(const QStringRef& text)
+{
+    return text.size() <= 2 && isDecimalNumber(text);
+}
 
 QStringList boardGroups(QSettings& settings, const QString& prefix)
 {
-    const QRegularExpression pattern(QStringLiteral("^") + QRegularExpression::escape(prefix)
-                                     + QStringLiteral("_(GLOBAL_SETTINGS|CH[0-9]+|GROUP[0-9]+)$"));
+    // Matched as text: a board name is no pattern, and need not even be one.
     QStringList groups;
     for (const QString& group : settings.childGroups()) {
-        if (pattern.match(group).hasMatch())
+        if (group.startsWith(prefix) && isBoardGroupTail(group.midRef(prefix.size())))
             groups.append(group);
     }
     return groups;

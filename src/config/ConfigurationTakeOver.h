@@ -12,10 +12,13 @@
 
 namespace ConfigurationTakeOver {
 
-// The groups of a board prefix: prefix_GLOBAL_SETTINGS, prefix_CH<n>, prefix_GROUP<n> (exact names).
+// The groups of a board prefix: prefix_GLOBAL_SETTINGS, prefix_CH<n>, prefix_GROUP<n> (exact names,
+// the prefix matched as text).
 QStringList boardGroups(QSettings& settings, const QString& prefix);
 // Every value of those groups, for writing them back into another file.
 QVector<LiveConfiguration::Entry> boardGroupEntries(QSettings& settings, const QString& prefix);
+// The number of a board's channel or group group as a loaded file may give it: one or two digits.
+bool isChannelOrGroupNumber(const QStringRef& text);
 // Renames the board groups of oldPrefix to newPrefix; keys and values stay as they are.
 void renameBoardGroups(QSettings& settings, const QString& oldPrefix, const QString& newPrefix);
 

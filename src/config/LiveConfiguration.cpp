@@ -78,9 +78,12 @@ QString LiveConfiguration::path() const
     return filePath;
 }
 
-QSettings& LiveConfiguration::settings()
+LiveConfiguration::Lending::~Lending()
 {
-    return *store;
+    if (--owner.lendings > 0 || !owner.syncDeferred)
+        return;
+    owner.syncDeferred = false;
+    owner.sync();
 }
 
 void LiveConfiguration::setValue(const QString& group, const QString& key, const QString& value)
@@ -145,6 +148,10 @@ void LiveConfiguration::writeCommonGroups(int kind, const ParameterMap& global, 
 
 bool LiveConfiguration::sync()
 {
+    if (lendings > 0) {
+        syncDeferred = true;
+        return true;
+    }
     const QFileInfo info(filePath);
     if (!info.exists()) {
         startFresh(QStringLiteral("has disappeared"), entries());
@@ -204,6 +211,7 @@ QByteArray LiveConfiguration::contents(QString* error)
 
 bool LiveConfiguration::replaceContents(const QByteArray& bytes, QString* error)
 {
+    Q_ASSERT(lendings == 0);
     sync();
     const FileStamp before = stamp;
     QString problem;
@@ -220,6 +228,9 @@ bool LiveConfiguration::replaceContents(const QByteArray& bytes, QString* error)
     }
     store = std::make_unique<ExplicitSyncSettings>(filePath);
     stamp = FileStamp::of(filePath);
+    // The settings class reads a group only when it is first used, and only then finds it
+    // malformed: read them all now rather than at some later synchronisation.
+    store->allKeys();
     if (store->status() == QSettings::NoError) {
         if (error)
             error->clear();

@@ -2,7 +2,8 @@
 // the common groups and every parameter value written, kept on disk by a settings object. It
 // always starts from an empty file, survives a file that cannot be read or written or that is
 // malformed by starting a fresh one (and saying so), and is synchronised to disk before a byte
-// copy of it is taken or its contents are replaced.
+// copy of it is taken or its contents are replaced. A fresh start replaces the settings object, so
+// the object is only ever lent for the length of one call.
 #pragma once
 
 #include "ConfigurationFormat.h"
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class LiveConfiguration
 {
@@ -40,8 +42,17 @@ public:
     // Neither the requested path nor a fallback file can be written: the values live in memory
     // only, until the user saves them elsewhere.
     bool inMemoryOnly() const { return memoryOnly; }
-    // The settings object on that file, for group-wise reading and writing.
-    QSettings& settings();
+    // Lends the settings object on that file to `use` for group-wise reading and writing, and
+    // returns what `use` returns. Synchronising may replace the object (a malformed file is started
+    // afresh), so no reference to it may outlive the call; a synchronisation asked for meanwhile
+    // (by setValue, say) is done once `use` has returned. Changes made through the object itself
+    // reach the file with the next sync().
+    template <typename Use>
+    auto withSettings(Use&& use) -> decltype(use(std::declval<QSettings&>()))
+    {
+        const Lending lending(*this);
+        return use(*store);
+    }
 
     // One value under a group and key.
     struct Entry
@@ -70,7 +81,8 @@ public:
 
     // Writes pending changes to disk. A file that has become unreadable, unwritable or malformed
     // is reported and replaced by a fresh file holding everything the settings object holds;
-    // returns false when that happened.
+    // returns false when that happened. While the settings object is lent, only notes that a
+    // synchronisation is due.
     bool sync();
 
     // Synchronises, then copies the file byte for byte to `target`. The target is replaced only
@@ -81,10 +93,25 @@ public:
     // Makes `bytes` the whole live configuration (loading a configuration file): the file is
     // replaced completely, then read again. Bytes that do not read back as a valid INI file are
     // reported and what could be read is kept in a fresh file; returns false then, or when the
-    // file could not be written (the previous contents are then kept).
+    // file could not be written (the previous contents are then kept). Not while the settings
+    // object is lent.
     bool replaceContents(const QByteArray& bytes, QString* error = nullptr);
 
 private:
+    // The settings object is out on loan while one exists; the last to go does a synchronisation
+    // that was asked for meanwhile.
+    class Lending
+    {
+    public:
+        explicit Lending(LiveConfiguration& owner) : owner(owner) { ++owner.lendings; }
+        ~Lending();
+        Lending(const Lending&) = delete;
+        Lending& operator=(const Lending&) = delete;
+
+    private:
+        LiveConfiguration& owner;
+    };
+
     using Entries = QVector<QPair<QString, QVariant>>;
     // Size and modification time of the file as this object last wrote it.
     struct FileStamp
@@ -111,4 +138,6 @@ private:
     QStringList fallbackFiles;  // started in the temporary folder; removed with this object
     bool memoryOnly = false;
     bool reportedMemoryOnly = false;
+    int lendings = 0;
+    bool syncDeferred = false;
 };

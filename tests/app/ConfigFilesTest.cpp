@@ -117,8 +117,20 @@ private:
         return window->devices.last();
     }
 
-    QString liveValue(const QString& key) { return window->liveConfig->settings().value(key).toString(); }
-    bool liveHolds(const QString& key) { return window->liveConfig->settings().contains(key); }
+    QString liveValue(const QString& key)
+    {
+        return window->liveConfig->withSettings([&key](QSettings& live) { return live.value(key).toString(); });
+    }
+
+    QStringList liveGroups()
+    {
+        return window->liveConfig->withSettings([](QSettings& live) { return live.childGroups(); });
+    }
+
+    bool liveHolds(const QString& key)
+    {
+        return window->liveConfig->withSettings([&key](QSettings& live) { return live.contains(key); });
+    }
 
     // A fresh main window on boards as they are at power-on, as after a restart of the program.
     void restart()
@@ -271,7 +283,8 @@ private slots:
         BoxClicker boxes({"OK"}, [](QMessageBox* box) { takePicture(box, QStringLiteral("error-box")); });
         window->loadFile(path, true);
         QCOMPARE(boxes.titles, QStringList({"Error loading config file"}));
-        QCOMPARE(boxes.texts, QStringList({"The file " + path + " is not a valid Ostrel Config file"}));
+        QCOMPARE(boxes.texts, QStringList({"The file " + path + " is not a valid Ostrel Config file: the DEVICES key "
+                                           "DEV_0_X is not DEV_<n>_NAME, _TYPE or _ARG (n 0 to 99)"}));
         QVERIFY(logView(*window).contains(QLatin1String("DEV_0_X")));
         QCOMPARE(window->commonGlobal, maps);
         QCOMPARE(window->devices.size(), 1);
@@ -304,8 +317,8 @@ private slots:
         if (!title.isEmpty())
             QVERIFY(boxes.titles.contains(title));
         // Connecting B1 wrote its common groups; the file itself was not taken over.
-        QVERIFY(!window->liveConfig->settings().childGroups().contains(QStringLiteral("B1_CH0")));
-        QVERIFY(!window->liveConfig->settings().childGroups().contains(QStringLiteral("OUTPUT")));
+        QVERIFY(!liveGroups().contains(QStringLiteral("B1_CH0")));
+        QVERIFY(!liveGroups().contains(QStringLiteral("OUTPUT")));
         QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_0_NAME")), QStringLiteral("OTHER"));
         QVERIFY(window->defaultConfigPathEdit->text().isEmpty());
         QVERIFY(window->connectionTimer->isActive());
@@ -331,7 +344,7 @@ private slots:
         QVERIFY(callRecord(QStringLiteral("kel2://10.0.0.7")).contains(QLatin1String("SET /ch/0/par/DCOffset 42")));
         QCOMPARE(liveValue(QStringLiteral("B7_CH0/par/DCOffset")), QStringLiteral("42"));
         QCOMPARE(liveValue(QStringLiteral("B7_GLOBAL_SETTINGS/par/Label")), QStringLiteral("42"));
-        QVERIFY(!window->liveConfig->settings().childGroups().contains(oldPrefix + QStringLiteral("_CH0")));
+        QVERIFY(!liveGroups().contains(oldPrefix + QStringLiteral("_CH0")));
         QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_0_NAME")), QStringLiteral("B7"));
         QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_0_ARG")), QStringLiteral("10.0.0.7"));
         QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_0_TYPE")), board->connectionType);

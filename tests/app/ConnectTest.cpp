@@ -56,15 +56,21 @@ void defineBoard(const QString& url, const QString& settings)
 // The DEVICES group as "key=value" lines in key order.
 QStringList deviceEntries(Ostrel2& window)
 {
-    QSettings& settings = window.liveConfig->settings();
-    settings.beginGroup(QStringLiteral("DEVICES"));
-    QStringList keys = settings.childKeys();
-    keys.sort();
-    QStringList entries;
-    for (const QString& key : keys)
-        entries << key + QLatin1Char('=') + settings.value(key).toString();
-    settings.endGroup();
-    return entries;
+    return window.liveConfig->withSettings([](QSettings& settings) {
+        settings.beginGroup(QStringLiteral("DEVICES"));
+        QStringList keys = settings.childKeys();
+        keys.sort();
+        QStringList entries;
+        for (const QString& key : keys)
+            entries << key + QLatin1Char('=') + settings.value(key).toString();
+        settings.endGroup();
+        return entries;
+    });
+}
+
+QStringList liveGroups(Ostrel2& window)
+{
+    return window.liveConfig->withSettings([](QSettings& settings) { return settings.childGroups(); });
 }
 
 QStringList entriesOf(int n, const QString& name, const QString& type, const QString& argument)
@@ -198,7 +204,7 @@ private slots:
 
         QCOMPARE(deviceEntries(*window), entriesOf(0, name, typeWord, argument));
         const QString common = kind == 1 ? QStringLiteral("COMMON1_GLOBAL_SETTINGS") : QStringLiteral("COMMON_GLOBAL_SETTINGS");
-        QVERIFY(window->liveConfig->settings().childGroups().contains(common));
+        QVERIFY(liveGroups(*window).contains(common));
         QCOMPARE(apptest::readFile(Ostrel2::lastConnectionPath()),
                  QByteArray::number(code) + "\r\n" + argument.toUtf8() + "\r\n");
         QCOMPARE(configureEntries(*window), QStringList{name});
@@ -324,6 +330,8 @@ private slots:
         QTest::newRow("blank") << "my board" << false;
         QTest::newRow("tab") << "my\tboard" << false;
         QTest::newRow("control character") << QString("b") + QChar(0x01) << false;
+        QTest::newRow("unpaired surrogate") << QString("b") + QChar(0xd800) << false;
+        QTest::newRow("surrogate pair") << QString("b") + QChar(0xd83d) + QChar(0xde00) << true;
     }
 
     void givenNames()
@@ -654,7 +662,7 @@ private slots:
         QVERIFY(deviceEntries(*window).isEmpty());
         QVERIFY(window->connectionTimer->isActive());
         // The common groups the board wrote stay.
-        QVERIFY(window->liveConfig->settings().childGroups().contains(QStringLiteral("COMMON_GLOBAL_SETTINGS")));
+        QVERIFY(liveGroups(*window).contains(QStringLiteral("COMMON_GLOBAL_SETTINGS")));
 
         // Without a board there is nothing to disconnect.
         window->disconnectDevice();

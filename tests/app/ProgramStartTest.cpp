@@ -1,5 +1,6 @@
-// The program's start: which argument counts and what it leads to, the notice for a settings script,
-// and the lock that keeps a second copy from erasing the live configuration and log of a running one.
+// The program's start: which argument counts and what it leads to (a configuration's boards
+// connected and saving possible with them), the notice for a settings script, and the lock that
+// keeps a second copy from erasing the live configuration and log of a running one.
 #include "AppTestSupport.h"
 #include "TestRunner.h"
 #include "app/InstanceLock.h"
@@ -7,6 +8,9 @@
 #include "app/ProgramStart.h"
 #include "app/logPanel.h"
 
+#include <VEXA_NodraSim.h>
+
+#include <QAction>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSysInfo>
@@ -81,6 +85,43 @@ private slots:
         QTRY_VERIFY(answer.seen);
         QCOMPARE(answer.title, QStringLiteral("Error loading config file"));
         QVERIFY2(answer.text.contains(QStringLiteral("/home/u/setup.oconf")), qPrintable(answer.text));
+    }
+
+    // Saving follows the boards, however they were connected: here by the file named on the command
+    // line, or by none of its boards.
+    void saveFollowsTheBoardsOfAConfigurationNamedOnTheCommandLine_data()
+    {
+        QTest::addColumn<bool>("boardOpens");
+        QTest::newRow("its board connected") << true;
+        QTest::newRow("its board cannot be connected") << false;
+    }
+
+    void saveFollowsTheBoardsOfAConfigurationNamedOnTheCommandLine()
+    {
+        QFETCH(bool, boardOpens);
+        QCOMPARE(nodraSimResetRegistry(), NODRA_OK);
+        if (!boardOpens)
+            QCOMPARE(nodraSimSetOpenResult("kel2://10.0.0.3", NODRA_DEVICE_NOT_FOUND), NODRA_OK);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("setup.oconf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[DEVICES]\nDEV_0_NAME=B3\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=10.0.0.3\n");
+        file.close();
+        {
+            Ostrel2 window;
+            window.resetSettleMs = 0;
+            window.healthSettleMs = 0;
+            // A board that cannot be opened is refused, then reported by the loader.
+            apptest::ModalAnswer answer({QMessageBox::Ok, QMessageBox::Ok});
+            ProgramStart::openArgumentFile(window, path);
+            QCOMPARE(window.devices.size(), boardOpens ? 1 : 0);
+            QCOMPARE(answer.seen, !boardOpens);
+            for (const QAction* save : {window.saveConfigAction, window.saveConfigAsAction, window.saveConfigMenuAction,
+                                        window.saveConfigAsMenuAction})
+                QCOMPARE(save->isEnabled(), boardOpens);
+        }
+        nodraSimResetRegistry();
     }
 
     void otherArgumentsAreIgnored()

@@ -1,7 +1,8 @@
 // The whole-file check of configuration files: malformed files refused with their reason, valid
 // ones taken with their board entries, and thousands of seeded mutations of valid files read and
-// checked without a crash, each taken or refused with a reason. Also the board-group helpers and
-// the record-length padding used when a file is taken over.
+// checked without a crash, each refused with a reason or taken and then readable by the settings
+// class. Also the board-group helpers (board names matched as text) and the record-length padding
+// used when a file is taken over.
 #include "config/ConfigurationFileCheck.h"
 #include "config/ConfigurationTakeOver.h"
 
@@ -106,17 +107,39 @@ private slots:
         QTest::newRow("prefix with separator") << kValidFile + "[OUTPUT]\nprefix=../up\n" << "output file prefix";
         QTest::newRow("not INI") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0 [DEVICES\n=\n==", 20) << "";
         QTest::newRow("empty") << QByteArray() << "no DEVICES group";
+        // What the settings class itself cannot read, or reads into keys under which no value is found.
+        QTest::newRow("line without =")
+            << QByteArray("[DEVICES]\nDEV_0_NAME=kel2://sim-g325\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=sim-g325\nAAAA\n")
+            << "line 5 (\"AAAA\") has no \"=\"";
+        QTest::newRow("line without = before the groups") << "AAAA\r\n" + kValidFile << "line 1 (\"AAAA\") has no \"=\"";
+        QTest::newRow("= only inside quotes") << kValidFile + "[OUTPUT]\n\"a=b\"\n" << "has no \"=\"";
+        QTest::newRow("= escaped") << kValidFile + "[OUTPUT]\na\\=b\n" << "has no \"=\"";
+        QTest::newRow("group without ]") << kValidFile + "[OUTPUT\nfolder=x\n" << "opens a group without closing it";
+        QTest::newRow("empty key") << kValidFile + "[OUTPUT]\n=" + QByteArray(300, 'x') + "\n" << "has no key before \"=\"";
+        QTest::newRow("key /") << kValidFile + "[OUTPUT]\n/=" + QByteArray(300, 'x') + "\n" << "empty name part";
+        QTest::newRow("group []") << kValidFile + "[]\nx=" + QByteArray(300, 'x') + "\n" << "empty name part";
+        QTest::newRow("300-byte key") << kValidFile + "[OUTPUT]\n" + QByteArray(300, 'k') + "=1\n" << "longer than 255 bytes";
+        QTest::newRow("name with an unpaired surrogate")
+            << QByteArray("[DEVICES]\nDEV_0_NAME=B\\xd800\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=10.0.0.7\n") << "not valid text";
+        QTest::newRow("URL name with an unpaired surrogate")
+            << QByteArray("[DEVICES]\nDEV_0_NAME=kel2://\\xdc00\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=\\xdc00\n") << "not valid text";
     }
 
+    // Each file is checked twice: the second time the settings class has it cached and would no
+    // longer call it malformed.
     void malformedFilesAreRefused()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
-        const ConfigurationFileCheck::Result result = checkBytes(bytes, QStringLiteral("malformed-%1.oconf").arg(++malformedFiles));
-        QVERIFY(!result.accepted);
-        QVERIFY(!result.reason.isEmpty());
-        QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
-        QVERIFY(result.boards.isEmpty());
+        const QString path = folder.filePath(QStringLiteral("malformed-%1.oconf").arg(++malformedFiles));
+        configtest::writeBytes(path, bytes);
+        for (int round = 0; round < 2; ++round) {
+            const ConfigurationFileCheck::Result result = ConfigurationFileCheck::check(path, rules());
+            QVERIFY(!result.accepted);
+            QVERIFY(!result.reason.isEmpty());
+            QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
+            QVERIFY(result.boards.isEmpty());
+        }
     }
 
     void aMissingOrHugeFileIsRefused()
@@ -171,6 +194,16 @@ private slots:
             QFile::remove(folder.filePath(QStringLiteral("fuzz-%1.oconf").arg(round)));
             if (result.accepted) {
                 ++taken;
+                // What the check takes, the settings class reads without calling it malformed (a
+                // copy of its own: the check's reading is cached under the other name).
+                const QString copy = folder.filePath(QStringLiteral("fuzz-%1-read.oconf").arg(round));
+                configtest::writeBytes(copy, bytes);
+                {
+                    QSettings reader(copy, QSettings::IniFormat);
+                    reader.allKeys();
+                    QVERIFY2(reader.status() == QSettings::NoError, bytes.toHex().constData());
+                }
+                QFile::remove(copy);
                 for (const ConfigurationFileCheck::BoardEntry& board : result.boards) {
                     QVERIFY(board.typeCode >= 0);
                     QVERIFY(!board.argument.trimmed().isEmpty());
@@ -200,6 +233,36 @@ private slots:
         QCOMPARE(groups, QStringList({"kel2.420_CH0", "kel2.42_CHX", "kel2.usb.7_CH0", "kel2.usb.7_GLOBAL_SETTINGS"}));
         QCOMPARE(settings.value(QStringLiteral("kel2.usb.7_CH0/par/DCOffset")).toString(), QStringLiteral("42"));
         QCOMPARE(settings.value(QStringLiteral("kel2.usb.7_GLOBAL_SETTINGS/par/Name")).toString(), QStringLiteral("kel2.42"));
+    }
+
+    void boardGroupsAreFoundByTheBoardNameAsText_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("pattern characters") << "a.b*(c)[d]+";
+        QTest::newRow("unpaired surrogate") << QStringLiteral("B") + QChar(0xd800);
+    }
+
+    void boardGroupsAreFoundByTheBoardNameAsText()
+    {
+        QFETCH(QString, prefix);
+        const QString path = folder.filePath(QStringLiteral("groups-%1.oconf").arg(QTest::currentDataTag()));
+        QStringList expected;
+        {
+            QSettings writer(path, QSettings::IniFormat);
+            for (const char* tail : {"_GLOBAL_SETTINGS", "_CH3", "_GROUP12"}) {
+                writer.setValue(prefix + QLatin1String(tail) + QStringLiteral("/par/X"), 1);
+                expected << prefix + QLatin1String(tail);
+            }
+            writer.setValue(prefix + QStringLiteral("_CHX/par/X"), 1);
+            writer.setValue(QStringLiteral("aXb*(c)[d]+_CH0/par/X"), 1);
+            writer.setValue(QStringLiteral("B_CH0/par/X"), 1);
+        }
+        QSettings settings(path, QSettings::IniFormat);
+        QStringList found = ConfigurationTakeOver::boardGroups(settings, prefix);
+        found.sort();
+        expected.sort();
+        QCOMPARE(found, expected);
+        QCOMPARE(ConfigurationTakeOver::boardGroupEntries(settings, prefix).size(), 3);
     }
 
     void recordLengthIsPaddedInItsOwnUnit_data()

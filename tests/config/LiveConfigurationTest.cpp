@@ -50,7 +50,9 @@ private slots:
     void failedCopyLeavesTheTarget_data();
     void failedCopyLeavesTheTarget();
     void replacedContentsAreReadBack();
+    void malformedReplacementKeepsWhatCanBeRead_data();
     void malformedReplacementKeepsWhatCanBeRead();
+    void aLentSettingsObjectIsNotReplacedWhileLent();
 
 private:
     QString livePath() const { return dir->filePath("Ostrel2/Ostrel2_Config.oconf"); }
@@ -85,7 +87,7 @@ void LiveConfigurationTest::startsEmptyAndRemovesAFileLeftBehind()
     LiveConfiguration config(livePath(), messages.sink());
     QCOMPARE(config.path(), livePath());
     QCOMPARE(config.value("B1_GLOBAL_SETTINGS", "/par/RecLen"), QString());
-    QVERIFY(config.settings().allKeys().isEmpty());
+    QVERIFY(config.withSettings([](QSettings& settings) { return settings.allKeys(); }).isEmpty());
     QVERIFY(QFileInfo::exists(livePath()));
     QCOMPARE(configtest::readBytes(livePath()), QByteArray());
     QVERIFY(messages.texts.isEmpty());
@@ -220,7 +222,8 @@ void LiveConfigurationTest::fileProblemsGiveAFreshFileWithAllValues()
     QCOMPARE(groupOnDisk(config.path(), "B1_GLOBAL_SETTINGS"), (ParameterMap{{"/par/RecLen", "100"}}));
     QCOMPARE(groupOnDisk(config.path(), "B1_CH3"),
              (ParameterMap{{"/par/DCOffset", "40"}, {"/par/TriggerThr", "500"}}));
-    QCOMPARE(config.settings().childGroups(), (QStringList{"B1_CH3", "B1_GLOBAL_SETTINGS"}));
+    QCOMPARE(config.withSettings([](QSettings& settings) { return settings.childGroups(); }),
+             (QStringList{"B1_CH3", "B1_GLOBAL_SETTINGS"}));
 
     // Later writes go on without further messages.
     config.setValue("B1_CH4", "/par/DCOffset", "10");
@@ -232,7 +235,8 @@ void LiveConfigurationTest::copyIsTakenAfterSynchronising()
 {
     LiveConfiguration config(livePath(), messages.sink());
     config.setValue("B1_GLOBAL_SETTINGS", "/par/RecLen", "100");
-    config.settings().setValue("OUTPUT/prefix", "Run"); // written past the helpers, not yet on disk
+    // written past the helpers, not yet on disk
+    config.withSettings([](QSettings& settings) { settings.setValue("OUTPUT/prefix", "Run"); });
     const QString target = dir->filePath("saved.oconf");
     QVERIFY(configtest::writeBytes(target, "old contents that are longer than the new ones ........"));
 
@@ -285,11 +289,20 @@ void LiveConfigurationTest::replacedContentsAreReadBack()
     QVERIFY(messages.texts.isEmpty());
 }
 
+void LiveConfigurationTest::malformedReplacementKeepsWhatCanBeRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("group without ]") << QByteArray("[DEVICES]\nDEV_0_NAME=B2\n[B2_CH1\npar\\DCOffset=20\n");
+    // Found malformed only once the group is read: at the replacement, not at a later write.
+    QTest::newRow("line without =") << QByteArray("[DEVICES]\nDEV_0_NAME=B2\nAAAA\n");
+}
+
 void LiveConfigurationTest::malformedReplacementKeepsWhatCanBeRead()
 {
+    QFETCH(QByteArray, bytes);
     LiveConfiguration config(livePath(), messages.sink());
     QString error;
-    QVERIFY(!config.replaceContents("[DEVICES]\nDEV_0_NAME=B2\n[B2_CH1\npar\\DCOffset=20\n", &error));
+    QVERIFY(!config.replaceContents(bytes, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(messages.texts.size(), 1);
     QCOMPARE(config.value("DEVICES", "DEV_0_NAME"), QStringLiteral("B2"));
@@ -300,6 +313,24 @@ void LiveConfigurationTest::malformedReplacementKeepsWhatCanBeRead()
     QVERIFY(configtest::writeBytes(config.path() + ".copy", configtest::readBytes(config.path())));
     checker.sync();
     QCOMPARE(checker.status(), QSettings::NoError);
+}
+
+// A write that finds the file gone starts a fresh one, which replaces the settings object: while
+// the object is lent out, that waits until it is given back.
+void LiveConfigurationTest::aLentSettingsObjectIsNotReplacedWhileLent()
+{
+    LiveConfiguration config(livePath(), messages.sink());
+    config.setValue("B1_CH3", "/par/DCOffset", "40");
+    config.withSettings([&](QSettings& lent) {
+        QVERIFY(QFile::remove(livePath()));
+        config.setValue("B1_CH3", "/par/TriggerThr", "500");
+        QVERIFY(messages.texts.isEmpty());
+        QCOMPARE(lent.value("B1_CH3/par/TriggerThr").toString(), QStringLiteral("500"));
+        lent.setValue("B1_CH4/par/DCOffset", "10");
+    });
+    QCOMPARE(messages.texts.size(), 1);
+    QCOMPARE(groupOnDisk(livePath(), "B1_CH3"), (ParameterMap{{"/par/DCOffset", "40"}, {"/par/TriggerThr", "500"}}));
+    QCOMPARE(groupOnDisk(livePath(), "B1_CH4"), (ParameterMap{{"/par/DCOffset", "10"}}));
 }
 
 OSTREL2_TEST_CLASS(LiveConfigurationTest)
