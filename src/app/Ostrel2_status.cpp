@@ -65,8 +65,8 @@ void Ostrel2::updateStatusLabel()
     stateLabel->setText(status);
     if (board->errorState)
         return;
+    // The board's acquisition time runs from its own start: a refresh never restarts it.
     if (status.contains(QLatin1String("Running"), Qt::CaseInsensitive)) {
-        board->runTimer.restart();
         controlPane->syncRunButtons(1);
         configurationMenu->setEnabled(false);
         return;

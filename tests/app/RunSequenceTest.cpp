@@ -1,11 +1,13 @@
 // Starting and stopping a run over all boards in every start mode: which board is armed, started
 // or software-triggered, in which order over the boards (the log) and with which library commands
 // on each board (the simulated boards' call records); the stop sequence of each mode; a run on
-// the active board alone; the last-configuration copy of a single board.
+// the active board alone, whose acquisition time grows while the other board is idle; the
+// last-configuration copy of a single board.
 #include "RunFixture.h"
 #include "TestRunner.h"
 #include "acquisition/deviceReadoutThread.h"
 #include "acquisition/eventBuildThread.h"
+#include "display/statisticsPanel.h"
 
 #include <QDir>
 #include <QLabel>
@@ -25,6 +27,7 @@ const QString kInhibit = QStringLiteral("SET /par/Ext_Trg_Inhibit TRUE");
 const QString kRelease = QStringLiteral("SET /par/Ext_Trg_Inhibit FALSE");
 // A first-generation start is a clear and an arm.
 const QStringList kStart{kClear, kArm};
+constexpr int kAcqTimeColumn = 1;
 } // namespace
 
 class RunSequenceTest : public QObject
@@ -263,6 +266,40 @@ private slots:
         QCOMPARE(window.stateLabel->text(), QStringLiteral("Ready"));
         QVERIFY(fixture->waitForRunEnd());
         QVERIFY(window.configurationMenu->isEnabled());
+    }
+
+    // A board's acquisition time runs from its own start, whatever the status of the other boards
+    // that the status refresh reads: the idle board before or after it in the list.
+    void theAcquisitionTimeOfTheOnlyRunningBoardGrows_data()
+    {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("idle");
+        QTest::newRow("idle board first") << "B" << "A";
+        QTest::newRow("idle board last") << "A" << "B";
+    }
+
+    void theAcquisitionTimeOfTheOnlyRunningBoardGrows()
+    {
+        QFETCH(QString, running);
+        QFETCH(QString, idle);
+        connectChain({-1, -1});
+        fixture->selectTarget(running);
+        Ostrel2& window = *fixture->window;
+        const int runningRow = window.devices.indexOf(fixture->board(running));
+        const int idleRow = window.devices.indexOf(fixture->board(idle));
+        window.startAcquisition();
+        QVERIFY(window.readoutThreads.value(runningRow));
+
+        // The refresh as the status timer makes it, only more often.
+        const auto acquisitionTime = [&] {
+            window.UpdateStatsAndStatus();
+            window.statisticsPane->showStats();
+            return window.statisticsPane->cellText(runningRow, kAcqTimeColumn);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(acquisitionTime() >= QStringLiteral("00:00:01"), 5000);
+        QCOMPARE(window.statisticsPane->cellText(idleRow, kAcqTimeColumn), QString());
+        window.stopAcquisition();
+        QVERIFY(fixture->waitForRunEnd());
     }
 
     void aSelfTriggeredBoardWithAnEmptyMaskIsNamedAtStart_data()
