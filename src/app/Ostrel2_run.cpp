@@ -218,6 +218,14 @@ bool stopBoard(Ostrel2& window, VEXADevice* board, bool stop)
     }
 }
 
+// The boards are about to be told to stop: the end of data their readers meet from now on ends
+// the readout, also on a board whose chain ends its acquisition before its own stop command.
+void announceStop(const QList<deviceReadoutThread*>& readers)
+{
+    for (deviceReadoutThread* reader : readers)
+        reader->expectEndOfData();
+}
+
 // The boards whose stop command went through.
 QList<VEXADevice*> stopEveryBoard(Ostrel2& window)
 {
@@ -469,6 +477,7 @@ void Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& 
             startBoard(*this, boards.first(), record);
         }
     } catch (const VEXANodraException& error) {
+        announceStop(readers);
         const QList<VEXADevice*> stopped = takeBackBoardCommands(*this, record);
         abandonStart();
         clearDrainedBoards(*this, stopped);
@@ -648,16 +657,18 @@ void Ostrel2::stopAcquisition()
     recordSwOption(QStringLiteral("STOP_ACQ"),
                    target + QLatin1Char(' ') + QString::number(runTimer.isValid() ? runTimer.elapsed() : 0));
     if (target == kAll) {
+        announceStop(liveRunReaders());
         const QList<VEXADevice*> stopped = stopEveryBoard(*this);
         joinReaders(liveRunReaders());
         clearDrainedBoards(*this, stopped);
     } else if (activeDevice) {
         VEXADevice* board = activeDevice;
-        const bool stopped = stopBoard(*this, board, true);
         // Readers of boards taken out of the list during the run go with the active board's.
         QList<deviceReadoutThread*> readers = orphanedReaders();
         if (deviceReadoutThread* reader = readoutThreads.value(devices.indexOf(board)))
             readers << reader;
+        announceStop(readers);
+        const bool stopped = stopBoard(*this, board, true);
         joinReaders(readers);
         if (stopped)
             clearDrainedBoards(*this, {board});
@@ -763,10 +774,11 @@ void Ostrel2::releaseRetiredDevices()
 void Ostrel2::shutDownRun()
 {
     QList<VEXADevice*> stopped;
-    if (runInProgress())
-        stopped = stopEveryBoard(*this);
     // The window goes: the readers are deleted here, not by a main loop that may not run again.
     const QList<deviceReadoutThread*> readers = liveRunReaders();
+    announceStop(readers);
+    if (runInProgress())
+        stopped = stopEveryBoard(*this);
     for (deviceReadoutThread* reader : readers)
         reader->stopRun();
     for (deviceReadoutThread* reader : readers) {
