@@ -619,11 +619,11 @@ void Ostrel2::reportRunProblem(const RunProblem& problem)
     if (runProblemShown)
         return;
     runProblemShown = true;
+    // Found while the box of the same failure is up, it joins that box before the stop's waits.
+    const bool shown = addToFailureBox(problem.board, problem.text);
     stopAcquisition();
-    if (problem.critical)
-        QMessageBox::critical(this, problem.title, problem.text);
-    else
-        QMessageBox::warning(this, problem.title, problem.text);
+    if (!shown)
+        showFailureBox(problem.critical, problem.title, problem.text, problem.board);
     // Reports still on their way come from the same failure: the run they belong to has stopped.
     deliverPendingRunReports();
     runProblemShown = false;
@@ -846,7 +846,8 @@ void Ostrel2::ReaderThreadFinished(QString dev)
     if (unexpected) {
         reportRunProblem({false, QStringLiteral("Warning"),
                           QStringLiteral("Unexpected acquisition stop for device ") + dev
-                              + QStringLiteral(".\n Readout stopped. ")});
+                              + QStringLiteral(".\n Readout stopped. "),
+                          dev});
     }
     // Without a builder, the end of the last armed board's reader ends the run's status refresh.
     if (rawSaveMode(*this) && !anyBoardArmed() && statusTimer->isActive()) {
@@ -865,14 +866,14 @@ void Ostrel2::ReadoutError(QString dev, VEXA_Nodra_ErrorCode err)
     if (reportFromStoppedWorker())
         return;
     showBoardFailed(dev);
-    reportRunProblem({true, tr("Readout error"), text});
+    reportRunProblem({true, tr("Readout error"), text, dev});
 }
 
 void Ostrel2::ReadoutError1(QString text)
 {
     logMessage(text, false);
     if (!reportFromStoppedWorker())
-        reportRunProblem({true, tr("Readout error"), text});
+        reportRunProblem({true, tr("Readout error"), text, QString()});
 }
 
 // A worker that run control has already stopped (or is joining) belongs to a run that is over: what
