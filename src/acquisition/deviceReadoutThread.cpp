@@ -113,6 +113,12 @@ void deviceReadoutThread::armReadout()
     stopRequested = false;
     readoutFinished = false;
     draining = false;
+    endOfDataExpected = false;
+}
+
+void deviceReadoutThread::expectEndOfData()
+{
+    endOfDataExpected = true;
 }
 
 void deviceReadoutThread::stopRun()

@@ -94,6 +94,10 @@ public:
     // A loop has ended (the object may still be waiting for its thread to finish).
     bool readoutEnded() const { return readoutFinished; }
 
+    // Run control is about to stop the boards of the run: from now on a read answering that the
+    // acquisition has ended is the end of this board's data, whichever board's stop ended it.
+    void expectEndOfData();
+
 public slots:
     // Ends the loop at its next check; wakes the reader when it waits on a full ring.
     void stopRun();
@@ -170,6 +174,7 @@ private:
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> readoutFinished{false};
     std::atomic<bool> draining{false};      // the board was told to stop: read what it holds
+    std::atomic<bool> endOfDataExpected{false};  // the run is being stopped
     QElapsedTimer sinceData;                // since the drain began or data last came
     int drainLimitMs = kDrainLimitMs;
     bool rawMode = false;

@@ -35,14 +35,14 @@ void deviceReadoutThread::readDecodedEvents()
             continue;
         }
         if (result == NODRA_STOP) {
-            // The acquisition has ended and the board has given all it held; for a board run by
-            // its S-IN level an end the program did not ask for is a failure.
-            if (draining)
+            // The acquisition has ended and the board has given all it held. Once the run is being
+            // stopped that is the end of the readout, also for a board that the chain stops before
+            // the program does; for a board run by its S-IN level an end nobody asked for is a
+            // failure.
+            if (draining || endOfDataExpected
+                || !startSource.contains(QLatin1String("SINlevel"), Qt::CaseInsensitive))
                 return;
-            if (startSource.contains(QLatin1String("SINlevel"), Qt::CaseInsensitive))
-                reportReadFailure(result, kDecodedReadTimeoutMs);
-            else
-                return;
+            reportReadFailure(result, kDecodedReadTimeoutMs);
             continue;
         }
         if (result != NODRA_OK) {

@@ -51,7 +51,8 @@ void deviceReadoutThread::readRawBlocks(dataSaveThread& saver)
                 break;
             continue;
         }
-        if (result == NODRA_STOP && draining)
+        // The end of the board's data once the run is being stopped.
+        if (result == NODRA_STOP && (draining || endOfDataExpected))
             break;
         if (result != NODRA_OK) {
             reportReadFailure(result, kRawReadTimeoutMs);

@@ -590,6 +590,7 @@ private:
         bool critical = true;  // a critical box, else a warning
         QString title;
         QString text;
+        QString board;         // the board whose failure it is, if it is one board's
     };
     QList<VEXADevice*> runTargets(const QString& target) const;
     bool outputFolderUsable();
@@ -630,6 +631,12 @@ private:
     QList<const VEXADevice*> failedBoards;
     void showBoardFailed(const QString& name);
     bool boardFailed(const VEXADevice* board) const { return failedBoards.contains(board); }
+    // Shows the box of a failure; while the box of the same board's failure is up, the text joins
+    // that box instead (one box per failure event). addToFailureBox only joins; true when it did.
+    void showFailureBox(bool critical, const QString& title, const QString& text, const QString& board);
+    bool addToFailureBox(const QString& board, const QString& text);
+    QPointer<QMessageBox> failureBox;  // the failure box that is up
+    QString failureBoxBoard;           // the board it is about, if it is about one
 
     // Steps of the replay (Ostrel2_replay.cpp).
     QString virtualDeviceName(const QString& serial, int deviceKind, bool& repeated) const;

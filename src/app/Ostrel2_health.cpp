@@ -178,7 +178,7 @@ void Ostrel2::communicationLost(VEXADevice* board, const VEXANodraException& err
         logMessage(closeError.fullText, false);
     }
     logMessage(error.fullText, false);
-    QMessageBox::critical(this, kErrorTitle, QStringLiteral("Communication lost with device ") + name);
+    showFailureBox(true, kErrorTitle, QStringLiteral("Communication lost with device ") + name, name);
     if (devices.contains(board))
         UpdateAfterDisconnection(board);
     restartConnectionCheck();

@@ -218,6 +218,14 @@ bool stopBoard(Ostrel2& window, VEXADevice* board, bool stop)
     }
 }
 
+// The boards are about to be told to stop: the end of data their readers meet from now on ends
+// the readout, also on a board whose chain ends its acquisition before its own stop command.
+void announceStop(const QList<deviceReadoutThread*>& readers)
+{
+    for (deviceReadoutThread* reader : readers)
+        reader->expectEndOfData();
+}
+
 // The boards whose stop command went through.
 QList<VEXADevice*> stopEveryBoard(Ostrel2& window)
 {
@@ -469,6 +477,7 @@ void Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& 
             startBoard(*this, boards.first(), record);
         }
     } catch (const VEXANodraException& error) {
+        announceStop(readers);
         const QList<VEXADevice*> stopped = takeBackBoardCommands(*this, record);
         abandonStart();
         clearDrainedBoards(*this, stopped);
@@ -610,11 +619,11 @@ void Ostrel2::reportRunProblem(const RunProblem& problem)
     if (runProblemShown)
         return;
     runProblemShown = true;
+    // Found while the box of the same failure is up, it joins that box before the stop's waits.
+    const bool shown = addToFailureBox(problem.board, problem.text);
     stopAcquisition();
-    if (problem.critical)
-        QMessageBox::critical(this, problem.title, problem.text);
-    else
-        QMessageBox::warning(this, problem.title, problem.text);
+    if (!shown)
+        showFailureBox(problem.critical, problem.title, problem.text, problem.board);
     // Reports still on their way come from the same failure: the run they belong to has stopped.
     deliverPendingRunReports();
     runProblemShown = false;
@@ -648,16 +657,18 @@ void Ostrel2::stopAcquisition()
     recordSwOption(QStringLiteral("STOP_ACQ"),
                    target + QLatin1Char(' ') + QString::number(runTimer.isValid() ? runTimer.elapsed() : 0));
     if (target == kAll) {
+        announceStop(liveRunReaders());
         const QList<VEXADevice*> stopped = stopEveryBoard(*this);
         joinReaders(liveRunReaders());
         clearDrainedBoards(*this, stopped);
     } else if (activeDevice) {
         VEXADevice* board = activeDevice;
-        const bool stopped = stopBoard(*this, board, true);
         // Readers of boards taken out of the list during the run go with the active board's.
         QList<deviceReadoutThread*> readers = orphanedReaders();
         if (deviceReadoutThread* reader = readoutThreads.value(devices.indexOf(board)))
             readers << reader;
+        announceStop(readers);
+        const bool stopped = stopBoard(*this, board, true);
         joinReaders(readers);
         if (stopped)
             clearDrainedBoards(*this, {board});
@@ -763,10 +774,11 @@ void Ostrel2::releaseRetiredDevices()
 void Ostrel2::shutDownRun()
 {
     QList<VEXADevice*> stopped;
-    if (runInProgress())
-        stopped = stopEveryBoard(*this);
     // The window goes: the readers are deleted here, not by a main loop that may not run again.
     const QList<deviceReadoutThread*> readers = liveRunReaders();
+    announceStop(readers);
+    if (runInProgress())
+        stopped = stopEveryBoard(*this);
     for (deviceReadoutThread* reader : readers)
         reader->stopRun();
     for (deviceReadoutThread* reader : readers) {
@@ -834,7 +846,8 @@ void Ostrel2::ReaderThreadFinished(QString dev)
     if (unexpected) {
         reportRunProblem({false, QStringLiteral("Warning"),
                           QStringLiteral("Unexpected acquisition stop for device ") + dev
-                              + QStringLiteral(".\n Readout stopped. ")});
+                              + QStringLiteral(".\n Readout stopped. "),
+                          dev});
     }
     // Without a builder, the end of the last armed board's reader ends the run's status refresh.
     if (rawSaveMode(*this) && !anyBoardArmed() && statusTimer->isActive()) {
@@ -853,14 +866,14 @@ void Ostrel2::ReadoutError(QString dev, VEXA_Nodra_ErrorCode err)
     if (reportFromStoppedWorker())
         return;
     showBoardFailed(dev);
-    reportRunProblem({true, tr("Readout error"), text});
+    reportRunProblem({true, tr("Readout error"), text, dev});
 }
 
 void Ostrel2::ReadoutError1(QString text)
 {
     logMessage(text, false);
     if (!reportFromStoppedWorker())
-        reportRunProblem({true, tr("Readout error"), text});
+        reportRunProblem({true, tr("Readout error"), text, QString()});
 }
 
 // A worker that run control has already stopped (or is joining) belongs to a run that is over: what

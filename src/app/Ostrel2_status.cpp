@@ -1,6 +1,7 @@
 // Ostrel2: the run status. The 1000 ms refresh during a run, each board's acquisition status, and
 // the status bar's state label with the run buttons and the "&Configuration" menu that follow the
 // active board's status. A board whose reads failed shows "Failed" instead of what it last said.
+// The box of a board's failure: one per failure event, however many parts of the program find it.
 #include "Ostrel2.h"
 
 #include "acquisition/deviceReadoutThread.h"
@@ -8,7 +9,10 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+
+#include <utility>
 
 namespace {
 const QString kFailedStatus = QStringLiteral("Failed");
@@ -65,8 +69,8 @@ void Ostrel2::updateStatusLabel()
     stateLabel->setText(status);
     if (board->errorState)
         return;
+    // The board's acquisition time runs from its own start: a refresh never restarts it.
     if (status.contains(QLatin1String("Running"), Qt::CaseInsensitive)) {
-        board->runTimer.restart();
         controlPane->syncRunButtons(1);
         configurationMenu->setEnabled(false);
         return;
@@ -113,4 +117,27 @@ void Ostrel2::showBoardFailed(const QString& name)
         errorsButton->setText(QStringLiteral(" Errors "));
         errorsButton->setStyleSheet(kErrorsStyle);
     }
+}
+
+// A board that stops answering is found by its reader and by the health check, in either order and
+// while the box of the other is up: what the second finds is added to the first's box.
+bool Ostrel2::addToFailureBox(const QString& board, const QString& text)
+{
+    if (!failureBox || !failureBox->isVisible() || board.isEmpty() || failureBoxBoard != board)
+        return false;
+    failureBox->setText(failureBox->text() + QLatin1Char('\n') + text);
+    return true;
+}
+
+void Ostrel2::showFailureBox(bool critical, const QString& title, const QString& text, const QString& board)
+{
+    if (addToFailureBox(board, text))
+        return;
+    QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    // Another board's failure while this box is up is an event of its own, with a box of its own.
+    const QPointer<QMessageBox> outerBox = std::exchange(failureBox, &box);
+    const QString outerBoard = std::exchange(failureBoxBoard, board);
+    box.exec();
+    failureBox = outerBox;
+    failureBoxBoard = outerBoard;
 }

@@ -209,12 +209,14 @@ void controlPanel::removeAllEntry()
         ui->cbDev->removeItem(index);
 }
 
+// A chained start mode starts the boards together: the selector shows "ALL". Asynchronous boards
+// start together or one by one, as the user chose: the selector stays as it is.
 void controlPanel::syncDeviceSelector()
 {
+    if (mainWindow->globalStartMode == QLatin1String("SW_ASYNC"))
+        return;
     const QSignalBlocker blocker(ui->cbDev);
-    const QString entry =
-        mainWindow->globalStartMode != QLatin1String("SW_ASYNC") ? kAll : mainWindow->activeDeviceName;
-    const int index = ui->cbDev->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index = ui->cbDev->findText(kAll, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
         ui->cbDev->setCurrentIndex(index);
 }

@@ -265,18 +265,22 @@ private slots:
     }
 
     // The acquisition ending by itself ends the reader quietly, unless the board is run by its
-    // S-IN level, where it is reported (once) and the reader waits for run control's stop.
+    // S-IN level, where it is reported (once) and the reader waits for run control's stop. Once
+    // run control is stopping the run, the end is the end of the board's data in either case.
     void endOfAcquisition_data()
     {
         QTest::addColumn<QString>("startSource");
+        QTest::addColumn<bool>("stopping");
         QTest::addColumn<bool>("reported");
-        QTest::newRow("software start") << "SwCmd" << false;
-        QTest::newRow("run by the S-IN level") << "SINLevel|SwCmd" << true;
+        QTest::newRow("software start") << "SwCmd" << false << false;
+        QTest::newRow("run by the S-IN level") << "SINLevel|SwCmd" << false << true;
+        QTest::newRow("run by the S-IN level, the run being stopped") << "SINLevel|SwCmd" << true << false;
     }
 
     void endOfAcquisition()
     {
         QFETCH(QString, startSource);
+        QFETCH(bool, stopping);
         QFETCH(bool, reported);
         QVERIFY(connectBoard(false));
         QVERIFY(sim->set(QStringLiteral("/par/StartSource"), startSource));
@@ -287,6 +291,8 @@ private slots:
         acqtest::ReaderReports reports(reader);
         RingConsumer consumer(*board);
         reader->armReadout();
+        if (stopping)
+            reader->expectEndOfData();
         reader->start();
         trigger(3);
         QTRY_COMPARE_WITH_TIMEOUT(consumer.count(), 3, 10000);

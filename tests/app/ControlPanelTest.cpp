@@ -414,9 +414,10 @@ private slots:
         fixture->window->globalStartMode = QStringLiteral("SW_CHAIN_SIN-TRGOUT");
         panel.syncDeviceSelector();
         QCOMPARE(panel.currentDevice(), QStringLiteral("ALL"));
+        // Asynchronous boards start as the user chose: the selector stays as it is.
         fixture->window->globalStartMode = QStringLiteral("SW_ASYNC");
         panel.syncDeviceSelector();
-        QCOMPARE(panel.currentDevice(), QStringLiteral("b2"));
+        QCOMPARE(panel.currentDevice(), QStringLiteral("ALL"));
         panel.removeAllEntry();
         QCOMPARE(fixture->selectorEntries(), (QStringList{"b1", "b2"}));
         QCOMPARE(changes.count(), 0);

@@ -1,7 +1,8 @@
 // The health check on simulated boards: error flags reported once and again only after they
 // cleared or when a new flag appears, the status pill, over-temperature (also during a run),
-// shut-down with and without reboot, lost communication, several conditions in one pass, and
-// the reset of one board or of every board with one failing.
+// shut-down with and without reboot, lost communication (also during a run, in one box with the
+// reader's failure), several conditions in one pass, and the reset of one board or of every board
+// with one failing.
 #include "BoxClicker.h"
 #include "ControlFixture.h"
 #include "RunFixture.h"
@@ -10,6 +11,13 @@
 
 #include <VEXA_NodraSimData.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
 
 using namespace controltest;
 
@@ -25,6 +33,60 @@ void setFlags(const QString& url, quint32 flags)
 {
     QCOMPARE(nodraSimSetErrorFlags(url.toLocal8Bit().constData(), flags), NODRA_OK);
 }
+
+// Notes the message boxes that come up. The first is held open while whileUp runs in its event
+// loop and is closed after it; every box that comes up meanwhile is closed at once.
+class HeldBox : public QObject
+{
+public:
+    explicit HeldBox(std::function<void()> whileUp) : whileUp(std::move(whileUp))
+    {
+        connect(&poll, &QTimer::timeout, this, &HeldBox::check);
+        poll.start(10);
+    }
+
+    QStringList titles;  // in the order the boxes came up
+    QStringList texts;   // as each box read when it was closed
+
+private:
+    void check()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == lastClosed)
+            return;
+        if (!firstSeen) {
+            firstSeen = true;
+            first = box;
+            titles << box->windowTitle();
+            QTimer::singleShot(0, box, [this] {
+                whileUp();
+                released = true;
+            });
+            return;
+        }
+        const bool isFirst = !firstClosed && box == first;
+        if (isFirst && !released)
+            return;
+        if (isFirst)
+            firstClosed = true;
+        else
+            titles << box->windowTitle();
+        texts << box->text();
+        lastClosed = box;
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+            ok->click();
+        else
+            box->reject();
+    }
+
+    std::function<void()> whileUp;
+    QPointer<QMessageBox> first;
+    QPointer<QMessageBox> lastClosed;
+    bool firstSeen = false;
+    bool firstClosed = false;
+    bool released = false;
+    QTimer poll;
+};
 
 } // namespace
 
@@ -239,7 +301,8 @@ private slots:
     }
 };
 
-// An over-temperature during a run ends the run and takes out only the board that reports it.
+// An over-temperature during a run ends the run and takes out only the board that reports it; a
+// board that stops answering during a run is reported in one box.
 class HealthRunTest : public QObject
 {
     Q_OBJECT
@@ -266,6 +329,67 @@ private slots:
         QCOMPARE(window.devices.size(), 1);
         QCOMPARE(window.devices.first()->name, QStringLiteral("B"));
         QCOMPARE(window.devices.first()->armed.load(), 0);
+        QVERIFY(fixture.runControlsStopped());
+    }
+
+    // A board that stops answering during a run is one failure: one box names what its reader and
+    // the health check found, whichever found it first, and the log keeps both.
+    void aBoardThatStopsAnsweringDuringARunGetsOneBox_data()
+    {
+        QTest::addColumn<bool>("readerFirst");
+        QTest::newRow("its reader finds it first") << true;
+        QTest::newRow("the health check finds it first") << false;
+    }
+
+    void aBoardThatStopsAnsweringDuringARunGetsOneBox()
+    {
+        QFETCH(bool, readerFirst);
+        runtest::RunFixture fixture;
+        Ostrel2& window = *fixture.window;
+        window.healthStepMs = 1;
+        window.healthSettleMs = 1;
+        for (const QString& name : QStringList{"A", "B"}) {
+            QVERIFY(fixture.connectBoard(name, false));
+            fixture.board(name)->SetAcqTriggerSource(QStringLiteral("SwTrg|TestPulse"));
+        }
+        fixture.selectTarget(QStringLiteral("ALL"));
+        // The test runs the health check itself.
+        window.connectionTimer->stop();
+        const QByteArray url = fixture.url(QStringLiteral("A")).toLocal8Bit();
+        // The health check during the box of the reader's failure, or the end of the run (the
+        // reader's failure or end stops it) during the box of the health check's.
+        HeldBox boxes([&] {
+            if (readerFirst)
+                window.CheckConnections();
+            else
+                QVERIFY(QTest::qWaitFor([&] { return !window.runInProgress(); }, 10000));
+        });
+
+        if (readerFirst)
+            QCOMPARE(nodraSimStopAnsweringAfter(url.constData(), 5), NODRA_OK);
+        window.startAcquisition();
+        QVERIFY(window.runInProgress());
+        if (!readerFirst) {
+            QTRY_VERIFY_WITH_TIMEOUT(window.runStatistics.readEvents(0) > 0, 10000);
+            QCOMPARE(nodraSimSetAnswering(url.constData(), 0), NODRA_OK);
+            window.CheckConnections();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 15000);
+        QVERIFY(fixture.waitForRunEnd(15000));
+
+        QCOMPARE(boxes.titles, QStringList{readerFirst ? "Readout error" : "Error"});
+        // The reader meets either a failed read or, once the health check has closed the board,
+        // the end of its data while the board is still armed.
+        const QString text = boxes.texts.first();
+        QVERIFY2(text.contains(QStringLiteral("Communication lost with device A"))
+                     && (text.contains(QStringLiteral("ReadData error from device A :error "))
+                         || text.contains(QStringLiteral("Unexpected acquisition stop for device A"))),
+                 qPrintable(text));
+        const QStringList log = fixture.logLines();
+        QVERIFY(!log.filter(QStringLiteral("does not answer")).isEmpty());
+        QVERIFY(!log.filter(QStringLiteral("Readout stopped for A")).isEmpty());
+        QCOMPARE(window.devices.size(), 1);
+        QCOMPARE(window.devices.first()->name, QStringLiteral("B"));
         QVERIFY(fixture.runControlsStopped());
     }
 };

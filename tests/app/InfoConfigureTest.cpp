@@ -276,6 +276,37 @@ private slots:
         QVERIFY(window().connectionTimer->isActive());
     }
 
+    // Closing the setup dialog leaves the board selector as the user set it; in a chained start
+    // mode, where the boards start together, it shows "ALL".
+    void theSetupDialogLeavesTheSelectorAsTheUserSetIt_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("asynchronous, all") << "SW_ASYNC" << "ALL" << "ALL";
+        QTest::newRow("asynchronous, the first board") << "SW_ASYNC" << "B1" << "B1";
+        QTest::newRow("asynchronous, the last board") << "SW_ASYNC" << "B2" << "B2";
+        QTest::newRow("chained, all") << "SW_CHAIN_SIN-GPIO" << "ALL" << "ALL";
+        QTest::newRow("chained, one board") << "SW_CHAIN_SIN-GPIO" << "B1" << "ALL";
+    }
+
+    void theSetupDialogLeavesTheSelectorAsTheUserSetIt()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, selected);
+        QFETCH(QString, shown);
+        connect(kEthernet, kG320, QStringLiteral("B1"));
+        connect(kEthernet, kG310, QStringLiteral("B2"));
+        window().globalStartMode = mode;
+        fixture->panel().selectDevice(selected);
+
+        apptest::ModalAnswer closeSetup(QMessageBox::Close);
+        window().configureSetup();
+        QCOMPARE(closeSetup.titles, QStringList{"SystemSettings"});
+        QCOMPARE(fixture->panel().currentDevice(), shown);
+        QCOMPARE(window().globalStartMode, mode);
+    }
+
     void startModeFollowsTheBoardsFirstMatchFirst_data()
     {
         QTest::addColumn<QStringList>("first");   // start source, GPIO mode, trigger-out mode

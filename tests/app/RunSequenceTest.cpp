@@ -1,15 +1,20 @@
 // Starting and stopping a run over all boards in every start mode: which board is armed, started
 // or software-triggered, in which order over the boards (the log) and with which library commands
-// on each board (the simulated boards' call records); the stop sequence of each mode; a run on
-// the active board alone; the last-configuration copy of a single board.
+// on each board (the simulated boards' call records); the stop sequence of each mode, whose end of
+// the boards' data ends every readout quietly; a run on the active board alone, whose acquisition
+// time grows while the other board is idle; the last-configuration copy of a single board.
 #include "RunFixture.h"
 #include "TestRunner.h"
 #include "acquisition/deviceReadoutThread.h"
 #include "acquisition/eventBuildThread.h"
+#include "app/logPanel.h"
+#include "display/statisticsPanel.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -25,6 +30,7 @@ const QString kInhibit = QStringLiteral("SET /par/Ext_Trg_Inhibit TRUE");
 const QString kRelease = QStringLiteral("SET /par/Ext_Trg_Inhibit FALSE");
 // A first-generation start is a clear and an arm.
 const QStringList kStart{kClear, kArm};
+constexpr int kAcqTimeColumn = 1;
 } // namespace
 
 class RunSequenceTest : public QObject
@@ -263,6 +269,96 @@ private slots:
         QCOMPARE(window.stateLabel->text(), QStringLiteral("Ready"));
         QVERIFY(fixture->waitForRunEnd());
         QVERIFY(window.configurationMenu->isEnabled());
+    }
+
+    // A board's acquisition time runs from its own start, whatever the status of the other boards
+    // that the status refresh reads: the idle board before or after it in the list.
+    void theAcquisitionTimeOfTheOnlyRunningBoardGrows_data()
+    {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("idle");
+        QTest::newRow("idle board first") << "B" << "A";
+        QTest::newRow("idle board last") << "A" << "B";
+    }
+
+    void theAcquisitionTimeOfTheOnlyRunningBoardGrows()
+    {
+        QFETCH(QString, running);
+        QFETCH(QString, idle);
+        connectChain({-1, -1});
+        fixture->selectTarget(running);
+        Ostrel2& window = *fixture->window;
+        const int runningRow = window.devices.indexOf(fixture->board(running));
+        const int idleRow = window.devices.indexOf(fixture->board(idle));
+        window.startAcquisition();
+        QVERIFY(window.readoutThreads.value(runningRow));
+
+        // The refresh as the status timer makes it, only more often.
+        const auto acquisitionTime = [&] {
+            window.UpdateStatsAndStatus();
+            window.statisticsPane->showStats();
+            return window.statisticsPane->cellText(runningRow, kAcqTimeColumn);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(acquisitionTime() >= QStringLiteral("00:00:01"), 5000);
+        QCOMPARE(window.statisticsPane->cellText(idleRow, kAcqTimeColumn), QString());
+        window.stopAcquisition();
+        QVERIFY(fixture->waitForRunEnd());
+    }
+
+    // A chain set up as the setup dialog sets it up, its master first in the list: after Stop the
+    // end of every board's data, also of the boards the chain started, ends its readout quietly,
+    // whether the boards' events or their raw data are read.
+    void aChainedStopEndsEveryReadoutWithoutAFailure_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("firstGeneration");
+        QTest::addColumn<bool>("rawData");
+        for (const char* mode : {"SW_CHAIN_SYNC-CLKIN", "SW_CHAIN_SIN-GPIO", "SW_CHAIN_SIN-TRGOUT",
+                                 "SW_CHAIN_1ST_TRIGGER", "HW_CHAIN_SIN-GPIO"})
+            QTest::newRow(qPrintable(QStringLiteral("second generation ") + mode)) << mode << false << false;
+        for (const char* mode : {"SW_CHAIN_TRGIN-TRGOUT", "SW_CHAIN_ONE2ALL_EXTOR", "SW_CHAIN_SIN-TRGOUT",
+                                 "SW_CHAIN_1ST_TRIGGER"})
+            QTest::newRow(qPrintable(QStringLiteral("first generation ") + mode)) << mode << true << false;
+        QTest::newRow("second generation SW_CHAIN_SIN-GPIO, raw data") << "SW_CHAIN_SIN-GPIO" << false << true;
+        QTest::newRow("first generation SW_CHAIN_SIN-TRGOUT, raw data") << "SW_CHAIN_SIN-TRGOUT" << true << true;
+    }
+
+    void aChainedStopEndsEveryReadoutWithoutAFailure()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, firstGeneration);
+        QFETCH(bool, rawData);
+        Ostrel2& window = *fixture->window;
+        const QStringList names{"A", "B", "C"};
+        for (int i = 0; i < names.size(); ++i) {
+            VEXADevice* board = fixture->connectBoard(names[i], firstGeneration);
+            QVERIFY(board);
+            board->chainIndex = i;
+            board->SetStartMode(mode, 0);
+        }
+        window.setGlobalStartMode(mode);
+        fixture->selectTarget(QStringLiteral("ALL"));
+        QTemporaryDir output;
+        if (rawData) {
+            window.setOutputSettings(output.path(), QString(), QString(), QString(), QString(), QString(), 0, false);
+            window.saveDataEnabled = 1;
+            window.fastRawSave = true;
+        }
+        apptest::ModalAnswer anyBox;
+        window.startAcquisition();
+        QVERIFY(window.runInProgress());
+        // The chain's followers start from the master.
+        QTest::qWait(300);
+
+        window.stopAcquisition();
+        QVERIFY(fixture->waitForRunEnd());
+        const QString log = window.logPane->findChild<QTextEdit*>(QStringLiteral("teLog"))->toPlainText();
+        QVERIFY2(!log.contains(QStringLiteral("[FAILED]")), qPrintable(log));
+        for (const QString& name : names)
+            QVERIFY2(log.contains(QStringLiteral("Readout stopped for ") + name + QStringLiteral(" [SUCCESS]")),
+                     qPrintable(log));
+        QVERIFY(!anyBox.seen);
+        QVERIFY(fixture->runControlsStopped());
     }
 
     void aSelfTriggeredBoardWithAnEmptyMaskIsNamedAtStart_data()
