@@ -763,7 +763,8 @@ void Ostrel2::releaseRetiredDevices()
 void Ostrel2::shutDownRun()
 {
     QList<VEXADevice*> stopped;
-    if (runInProgress())
+    // A replay commands no board: stopping its readers, as its own stop does, is all it takes.
+    if (runInProgress() && !offlineMode)
         stopped = stopEveryBoard(*this);
     // The window goes: the readers are deleted here, not by a main loop that may not run again.
     const QList<deviceReadoutThread*> readers = liveRunReaders();
