@@ -287,23 +287,30 @@ private slots:
     void cutFileEndsWithWhatItReplayed_data()
     {
         QTest::addColumn<bool>("eventByEvent");
+        QTest::addColumn<bool>("saveData");
         QTest::addColumn<QString>("events");  // read and processed as shown
         QTest::addColumn<QString>("built");
-        QTest::newRow("continuous") << false << "10" << "10";
+        QTest::newRow("continuous") << false << false << "10" << "10";
+        QTest::newRow("continuous, Save Data on") << false << true << "10" << "10";
         // Event 0 is shown, then event 10 (the eleventh) is asked for; counts per board are not
         // shown event by event.
-        QTest::newRow("event by event") << true << "-" << "1";
+        QTest::newRow("event by event") << true << false << "-" << "1";
     }
 
     void cutFileEndsWithWhatItReplayed()
     {
         QFETCH(bool, eventByEvent);
+        QFETCH(bool, saveData);
         QFETCH(QString, events);
         QFETCH(QString, built);
         window->statsToggleAction->setChecked(true);
         window->statsToggle();
         window->loadRawFiles({file(QStringLiteral("cut.obin"), cutFile(9, 10))});
         const QString path = window->devices.first()->rawFilePath;
+        QTemporaryDir output;
+        window->setOutputSettings(output.path(), QStringLiteral("Acq"), QStringLiteral("SINGLE"), QStringLiteral("YES"),
+                                  QStringLiteral("ASCII"), QStringLiteral("NO"), 0, false);
+        window->saveDataEnabled = saveData ? 1 : 0;
         for (int replay = 1; replay <= 2; ++replay) {
             apptest::ModalAnswer answer;
             if (eventByEvent) {
@@ -323,6 +330,11 @@ private slots:
             QCOMPARE(runField(QStringLiteral("lineEdit_global_evts")), built);
             QCOMPARE(window->statisticsPane->cellText(0, kReadColumn), events);
             QCOMPARE(window->statisticsPane->cellText(0, kProcessedColumn), events);
+            if (saveData) {
+                const QStringList written = QDir(output.path()).entryList({QStringLiteral("Acq_*-0%1.txt").arg(replay)});
+                QCOMPARE(written.size(), 1);
+                QCOMPARE(apptest::readFile(output.filePath(written.first())).count("Event n. "), 10);
+            }
         }
     }
 
