@@ -215,9 +215,11 @@ quint32 ReplayEventDecoder::setUpChannels(EventBuffer& slot, quint64 mask) const
 ReplayEventDecoder::Outcome ReplayEventDecoder::readFirstGeneration(RawFileBlockReader& file, EventBuffer& slot,
                                                                    bool continuous)
 {
+    if (file.position() >= file.size())
+        return Outcome::DataEnded;
     const uchar* header = file.peek(kFirstHeaderBytes);
     if (!header)
-        return Outcome::DataEnded;
+        return Outcome::Truncated;
     const quint32 w0 = le32(header);
     const quint32 w1 = le32(header + 4);
     const quint32 w2 = le32(header + 8);
@@ -227,9 +229,10 @@ ReplayEventDecoder::Outcome ReplayEventDecoder::readFirstGeneration(RawFileBlock
         return Outcome::UndecodableLast;
     const uchar* event = file.peek(eventBytes);
     if (!event)
-        return Outcome::UndecodableLast;
+        return Outcome::Truncated;
     const quint64 mask = firstGenerationMask(board.family, w1, w2);
-    if ((mask & boardChannels) == 0 || ((w1 & kPackedSampleFlag) && !replaysPackedFlag(board.family))) {
+    if ((mask & boardChannels) == 0 || ((w1 & kPackedSampleFlag) && !replaysPackedFlag(board.family))
+        || !slot.HasArrays(mask & boardChannels)) {
         file.skip(eventBytes);
         return Outcome::Undecodable;
     }
@@ -375,9 +378,11 @@ void ReplayEventDecoder::decodeInterleaved10(const uchar* data, const uchar* end
 
 ReplayEventDecoder::Outcome ReplayEventDecoder::readSecondGeneration(RawFileBlockReader& file, EventBuffer& slot)
 {
+    if (file.position() >= file.size())
+        return Outcome::DataEnded;
     const uchar* header = file.peek(kSecondHeaderBytes);
     if (!header)
-        return Outcome::DataEnded;
+        return Outcome::Truncated;
     const quint64 e0 = be64(header);
     if (EndOfRunRecord::isMarker(e0))
         return Outcome::DataEnded;
@@ -389,8 +394,8 @@ ReplayEventDecoder::Outcome ReplayEventDecoder::readSecondGeneration(RawFileBloc
         return Outcome::UndecodableLast;
     const uchar* event = file.peek(eventBytes);
     if (!event)
-        return Outcome::UndecodableLast;
-    if ((e2 & boardChannels) == 0) {
+        return Outcome::Truncated;
+    if ((e2 & boardChannels) == 0 || !slot.HasArrays(e2 & boardChannels)) {
         file.skip(eventBytes);
         return Outcome::Undecodable;
     }

@@ -36,8 +36,10 @@ public:
     enum class Outcome {
         Decoded,
         DataEnded,        // end of the file, or the end-of-run record
-        Undecodable,      // the event was passed over by its size
+        Undecodable,      // the event was passed over by its size (its samples cannot be decoded,
+                          // or it holds channels the slot has no arrays for)
         UndecodableLast,  // the event's size cannot be trusted: nothing after it can be read
+        Truncated,        // the file ends inside the event
     };
 
     struct Board

@@ -145,7 +145,9 @@ bool ReplayFileInfo::inspectSecondGeneration(const uchar* data, qint64 peeked, q
     }
     recordLengthSamples = start.recordLengthSamples();
     decimation = start.decimation();
-    if (recordLengthSamples > ReplayEventDecoder::secondGenerationSamples(sizeWords, e2)) {
+    // The replay's event slots hold the record length for every channel of the run: the first
+    // event must hold that much, so that the slots are no larger than the events they take.
+    if (recordLengthSamples > ReplayEventDecoder::secondGenerationSamples(sizeWords, e2 | channelMask)) {
         reason = QStringLiteral("the record length of %1 samples exceeds the first event").arg(recordLengthSamples);
         return false;
     }

@@ -20,16 +20,17 @@ deviceReadoutThread::deviceReadoutThread(Ostrel2* mainWindow, VEXADevice* device
     , runNumber(runNumber)
     , runStatistics(&mainWindow->runStatistics)
 {
-    device->AllocEventBuffers(static_cast<quint64>(qMax(0, mainWindow->getMaxReadoutLengthSamples())),
-                              VEXADevice::kEventRingSize);
-    ready = true;
     eventByEvent = mainWindow->eventByEventReplay;
     if (device->offline) {
         // A board replayed from a file never reaches the library.
         prepareReplay();
+        ready = true;
         connect(this, &QThread::finished, this, &QObject::deleteLater);
         return;
     }
+    device->AllocEventBuffers(static_cast<quint64>(qMax(0, mainWindow->getMaxReadoutLengthSamples())),
+                              VEXADevice::kEventRingSize);
+    ready = true;
     if (mainWindow->saveDataEnabled == 1)
         rawMode = mainWindow->fastRawSave;
     try {

@@ -18,7 +18,8 @@
 // there), connects its signals, arms it, starts it, and later stops and joins it; the object
 // deletes itself once its thread has finished. Failures reach run control only through the
 // signals: a read failure as ReadoutError, anything else (a file that cannot be created or
-// written, a library failure while preparing, an exception) as GenericError. Files are opened
+// written, a library failure while preparing, replayed data that cannot be decoded, an exception)
+// as GenericError. Files are opened
 // when the thread starts, so their failures always find the connections made.
 #pragma once
 
@@ -27,6 +28,7 @@
 #include "OutputFile.h"
 #include "OutputSettings.h"
 #include "RawEventCounter.h"
+#include "ReplayEventDecoder.h"
 
 #include <VEXA_Nodra.h>
 
@@ -43,7 +45,6 @@
 class EventBuffer;
 class Ostrel2;
 class RawFileBlockReader;
-class ReplayEventDecoder;
 class RunStatistics;
 class VEXADevice;
 class dataSaveThread;
@@ -87,7 +88,7 @@ public:
     bool requestEvent(int n, bool evenIfAskedBefore);
     // Waits this long at the end of a continuous replay for the builder to take the last events.
     static constexpr int kReplayDrainMs = 1000;
-    // The code a replay reports an event with that cannot be decoded.
+    // The code the report of a replayed event that cannot be decoded names.
     static constexpr VEXA_Nodra_ErrorCode kUndecodableEvent = -8;
     // Waits this long after an event that cannot be decoded before the next read.
     static constexpr int kUndecodableRetryMs = 300;
@@ -144,8 +145,13 @@ private:
     void replayRawFileByEvent();
     // Decodes the event at the file's position into the next free slot and publishes it (and
     // saves it with Save Data on); an undecodable event is reported.
-    enum class ReplayStep { Published, Undecodable, DataEnded, Stopped };
-    ReplayStep replayNextEvent(RawFileBlockReader& file, ReplayEventDecoder& decoder, bool continuous, int& slot);
+    // eventIndex counts the file's events from 0.
+    enum class ReplayStep { Published, Undecodable, Unreadable, DataEnded, Stopped };
+    ReplayStep replayNextEvent(RawFileBlockReader& file, ReplayEventDecoder& decoder, bool continuous, int& slot,
+                               qint64 eventIndex);
+    void reportUnreadableEvent(ReplayEventDecoder::Outcome outcome, qint64 eventIndex);
+    QString unreadableEventText(ReplayEventDecoder::Outcome outcome, qint64 eventIndex) const;
+    void waitAfterUndecodableEvent();
     bool waitForReplayRequest(int& request);
     bool seekToEvent(RawFileBlockReader& file, int request, int current, qint64 eventBytes, qint64 firstEvent);
     void waitForRingDrained();

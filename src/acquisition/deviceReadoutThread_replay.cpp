@@ -2,7 +2,9 @@
 // ring and the builder, and event-by-event replay, which loads the event the user asks for. Both
 // decode with ReplayEventDecoder from a file read in large blocks, publish into the event ring as
 // the decoded loop does and write the decoded output files while Save Data is on. Continuous
-// replay reads the file's next block ahead while it decodes.
+// replay reads the file's next block ahead while it decodes. Data that stop being readable (an
+// event that cannot be decoded, a file that ends inside an event) are reported with the file and
+// the event where they stop.
 #include "deviceReadoutThread.h"
 
 #include "RawFileBlockReader.h"
@@ -14,17 +16,14 @@
 
 #include <chrono>
 
-namespace {
-quint64 channelsBelow(int count)
-{
-    return count >= 64 ? ~quint64(0) : (quint64(1) << qMax(count, 0)) - 1;
-}
-} // namespace
-
+// The ring holds what the file's events need: the channels of its run, each for its record length
+// as read from the file. An event that needs more is not decoded.
 void deviceReadoutThread::prepareReplay()
 {
     rawMode = false;
-    enabledChannelMask = device->channelMask & channelsBelow(channelCount);
+    device->AllocEventBuffers(static_cast<quint64>(qMax(0, device->recordLengthSamples)), VEXADevice::kEventRingSize,
+                              device->RunChannels());
+    enabledChannelMask = device->RunChannels();
     enabledChannels = qPopulationCount(enabledChannelMask);
     prepareOutputBoard();
 }
@@ -60,20 +59,23 @@ bool deviceReadoutThread::openReplayFile(RawFileBlockReader& file, qint64& first
 
 deviceReadoutThread::ReplayStep deviceReadoutThread::replayNextEvent(RawFileBlockReader& file,
                                                                      ReplayEventDecoder& decoder, bool continuous,
-                                                                     int& slot)
+                                                                     int& slot, qint64 eventIndex)
 {
     if (!device->WaitForFreeEventSlot([this] { return stopRequested.load(); }))
         return ReplayStep::Stopped;
     EventBuffer& event = *device->eventPool[static_cast<std::size_t>(slot)];
-    switch (decoder.readEvent(file, event, continuous)) {
+    const ReplayEventDecoder::Outcome outcome = decoder.readEvent(file, event, continuous);
+    switch (outcome) {
     case ReplayEventDecoder::Outcome::DataEnded:
         return ReplayStep::DataEnded;
+    case ReplayEventDecoder::Outcome::Truncated:
     case ReplayEventDecoder::Outcome::UndecodableLast:
-        // Nothing after an event of unsound size can be found: the data end with it.
-        reportReadFailure(kUndecodableEvent, 0);
-        return ReplayStep::DataEnded;
+        // Nothing after an event cut short or of unsound size can be found: the data end with it.
+        reportUnreadableEvent(outcome, eventIndex);
+        return ReplayStep::Unreadable;
     case ReplayEventDecoder::Outcome::Undecodable:
-        reportReadFailure(kUndecodableEvent, kUndecodableRetryMs);
+        reportUnreadableEvent(outcome, eventIndex);
+        waitAfterUndecodableEvent();
         return ReplayStep::Undecodable;
     case ReplayEventDecoder::Outcome::Decoded:
         break;
@@ -93,6 +95,39 @@ deviceReadoutThread::ReplayStep deviceReadoutThread::replayNextEvent(RawFileBloc
     return ReplayStep::Published;
 }
 
+// The run is stopped on the report, whose text names the file and the event where its data stopped
+// being readable. A run of undecodable events one after the other is reported once.
+void deviceReadoutThread::reportUnreadableEvent(ReplayEventDecoder::Outcome outcome, qint64 eventIndex)
+{
+    if (lastReportedCode != kUndecodableEvent)
+        emit GenericError(unreadableEventText(outcome, eventIndex));
+    lastReportedCode = kUndecodableEvent;
+}
+
+// Events are counted from 1 here, as a user counts them in a file.
+QString deviceReadoutThread::unreadableEventText(ReplayEventDecoder::Outcome outcome, qint64 eventIndex) const
+{
+    const QString failure = QStringLiteral("ReadData error from device ") + deviceName
+                            + QStringLiteral(" :error %1\n").arg(static_cast<int>(kUndecodableEvent));
+    const QString file = QStringLiteral("Raw data file ") + device->rawFilePath;
+    const qint64 event = eventIndex + 1;
+    switch (outcome) {
+    case ReplayEventDecoder::Outcome::Truncated:
+        return failure + file + QStringLiteral(" ends inside event %1, after %2 complete events").arg(event).arg(eventIndex);
+    case ReplayEventDecoder::Outcome::UndecodableLast:
+        return failure + file + QStringLiteral(" cannot be read from event %1 on: it has no sound event header").arg(event);
+    default:
+        return failure + file + QStringLiteral(": event %1 cannot be decoded").arg(event);
+    }
+}
+
+// The next read follows an undecodable event no sooner than a read that times out would.
+void deviceReadoutThread::waitAfterUndecodableEvent()
+{
+    std::unique_lock<std::mutex> lock(stateMutex);
+    stopCondition.wait_for(lock, std::chrono::milliseconds(kUndecodableRetryMs), [this] { return stopRequested.load(); });
+}
+
 void deviceReadoutThread::replayRawFile()
 {
     RawFileBlockReader file;
@@ -102,11 +137,11 @@ void deviceReadoutThread::replayRawFile()
     file.startReadAhead();
     ReplayEventDecoder decoder({device->deviceKind, device->familyCode, channelCount, device->recordLengthSamples});
     int slot = 0;
-    while (running && !stopRequested) {
-        const ReplayStep step = replayNextEvent(file, decoder, true, slot);
+    for (qint64 eventIndex = 0; running && !stopRequested; ++eventIndex) {
+        const ReplayStep step = replayNextEvent(file, decoder, true, slot, eventIndex);
         if (step == ReplayStep::Stopped)
             return;
-        if (step == ReplayStep::DataEnded) {
+        if (step == ReplayStep::DataEnded || step == ReplayStep::Unreadable) {
             waitForRingDrained();
             return;
         }
@@ -140,13 +175,15 @@ void deviceReadoutThread::replayRawFileByEvent()
             emit ErrorLoadingEv(deviceName, current);
             continue;
         }
-        const ReplayStep step = replayNextEvent(file, decoder, false, slot);
+        const ReplayStep step = replayNextEvent(file, decoder, false, slot, request);
         if (step == ReplayStep::Stopped)
             return;
-        if (step == ReplayStep::DataEnded) {
-            // Like a request beyond the last event: the event shown stays.
+        if (step == ReplayStep::DataEnded || step == ReplayStep::Unreadable) {
+            // The event shown stays. A request beyond the last event is refused; data that stop
+            // being readable were reported (and stop the replay).
             file.seek(shownEventEnd);
-            emit ErrorLoadingEv(deviceName, current);
+            if (step == ReplayStep::DataEnded)
+                emit ErrorLoadingEv(deviceName, current);
             continue;
         }
         current = request;

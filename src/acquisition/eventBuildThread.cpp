@@ -83,7 +83,9 @@ void eventBuildThread::construct(const QList<VEXADevice*>& runBoardList)
         const int channels = std::clamp(board->channelCount, 0, GlobalEvent::kChannelStride);
         channelCounts[static_cast<std::size_t>(b)] = channels;
         clockTicksNs[static_cast<std::size_t>(b)] = board->clockTickNs;
-        layout[static_cast<std::size_t>(b)] = {channels, recordLength};
+        // Room only for the channels the board can deliver: a replayed file may name many channels
+        // and hold few.
+        layout[static_cast<std::size_t>(b)] = {std::min(channels, board->RunChannelSpan()), recordLength};
     }
     event = std::make_unique<GlobalEvent>();
     event->resize(layout);

@@ -777,7 +777,8 @@ void Ostrel2::shutDownRun()
     // The window goes: the readers are deleted here, not by a main loop that may not run again.
     const QList<deviceReadoutThread*> readers = liveRunReaders();
     announceStop(readers);
-    if (runInProgress())
+    // A replay commands no board: stopping its readers, as its own stop does, is all it takes.
+    if (runInProgress() && !offlineMode)
         stopped = stopEveryBoard(*this);
     for (deviceReadoutThread* reader : readers)
         reader->stopRun();

@@ -1,14 +1,24 @@
 // One decoded event of one board: per-channel sample arrays, counts and header fields.
 #include "EventBuffer.h"
 
-EventBuffer::EventBuffer(int channels, quint64 samplesPerChannel)
+namespace {
+bool inMask(quint64 mask, std::size_t channel)
+{
+    return channel >= 64 || ((mask >> channel) & 1u);
+}
+} // namespace
+
+EventBuffer::EventBuffer(int channels, quint64 samplesPerChannel, quint64 arrayChannels)
     : samples(static_cast<std::size_t>(qMax(channels, 0)), nullptr)
     , sampleCounts(static_cast<std::size_t>(qMax(channels, 0)), 0)
     , capacity(samplesPerChannel)
+    , arrayChannels(arrayChannels)
 {
     arrays.reserve(samples.size());
-    for (std::size_t c = 0; c < samples.size(); ++c)
-        arrays.emplace_back(new quint16[samplesPerChannel]);  // uninitialised: pages are touched only when filled
+    for (std::size_t c = 0; c < samples.size(); ++c) {
+        // Uninitialised: pages are touched only when filled.
+        arrays.emplace_back(inMask(arrayChannels, c) ? new quint16[samplesPerChannel] : nullptr);
+    }
     ResetSampleReferences();
 }
 
@@ -29,6 +39,23 @@ quint16* EventBuffer::ChannelArray(int channel) const
     if (channel < 0 || channel >= ChannelCount())
         return nullptr;
     return arrays[static_cast<std::size_t>(channel)].get();
+}
+
+bool EventBuffer::HasArrays(quint64 mask) const
+{
+    const int limit = qMin(ChannelCount(), 64);
+    const quint64 below = limit >= 64 ? ~quint64(0) : (quint64(1) << limit) - 1;
+    return (mask & below & ~arrayChannels) == 0;
+}
+
+quint64 EventBuffer::ArrayBytes() const
+{
+    quint64 held = 0;
+    for (const auto& array : arrays) {
+        if (array)
+            held += capacity * sizeof(quint16);
+    }
+    return held;
 }
 
 void EventBuffer::ResetSampleReferences()

@@ -406,6 +406,23 @@ void VEXADevice::SetOfflineChannelMask(quint64 mask)
     channelMask = mask;
 }
 
+quint64 VEXADevice::RunChannels() const
+{
+    const quint64 below = channelCount >= 64 ? ~quint64(0) : (quint64(1) << qMax(channelCount, 0)) - 1;
+    return offline && channelMask != 0 ? channelMask & below : below;
+}
+
+int VEXADevice::RunChannelSpan() const
+{
+    if (!offline || channelMask == 0)
+        return channelCount;
+    const quint64 channels = RunChannels();
+    int span = 0;
+    while (span < 64 && (channels >> span) != 0)
+        ++span;
+    return span;
+}
+
 void VEXADevice::SetOfflineFamilyCode(quint32 code)
 {
     familyCode = QString::number(code);

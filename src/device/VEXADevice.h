@@ -126,7 +126,8 @@ public:
     void FreeRawBuffers();
     void SendReset();
     void SendSWTrigger();
-    void AllocEventBuffers(quint64 samples, int count);
+    // count ring slots of samples per channel; only the channels of arrayChannels get arrays.
+    void AllocEventBuffers(quint64 samples, int count, quint64 arrayChannels = EventBuffer::kEveryChannel);
     void FreeEventBuffers();
     int GetDecimationCached();
     QString GetFwType();
@@ -165,6 +166,13 @@ public:
     void SetOfflineRecordLength(qint32 samples);
     void SetOfflineChannelMask(quint64 mask);
     void SetOfflineFamilyCode(quint32 code);
+    // The channels a run of the board delivers (bit n for channel n): every channel of the board,
+    // or for a replayed board those of its file's channel mask (an offline board without a mask
+    // delivers every channel).
+    quint64 RunChannels() const;
+    // Channels 0 to the highest of RunChannels(): channelCount for a board, less for a replayed
+    // board whose file holds only its low channels.
+    int RunChannelSpan() const;
     // statusText, guarded: the replay reader writes it while the GUI thread reads it.
     QString OfflineStatus() const;
     void SetOfflineStatus(const QString& status);

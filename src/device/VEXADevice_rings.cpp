@@ -14,7 +14,7 @@
 
 // ---- Event ring -------------------------------------------------------------------------------
 
-void VEXADevice::AllocEventBuffers(quint64 samples, int count)
+void VEXADevice::AllocEventBuffers(quint64 samples, int count, quint64 arrayChannels)
 {
     poolReleased = false;
     {
@@ -28,7 +28,7 @@ void VEXADevice::AllocEventBuffers(quint64 samples, int count)
     eventPool.clear();
     eventPool.reserve(static_cast<std::size_t>(qMax(count, 0)));
     for (int i = 0; i < count; ++i)
-        eventPool.push_back(std::make_unique<EventBuffer>(channelCount, samples));
+        eventPool.push_back(std::make_unique<EventBuffer>(channelCount, samples, arrayChannels));
 }
 
 void VEXADevice::FreeEventBuffers()

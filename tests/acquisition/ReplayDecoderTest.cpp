@@ -286,7 +286,8 @@ private slots:
         QCOMPARE(replay.slot->timestamp, secondTimestamp);
     }
 
-    // Events that cannot be decoded: passed over by their size when it is sound, else the end.
+    // Events that cannot be decoded: passed over by their size when it is sound, else the end; a
+    // file that ends inside an event (its header or its samples) is told from its clean end.
     void eventsThatCannotBeDecoded_data()
     {
         QTest::addColumn<QByteArray>("bad");
@@ -303,7 +304,12 @@ private slots:
         QTest::newRow("smaller than its header") << tiny << int(Outcome::UndecodableLast);
         QByteArray long_ = firstEvent(1, 0, 0, samples);
         long_[0] = 0x40;
-        QTest::newRow("runs past the end of the file") << long_ << int(Outcome::UndecodableLast);
+        QTest::newRow("runs past the end of the file") << long_ << int(Outcome::Truncated);
+        QTest::newRow("the file ends inside its samples") << firstEvent(1, 0, 0, samples).chopped(2)
+                                                          << int(Outcome::Truncated);
+        QTest::newRow("the file ends inside its header") << firstEvent(1, 0, 0, samples).left(10)
+                                                         << int(Outcome::Truncated);
+        QTest::newRow("the file ends before it") << QByteArray() << int(Outcome::DataEnded);
     }
 
     void eventsThatCannotBeDecoded()
@@ -311,7 +317,9 @@ private slots:
         QFETCH(QByteArray, bad);
         QFETCH(int, outcome);
         Replay replay;
-        QVERIFY(replay.open(headerFor(310, 2, 14), bad + firstEvent(1, 0, 9, words16({3, 4})), 2, 1));
+        // Only an event passed over has an event after it; the others end the file.
+        const QByteArray after = outcome == int(Outcome::Undecodable) ? firstEvent(1, 0, 9, words16({3, 4})) : QByteArray();
+        QVERIFY(replay.open(headerFor(310, 2, 14), bad + after, 2, 1));
         replay.slot->sampleCounts.assign(2, 0);
         QCOMPARE(int(replay.decoder->readEvent(replay.file, *replay.slot, true)), outcome);
         if (outcome == int(Outcome::Undecodable)) {
@@ -357,6 +365,9 @@ private slots:
         put64be(e, 0x1);
         e.append(QByteArray(32, '\0'));
         QTest::newRow("record length beyond the first event") << run + e << "exceeds the first event";
+        // The event holds 16 samples of one channel; the run names four channels of 16 samples.
+        QTest::newRow("record length beyond the first event for the run's channels")
+            << second + StartOfRunRecord::compose(16, 0, 0xF).toBytes() + e << "exceeds the first event";
         QByteArray end;
         put64be(end, 0x3200000200000003ULL);
         QTest::newRow("second generation without events") << run + end + QByteArray(16, '\0') << "first event is missing";

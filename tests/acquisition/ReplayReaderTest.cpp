@@ -20,11 +20,14 @@ quint64 tagOf(int event)
     return 1000u * quint64(event + 1);
 }
 
-// kEvents "304" events of two channels; event i has the time tag tagOf(i) and samples i, i+1, ...
-// With `bad`, that event carries the packed-sample flag, which a "304" cannot replay.
-QByteArray firstGenerationRun(int bad = -1)
+constexpr quint32 kPackedSampleFlag = 1u << 24;
+
+// kEvents "304" events of channels 0 and 1 of a four-channel board; event i has the time tag
+// tagOf(i) and samples i, i+1, ... With `bad`, that event's w1 also carries badBits: the
+// packed-sample flag, which a "304" cannot replay, or a channel the replay's slots do not hold.
+QByteArray firstGenerationRun(int bad = -1, quint32 badBits = kPackedSampleFlag)
 {
-    QByteArray data = headerFor(304, 2, 16).toBytes();
+    QByteArray data = headerFor(304, 4, 16).toBytes();
     for (int i = 0; i < kEvents; ++i) {
         QByteArray samples;
         for (int k = 0; k < 2 * kSamples; ++k) {
@@ -32,10 +35,28 @@ QByteArray firstGenerationRun(int bad = -1)
             qToLittleEndian<quint16>(quint16(i + k), little);
             samples.append(little, 2);
         }
-        const quint32 w1 = 0x3u | (i == bad ? 1u << 24 : 0u);
+        const quint32 w1 = 0x3u | (i == bad ? badBits : 0u);
         data += firstEvent(w1, quint32(i), quint32(tagOf(i)), samples);
     }
     return data;
+}
+
+// The file cut in the middle of its last event's samples.
+QByteArray cutInsideTheLastEvent(QByteArray run)
+{
+    run.chop(kSamples);
+    return run;
+}
+
+// A 4 MiB file whose header names 64 channels and whose one event holds 2,097,152 samples of
+// channel 0.
+constexpr int kLongRecord = 2097152;
+QByteArray longSingleChannelRun()
+{
+    QByteArray samples(2 * kLongRecord, '\0');
+    for (int k = 0; k < kLongRecord; ++k)
+        qToLittleEndian<quint16>(quint16(k), samples.data() + 2 * k);
+    return headerFor(304, 64, 16).toBytes() + firstEvent(0x1, 0, 1000, samples);
 }
 // The replay's answers, delivered on the test's thread as the main window receives them.
 struct ReplayAnswers : QObject
@@ -172,19 +193,25 @@ private slots:
         }
         QVERIFY(reports.stopAndJoin());
         QVERIFY(reports.readErrors.isEmpty());
+        QVERIFY(reports.errors.isEmpty());
     }
 
     void undecodableEventIsReportedOnce_data()
     {
         QTest::addColumn<bool>("eventByEvent");
-        QTest::newRow("continuous") << false;
-        QTest::newRow("event by event") << true;
+        QTest::addColumn<quint32>("badBits");
+        QTest::newRow("packed samples, continuous") << false << kPackedSampleFlag;
+        QTest::newRow("packed samples, event by event") << true << kPackedSampleFlag;
+        // Channel 2 is one of the board's, but the replay's slots hold only the file's channels.
+        QTest::newRow("a channel beyond the slots, continuous") << false << 0x4u;
+        QTest::newRow("a channel beyond the slots, event by event") << true << 0x4u;
     }
 
     void undecodableEventIsReportedOnce()
     {
         QFETCH(bool, eventByEvent);
-        QVERIFY(loadFile(firstGenerationRun(2)));
+        QFETCH(quint32, badBits);
+        QVERIFY(loadFile(firstGenerationRun(2, badBits)));
         auto* reader = makeReader(eventByEvent);
         acqtest::ReaderReports reports(reader);
         ReplayAnswers answers(reader);
@@ -197,7 +224,7 @@ private slots:
             for (int request = 0; request < 4; ++request) {
                 reader->requestEvent(request, false);
                 if (request == 2)
-                    QTRY_COMPARE_WITH_TIMEOUT(reports.readErrors.size(), 1, 10000);
+                    QTRY_COMPARE_WITH_TIMEOUT(reports.errors.size(), 1, 10000);
                 QTRY_COMPARE_WITH_TIMEOUT(answers.loaded.size(), loadedAfter[request], 10000);
             }
             QCOMPARE(answers.loaded.last().first, 3);
@@ -206,10 +233,76 @@ private slots:
             QVERIFY(reports.join());
         }
         taken += takeEvents(slot);
-        QCOMPARE(reports.readErrors.size(), 1);
-        QCOMPARE(reports.readErrors.first().second, -8);
+        QVERIFY(reports.readErrors.isEmpty());
+        QCOMPARE(reports.errors,
+                 QStringList{QStringLiteral("ReadData error from device ") + board->name
+                             + QStringLiteral(" :error -8\nRaw data file ") + board->rawFilePath
+                             + QStringLiteral(": event 3 cannot be decoded")});
         QVERIFY(!taken.contains(tagOf(2)));
         QVERIFY(taken.contains(tagOf(3)));
+    }
+
+    // A file cut inside an event: the events before the cut are replayed, and the report names the
+    // file and the event the data end in. Event by event, the cut event is no request refused.
+    void fileCutInsideAnEvent_data()
+    {
+        QTest::addColumn<bool>("eventByEvent");
+        QTest::newRow("continuous") << false;
+        QTest::newRow("event by event") << true;
+    }
+
+    void fileCutInsideAnEvent()
+    {
+        QFETCH(bool, eventByEvent);
+        QVERIFY(loadFile(cutInsideTheLastEvent(firstGenerationRun())));
+        auto* reader = makeReader(eventByEvent);
+        acqtest::ReaderReports reports(reader);
+        ReplayAnswers answers(reader);
+        reader->start();
+        int slot = 0;
+        QVector<quint64> taken;
+        if (eventByEvent) {
+            reader->requestEvent(kEvents - 2, false);
+            QTRY_COMPARE_WITH_TIMEOUT(answers.loaded.size(), 1, 10000);
+            reader->requestEvent(kEvents - 1, false);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.errors.size(), 1, 10000);
+            QVERIFY(reports.stopAndJoin());
+            QVERIFY(answers.refused.isEmpty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT((taken += takeEvents(slot), taken.size() == kEvents - 1), 10000);
+            QVERIFY(reports.join());
+            QCOMPARE(reports.stops.size(), 1);
+        }
+        QCOMPARE(reports.errors.size(), 1);
+        QVERIFY2(reports.errors.first().endsWith(QStringLiteral("Raw data file ") + board->rawFilePath
+                                                 + QStringLiteral(" ends inside event 8, after 7 complete events")),
+                 qPrintable(reports.errors.first()));
+    }
+
+    // The slots hold the channels of the file's run, each for its record length: a file whose
+    // header names 64 channels and whose events hold one does not make the replay reserve room for
+    // 64 (each slot no larger than the event), and its event replays whole.
+    void ringHoldsWhatTheFileNeeds()
+    {
+        QVERIFY(loadFile(longSingleChannelRun()));
+        QCOMPARE(board->channelCount, 64);
+        auto* reader = makeReader(false);
+        acqtest::ReaderReports reports(reader);
+        const quint64 eventSampleBytes = 2 * quint64(kLongRecord);
+        QCOMPARE(board->eventPool.size(), std::size_t(VEXADevice::kEventRingSize));
+        for (const auto& slotBuffer : board->eventPool)
+            QVERIFY(slotBuffer->ArrayBytes() <= eventSampleBytes);
+        reader->start();
+        QVERIFY(reports.join());
+        quint32 count = 0;
+        quint16 last = 0;
+        QVERIFY(board->TakeEvent(0, [&](EventBuffer& event) {
+            count = event.sampleCounts[0];
+            last = event.samples[0][kLongRecord - 1];
+        }));
+        QCOMPARE(count, quint32(kLongRecord));
+        QCOMPARE(last, quint16(kLongRecord - 1));
+        QVERIFY(reports.errors.isEmpty());
     }
 
     void stopWhileWaitingForARequest()

@@ -1,7 +1,8 @@
 // Replay through the main window: raw files loaded as virtual boards (names of repeated boards, a
 // refused file), continuous replay through the builder, event-by-event replay with its requests
-// and "ALL" stepping, an event that cannot be decoded stopping either replay with one box, Save
-// Data during a replay, and the removal of virtual boards.
+// and "ALL" stepping, an event that cannot be decoded or a file cut inside an event stopping
+// either replay with one box and the statistics of what it replayed, Save Data during a replay,
+// closing the window during a replay, and the removal of virtual boards.
 #include "../acquisition/ReplayFixture.h"
 #include "AppTestSupport.h"
 #include "TestRunner.h"
@@ -9,12 +10,16 @@
 #include "acquisition/deviceReadoutThread.h"
 #include "app/Ostrel2.h"
 #include "app/controlPanel.h"
+#include "app/logPanel.h"
 #include "display/plotPanel.h"
+#include "display/statisticsPanel.h"
 
 #include <QAction>
 #include <QDir>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <qcustomplot.h>
@@ -23,6 +28,11 @@ using namespace replaytest;
 
 namespace {
 constexpr int kManyEvents = 400;
+// Enough events that a continuous replay still runs when the window is closed.
+constexpr int kLongReplay = 20000;
+constexpr quint64 kNoSuchHandle = 0xDEADBEEF;
+constexpr int kReadColumn = 2;
+constexpr int kProcessedColumn = 3;
 
 QByteArray secondGenerationFile(quint32 serial, int events = kManyEvents)
 {
@@ -37,6 +47,17 @@ QByteArray firstGenerationFile(quint32 serial, int bad = -1)
     QByteArray data = headerFor(304, 2, 16, serial).toBytes();
     for (int i = 0; i < 10; ++i)
         data += firstEvent(0x3u | (i == bad ? 1u << 24 : 0u), quint32(i), quint32(100000 * (i + 1)), QByteArray(16, '\1'));
+    return data;
+}
+
+// A "304" file of `complete` events followed by half of one more: the file ends inside event
+// complete + 1 (counted from 1).
+QByteArray cutFile(quint32 serial, int complete)
+{
+    QByteArray data = headerFor(304, 2, 16, serial).toBytes();
+    for (int i = 0; i <= complete; ++i)
+        data += firstEvent(0x3u, quint32(i), quint32(100000 * (i + 1)), QByteArray(16, '\1'));
+    data.chop(10);
     return data;
 }
 } // namespace
@@ -76,6 +97,14 @@ private:
     }
 
     deviceReadoutThread* reader(int i) const { return window->readoutThreads.value(i); }
+    QString runField(const QString& name) const { return window->statisticsPane->findChild<QLineEdit*>(name)->text(); }
+    QString logView() const { return window->logPane->findChild<QTextEdit*>(QStringLiteral("teLog"))->toPlainText(); }
+    static QString lastLibraryError()
+    {
+        char text[NODRA_ERROR_TEXT_SIZE] = {};
+        nodraLastErrorText(text);
+        return QString::fromLocal8Bit(text);
+    }
     bool eventDataTabShown() const { return window->plotPane->tabs->count() == 2; }
 
 private slots:
@@ -248,7 +277,8 @@ private slots:
         QVERIFY(replayEnded());
         QTest::qWait(400);
         QCOMPARE(answer.titles, QStringList{QStringLiteral("Readout error")});
-        QVERIFY2(answer.text.endsWith(QStringLiteral(":error -8")), qPrintable(answer.text));
+        QCOMPARE(answer.text, QStringLiteral("ReadData error from device kel1.Virtual.8 :error -8\nRaw data file ")
+                                  + window->devices.first()->rawFilePath + QStringLiteral(": event 4 cannot be decoded"));
         QVERIFY(!window->eventByEventReplay);
         QVERIFY(window->offlineMode);
     }
@@ -286,6 +316,99 @@ private slots:
         QCOMPARE(plot->xLimitLow, -1000.0);
         QCOMPARE(plot->xLimitHigh, 1000.0);
         QCOMPARE(plot->xTicker->tickStep(), 200.0);
+    }
+
+    // A replay of a file cut inside event 11 ends with what it replayed: this replay's run number,
+    // its events read, processed and built, and one box that names the file and the event where
+    // its data end. Replayed twice, so that no count of the first replay is left standing.
+    void cutFileEndsWithWhatItReplayed_data()
+    {
+        QTest::addColumn<bool>("eventByEvent");
+        QTest::addColumn<bool>("saveData");
+        QTest::addColumn<QString>("events");  // read and processed as shown
+        QTest::addColumn<QString>("built");
+        QTest::newRow("continuous") << false << false << "10" << "10";
+        QTest::newRow("continuous, Save Data on") << false << true << "10" << "10";
+        // Event 0 is shown, then event 10 (the eleventh) is asked for; counts per board are not
+        // shown event by event.
+        QTest::newRow("event by event") << true << false << "-" << "1";
+    }
+
+    void cutFileEndsWithWhatItReplayed()
+    {
+        QFETCH(bool, eventByEvent);
+        QFETCH(bool, saveData);
+        QFETCH(QString, events);
+        QFETCH(QString, built);
+        window->statsToggleAction->setChecked(true);
+        window->statsToggle();
+        window->loadRawFiles({file(QStringLiteral("cut.obin"), cutFile(9, 10))});
+        const QString path = window->devices.first()->rawFilePath;
+        QTemporaryDir output;
+        window->setOutputSettings(output.path(), QStringLiteral("Acq"), QStringLiteral("SINGLE"), QStringLiteral("YES"),
+                                  QStringLiteral("ASCII"), QStringLiteral("NO"), 0, false);
+        window->saveDataEnabled = saveData ? 1 : 0;
+        for (int replay = 1; replay <= 2; ++replay) {
+            apptest::ModalAnswer answer;
+            if (eventByEvent) {
+                window->startOfflineManualAcq();
+                QTRY_COMPARE_WITH_TIMEOUT(window->devices.first()->replayTimeMs.load(), qint64(2), 5000);
+                window->plotPane->GoToNextEvent(window->devices.first()->name, 10);
+            } else {
+                window->startOfflineAcq();
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(answer.seen, 10000);
+            QVERIFY(replayEnded());
+            QTest::qWait(400);
+            QCOMPARE(answer.titles, QStringList{QStringLiteral("Readout error")});
+            QCOMPARE(answer.text, QStringLiteral("ReadData error from device kel1.Virtual.9 :error -8\nRaw data file ")
+                                      + path + QStringLiteral(" ends inside event 11, after 10 complete events"));
+            QCOMPARE(runField(QStringLiteral("lineEdit_run")), QString::number(replay));
+            QCOMPARE(runField(QStringLiteral("lineEdit_global_evts")), built);
+            QCOMPARE(window->statisticsPane->cellText(0, kReadColumn), events);
+            QCOMPARE(window->statisticsPane->cellText(0, kProcessedColumn), events);
+            if (saveData) {
+                const QStringList written = QDir(output.path()).entryList({QStringLiteral("Acq_*-0%1.txt").arg(replay)});
+                QCOMPARE(written.size(), 1);
+                QCOMPARE(apptest::readFile(output.filePath(written.first())).count("Event n. "), 10);
+            }
+        }
+    }
+
+    // Closing the window stops a replay as the replay's stop does: no board command goes out, no
+    // library call is made for a virtual board, and nothing failed is logged.
+    void closeStopsAReplayWithoutBoardCommands_data()
+    {
+        QTest::addColumn<bool>("eventByEvent");
+        QTest::newRow("continuous") << false;
+        QTest::newRow("event by event") << true;
+    }
+
+    void closeStopsAReplayWithoutBoardCommands()
+    {
+        QFETCH(bool, eventByEvent);
+        window->loadRawFiles({file(QStringLiteral("a.obin"), secondGenerationFile(78836, kLongReplay))});
+        if (eventByEvent)
+            window->startOfflineManualAcq();
+        else
+            window->startOfflineAcq();
+        QVERIFY(window->runInProgress());
+        // A library call for a virtual board (handle 0) would fail on this thread and leave its own
+        // text as the thread's last library error.
+        char text[NODRA_VALUE_SIZE] = {};
+        QVERIFY(nodraGetValue(kNoSuchHandle, "/par/ModelName", text) != NODRA_OK);
+        const QString marker = lastLibraryError();
+        {
+            apptest::ModalAnswer answer({QMessageBox::Yes, QMessageBox::No});
+            QVERIFY(window->close());
+            QCOMPARE(answer.titles, (QStringList{QStringLiteral("Ostrel2"), QStringLiteral("Ostrel2")}));
+        }
+        QVERIFY(!window->runInProgress());
+        QVERIFY(!window->buildThread);
+        QCOMPARE(lastLibraryError(), marker);
+        const QString log = logView();
+        QVERIFY2(!log.contains(QStringLiteral("Sent Command")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("FAILED")), qPrintable(log));
     }
 
     void removingVirtualBoards()
