@@ -3,6 +3,7 @@
 // the log line says what was asked for.
 #include "AppTestSupport.h"
 #include "TestRunner.h"
+#include "TreeItemSearch.h"
 #include "app/Ostrel2.h"
 #include "app/logPanel.h"
 #include "config/LiveConfiguration.h"
@@ -27,18 +28,6 @@
 namespace {
 const QString kBoard = QStringLiteral("A");
 const QString kArgument = QStringLiteral("10.0.0.2");
-
-VEXATreeWidgetItem* findItem(QTreeWidgetItem* item, const QString& path)
-{
-    auto* node = static_cast<VEXATreeWidgetItem*>(item);
-    if (node->qryString == path)
-        return node;
-    for (int i = 0; i < item->childCount(); ++i) {
-        if (VEXATreeWidgetItem* found = findItem(item->child(i), path))
-            return found;
-    }
-    return nullptr;
-}
 } // namespace
 
 class BoardReadBackTest : public QObject
@@ -69,7 +58,7 @@ private:
             QCoreApplication::processEvents();
         }
         deviceManagerPanel* manager = window->deviceManagerPane;
-        VEXATreeWidgetItem* item = findItem(manager->lastRootItem, path);
+        VEXATreeWidgetItem* item = testsupport::findTreeItem(manager->lastRootItem, path);
         QVERIFY(item);
         manager->itemClicked2(item, 0);
         manager->propertyValues[deviceManagerPanel::ValueRow]->setText(value);

@@ -3,6 +3,7 @@
 // tree node shown in the manual controller.
 #include "AppTestSupport.h"
 #include "TestRunner.h"
+#include "TreeItemSearch.h"
 #include "app/Ostrel2.h"
 #include "app/VEXADockWidget.h"
 #include "app/logPanel.h"
@@ -54,17 +55,6 @@ QStringList manualBoards(Ostrel2& window)
     for (int i = 0; i < list->count(); ++i)
         names << list->itemText(i);
     return names;
-}
-VEXATreeWidgetItem* findItem(QTreeWidgetItem* item, const QString& path)
-{
-    auto* node = static_cast<VEXATreeWidgetItem*>(item);
-    if (node->qryString == path)
-        return node;
-    for (int i = 0; i < item->childCount(); ++i) {
-        if (VEXATreeWidgetItem* found = findItem(item->child(i), path))
-            return found;
-    }
-    return nullptr;
 }
 
 // The whole screen into OSTREL2_SHOTS_DIR/name.png.
@@ -304,20 +294,20 @@ private slots:
 
         auto* root = static_cast<VEXATreeWidgetItem*>(tree->topLevelItem(1));
         for (const QString& path : {QStringLiteral("//par"), QStringLiteral("/par/IOLevel")}) {
-            findItem(root, path)->setExpanded(true);
-            tree->setCurrentItem(findItem(root, path));
+            testsupport::findTreeItem(root, path)->setExpanded(true);
+            tree->setCurrentItem(testsupport::findTreeItem(root, path));
         }
-        window->deviceManagerPane->itemClicked2(findItem(root, QStringLiteral("/par/IOLevel")), 0);
+        window->deviceManagerPane->itemClicked2(testsupport::findTreeItem(root, QStringLiteral("/par/IOLevel")), 0);
         QTest::qWait(300);
         screenShot(QStringLiteral("list"));
-        VEXATreeWidgetItem* command = findItem(root, QStringLiteral("/cmd/SendSWTrigger"));
-        findItem(root, QStringLiteral("//cmd"))->setExpanded(true);
+        VEXATreeWidgetItem* command = testsupport::findTreeItem(root, QStringLiteral("/cmd/SendSWTrigger"));
+        testsupport::findTreeItem(root, QStringLiteral("//cmd"))->setExpanded(true);
         tree->setCurrentItem(command);
         window->deviceManagerPane->itemClicked2(command, 0);
         QTest::qWait(300);
         screenShot(QStringLiteral("command"));
 
-        window->showManualController(findItem(root, QStringLiteral("/par/IOLevel"))->handle, QStringLiteral("B"),
+        window->showManualController(testsupport::findTreeItem(root, QStringLiteral("/par/IOLevel"))->handle, QStringLiteral("B"),
                                      QStringLiteral("/par/IOLevel"), true);
         QTest::qWait(300);
         screenShot(QStringLiteral("manual"));

@@ -4,6 +4,7 @@
 #include "BoardAccessFixture.h"
 #include "SimCallRecord.h"
 #include "TestRunner.h"
+#include "TreeItemSearch.h"
 #include "config/DeviceTreeLoader.h"
 #include "config/VEXATreeWidget.h"
 #include "config/VEXATreeWidgetItem.h"
@@ -26,18 +27,6 @@
 
 namespace {
 const QString kUrl = QStringLiteral("kel2://10.0.0.2");
-
-VEXATreeWidgetItem* findItem(QTreeWidgetItem* item, const QString& path)
-{
-    auto* node = static_cast<VEXATreeWidgetItem*>(item);
-    if (node->qryString == path)
-        return node;
-    for (int i = 0; i < item->childCount(); ++i) {
-        if (VEXATreeWidgetItem* found = findItem(item->child(i), path))
-            return found;
-    }
-    return nullptr;
-}
 } // namespace
 
 class DeviceManagerPanelTest : public QObject
@@ -53,7 +42,7 @@ private:
     // Clicks the node at path in the board's tree.
     VEXATreeWidgetItem* click(const QString& path)
     {
-        VEXATreeWidgetItem* item = findItem(panel->lastRootItem, path);
+        VEXATreeWidgetItem* item = testsupport::findTreeItem(panel->lastRootItem, path);
         if (item)
             panel->itemClicked2(item, 0);
         return item;
@@ -217,7 +206,7 @@ private slots:
         VEXATreeWidget* tree = panel->tree();
         QWidget* viewport = tree->viewport();
         const auto placeOf = [tree](const QString& path) {
-            VEXATreeWidgetItem* item = findItem(tree->topLevelItem(0), path);
+            VEXATreeWidgetItem* item = testsupport::findTreeItem(tree->topLevelItem(0), path);
             tree->scrollToItem(item);
             return tree->visualItemRect(item).center();
         };
@@ -308,7 +297,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(int, actions);
         QFETCH(bool, isParameter);
-        VEXATreeWidgetItem* item = findItem(panel->lastRootItem, path);
+        VEXATreeWidgetItem* item = testsupport::findTreeItem(panel->lastRootItem, path);
         QVERIFY(item);
         QSignalSpy shown(panel.get(), &deviceManagerPanel::showManualController);
         QMenu* menu = panel->tree()->contextMenuFor(item);
