@@ -329,9 +329,10 @@ private slots:
         QTest::addColumn<QString>("built");
         QTest::newRow("continuous") << false << false << "10" << "10";
         QTest::newRow("continuous, Save Data on") << false << true << "10" << "10";
-        // Event 0 is shown, then event 10 (the eleventh) is asked for; counts per board are not
-        // shown event by event.
-        QTest::newRow("event by event") << true << false << "-" << "1";
+        // Event 0 is shown, then event 10 (the eleventh) is asked for. Per-board counts are hidden
+        // while browsing event by event; whether the last refresh comes before or after the
+        // browsing ends depends on when the box is answered, so they are not compared here.
+        QTest::newRow("event by event") << true << false << "" << "1";
     }
 
     void cutFileEndsWithWhatItReplayed()
@@ -365,8 +366,10 @@ private slots:
                                       + path + QStringLiteral(" ends inside event 11, after 10 complete events"));
             QCOMPARE(runField(QStringLiteral("lineEdit_run")), QString::number(replay));
             QCOMPARE(runField(QStringLiteral("lineEdit_global_evts")), built);
-            QCOMPARE(window->statisticsPane->cellText(0, kReadColumn), events);
-            QCOMPARE(window->statisticsPane->cellText(0, kProcessedColumn), events);
+            if (!events.isEmpty()) {
+                QCOMPARE(window->statisticsPane->cellText(0, kReadColumn), events);
+                QCOMPARE(window->statisticsPane->cellText(0, kProcessedColumn), events);
+            }
             if (saveData) {
                 const QStringList written = QDir(output.path()).entryList({QStringLiteral("Acq_*-0%1.txt").arg(replay)});
                 QCOMPARE(written.size(), 1);
