@@ -658,7 +658,7 @@ private:
     // Keeps the commands a replay locks disabled when a run's end enables them during the replay.
     void keepReplayCommandsLocked();
     void replayBoardStep(const ScriptStep& step);
-    bool replayCommonStep(const ScriptStep& step);
+    QString replayCommonStep(const ScriptStep& step);
     void refreshScriptedScaling(VEXADevice* board, const QString& path);
     void refreshScriptedOffsets(VEXADevice* board, const QString& path);
     void refreshScriptedGains(VEXADevice* board, const QString& path);

@@ -32,7 +32,9 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cmath>
 #include <optional>
 
@@ -216,11 +218,12 @@ void Ostrel2::openSettingsFile(QString filename)
         case ScriptStep::Kind::Board:
             if (CommonSettingFanout::generationOfTag(step.device) < 0) {
                 replayBoardStep(step);
-            } else if (!replayCommonStep(step)) {
+                break;
+            }
+            if (const QString problem = replayCommonStep(step); !problem.isEmpty()) {
                 failed = true;
-                errors += QStringLiteral("line %1 ").arg(line) + step.device + QStringLiteral(": no ")
-                          + generationText(CommonSettingFanout::generationOfTag(step.device))
-                          + QStringLiteral(" board connected\n");
+                errors += QStringLiteral("line %1 ").arg(line) + step.device + QStringLiteral(": ") + problem
+                          + QLatin1Char('\n');
             }
             break;
         case ScriptStep::Kind::Nothing:
@@ -284,26 +287,28 @@ void Ostrel2::replayBoardStep(const ScriptStep& step)
 
 // The value goes to the boards of the step's generation that have the parameter, in list order,
 // up to the first that refuses it; the maps keep it, as the first board holds it, when every board
-// took it. The step is handed
-// on once, under its tag, as the tab hands on its write. False when no board of the generation is
-// connected.
-bool Ostrel2::replayCommonStep(const ScriptStep& step)
+// took it. The step is handed on once, under its tag, as the tab hands on its write. A step that
+// reaches no board is not handed on: what it names is returned for the error box.
+QString Ostrel2::replayCommonStep(const ScriptStep& step)
 {
     if (step.operation != QLatin1String("SET"))
-        return true;
+        return QString();
     const int generation = CommonSettingFanout::generationOfTag(step.device);
-    QList<VEXADevice*> boards;
+    QList<VEXADevice*> connected;
     for (VEXADevice* board : qAsConst(devices)) {
         if (board->deviceKind == generation && !board->offline && board->connected)
-            boards << board;
+            connected << board;
     }
+    if (connected.isEmpty())
+        return QStringLiteral("no ") + generationText(generation) + QStringLiteral(" board connected");
+    QList<VEXADevice*> boards;
+    std::copy_if(connected.cbegin(), connected.cend(), std::back_inserter(boards),
+                 [&](const VEXADevice* board) { return hasParameter(*board, step.path); });
     if (boards.isEmpty())
-        return false;
+        return QStringLiteral("no connected board has ") + step.path;
     int result = NODRA_OK;
     std::optional<HeldValue> held;
     for (VEXADevice* board : qAsConst(boards)) {
-        if (!hasParameter(*board, step.path))
-            continue;
         result = NodraCall::setValue(board->handle, step.path, step.value);
         if (result != NODRA_OK)
             break;
@@ -320,7 +325,7 @@ bool Ostrel2::replayCommonStep(const ScriptStep& step)
             CommonSettingFanout::storeCommonValue(step.path, handedOn.value, commonGlobal, commonChannels, commonVga);
     }
     recordParameterChange(QStringLiteral("SET"), step.device, step.path, handedOn.logValue, handedOn.value, result);
-    return true;
+    return QString();
 }
 
 // The plot scales a board's traces by its offsets and gains: a step that wrote either reads them anew.

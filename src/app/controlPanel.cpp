@@ -56,19 +56,44 @@ void fitButtonToText(QPushButton* button)
     button->setMaximumWidth(std::max(button->maximumWidth(), button->sizeHint().width()));
 }
 
-// A combo box is never narrower than its longest entry (a board's name, "samples" of the unit boxes),
-// also where that is wider than its usual limit.
-void fitComboToEntries(QComboBox* box)
+// The width of a combo box whose text is textWidth pixels wide.
+int comboWidthFor(const QComboBox* box, int textWidth)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    return box->style()
+        ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(textWidth, box->fontMetrics().height()), box)
+        .width();
+}
+
+int widestEntry(const QComboBox* box)
 {
     int width = 0;
     for (int i = 0; i < box->count(); ++i)
         width = std::max(width, box->fontMetrics().horizontalAdvance(box->itemText(i)));
-    QStyleOptionComboBox option;
-    option.initFrom(box);
-    const QSize needed = box->style()->sizeFromContents(QStyle::CT_ComboBox, &option,
-                                                        QSize(width, box->fontMetrics().height()), box);
-    box->setMinimumWidth(needed.width());
-    box->setMaximumWidth(std::max(box->maximumWidth(), needed.width()));
+    return width;
+}
+
+// A unit box is never narrower than its longest entry ("samples"), also where that is wider than
+// its usual limit.
+void fitComboToEntries(QComboBox* box)
+{
+    const int needed = comboWidthFor(box, widestEntry(box));
+    box->setMinimumWidth(needed);
+    box->setMaximumWidth(std::max(box->maximumWidth(), needed));
+}
+
+// The board selector is as wide as its longest name up to 20 average characters of its font (about
+// as many of a usual board name); a longer name is cut short in the box and shown whole in its list.
+// Wider, the strip would no longer fit a 1280 px window.
+constexpr int kSelectorNameCharacters = 20;
+
+void fitSelectorToNames(QComboBox* box, int formMinimum, int formMaximum)
+{
+    const int limit = comboWidthFor(box, kSelectorNameCharacters * box->fontMetrics().averageCharWidth());
+    const int needed = std::min(comboWidthFor(box, widestEntry(box)), limit);
+    box->setMinimumWidth(std::max(formMinimum, needed));
+    box->setMaximumWidth(std::max(formMaximum, needed));
 }
 
 // A shown sample count: the value truncated to a whole, non-negative number.
@@ -98,6 +123,8 @@ controlPanel::controlPanel(Ostrel2* window)
         fitButtonToText(button);
     for (QComboBox* box : {ui->cBox_x_unit, ui->cBox_y_unit})
         fitComboToEntries(box);
+    selectorFormMinimum = ui->cbDev->minimumWidth();
+    selectorFormMaximum = ui->cbDev->maximumWidth();
     ui->dBox_reclen->setDecimals(1);
     ui->dBox_reclen->setValue(double(wholeCount(mainWindow->shownRecordLength)));
     ui->dBox_pretrg->setValue(double(wholeCount(mainWindow->shownPreTrigger)));
@@ -198,7 +225,7 @@ void controlPanel::updateDeviceList(int op, const QString& name)
         if (selector->count() == 2 && selector->findText(kAll) >= 0)
             selector->removeItem(selector->findText(kAll));
     }
-    fitComboToEntries(selector);
+    fitSelectorToNames(selector, selectorFormMinimum, selectorFormMaximum);
 }
 
 void controlPanel::removeAllEntry()

@@ -117,4 +117,6 @@ private:
     bool updating = false;  // the panel itself is changing its boxes and selectors
     int xUnit = 0;          // 0 time (µs), 1 samples
     int yUnit = 0;          // 0 mV, 1 ADC counts
+    int selectorFormMinimum = 0;  // the board selector's width limits in its form
+    int selectorFormMaximum = 0;
 };

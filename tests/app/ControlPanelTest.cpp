@@ -7,10 +7,13 @@
 #include "LayoutChecks.h"
 #include "TestRunner.h"
 #include "app/VEXADockWidget.h"
+#include "app/VEXAElidingComboBox.h"
 
+#include <QAbstractItemView>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,8 +21,30 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace controltest;
+
+namespace {
+
+// The tool tip a widget shows when the pointer rests on it.
+QString toolTipOf(QWidget* widget)
+{
+    const QPoint inside = widget->rect().center();
+    QHelpEvent help(QEvent::ToolTip, inside, widget->mapToGlobal(inside));
+    QApplication::sendEvent(widget, &help);
+    const QString text = QToolTip::text();
+    QToolTip::hideText();
+    return text;
+}
+
+// A board name as long as the name rule allows, of wide letters.
+QString longestName(char letter)
+{
+    return QString(63, QLatin1Char(letter)) + QLatin1Char('1');
+}
+
+} // namespace
 
 class ControlPanelTest : public QObject
 {
@@ -470,6 +495,46 @@ private slots:
         QVERIFY(button("pBStartManual")->isHidden());
     }
 
+    // A name of about 20 characters widens the selector and shows whole; a longer one leaves it at
+    // that width, cut short in the box, whole in its tool tip and in the list, which opens wide
+    // enough for it. Without it, the selector narrows again.
+    void longNamesAreCutShortInTheSelector()
+    {
+        const layouttest::DesktopFont font;
+        fixture.reset();
+        fixture = std::make_unique<ControlWindow>();
+        auto* selector = fixture->widget<VEXAElidingComboBox>("cbDev");
+        const QString medium = QStringLiteral("bench-board-A-1234");
+        QVERIFY(fixture->connect(kEthernet, QStringLiteral("sim-g325"), medium));
+        const int mediumWidth = selector->minimumWidth();
+        selector->resize(mediumWidth, selector->height());
+        QCOMPARE(selector->shownText(), medium);
+        QCOMPARE(toolTipOf(selector), medium);
+
+        const QString longest = longestName('e');  // its list fits the test platform's 800 px screen
+        QVERIFY(fixture->connect(kEthernet, QStringLiteral("sim-g310"), longest));
+        fixture->panel().selectDevice(longest);
+        const int limit = selector->minimumWidth();
+        QVERIFY(limit >= mediumWidth);
+        QVERIFY(limit < selector->fontMetrics().horizontalAdvance(longest));
+        selector->resize(limit, selector->height());
+        QVERIFY(selector->shownText().endsWith(QChar(0x2026)));
+        QVERIFY(selector->shownText().size() < longest.size());
+        QCOMPARE(toolTipOf(selector), longest);
+        const int index = selector->findText(longest);
+        QCOMPARE(selector->itemData(index, Qt::ToolTipRole).toString(), longest);
+
+        fixture->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture->window.get()));
+        selector->showPopup();
+        QAbstractItemView* list = selector->view();
+        QVERIFY(list->width() >= list->fontMetrics().horizontalAdvance(longest));
+        selector->hidePopup();
+
+        fixture->panel().updateDeviceList(0, longest);
+        QCOMPARE(selector->minimumWidth(), mediumWidth);
+    }
+
     // In a 1280 px window, with the desktop's font: no scrolling, every widget inside the strip,
     // every text whole, online with either generation's units (the first generation brings samples
     // and ADC counts), in replay (with "Start Manual") and beside an open Device Manager.
@@ -481,6 +546,7 @@ private slots:
         QTest::newRow("both generations") << QStringList{"G325", "XX320"};
         QTest::newRow("replay") << QStringList{"replay"};
         QTest::newRow("Device Manager open") << QStringList{"G325", "XX320", "Device Manager"};
+        QTest::newRow("names of the longest kind") << QStringList{"long G325", "long XX320", "Device Manager"};
     }
 
     void panelFitsTheWindowWidth()
@@ -496,6 +562,11 @@ private slots:
                 QVERIFY(fixture->connect(kEthernet, QStringLiteral("sim-g325"), board));
             } else if (board == QLatin1String("XX320")) {
                 QVERIFY(fixture->connect(kKel1Usb, QStringLiteral("fit/usb?link_num=0"), board));
+            } else if (board.startsWith(QLatin1String("long "))) {
+                const bool first = board.endsWith(QLatin1String("XX320"));
+                QVERIFY(fixture->connect(first ? kKel1Usb : kEthernet,
+                                         first ? QStringLiteral("fit/usb?link_num=0") : QStringLiteral("sim-g325"),
+                                         longestName(first ? 'M' : 'W')));
             } else if (board == QLatin1String("Device Manager")) {
                 window.deviceManagerDock->show();
             } else {
@@ -520,6 +591,11 @@ private slots:
                 continue;
             const QRect place(widget->mapTo(strip->viewport(), QPoint()), widget->size());
             QVERIFY2(shown.contains(place), qPrintable(widget->objectName()));
+            if (auto* selector = qobject_cast<VEXAElidingComboBox*>(widget)) {
+                QCOMPARE(toolTipOf(selector), selector->currentText());
+                QVERIFY(selector->fontMetrics().horizontalAdvance(selector->shownText()) <= layouttest::textRoom(selector));
+                continue;
+            }
             QVERIFY2(layouttest::showsWholeText(widget),
                      qPrintable(widget->objectName() + QStringLiteral(": ") + layouttest::textOf(widget)));
         }

@@ -470,6 +470,51 @@ private slots:
         QCOMPARE(heldBy(fixture->board(runBoard), runPath), runValue);
     }
 
+    void commonStepNoBoardHasIsAnError_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("group");  // where the live configuration would keep it
+        QTest::newRow("second-generation channel beyond every board")
+            << "COMMON" << "/ch/70/par/TriggerThr" << "COMMON_CH70";
+        QTest::newRow("first-generation channel beyond every board")
+            << "COMMON1" << "/ch/70/par/Ch_DCOffset" << "COMMON1_CH70";
+        QTest::newRow("board-wide parameter no board has")
+            << "COMMON" << "/par/NoSuchSetting" << "COMMON_GLOBAL_SETTINGS";
+    }
+
+    // A common step that no connected board of its generation has writes nothing, is listed in the
+    // error box, and is neither kept, logged nor recorded as done; the step before it still runs.
+    void commonStepNoBoardHasIsAnError()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, path);
+        QFETCH(QString, group);
+        connectTwoBoardsPerGeneration();
+        Ostrel2& w = window();
+        const QString script = writeScript(QStringLiteral("beyond.osets"),
+                                           "HW_OPTION COMMON SET /ch/1/par/DCOffset 35\r\n"
+                                           "HW_OPTION " + tag.toLatin1() + " SET " + path.toLatin1() + " 100\r\n");
+        const QString recorded = folder->filePath(QStringLiteral("again.osets"));
+        recordTo(w, recorded);
+        fixture->clearRecords();
+        {
+            BoxClicker boxes({"OK"});
+            w.openSettingsFile(script);
+            QCOMPARE(boxes.titles, QStringList{QStringLiteral("Error")});
+            QCOMPARE(boxes.texts.value(0), QStringLiteral("Errors found while loading settings from file: line 1 ") + tag
+                                               + QStringLiteral(": no connected board has ") + path + QLatin1Char('\n'));
+        }
+        stopRecordingOf(w);
+        for (const QString& name : QStringList{"B1", "B2", "B3", "B4"})
+            QVERIFY2(fixture->callRecord(name).filter(QStringLiteral("SET ") + path).isEmpty(), qPrintable(name));
+        QVERIFY(w.liveConfig->value(group, path).isEmpty());
+        QVERIFY(keptInCommonMaps(w, tag == QLatin1String("COMMON1") ? 1 : 0, path).isEmpty());
+        QVERIFY(fixture->logLines().filter(path).isEmpty());
+        QCOMPARE(apptest::readFile(recorded), QByteArray("HW_OPTION COMMON SET /ch/1/par/DCOffset 35\r\n"));
+        QCOMPARE(heldBy(fixture->board(QStringLiteral("B2")), QStringLiteral("/ch/1/par/DCOffset")), QStringLiteral("35"));
+    }
+
     // Changes made in both COMMON tabs, recorded and replayed on a fresh window with the same
     // boards, leave every board as the recorded session left it.
     void commonTabSessionReplaysOnFreshWindow()
