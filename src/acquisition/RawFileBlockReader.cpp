@@ -2,6 +2,8 @@
 // optional read-ahead of the next block.
 #include "RawFileBlockReader.h"
 
+#include "config/RegularFile.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,6 +15,13 @@ RawFileBlockReader::~RawFileBlockReader()
 bool RawFileBlockReader::open(const QString& path, QString* error)
 {
     close();
+    // Only a regular file is opened: opening a named pipe would wait for a writer.
+    const QString notRegular = RegularFile::problem(path);
+    if (!notRegular.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("it is ") + notRegular;
+        return false;
+    }
     file.setFileName(path);
     // Unbuffered: the blocks go straight into this reader's buffer.
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {

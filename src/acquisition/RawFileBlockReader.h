@@ -24,7 +24,8 @@ public:
     RawFileBlockReader(const RawFileBlockReader&) = delete;
     RawFileBlockReader& operator=(const RawFileBlockReader&) = delete;
 
-    // Opens the file read-only; on failure `error` (when given) says why.
+    // Opens the file read-only; on failure `error` (when given) says why. Anything but a regular
+    // file is refused before it is opened.
     bool open(const QString& path, QString* error = nullptr);
     void close();
     // From now on until close, the block after the bytes held is read ahead on a thread of its

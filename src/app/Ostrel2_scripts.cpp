@@ -14,6 +14,7 @@
 #include "config/BoardValueWrite.h"
 #include "config/CommonSettingFanout.h"
 #include "config/ConfigurationFormat.h"
+#include "config/RegularFile.h"
 #include "config/ScriptStep.h"
 #include "config/fnv1a64.h"
 #include "device/NodraCall.h"
@@ -189,6 +190,14 @@ void Ostrel2::openSettingsFile(QString filename)
     if (!QFile::exists(filename)) {
         QMessageBox::critical(this, QStringLiteral("Error"),
                               QStringLiteral("File ") + filename + QStringLiteral(" not found.\n Settings could not be loaded."));
+        return;
+    }
+    // Opening a named pipe would wait for a writer: only a regular file is read.
+    const QString notRegular = RegularFile::problem(filename);
+    if (!notRegular.isEmpty()) {
+        QMessageBox::critical(this, QStringLiteral("Error"),
+                              QStringLiteral("File ") + filename + QStringLiteral(" is ") + notRegular
+                                  + QStringLiteral(".\n Settings could not be loaded."));
         return;
     }
     QFile file(filename);

@@ -5,6 +5,7 @@
 #include "Ostrel2.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 
 QString ProgramStart::argumentPath(const QStringList& arguments)
@@ -43,15 +44,21 @@ void ProgramStart::showScriptNotice()
                              QMessageBox::Ok);
 }
 
+void ProgramStart::showAlreadyRunning(const InstanceLock& lock)
+{
+    QMessageBox::critical(nullptr, QStringLiteral("Ostrel2"),
+                          QStringLiteral("Ostrel2 is already running (%1).\n"
+                                         "Only one copy can run at a time: close the other one first.\n"
+                                         "The lock file is %2.")
+                              .arg(lock.holder(), QDir::toNativeSeparators(lock.filePath())));
+}
+
 int ProgramStart::run(QApplication& app)
 {
     // A second copy would delete the live configuration and truncate the log of the running one.
     InstanceLock lock;
     if (!lock.acquire()) {
-        QMessageBox::critical(nullptr, QStringLiteral("Ostrel2"),
-                              QStringLiteral("Ostrel2 is already running (%1).\n"
-                                             "Only one copy can run at a time: close the other one first.")
-                                  .arg(lock.holder()));
+        showAlreadyRunning(lock);
         return 1;
     }
     const QString path = argumentPath(QApplication::arguments());

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class InstanceLock;
 class QApplication;
 class Ostrel2;
 
@@ -21,6 +22,8 @@ public:
     static void openArgumentFile(Ostrel2& window, const QString& path);
     // The notice for a settings script named on the command line.
     static void showScriptNotice();
+    // The box for a lock that a running copy holds: names the holder and the lock file.
+    static void showAlreadyRunning(const InstanceLock& lock);
     // Runs the program on an application object already made; returns the event loop's result.
     static int run(QApplication& app);
 };

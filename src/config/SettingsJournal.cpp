@@ -1,6 +1,8 @@
 // Writer of settings-script lines.
 #include "SettingsJournal.h"
 
+#include "RegularFile.h"
+
 #include <QTextCodec>
 
 namespace {
@@ -36,8 +38,11 @@ bool isReplayableArgument(const QString& argument)
 SettingsJournal::SettingsJournal(const QString& fileName, ProblemSink onProblem)
     : name(fileName), file(fileName), onProblem(std::move(onProblem))
 {
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        lastError = file.errorString();
+    // Opening a named pipe for writing would wait until something reads it. A device such as
+    // /dev/null takes the lines as a file would.
+    const bool namedPipe = RegularFile::kindOf(fileName) == RegularFile::Kind::NamedPipe;
+    if (namedPipe || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        lastError = namedPipe ? QStringLiteral("it is ") + RegularFile::problem(fileName) : file.errorString();
         report(QStringLiteral("The settings file %1 cannot be opened for writing (%2); nothing will be recorded.")
                    .arg(name, lastError));
         return;

@@ -1,10 +1,12 @@
 // Replay through the main window: raw files loaded as virtual boards (names of repeated boards, a
-// refused file), continuous replay through the builder, event-by-event replay with its requests
+// refused file, a path that is no regular file, at loading or at the replay's start), continuous replay through the builder, event-by-event replay with its requests
 // and "ALL" stepping, an event that cannot be decoded or a file cut inside an event stopping
 // either replay with one box and the statistics of what it replayed, Save Data during a replay,
 // closing the window during a replay, and the removal of virtual boards.
 #include "../acquisition/ReplayFixture.h"
 #include "AppTestSupport.h"
+#include "NamedPipeGuard.h"
+#include "ScriptedFileChooser.h"
 #include "TestRunner.h"
 
 #include "acquisition/deviceReadoutThread.h"
@@ -159,6 +161,65 @@ private slots:
         // A single first-generation board is shown in counts and samples.
         QCOMPARE(window->xUnit, 1);
         QCOMPARE(window->yUnit.load(), 1);
+    }
+
+    // Chosen in "Load Raw Data", anything but a regular file is refused before it is opened, as a
+    // file that cannot be opened is: the call returns at once and no virtual board is made.
+    void rawFileThatIsNoRegularFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "named pipe";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("device") << "device";
+    }
+
+    void rawFileThatIsNoRegularFileIsRefused()
+    {
+        QFETCH(QString, kind);
+        QString path = folder->filePath(QStringLiteral("run.obin"));
+        std::unique_ptr<NamedPipeGuard> pipe;
+        if (kind == QLatin1String("named pipe")) {
+            pipe = std::make_unique<NamedPipeGuard>(path);
+            QVERIFY(pipe->isMade());
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            path = QStringLiteral("/dev/zero");
+        }
+        ScriptedFileChooser::installIn(*window).answers << path;
+        apptest::ModalAnswer answer;
+        window->LoadRawFromFile();
+        if (pipe)
+            QVERIFY2(!pipe->end(), "loading waited on the named pipe");
+        QVERIFY(answer.seen);
+        QCOMPARE(answer.titles, QStringList{QStringLiteral("File error")});
+        QCOMPARE(answer.text, QStringLiteral("Raw data file") + path
+                                  + QStringLiteral(" is invalid: it is not a regular file but a ") + kind);
+        QVERIFY(window->devices.isEmpty());
+        QVERIFY(!window->offlineMode);
+        QVERIFY(window->connectAction->isEnabled());
+        QVERIFY(!eventDataTabShown());
+    }
+
+    // A loaded file replaced by a named pipe before the replay: the reader refuses it instead of
+    // waiting on it, and the replay ends with the reason.
+    void rawFileReplacedByANamedPipeEndsTheReplay()
+    {
+        const QString path = file(QStringLiteral("run.obin"), firstGenerationFile(41));
+        window->loadRawFiles({path});
+        QCOMPARE(window->devices.size(), 1);
+        QVERIFY(QFile::remove(path));
+        NamedPipeGuard pipe(path);
+        QVERIFY(pipe.isMade());
+        apptest::ModalAnswer answer;
+        window->startOfflineAcq();
+        QTRY_VERIFY_WITH_TIMEOUT(answer.seen, 10000);
+        QVERIFY(replayEnded());
+        QVERIFY2(!pipe.end(), "the reader waited on the named pipe");
+        QCOMPARE(answer.titles, QStringList{QStringLiteral("Readout error")});
+        QCOMPARE(answer.text, QStringLiteral("Raw data file") + path
+                                  + QStringLiteral(" is invalid: it is not a regular file but a named pipe"));
+        QCOMPARE(window->runStatistics.processedEvents(0), qint64(0));
     }
 
     void continuousReplayRunsThroughTheBuilder()

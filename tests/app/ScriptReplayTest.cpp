@@ -1,10 +1,11 @@
 // Settings scripts on the main window: the recording switch, the executor's argument checks, the
 // error box of a replay, a recorded sequence on two simulated boards replayed on a fresh window,
 // the scripted run's wait and stop, Abort, replaying the script being recorded, board steps for
-// boards that are not there, and the steps of the COMMON tabs, which reach every board of their
-// generation. Pictures of the progress dialog and the error box are saved when
+// boards that are not there, a script that is no regular file, and the steps of the COMMON tabs,
+// which reach every board of their generation. Pictures of the progress dialog and the error box are saved when
 // OSTREL2_SHOTS_DIR names a folder (run on a display server, e.g. under xvfb-run).
 #include "BoxClicker.h"
+#include "NamedPipeGuard.h"
 #include "RunFixture.h"
 #include "ScriptedFileChooser.h"
 #include "SimCallRecord.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -327,6 +329,45 @@ private slots:
         w.openSettingsFile(folder->filePath(QStringLiteral("none.osets")));
         QCOMPARE(missing.texts.value(0), QStringLiteral("File ") + folder->filePath(QStringLiteral("none.osets"))
                                             + QStringLiteral(" not found.\n Settings could not be loaded."));
+    }
+
+    // Chosen through the menu's Load, anything but a regular file is refused before it is opened,
+    // in the box of a missing file: the call returns at once and nothing changes.
+    void scriptThatIsNoRegularFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "named pipe";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("device") << "device";
+    }
+
+    void scriptThatIsNoRegularFileIsRefused()
+    {
+        QFETCH(QString, kind);
+        QString path = folder->filePath(QStringLiteral("steps.osets"));
+        std::unique_ptr<NamedPipeGuard> pipe;
+        if (kind == QLatin1String("named pipe")) {
+            pipe = std::make_unique<NamedPipeGuard>(path);
+            QVERIFY(pipe->isMade());
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            path = QStringLiteral("/dev/null");
+        }
+        Ostrel2& w = window();
+        const QString before = stateOf(w);
+        ScriptedFileChooser::installIn(w).answers << path;
+        BoxClicker boxes({"OK"});
+        w.loadSettingsAction->trigger();
+        if (pipe)
+            QVERIFY2(!pipe->end(), "the script's replay waited on the named pipe");
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Error")});
+        QCOMPARE(boxes.texts.value(0), QStringLiteral("File ") + path + QStringLiteral(" is not a regular file but a ")
+                                           + kind + QStringLiteral(".\n Settings could not be loaded."));
+        QCOMPARE(stateOf(w), before);
+        QVERIFY(!w.scriptReplaying);
+        QVERIFY(w.connectionTimer->isActive());
+        QVERIFY(w.loadSettingsAction->isEnabled());
     }
 
     void boardStepsForAbsentBoardsAreSkipped()

@@ -1,8 +1,10 @@
 // The settings-script recorder: exact line format, truncation, and the reports for a file that
-// cannot be opened or written and for fields that would not replay unchanged.
+// cannot be opened or written (a named pipe is not even opened) and for fields that would not
+// replay unchanged.
 #include "config/SettingsJournal.h"
 
 #include "ConfigTestSupport.h"
+#include "NamedPipeGuard.h"
 #include "TestRunner.h"
 
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@ private slots:
     void fieldsThatWouldNotReplayAreReported_data();
     void fieldsThatWouldNotReplayAreReported();
     void unopenableFileIsReported();
+    void namedPipeIsRefusedUnopened();
     void failedWriteIsReported();
     void extensionIsAppendedOnlyWhenMissing_data();
     void extensionIsAppendedOnlyWhenMissing();
@@ -112,6 +115,21 @@ void SettingsJournalTest::unopenableFileIsReported()
     QVERIFY(!journal.WriteHwOption("SET", "B1", "/par/X", "1"));
     QCOMPARE(messages.texts.size(), 3);
     QVERIFY(!QFileInfo::exists(path));
+}
+
+// Opened for writing, a pipe would hold the recorder until something read it.
+void SettingsJournalTest::namedPipeIsRefusedUnopened()
+{
+    NamedPipeGuard pipe(scriptPath());
+    QVERIFY(pipe.isMade());
+    SettingsJournal journal(scriptPath(), messages.sink());
+    QVERIFY2(!pipe.end(), "the recorder waited on the named pipe");
+    QVERIFY(!journal.isOpen());
+    QCOMPARE(journal.errorString(), QStringLiteral("it is not a regular file but a named pipe"));
+    QCOMPARE(messages.texts, QStringList{QStringLiteral("The settings file ") + scriptPath()
+                                         + QStringLiteral(" cannot be opened for writing (it is not a regular file "
+                                                          "but a named pipe); nothing will be recorded.")});
+    QVERIFY(!journal.WriteSwOption("LOG_SHOW", "TRUE"));
 }
 
 void SettingsJournalTest::failedWriteIsReported()
