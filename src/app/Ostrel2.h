@@ -42,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QColor>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QMutex>
@@ -631,12 +632,16 @@ private:
     QList<const VEXADevice*> failedBoards;
     void showBoardFailed(const QString& name);
     bool boardFailed(const VEXADevice* board) const { return failedBoards.contains(board); }
-    // Shows the box of a failure; while the box of the same board's failure is up, the text joins
-    // that box instead (one box per failure event). addToFailureBox only joins; true when it did.
-    void showFailureBox(bool critical, const QString& title, const QString& text, const QString& board);
+    // One box per board failure and run. failureBoxDue joins the report to the box of the same
+    // board's failure that is up, or claims the board's box for this run; false when no box is to
+    // be shown (the report stays in the log, where its finder put it). showFailureBox shows it.
+    bool failureBoxDue(const QString& board, const QString& text);
     bool addToFailureBox(const QString& board, const QString& text);
+    bool claimFailureBox(const QString& board);
+    void showFailureBox(bool critical, const QString& title, const QString& text, const QString& board);
     QPointer<QMessageBox> failureBox;  // the failure box that is up
     QString failureBoxBoard;           // the board it is about, if it is about one
+    QHash<QString, int> failureBoxRuns;  // board name -> the run number in which its failure had its box
 
     // Steps of the replay (Ostrel2_replay.cpp).
     QString virtualDeviceName(const QString& serial, int deviceKind, bool& repeated) const;

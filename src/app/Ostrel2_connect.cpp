@@ -153,6 +153,8 @@ qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool re
         return kNoDevice;
     }
     listDevice(board);
+    // A board connected again starts afresh: a failure it had before has had its box.
+    failureBoxRuns.remove(boardName);
     ++nextDeviceKeyIndex;
     if (fwType.contains(QLatin1String("Open"), Qt::CaseInsensitive))
         QMessageBox::information(this, QStringLiteral("Configure device"),

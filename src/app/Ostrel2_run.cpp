@@ -6,7 +6,8 @@
 // it runs, and a stop or a worker's report that arrives meanwhile is carried out once the start
 // has completed or has been taken back. A start that fails part way stops or disarms what it had
 // armed or started and joins the readers it had started. Stop is idempotent, and a burst of
-// failure reports stops the run once and shows one box.
+// failure reports stops the run once and shows one box; a board's failure has one box in a run,
+// whichever part of the program found it first.
 #include "Ostrel2.h"
 
 #include "GuiWaits.h"
@@ -606,8 +607,9 @@ void Ostrel2::deliverPendingRunReports()
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
-// Stops the run and shows the box. During a start both wait until the start has ended; a report
-// that follows one already shown for the run is only logged by its caller.
+// Stops the run and shows the box. During a start both wait until the start has ended. Every report
+// is logged by its caller: one that follows one already shown for the run, or a board's failure
+// that already had its box in this run, stays in the log.
 void Ostrel2::reportRunProblem(const RunProblem& problem)
 {
     if (runStarting) {
@@ -619,10 +621,11 @@ void Ostrel2::reportRunProblem(const RunProblem& problem)
     if (runProblemShown)
         return;
     runProblemShown = true;
-    // Found while the box of the same failure is up, it joins that box before the stop's waits.
-    const bool shown = addToFailureBox(problem.board, problem.text);
+    // Decided before the stop's waits: what is found of the same failure meanwhile (the health check
+    // passes while the readers are joined) stays in the log.
+    const bool boxDue = failureBoxDue(problem.board, problem.text);
     stopAcquisition();
-    if (!shown)
+    if (boxDue)
         showFailureBox(problem.critical, problem.title, problem.text, problem.board);
     // Reports still on their way come from the same failure: the run they belong to has stopped.
     deliverPendingRunReports();
@@ -845,10 +848,10 @@ void Ostrel2::ReaderThreadFinished(QString dev)
         }
     }
     if (unexpected) {
-        reportRunProblem({false, QStringLiteral("Warning"),
-                          QStringLiteral("Unexpected acquisition stop for device ") + dev
-                              + QStringLiteral(".\n Readout stopped. "),
-                          dev});
+        const QString text = QStringLiteral("Unexpected acquisition stop for device ") + dev
+                             + QStringLiteral(".\n Readout stopped. ");
+        logMessage(text.simplified(), false);
+        reportRunProblem({false, QStringLiteral("Warning"), text, dev});
     }
     // Without a builder, the end of the last armed board's reader ends the run's status refresh.
     if (rawSaveMode(*this) && !anyBoardArmed() && statusTimer->isActive()) {

@@ -1,7 +1,7 @@
 // Ostrel2: the run status. The 1000 ms refresh during a run, each board's acquisition status, and
 // the status bar's state label with the run buttons and the "&Configuration" menu that follow the
 // active board's status. A board whose reads failed shows "Failed" instead of what it last said.
-// The box of a board's failure: one per failure event, however many parts of the program find it.
+// The box of a board's failure: one per board and run, however many parts of the program find it.
 #include "Ostrel2.h"
 
 #include "acquisition/deviceReadoutThread.h"
@@ -119,8 +119,18 @@ void Ostrel2::showBoardFailed(const QString& name)
     }
 }
 
-// A board that stops answering is found by its reader and by the health check, in either order and
-// while the box of the other is up: what the second finds is added to the first's box.
+// A board that stops answering is found by its reader and by the health check, in either order, and
+// the second may find it while the box of the first is up, before it is shown (the run's stop waits
+// for the readers first) or after it was answered. Each board's failure has one box in a run; a new
+// run, or the board connected again, starts afresh.
+bool Ostrel2::failureBoxDue(const QString& board, const QString& text)
+{
+    if (addToFailureBox(board, text))
+        return false;
+    return claimFailureBox(board);
+}
+
+// While the box of the board's failure is up, what else is found of that failure is added to it.
 bool Ostrel2::addToFailureBox(const QString& board, const QString& text)
 {
     if (!failureBox || !failureBox->isVisible() || board.isEmpty() || failureBoxBoard != board)
@@ -129,10 +139,20 @@ bool Ostrel2::addToFailureBox(const QString& board, const QString& text)
     return true;
 }
 
+// A failure that is no board's (a file that cannot be written, say) always has its box.
+bool Ostrel2::claimFailureBox(const QString& board)
+{
+    if (board.isEmpty())
+        return true;
+    const auto shown = failureBoxRuns.constFind(board);
+    if (shown != failureBoxRuns.cend() && shown.value() == runNumber)
+        return false;
+    failureBoxRuns.insert(board, runNumber);
+    return true;
+}
+
 void Ostrel2::showFailureBox(bool critical, const QString& title, const QString& text, const QString& board)
 {
-    if (addToFailureBox(board, text))
-        return;
     QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::Warning, title, text, QMessageBox::Ok, this);
     // Another board's failure while this box is up is an event of its own, with a box of its own.
     const QPointer<QMessageBox> outerBox = std::exchange(failureBox, &box);

@@ -1,23 +1,30 @@
 // The health check on simulated boards: error flags reported once and again only after they
 // cleared or when a new flag appears, the status pill, over-temperature (also during a run),
 // shut-down with and without reboot, lost communication (also during a run, in one box with the
-// reader's failure), several conditions in one pass, and the reset of one board or of every board
+// reader's failure: one box per board failure and run, whichever finds it first and however quickly
+// the box is answered), several conditions in one pass, and the reset of one board or of every board
 // with one failing.
 #include "BoxClicker.h"
 #include "ControlFixture.h"
+#include "InstantBoxAnswer.h"
 #include "RunFixture.h"
 #include "TestRunner.h"
+#include "acquisition/deviceReadoutThread.h"
 #include "app/infoPanel.h"
 
 #include <VEXA_NodraSimData.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 
 using namespace controltest;
 
@@ -88,7 +95,13 @@ private:
     QTimer poll;
 };
 
+// What finds a board's failure during a run first: its reader, the health check, or the health
+// check passing while the run's stop (started by the reader's report) waits for the readers.
+enum class Finder { Reader, HealthCheck, HealthCheckWhileStopping };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Finder)
 
 class HealthTest : public QObject, public QuickHealthTests
 {
@@ -302,10 +315,36 @@ private slots:
 };
 
 // An over-temperature during a run ends the run and takes out only the board that reports it; a
-// board that stops answering during a run is reported in one box.
+// board that stops answering during a run is reported in one box, and its failure keeps to that box
+// for the rest of the run, while another board's failure, the next run and the board connected
+// again have boxes of their own.
 class HealthRunTest : public QObject
 {
     Q_OBJECT
+
+    // Boards that deliver events until told otherwise, each drawing its own triggers; the test runs
+    // the health check itself.
+    static void connectDeliveringBoards(runtest::RunFixture& fixture, const QStringList& names, bool firstGeneration)
+    {
+        for (const QString& name : names) {
+            VEXADevice* board = fixture.connectBoard(
+                name, firstGeneration, firstGeneration ? QStringLiteral("ExternalTriggerRate=1000") : QString());
+            QVERIFY(board);
+            board->SetAcqTriggerSource(firstGeneration ? QStringLiteral("TrgIn") : QStringLiteral("SwTrg|TestPulse"));
+        }
+        fixture.selectTarget(QStringLiteral("ALL"));
+        fixture.window->connectionTimer->stop();
+    }
+
+    static void stopAnswering(runtest::RunFixture& fixture, const QString& name)
+    {
+        QCOMPARE(nodraSimSetAnswering(fixture.url(name).toLocal8Bit().constData(), 0), NODRA_OK);
+    }
+
+    static bool logged(const runtest::RunFixture& fixture, const QString& report)
+    {
+        return !fixture.logLines().filter(report).isEmpty();
+    }
 
 private slots:
     void overTemperatureDuringARunStopsTheRunAndRemovesOnlyThatBoard()
@@ -391,6 +430,132 @@ private slots:
         QCOMPARE(window.devices.size(), 1);
         QCOMPARE(window.devices.first()->name, QStringLiteral("B"));
         QVERIFY(fixture.runControlsStopped());
+    }
+
+    // The other finder's report comes when no box of the failure is up: after its box was answered,
+    // or (the health check passing while the run's stop waits for the readers) before it is shown.
+    // It is logged, and the board still leaves the program when the health check finds it.
+    void aBoardFailureHasOneBoxInTheRunWhateverFindsItLater_data()
+    {
+        QTest::addColumn<bool>("firstGeneration");
+        QTest::addColumn<Finder>("finder");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("laterReport");
+        const QString lost = QStringLiteral("Communication lost with device A");
+        for (const bool first : {false, true}) {
+            const char* generation = first ? "kel1 pair" : "kel2 pair";
+            QTest::addRow("%s, its reader first", generation) << first << Finder::Reader << "Readout error" << lost;
+            QTest::addRow("%s, the health check first", generation)
+                << first << Finder::HealthCheck << "Error" << "ReadData error from device A :error -5";
+            QTest::addRow("%s, the health check while the run stops", generation)
+                << first << Finder::HealthCheckWhileStopping << "Readout error" << lost;
+        }
+    }
+
+    void aBoardFailureHasOneBoxInTheRunWhateverFindsItLater()
+    {
+        QFETCH(bool, firstGeneration);
+        QFETCH(Finder, finder);
+        QFETCH(QString, title);
+        QFETCH(QString, laterReport);
+        runtest::RunFixture fixture;
+        Ostrel2& window = *fixture.window;
+        connectDeliveringBoards(fixture, {"A", "B"}, firstGeneration);
+        window.setActiveDevice(fixture.board(QStringLiteral("A")));
+        fixture.clearRecords();
+        InstantBoxAnswer boxes;
+        window.startAcquisition();
+        QVERIFY(window.runInProgress());
+        QTRY_VERIFY_WITH_TIMEOUT(window.runStatistics.readEvents(0) > 0, 10000);
+
+        switch (finder) {
+        case Finder::Reader:
+            stopAnswering(fixture, QStringLiteral("A"));
+            QVERIFY(fixture.waitForRunEnd(15000));
+            QCOMPARE(boxes.titles, QStringList{title});
+            window.CheckConnections();
+            break;
+        case Finder::HealthCheck: {
+            // The reader's report is sent, but the window handles it only after the health check.
+            std::promise<void> reportSent;
+            std::atomic<bool> sent{false};
+            connect(window.readoutThreads.value(0), &deviceReadoutThread::ReadoutError, this,
+                    [&] {
+                        if (!sent.exchange(true))
+                            reportSent.set_value();
+                    },
+                    Qt::DirectConnection);
+            stopAnswering(fixture, QStringLiteral("A"));
+            QVERIFY(reportSent.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready);
+            window.CheckConnections();
+            QVERIFY(fixture.waitForRunEnd(15000));
+            break;
+        }
+        case Finder::HealthCheckWhileStopping: {
+            QTimer whileStopping;
+            connect(&whileStopping, &QTimer::timeout, &window, [&] {
+                if (window.stateLabel->text() == QLatin1String("Failed") && window.runInProgress()) {
+                    whileStopping.stop();
+                    window.CheckConnections();
+                }
+            });
+            whileStopping.start(5);
+            stopAnswering(fixture, QStringLiteral("A"));
+            QVERIFY(fixture.waitForRunEnd(15000));
+            QVERIFY(!whileStopping.isActive());
+            break;
+        }
+        }
+
+        QCOMPARE(boxes.titles, QStringList{title});
+        QVERIFY2(logged(fixture, laterReport), qPrintable(fixture.logLines().join('\n')));
+        QCOMPARE(window.devices.size(), 1);
+        QCOMPARE(window.devices.first()->name, QStringLiteral("B"));
+        QVERIFY(fixture.runControlsStopped());
+    }
+
+    void anotherBoardsFailureTheNextRunAndTheBoardConnectedAgainHaveBoxesOfTheirOwn()
+    {
+        runtest::RunFixture fixture;
+        Ostrel2& window = *fixture.window;
+        connectDeliveringBoards(fixture, {"A", "B"}, false);
+        const auto failReadsOfA = [&] {
+            QCOMPARE(nodraSimFailReadsAfter(fixture.url(QStringLiteral("A")).toLocal8Bit().constData(), 3,
+                                            NODRA_COMMUNICATION_ERROR, 1),
+                     NODRA_OK);
+        };
+        InstantBoxAnswer boxes;
+
+        failReadsOfA();
+        window.startAcquisition();
+        QVERIFY(fixture.waitForRunEnd(15000));
+        QCOMPARE(boxes.texts, QStringList{"ReadData error from device A :error -5"});
+        // The next run: A's failure has its box again.
+        failReadsOfA();
+        window.startAcquisition();
+        QVERIFY(fixture.waitForRunEnd(15000));
+        QCOMPARE(boxes.texts.size(), 2);
+        QCOMPARE(boxes.texts.at(1), QStringLiteral("ReadData error from device A :error -5"));
+
+        // With no run started since, A and B stop answering: A's failure had its box, B's gets one.
+        stopAnswering(fixture, QStringLiteral("A"));
+        stopAnswering(fixture, QStringLiteral("B"));
+        // B moves into A's place when A leaves, and is checked at the next pass.
+        window.CheckConnections();
+        window.CheckConnections();
+        QCOMPARE(boxes.titles, (QStringList{"Readout error", "Readout error", "Error"}));
+        QCOMPARE(boxes.texts.at(2), QStringLiteral("Communication lost with device B"));
+        QVERIFY(logged(fixture, QStringLiteral("Communication lost with device A")));
+        QVERIFY(window.devices.isEmpty());
+
+        // A board connected again under the name A starts afresh, without a run in between.
+        QVERIFY(fixture.connectBoard(QStringLiteral("A"), false));
+        window.connectionTimer->stop();
+        stopAnswering(fixture, QStringLiteral("A"));
+        window.CheckConnections();
+        QCOMPARE(boxes.texts.size(), 4);
+        QCOMPARE(boxes.texts.at(3), QStringLiteral("Communication lost with device A"));
+        QVERIFY(window.devices.isEmpty());
     }
 };
 
