@@ -1,8 +1,8 @@
 // Settings scripts on the main window: the recording switch, the executor's argument checks, the
 // error box of a replay, a recorded sequence on two simulated boards replayed on a fresh window,
 // the scripted run's wait and stop, Abort, replaying the script being recorded, board steps for
-// boards that are not there, and the steps of the COMMON tabs, which reach every board of their
-// generation. Pictures of the progress dialog and the error box are saved when
+// boards that are not there, the output folder's limit, and the steps of the COMMON tabs, which
+// reach every board of their generation. Pictures of the progress dialog and the error box are saved when
 // OSTREL2_SHOTS_DIR names a folder (run on a display server, e.g. under xvfb-run).
 #include "BoxClicker.h"
 #include "RunFixture.h"
@@ -291,6 +291,33 @@ private slots:
         QCOMPARE(w.executeSwOption(command, argument), accepted);
         if (!accepted)
             QCOMPARE(stateOf(w), before);
+    }
+
+    // The folder step refuses a folder longer than a path can be, saying the limit in the log, and
+    // leaves the output settings as they were; a folder at the limit is taken.
+    void theFolderStepRefusesAFolderLongerThanAPath_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("4096 bytes") << 4096 << true;
+        QTest::newRow("4097 bytes") << 4097 << false;
+    }
+
+    void theFolderStepRefusesAFolderLongerThanAPath()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, accepted);
+        Ostrel2& w = window();
+        const QString folder = QLatin1Char('/') + QString((bytes - 1) / 3, QChar(0x6F22)) + QString((bytes - 1) % 3, 'x');
+        QCOMPARE(folder.toUtf8().size(), bytes);
+        const QString before = w.outputFolder;
+        fixture->clearRecords();
+        QCOMPARE(w.executeSwOption(QStringLiteral("SAVE_FOLDER_CHANGE"), folder), accepted);
+        QCOMPARE(w.outputFolder, accepted ? folder : before);
+        QCOMPARE(w.readConfigValue(QStringLiteral("OUTPUT"), QStringLiteral("folder")), accepted ? folder : QString());
+        const QString limit = QStringLiteral("The output folder can be at most 4096 bytes long (in UTF-8); this one "
+                                             "has 4097 bytes.");
+        QCOMPARE(fixture->logLines().join('\n').contains(limit), !accepted);
     }
 
     void errorBoxListsEveryBadLine()
