@@ -4,6 +4,7 @@
 #include "outputSettingsDialog.h"
 
 #include "app/Ostrel2.h"
+#include "config/ConfigurationFormat.h"
 
 #include "ui_outputSettingsDialog.h"
 
@@ -194,11 +195,14 @@ void outputSettingsDialog::SingleSyncEnable(int state)
     editingFinished();
 }
 
-// OK: a prefix that would place files outside the folder keeps the dialog open; otherwise the
-// values are stored as shown, disabled widgets included.
+// OK: a folder longer than a configuration can hold or a prefix that would place files outside
+// the folder keeps the dialog open; otherwise the values are stored as shown, disabled widgets
+// included.
 void outputSettingsDialog::saveSettings()
 {
-    const QString problem = prefixProblem(ui->lePrefix->text());
+    QString problem = ConfigurationFormat::outputFolderProblem(ui->leFolder->text());
+    if (problem.isEmpty())
+        problem = prefixProblem(ui->lePrefix->text());
     if (!problem.isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("Output Settings"), problem);
         return;

@@ -688,7 +688,7 @@ private:
     void applyCommonMapsLogged(VEXADevice* board);
     void writeBoardValues(QSettings& file, const QString& prefix, VEXADevice* board);
     void offerCommonSettings(const QStringList& handled);
-    bool takeOverConfiguration(const QString& filename, const QVector<ConfigurationFileCheck::BoardEntry>& entries,
+    bool takeOverConfiguration(const QByteArray& loaded, const QVector<ConfigurationFileCheck::BoardEntry>& entries,
                                bool check_connect, QString& problem);
     void takeOutputSettings();
     void runConfigurationScripts(QSettings& file, const QString& filename);

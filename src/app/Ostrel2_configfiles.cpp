@@ -252,7 +252,8 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
                                   + checked.reason);
         return;
     }
-    QSettings file(filename, QSettings::IniFormat);
+    // The text as checked, without its byte-order mark, whatever became of the file since.
+    QSettings& file = checked.text->settings();
     loadCommonMaps(file);
 
     QVector<ConfigurationFileCheck::BoardEntry> entries = checked.boards;
@@ -287,7 +288,7 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
         return;
     }
     QString problem;
-    if (!takeOverConfiguration(filename, entries, check_connect, problem)) {
+    if (!takeOverConfiguration(checked.text->bytes(), entries, check_connect, problem)) {
         hold.end(QStringLiteral("not taken over, ") + problem);
         QMessageBox::critical(this, kLoadErrorTitle, QStringLiteral("The file ") + filename
                                                          + QStringLiteral(" could not become the live configuration: ")
@@ -449,7 +450,7 @@ void Ostrel2::offerCommonSettings(const QStringList& handled)
 // The file becomes the live configuration; the groups of connected boards it does not name are
 // kept, a board's remembered groups take the name of the board they were applied to, and DEVICES
 // lists the connected boards.
-bool Ostrel2::takeOverConfiguration(const QString& filename, const QVector<ConfigurationFileCheck::BoardEntry>& entries,
+bool Ostrel2::takeOverConfiguration(const QByteArray& loaded, const QVector<ConfigurationFileCheck::BoardEntry>& entries,
                                     bool check_connect, QString& problem)
 {
     QStringList namedPrefixes;
@@ -469,13 +470,7 @@ bool Ostrel2::takeOverConfiguration(const QString& filename, const QVector<Confi
         return boardValues;
     });
 
-    QFile source(filename);
-    if (!source.open(QIODevice::ReadOnly)) {
-        problem = source.errorString();
-        return false;
-    }
-    const QByteArray bytes = source.readAll();
-    if (!liveConfig->replaceContents(bytes, &problem))
+    if (!liveConfig->replaceContents(loaded, &problem))
         return false;
     liveConfig->withSettings([&](QSettings& taken) {
         if (!check_connect && !entries.isEmpty())

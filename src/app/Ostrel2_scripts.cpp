@@ -495,9 +495,15 @@ bool Ostrel2::executeSwOption(const QString& command, const QString& argument)
         saveDataAction->setChecked(argument == kTrue);
         saveOutput();
         return true;
-    case fnv1a64("SAVE_FOLDER_CHANGE"):
+    case fnv1a64("SAVE_FOLDER_CHANGE"): {
+        const QString problem = ConfigurationFormat::outputFolderProblem(argument);
+        if (!problem.isEmpty()) {
+            logMessage(problem, false);
+            return false;
+        }
         setOutputFromScript(QStringLiteral("folder"), argument, outputFolder);
         return true;
+    }
     case fnv1a64("FILE_PREFIX_CHANGE"):
         if (!safeFilePrefix(argument))
             return false;

@@ -2,8 +2,10 @@
 #include "ConfigurationFileCheck.h"
 
 #include "ConfigurationFormat.h"
+#include "RegularFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSettings>
@@ -155,24 +157,33 @@ QString keyWithEmptyPart(QSettings& settings)
     return QString();
 }
 
-bool tooLong(const QString& text)
+bool longerThan(const QString& text, int maxBytes)
 {
-    return text.toUtf8().size() > kMaxTextBytes;
+    return text.toUtf8().size() > maxBytes;
 }
 
-// Every group, key and value within the length limit; the first that is not, else empty.
+QString longerThanText(int maxBytes)
+{
+    return QStringLiteral(" is longer than %1 bytes").arg(maxBytes);
+}
+
+// Every group, key and value within its length limit; the first that is not, else empty.
 QString overlongText(QSettings& settings)
 {
+    using ConfigurationFormat::kMaxNameBytes;
+    using ConfigurationFormat::kMaxValueBytes;
     for (const QString& group : settings.childGroups()) {
-        if (tooLong(group))
-            return QStringLiteral("the group name ") + group.left(40) + QStringLiteral("...");
+        if (longerThan(group, kMaxNameBytes))
+            return QStringLiteral("the group name ") + group.left(40) + QStringLiteral("...")
+                   + longerThanText(kMaxNameBytes);
     }
     for (const QString& key : settings.allKeys()) {
         const QString leaf = key.section(QLatin1Char('/'), 1);
-        if (tooLong(leaf.isEmpty() ? key : leaf))
-            return QStringLiteral("the key ") + key.left(40) + QStringLiteral("...");
-        if (tooLong(ConfigurationFormat::valueText(settings.value(key))))
-            return QStringLiteral("the value of ") + key.left(60);
+        if (longerThan(leaf.isEmpty() ? key : leaf, kMaxNameBytes))
+            return QStringLiteral("the key ") + key.left(40) + QStringLiteral("...")
+                   + longerThanText(kMaxNameBytes);
+        if (longerThan(ConfigurationFormat::valueText(settings.value(key)), kMaxValueBytes))
+            return QStringLiteral("the value of ") + key.left(60) + longerThanText(kMaxValueBytes);
     }
     return QString();
 }
@@ -234,48 +245,79 @@ QString readBoards(QSettings& settings, const Rules& rules, QVector<BoardEntry>&
     return QString();
 }
 
+// The file's bytes without a leading byte-order mark, or why it cannot be read. Only a regular
+// file is opened: opening a named pipe waits for a writer, and a device may never end.
+QString readText(const QString& path, QByteArray& bytes)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("the file does not exist");
+    const QString notRegular = RegularFile::problem(path);
+    if (!notRegular.isEmpty())
+        return QStringLiteral("it is ") + notRegular;
+    if (info.size() > kMaxFileBytes)
+        return QStringLiteral("the file is larger than 16 MiB");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("the file cannot be read: ") + file.errorString();
+    bytes = ConfigurationFormat::withoutByteOrderMark(file.read(kMaxFileBytes + 1));
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("the file cannot be read: ") + file.errorString();
+    // It grew since it was measured.
+    if (bytes.size() > kMaxFileBytes)
+        return QStringLiteral("the file is larger than 16 MiB");
+    return QString();
+}
+
+// What the bytes themselves show of a file the program did not write, or an empty text.
+QString byteProblem(const QByteArray& bytes)
+{
+    const QString form = typedValueForm(bytes);
+    if (!form.isEmpty())
+        return QStringLiteral("the file holds a value in the typed form ") + form
+               + QStringLiteral("...), which configuration files never hold");
+    return unreadableLine(bytes);
+}
+
+// What the settings class reads of the text: a reason when it is not usable, else the boards.
+QString settingsProblem(QSettings& settings, const Rules& rules, QVector<BoardEntry>& boards)
+{
+    settings.allKeys();  // reads every group, which is when the settings class finds one malformed
+    if (settings.status() != QSettings::NoError)
+        return QStringLiteral("the file is not a readable INI file");
+    const QString emptyPart = keyWithEmptyPart(settings);
+    if (!emptyPart.isEmpty())
+        return emptyPart;
+    if (!settings.childGroups().contains(ConfigurationFormat::kDevicesGroup))
+        return QStringLiteral("the file has no DEVICES group");
+    const QString overlong = overlongText(settings);
+    if (!overlong.isEmpty())
+        return overlong;
+    const QString prefixProblem = outputPrefixProblem(settings);
+    if (!prefixProblem.isEmpty())
+        return prefixProblem;
+    return readBoards(settings, rules, boards);
+}
+
 } // namespace
 
 Result check(const QString& path, const Rules& rules)
 {
-    QFile file(path);
-    if (!file.exists())
-        return refused(QStringLiteral("the file does not exist"));
-    if (file.size() > kMaxFileBytes)
-        return refused(QStringLiteral("the file is larger than 16 MiB"));
-    if (!file.open(QIODevice::ReadOnly))
-        return refused(QStringLiteral("the file cannot be read: ") + file.errorString());
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const QString form = typedValueForm(bytes);
-    if (!form.isEmpty())
-        return refused(QStringLiteral("the file holds a value in the typed form ") + form
-                       + QStringLiteral("...), which configuration files never hold"));
-
-    const QString lineProblem = unreadableLine(bytes);
-    if (!lineProblem.isEmpty())
-        return refused(lineProblem);
-
-    QSettings settings(path, QSettings::IniFormat);
-    settings.allKeys();  // reads every group, which is when the settings class finds one malformed
-    if (settings.status() != QSettings::NoError)
-        return refused(QStringLiteral("the file is not a readable INI file"));
-    const QString emptyPart = keyWithEmptyPart(settings);
-    if (!emptyPart.isEmpty())
-        return refused(emptyPart);
-    if (!settings.childGroups().contains(ConfigurationFormat::kDevicesGroup))
-        return refused(QStringLiteral("the file has no DEVICES group"));
-    const QString overlong = overlongText(settings);
-    if (!overlong.isEmpty())
-        return refused(overlong + QStringLiteral(" is longer than 255 bytes"));
-    const QString prefixProblem = outputPrefixProblem(settings);
-    if (!prefixProblem.isEmpty())
-        return refused(prefixProblem);
+    QByteArray bytes;
+    QString problem = readText(path, bytes);
+    if (problem.isEmpty())
+        problem = byteProblem(bytes);
+    if (!problem.isEmpty())
+        return refused(problem);
+    const auto text = std::make_shared<ConfigurationText>(bytes);
+    if (!text->problem().isEmpty())
+        return refused(QStringLiteral("the file cannot be read: ") + text->problem());
     Result result;
-    const QString boardProblem = readBoards(settings, rules, result.boards);
-    if (!boardProblem.isEmpty())
-        return refused(boardProblem);
+    problem = settingsProblem(text->settings(), rules, result.boards);
+    if (!problem.isEmpty())
+        return refused(problem);
     result.accepted = true;
+    result.text = text;
     return result;
 }
 

@@ -1,18 +1,21 @@
 // Checks a configuration file (.oconf) as a whole before anything of it is used: the file must be a
-// readable INI file of bounded size, its DEVICES entries complete and usable, its texts short and
-// plain. Reads the file only; knows nothing of the main window, so that any file can be run
-// through it on its own.
+// regular file and a readable INI file of bounded size, its DEVICES entries complete and usable, its
+// texts within the limits of ConfigurationFormat and plain. A leading UTF-8 byte-order mark is no
+// part of the text. Reads the file once and only; knows nothing of the main window, so that any
+// file can be run through it on its own.
 #pragma once
+
+#include "ConfigurationText.h"
 
 #include <QString>
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 namespace ConfigurationFileCheck {
 
 constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
-constexpr int kMaxTextBytes = 255;  // a group, key or value, in UTF-8
 constexpr int kMaxBoardNumber = 99;
 
 // One board listed in DEVICES.
@@ -40,6 +43,9 @@ struct Result
     bool accepted = false;
     QString reason;               // why the file was refused
     QVector<BoardEntry> boards;   // in ascending board number
+    // The text of an accepted file as it was checked, for the load to go on from: the file itself
+    // may have changed since.
+    std::shared_ptr<ConfigurationText> text;
 };
 
 Result check(const QString& path, const Rules& rules);

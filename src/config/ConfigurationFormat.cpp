@@ -27,6 +27,22 @@ constexpr ConnectionType kConnectionTypes[] = {
 
 } // namespace
 
+QString outputFolderProblem(const QString& folder)
+{
+    const int bytes = folder.toUtf8().size();
+    if (bytes <= kMaxFolderBytes)
+        return QString();
+    return QStringLiteral("The output folder can be at most %1 bytes long (in UTF-8); this one has %2 bytes.")
+        .arg(kMaxFolderBytes)
+        .arg(bytes);
+}
+
+QByteArray withoutByteOrderMark(const QByteArray& bytes)
+{
+    static const QByteArray mark("\xEF\xBB\xBF");
+    return bytes.startsWith(mark) ? bytes.mid(mark.size()) : bytes;
+}
+
 QString configFolder()
 {
     return QDir::homePath() + QStringLiteral("/Ostrel2");

@@ -1,6 +1,6 @@
 // The INI layout shared by the live configuration and the .oconf files: group and key names,
-// connection type codes, the paths of the configuration folder, and reading and writing of
-// parameter maps and of the common groups of a board generation.
+// connection type codes, the limits of the texts they hold, the paths of the configuration
+// folder, and reading and writing of parameter maps and of the common groups of a board generation.
 #pragma once
 
 #include "device/VEXADevice.h" // ParameterMap
@@ -18,6 +18,36 @@ constexpr int kFirstGeneration = 1;
 constexpr int kChannelMapCount = 64;     // channel maps per generation
 constexpr int kGroupMapCount = 32;       // group maps (first generation) or VGA maps (second)
 constexpr int kWrittenVgaGroupCount = 4; // VGA maps that reach the configuration file
+
+// Limits of the texts the program writes into a configuration. The configuration check accepts
+// texts up to them, and the places where a user sets such a text refuse longer ones, so that
+// every configuration the program saves loads again.
+constexpr int kMaxFolderBytes = 4096;             // an output folder in UTF-8: the longest path
+constexpr int kMaxValueBytes = kMaxFolderBytes;   // a value in UTF-8: a folder is the longest written
+constexpr int kMaxBoardNameLength = 64;           // a given board name, in UTF-16 units
+constexpr int kMaxConnectionArgumentLength = 255; // in UTF-16 units; a host name has at most 253
+constexpr int kMaxNameBytes = 1024;               // a group or key name in UTF-8
+
+// A board's groups are named after the board: its given name, or without one its URL (at most
+// "kel2://usb:" before the argument), followed by at most "_GLOBAL_SETTINGS". UTF-8 takes at most
+// three bytes for one UTF-16 unit.
+constexpr int kMaxUtf8BytesPerUnit = 3;
+constexpr int kLongestUrlHeadLength = sizeof("kel2://usb:") - 1;
+constexpr int kLongestGroupTailLength = sizeof("_GLOBAL_SETTINGS") - 1;
+constexpr int kMaxUrlNameLength = kLongestUrlHeadLength + kMaxConnectionArgumentLength;
+static_assert(kMaxUtf8BytesPerUnit * kMaxBoardNameLength + kLongestGroupTailLength <= kMaxNameBytes,
+              "the groups of a board with a given name must pass the configuration check");
+static_assert(kMaxUtf8BytesPerUnit * kMaxUrlNameLength + kLongestGroupTailLength <= kMaxNameBytes,
+              "the groups of a board named by its URL must pass the configuration check");
+static_assert(kMaxUtf8BytesPerUnit * qMax(kMaxBoardNameLength, kMaxUrlNameLength) <= kMaxValueBytes,
+              "a board name stored as a DEVICES value must pass the configuration check");
+
+// Why an output folder cannot be stored (longer than kMaxFolderBytes), or an empty text.
+QString outputFolderProblem(const QString& folder);
+
+// The bytes of a configuration file without a leading UTF-8 byte-order mark, which an editor may
+// put before the first line and which is no part of it.
+QByteArray withoutByteOrderMark(const QByteArray& bytes);
 
 extern const QString kDevicesGroup;           // "DEVICES"
 extern const QString kOutputGroup;            // "OUTPUT"

@@ -209,9 +209,12 @@ QByteArray LiveConfiguration::contents(QString* error)
     return bytes;
 }
 
-bool LiveConfiguration::replaceContents(const QByteArray& bytes, QString* error)
+bool LiveConfiguration::replaceContents(const QByteArray& loaded, QString* error)
 {
     Q_ASSERT(lendings == 0);
+    // The settings class would read a byte-order mark as a line of its own and call the file
+    // malformed at every later synchronisation.
+    const QByteArray bytes = ConfigurationFormat::withoutByteOrderMark(loaded);
     sync();
     const FileStamp before = stamp;
     QString problem;

@@ -90,12 +90,12 @@ public:
     bool copyTo(const QString& target, QString* error = nullptr);
     // The file's bytes after synchronising; empty with `error` set when it cannot be read.
     QByteArray contents(QString* error = nullptr);
-    // Makes `bytes` the whole live configuration (loading a configuration file): the file is
-    // replaced completely, then read again. Bytes that do not read back as a valid INI file are
-    // reported and what could be read is kept in a fresh file; returns false then, or when the
-    // file could not be written (the previous contents are then kept). Not while the settings
-    // object is lent.
-    bool replaceContents(const QByteArray& bytes, QString* error = nullptr);
+    // Makes `loaded` the whole live configuration (loading a configuration file): the file is
+    // replaced completely, less a leading UTF-8 byte-order mark, then read again. Bytes that do not
+    // read back as a valid INI file are reported and what could be read is kept in a fresh file;
+    // returns false then, or when the file could not be written (the previous contents are then
+    // kept). Not while the settings object is lent.
+    bool replaceContents(const QByteArray& loaded, QString* error = nullptr);
 
 private:
     // The settings object is out on loan while one exists; the last to go does a synchronisation

@@ -10,10 +10,15 @@
 // than kMaxScriptLineBytes: such a line is skipped to its end and reported as wrong format.
 #pragma once
 
+#include "ConfigurationFormat.h"
+
 #include <QIODevice>
 #include <QString>
 
-constexpr qint64 kMaxScriptLineBytes = 4096;
+// Above the longest line the recorder writes: an output folder's step.
+constexpr qint64 kMaxScriptLineBytes = 8192;
+static_assert(kMaxScriptLineBytes >= sizeof("SW_OPTION SAVE_FOLDER_CHANGE ") + ConfigurationFormat::kMaxFolderBytes,
+              "a recorded folder step must be read back whole");
 
 struct ScriptStep
 {

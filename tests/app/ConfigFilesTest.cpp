@@ -1,15 +1,20 @@
 // Configuration files on simulated boards: loading (boards connected and written back by name,
-// refusals that change nothing, a board lost on the way, the identity of a remembered board,
-// settings scripts run only after a Yes, seen by their writes in the boards' call record), saving,
+// refusals that change nothing, a named pipe refused before it is opened, a saved file edited by
+// an editor loaded as saved, a board lost on the way, the identity of a remembered board, settings
+// scripts run only after a Yes, seen by their writes in the boards' call record), saving, the
+// longest folder and board names the program takes saved and loaded back,
 // the default-configuration marker and the offer of a board's last configuration, and values set in
 // the board dialog, the manual controller or the common tab that come back after a restart as set
 // last, whichever of a parameter's two forms (samples, time) was used. With
 // OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load are saved as pictures.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
+#include "NamedPipeGuard.h"
 #include "ScriptedFileChooser.h"
 #include "TestRunner.h"
+#include "acquisition/outputSettingsDialog.h"
 #include "app/Ostrel2.h"
+#include "app/ProgramStart.h"
 #include "app/logPanel.h"
 #include "config/ConfigurationFormat.h"
 #include "config/ParameterChangeService.h"
@@ -56,6 +61,13 @@ QStringList writesTo(const QString& url, const QString& path)
     return values;
 }
 
+// The value written last to one path of a board, empty when none was.
+QString lastWriteTo(const QString& url, const QString& path)
+{
+    const QStringList values = writesTo(url, path);
+    return values.isEmpty() ? QString() : values.last();
+}
+
 QString logView(Ostrel2& window)
 {
     return window.logPane->findChild<QTextEdit*>(QStringLiteral("teLog"))->toPlainText();
@@ -87,6 +99,23 @@ QString boardValue(const VEXADevice* board, const QString& path)
     char text[NODRA_VALUE_SIZE] = {};
     nodraGetValue(board->handle, path.toLocal8Bit().constData(), text);
     return QString::fromLocal8Bit(text);
+}
+
+const QByteArray kByteOrderMark = "\xEF\xBB\xBF";
+
+// A saved file as an editor may save it again: "BOM" puts a UTF-8 byte-order mark before it,
+// "CRLF" ends its lines with CR LF, "comments" adds ";" comment lines before its groups.
+QByteArray editedVariant(QByteArray bytes, const QString& edits)
+{
+    if (edits.contains(QLatin1String("comments"))) {
+        bytes.replace("\n[", "\n; edited by hand\n[");
+        bytes.prepend("; saved by Ostrel2\n");
+    }
+    if (edits.contains(QLatin1String("CRLF")))
+        bytes.replace("\r\n", "\n").replace("\n", "\r\n");
+    if (edits.contains(QLatin1String("BOM")))
+        bytes.prepend(kByteOrderMark);
+    return bytes;
 }
 
 // The simulated boards of the round trips: a G325 (8 ns) and a first-generation XX310 (4 ns).
@@ -193,6 +222,37 @@ private:
         }
     }
 
+    // Saves the live configuration through Save, as the user does, to path.
+    void saveThroughSave(const QString& path)
+    {
+        ScriptedFileChooser::installIn(*window).answers << path;
+        BoxClicker saved({"OK"});
+        window->save();
+        QCOMPARE(saved.texts, QStringList({"Config File Saved with success."}));
+    }
+
+    // Loads path in a fresh window, where it must load without a box, and notes what it left: the
+    // boards connected, every value of the live configuration, and the offsets the boards were given.
+    void loadInFreshWindow(const QString& path, QStringList& state)
+    {
+        restart();
+        BoxClicker boxes({"OK"});
+        window->loadFile(path, true);
+        QCOMPARE(boxes.titles, QStringList());
+        state.clear();
+        for (const VEXADevice* board : qAsConst(window->devices)) {
+            const QString url = Ostrel2::deviceUrl(0, board->connectionArgument);
+            state << QStringLiteral("board ") + board->name + QLatin1Char('@') + board->connectionArgument;
+            state << QStringLiteral("offsets ") + writesTo(url, QStringLiteral("/ch/0/par/DCOffset")).join(',');
+        }
+        state += window->liveConfig->withSettings([](QSettings& live) {
+            QStringList values;
+            for (const QString& key : live.allKeys())
+                values << QStringLiteral("live ") + key + QLatin1Char('=') + live.value(key).toString();
+            return values;
+        });
+    }
+
     // A file listing B1 and B2 with a value of its own for each.
     QString twoBoardFile()
     {
@@ -291,6 +351,131 @@ private slots:
         QCOMPARE(liveBytes(), before);
         QVERIFY(window->defaultConfigPathEdit->text().isEmpty());
         QVERIFY(window->connectionTimer->isActive());
+    }
+
+    // A file the user names must be a regular file: a named pipe, opened, would wait for a writer
+    // before the window even shows. The menu and the command line both load through loadFile.
+    void aNamedPipeIsRefusedBeforeItIsOpened_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("menu") << "menu";
+        QTest::newRow("command line") << "command line";
+    }
+
+    void aNamedPipeIsRefusedBeforeItIsOpened()
+    {
+        QFETCH(QString, way);
+        QVERIFY(connectBoard(QStringLiteral("10.0.0.9"), QStringLiteral("OTHER")));
+        const QByteArray before = liveBytes();
+        const ParameterMap maps = window->commonGlobal;
+        const QString path = filePath(QStringLiteral("pipe.oconf"));
+        NamedPipeGuard pipe(path);
+        QVERIFY(pipe.isMade());
+        const bool menu = way == QLatin1String("menu");
+        // The menu first asks whether to save the configuration of the board connected.
+        BoxClicker boxes(menu ? QStringList({"No", "OK"}) : QStringList({"OK"}));
+        if (menu) {
+            ScriptedFileChooser::installIn(*window).answers << path;
+            window->load();
+        } else {
+            ProgramStart::openArgumentFile(*window, path);
+        }
+        QVERIFY(!pipe.end());
+        QCOMPARE(boxes.titles.size(), menu ? 2 : 1);
+        QCOMPARE(boxes.titles.last(), QStringLiteral("Error loading config file"));
+        QCOMPARE(boxes.texts.last(), "The file " + path + " is not a valid Ostrel Config file: it is not a "
+                                     "regular file but a named pipe");
+        QCOMPARE(window->devices.size(), 1);
+        QCOMPARE(window->commonGlobal, maps);
+        QCOMPARE(liveBytes(), before);
+        QVERIFY(window->defaultConfigPathEdit->text().isEmpty());
+        QVERIFY(window->connectionTimer->isActive());
+        QVERIFY(!window->configFileBusy);
+    }
+
+    // A saved two-board file saved again by an editor loads as the saved file does: the same boards,
+    // the same values written to them and the same live configuration, which reads and takes later
+    // writes without a problem.
+    void aSavedFileEditedByAnEditorLoadsAsSaved_data()
+    {
+        QTest::addColumn<QString>("edits");
+        QTest::newRow("byte-order mark, LF") << "BOM";
+        QTest::newRow("byte-order mark, CRLF") << "BOM CRLF";
+        QTest::newRow("CRLF") << "CRLF";
+        QTest::newRow("; comments") << "comments";
+    }
+
+    void aSavedFileEditedByAnEditorLoadsAsSaved()
+    {
+        QFETCH(QString, edits);
+        QVERIFY(window->openDevice(0, QStringLiteral("10.0.0.1"), QStringLiteral("B1"), true) != -1);
+        QVERIFY(window->openDevice(0, QStringLiteral("10.0.0.2"), QStringLiteral("B2"), true) != -1);
+        setInManualController(window->devices[0], QStringLiteral("/ch/0/par/DCOffset"), QStringLiteral("40"));
+        setInManualController(window->devices[1], QStringLiteral("/ch/0/par/DCOffset"), QStringLiteral("30"));
+        window->setOutputSettings(QStringLiteral("/data/run"), QStringLiteral("Saved"), QStringLiteral("SINGLE"),
+                                  QStringLiteral("YES"), QStringLiteral("BINARY"), QStringLiteral("NO"), 100, true);
+        const QString saved = filePath(QStringLiteral("saved.oconf"));
+        saveThroughSave(saved);
+        const QString edited = filePath(QStringLiteral("edited.oconf"));
+        writeFile(edited, editedVariant(apptest::readFile(saved), edits));
+
+        QStringList asSaved;
+        loadInFreshWindow(saved, asSaved);
+        QStringList asEdited;
+        loadInFreshWindow(edited, asEdited);
+        QCOMPARE(asEdited, asSaved);
+        // The boards' own values came last, after the common ones.
+        QCOMPARE(lastWriteTo(QStringLiteral("kel2://10.0.0.1"), QStringLiteral("/ch/0/par/DCOffset")),
+                 QStringLiteral("40"));
+        QVERIFY(asEdited.contains(QStringLiteral("live B2_CH0/par/DCOffset=30")));
+        QCOMPARE(window->outputFolder, QStringLiteral("/data/run"));
+
+        QVERIFY(!liveBytes().startsWith(kByteOrderMark));
+        window->liveConfig->setValue(QStringLiteral("B1_CH1"), QStringLiteral("/par/DCOffset"), QStringLiteral("7"));
+        QVERIFY(window->liveConfig->sync());
+        QCOMPARE(window->liveConfig->path(), ConfigurationFormat::defaultLiveConfigPath());
+        QVERIFY(liveBytes().contains("[B1_CH1]"));
+        QVERIFY2(!logView(*window).contains(QLatin1String("malformed")), qPrintable(logView(*window)));
+    }
+
+    // The longest texts the program takes, saved through Save, come back in a fresh window: a folder
+    // of 4096 bytes set in the output settings, a given name of 64 characters of three UTF-8 bytes
+    // each, and the URL name of the longest connection argument.
+    void theLongestFolderAndNamesTakenComeBack()
+    {
+        using namespace ConfigurationFormat;
+        const QString name = QString(kMaxBoardNameLength, QChar(0x6F22));
+        const QString argument = QString(kMaxConnectionArgumentLength, QLatin1Char('h'));
+        const QString folder = QLatin1Char('/') + QString((kMaxFolderBytes - 1) / 3, QChar(0x6F22));
+        QCOMPARE(folder.toUtf8().size(), kMaxFolderBytes);
+        QVERIFY(window->openDevice(0, QStringLiteral("10.0.0.1"), name, true) != -1);
+        QVERIFY(window->openDevice(0, argument, QString(), true) != -1);
+        setInManualController(window->devices[0], QStringLiteral("/ch/0/par/DCOffset"), QStringLiteral("41"));
+        setInManualController(window->devices[1], QStringLiteral("/ch/0/par/DCOffset"), QStringLiteral("42"));
+        {
+            outputSettingsDialog dialog(window.get());
+            dialog.show();
+            dialog.findChild<QLineEdit*>(QStringLiteral("leFolder"))->setText(folder);
+            BoxClicker boxes({"OK"});
+            dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+            QCOMPARE(boxes.titles, QStringList());
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        const QString path = filePath(QStringLiteral("limits.oconf"));
+        saveThroughSave(path);
+
+        QStringList state;
+        loadInFreshWindow(path, state);
+        QCOMPARE(window->devices.size(), 2);
+        QCOMPARE(window->devices[0]->name, name);
+        QCOMPARE(window->devices[1]->name, QStringLiteral("kel2://") + argument);
+        QCOMPARE(lastWriteTo(QStringLiteral("kel2://10.0.0.1"), QStringLiteral("/ch/0/par/DCOffset")),
+                 QStringLiteral("41"));
+        QCOMPARE(lastWriteTo(QStringLiteral("kel2://") + argument, QStringLiteral("/ch/0/par/DCOffset")),
+                 QStringLiteral("42"));
+        QCOMPARE(window->outputFolder, folder);
+        QCOMPARE(liveValue(QStringLiteral("OUTPUT/folder")), folder);
+        QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_0_NAME")), name);
     }
 
     void aBoardLostOnTheWayLeavesTheLiveFileAsItWas_data()

@@ -332,6 +332,10 @@ private slots:
         QTest::newRow("control character") << QString("b") + QChar(0x01) << false;
         QTest::newRow("unpaired surrogate") << QString("b") + QChar(0xd800) << false;
         QTest::newRow("surrogate pair") << QString("b") + QChar(0xd83d) + QChar(0xde00) << true;
+        // The name names the board's configuration groups: 64 characters at most, of any width.
+        QTest::newRow("64 characters of three UTF-8 bytes") << QString(64, QChar(0x6F22)) << true;
+        QTest::newRow("65 characters") << QString(65, QLatin1Char('n')) << false;
+        QTest::newRow("260 characters") << QString(260, QLatin1Char('n')) << false;
     }
 
     void givenNames()
@@ -346,6 +350,43 @@ private slots:
         QCOMPARE(answer.title, QStringLiteral("Open Device"));
         QCOMPARE(answer.text, Ostrel2::givenNameProblem(name));
         verifyNothingAdded(QStringLiteral("kel2://10.0.0.5"));
+    }
+
+    void tooLongANameSaysTheLimit()
+    {
+        const QString problem = Ostrel2::givenNameProblem(QString(65, QLatin1Char('n')));
+        QVERIFY2(problem.contains(QLatin1String("at most 64 characters")), qPrintable(problem));
+    }
+
+    // A board opened without a name is named by its URL, which holds the argument: the argument is
+    // limited so that the groups of that name load again.
+    void theConnectionArgumentHasALimit_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("255 characters") << 255 << true;
+        QTest::newRow("256 characters") << 256 << false;
+    }
+
+    void theConnectionArgumentHasALimit()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, accepted);
+        const QString argument(length, QLatin1Char('h'));
+        const QString url = QStringLiteral("kel2://") + argument;
+        apptest::ModalAnswer answer;
+        const qint64 handle = window->openDevice(0, argument, QString(), true);
+        if (accepted) {
+            QVERIFY(handle != -1);
+            QCOMPARE(deviceNames(*window), QStringList{url});
+            QVERIFY(!answer.seen);
+            return;
+        }
+        QCOMPARE(handle, qint64(-1));
+        QCOMPARE(answer.title, QStringLiteral("Open Device"));
+        QCOMPARE(answer.text, QStringLiteral("Cannot open the device! The connection parameter can be at most 255 "
+                                             "characters long; this one has 256."));
+        verifyNothingAdded(url);
     }
 
     void aMissingArgumentIsRefused()

@@ -1,6 +1,6 @@
 // The output settings dialog: what it shows for the stored OUTPUT group, the start mode and the
 // window's state; how its choices hold together and rewrite the example file name; what OK and
-// Cancel store and record; and the prefixes it refuses.
+// Cancel store and record; the prefixes it refuses, and folders longer than a path.
 #include "AppTestSupport.h"
 #include "TestRunner.h"
 #include "acquisition/outputSettingsDialog.h"
@@ -380,6 +380,44 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(window->readConfigValue(kOutput, QStringLiteral("prefix")), QStringLiteral("Run"));
+    }
+
+    // A folder longer than a path can be is refused on OK with the limit, before anything is stored
+    // that a saved configuration could not load again.
+    void aFolderLongerThanAPathKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("4096 bytes") << 4096 << false;
+        QTest::newRow("4097 bytes") << 4097 << true;
+    }
+
+    void aFolderLongerThanAPathKeepsTheDialogOpen()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, refused);
+        // "/", then characters of three UTF-8 bytes, then what is left in one-byte characters.
+        const QString folder = QLatin1Char('/') + QString((bytes - 1) / 3, QChar(0x6F22)) + QString((bytes - 1) % 3, 'x');
+        QCOMPARE(folder.toUtf8().size(), bytes);
+        outputSettingsDialog dialog(window.get());
+        dialog.show();
+        child<QLineEdit>(dialog, "leFolder")->setText(folder);
+        apptest::ModalAnswer answer;
+        child<QPushButton>(dialog, "okButton")->click();
+        QCOMPARE(answer.seen, refused);
+        if (!refused) {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(window->readConfigValue(kOutput, QStringLiteral("folder")), folder);
+            QCOMPARE(window->outputFolder, folder);
+            return;
+        }
+        QCOMPARE(answer.title, QStringLiteral("Output Settings"));
+        QCOMPARE(answer.text, QStringLiteral("The output folder can be at most 4096 bytes long (in UTF-8); this one has "
+                                             "4097 bytes."));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(storedKeys(*window), kNoKeys);
+        QCOMPARE(window->outputFolder, QDir::homePath());
     }
 
     // Pictures for a look by eye, taken only when OSTREL2_SHOTS_DIR names a folder: the dialog after

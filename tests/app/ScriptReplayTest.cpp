@@ -1,8 +1,9 @@
 // Settings scripts on the main window: the recording switch, the executor's argument checks, the
 // error box of a replay, a recorded sequence on two simulated boards replayed on a fresh window,
 // the scripted run's wait and stop, Abort, replaying the script being recorded, board steps for
-// boards that are not there, a script that is no regular file, and the steps of the COMMON tabs,
-// which reach every board of their generation. Pictures of the progress dialog and the error box are saved when
+// boards that are not there, a script that is no regular file, the output folder's limit, and the
+// steps of the COMMON tabs, which reach every board of their generation, or are errors where no
+// board has them. Pictures of the progress dialog and the error box are saved when
 // OSTREL2_SHOTS_DIR names a folder (run on a display server, e.g. under xvfb-run).
 #include "BoxClicker.h"
 #include "NamedPipeGuard.h"
@@ -11,6 +12,7 @@
 #include "SimCallRecord.h"
 #include "TestRunner.h"
 #include "app/VEXADockWidget.h"
+#include "config/ScriptStep.h"
 #include "device/NodraCall.h"
 #include "setup/CommonConfigPanel.h"
 #include "setup/CommonConfigPanel1.h"
@@ -295,6 +297,41 @@ private slots:
             QCOMPARE(stateOf(w), before);
     }
 
+    // The folder step refuses a folder longer than a path can be, saying the limit in the log, and
+    // leaves the output settings as they were; a folder at the limit is taken.
+    void theFolderStepRefusesAFolderLongerThanAPath_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("4096 bytes") << 4096 << true;
+        QTest::newRow("4097 bytes") << 4097 << false;
+    }
+
+    void theFolderStepRefusesAFolderLongerThanAPath()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, accepted);
+        Ostrel2& w = window();
+        const QString folder = QLatin1Char('/') + QString(bytes - 1, QLatin1Char('x'));
+        QCOMPARE(folder.toUtf8().size(), bytes);
+        const QString before = w.outputFolder;
+        fixture->clearRecords();
+        // As the recorder writes the step: the line of the longest folder is read whole.
+        const QString script =
+            writeScript(QStringLiteral("folder.osets"), "SW_OPTION SAVE_FOLDER_CHANGE " + folder.toLatin1() + "\r\n");
+        {
+            BoxClicker boxes({"OK"});
+            w.openSettingsFile(script);
+            QCOMPARE(boxes.texts, accepted ? QStringList() : QStringList{QStringLiteral(
+                                      "Errors found while loading settings from file: line 0 sw command error\n")});
+        }
+        QCOMPARE(w.outputFolder, accepted ? folder : before);
+        QCOMPARE(w.readConfigValue(QStringLiteral("OUTPUT"), QStringLiteral("folder")), accepted ? folder : QString());
+        const QString limit = QStringLiteral("The output folder can be at most 4096 bytes long (in UTF-8); this one "
+                                             "has 4097 bytes.");
+        QCOMPARE(fixture->logLines().join('\n').contains(limit), !accepted);
+    }
+
     void errorBoxListsEveryBadLine()
     {
         const QString path = writeScript(QStringLiteral("bad.osets"),
@@ -306,7 +343,7 @@ private slots:
                                           "SW_OPTION STOP_ACQ 5000\r\n"
                                           "SW_OPTION FILE_PREFIX_CHANGE ../elsewhere\r\n"
                                           "HW_OPTION B1 SET /par/X 1 2\r\n"
-                                          "SW_OPTION " + QByteArray(5000, 'A') + " 1\r\n");
+                                          "SW_OPTION " + QByteArray(kMaxScriptLineBytes + 1000, 'A') + " 1\r\n");
         Ostrel2& w = window();
         w.show();
         BoxClicker boxes({"OK"}, [](QMessageBox*) { shootScreen(QStringLiteral("script-error-box.png")); });

@@ -1,18 +1,26 @@
 // The whole-file check of configuration files: malformed files refused with their reason, valid
-// ones taken with their board entries, and thousands of seeded mutations of valid files read and
-// checked without a crash, each refused with a reason or taken and then readable by the settings
-// class. Also the board-group helpers (board names matched as text) and the record-length padding
-// used when a file is taken over.
+// ones taken with their board entries, an editor's variants of a file (byte-order mark, CRLF, ";"
+// comments) taken as the file itself, texts up to the limits the program writes taken, files that
+// are no regular files refused without being opened, and thousands of seeded mutations of valid
+// files read and checked without a crash, each refused with a reason or taken and then readable by
+// the settings class. Also the board-group helpers (board names matched as text) and the
+// record-length padding used when a file is taken over.
 #include "config/ConfigurationFileCheck.h"
+#include "config/ConfigurationFormat.h"
 #include "config/ConfigurationTakeOver.h"
+#include "config/ParameterChangeService.h"
 
 #include "ConfigTestSupport.h"
+#include "NamedPipeGuard.h"
 #include "TestRunner.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -47,6 +55,23 @@ ConfigurationFileCheck::Rules rules()
                                                                                     : QString();
     };
     return rules;
+}
+
+const QByteArray kByteOrderMark = "\xEF\xBB\xBF";
+
+// Every key of a checked text with its value, as the load reads them.
+QStringList keysAndValues(QSettings& settings)
+{
+    QStringList entries;
+    for (const QString& key : settings.allKeys())
+        entries << key + QLatin1Char('=') + ConfigurationFormat::valueText(settings.value(key));
+    return entries;
+}
+
+// A text of exactly `bytes` UTF-8 bytes, in characters of three bytes where they fit.
+QString textOfBytes(int bytes)
+{
+    return QString(bytes / 3, QChar(0x6F22)) + QString(bytes % 3, QLatin1Char('x'));
 }
 
 } // namespace
@@ -99,8 +124,8 @@ private slots:
                                     << "is not DEV_<n>_NAME";
         QTest::newRow("name a/../b") << QByteArray("[DEVICES]\nDEV_0_NAME=a/../b\nDEV_0_TYPE=USB\nDEV_0_ARG=1\n")
                                      << "bad name";
-        QTest::newRow("300-byte value") << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=" + QByteArray(300, 'x') + "\n"
-                                        << "longer than 255 bytes";
+        QTest::newRow("4097-byte value") << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=" + QByteArray(4097, 'x') + "\n"
+                                         << "the value of B1_GLOBAL_SETTINGS/par/X is longer than 4096 bytes";
         QTest::newRow("@Variant(") << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=@Variant(\\0\\0\\0\\x7f)\n"
                                    << "typed form @Variant(";
         QTest::newRow("@ByteArray(") << kValidFile + "[OUTPUT]\nfolder=@ByteArray(x)\n" << "typed form @ByteArray(";
@@ -118,7 +143,16 @@ private slots:
         QTest::newRow("empty key") << kValidFile + "[OUTPUT]\n=" + QByteArray(300, 'x') + "\n" << "has no key before \"=\"";
         QTest::newRow("key /") << kValidFile + "[OUTPUT]\n/=" + QByteArray(300, 'x') + "\n" << "empty name part";
         QTest::newRow("group []") << kValidFile + "[]\nx=" + QByteArray(300, 'x') + "\n" << "empty name part";
-        QTest::newRow("300-byte key") << kValidFile + "[OUTPUT]\n" + QByteArray(300, 'k') + "=1\n" << "longer than 255 bytes";
+        QTest::newRow("1025-byte key") << kValidFile + "[OUTPUT]\n" + QByteArray(1025, 'k') + "=1\n"
+                                       << "is longer than 1024 bytes";
+        QTest::newRow("1025-byte group name") << kValidFile + "[" + QByteArray(1025, 'g') + "]\nk=1\n"
+                                              << "is longer than 1024 bytes";
+        // The mark is no part of the first line, and a "#" line stays what it is.
+        QTest::newRow("byte-order mark, then a line without =")
+            << kByteOrderMark + "AAAA\n" + kValidFile << "line 1 (\"AAAA\") has no \"=\"";
+        QTest::newRow("byte-order mark, then a # comment")
+            << kByteOrderMark + "# saved by hand\r\n" + kValidFile << "line 1 (\"# saved by hand\") has no \"=\"";
+        QTest::newRow("byte-order mark twice") << kByteOrderMark + kByteOrderMark + kValidFile << "line 1 (";
         QTest::newRow("name with an unpaired surrogate")
             << QByteArray("[DEVICES]\nDEV_0_NAME=B\\xd800\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=10.0.0.7\n") << "not valid text";
         QTest::newRow("URL name with an unpaired surrogate")
@@ -140,6 +174,99 @@ private slots:
             QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
             QVERIFY(result.boards.isEmpty());
         }
+    }
+
+    // A file saved again by an editor reads as the file itself: the same boards, the same keys and
+    // values, and a checked text without the mark that the settings class reads without error.
+    void editorVariantsAreTakenAsTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray crlf = kValidFile;
+        crlf.replace("\n", "\r\n");
+        QByteArray comments = kValidFile;
+        comments.replace("[", "; a note\n[");
+        comments.replace("DEV_0_ARG=10.0.0.7\n", "DEV_0_ARG=10.0.0.7\n;DEV_0_OLD=10.0.0.6\n");
+        QTest::newRow("byte-order mark, LF") << kByteOrderMark + kValidFile;
+        QTest::newRow("byte-order mark, CRLF") << kByteOrderMark + crlf;
+        QTest::newRow("CRLF") << crlf;
+        QTest::newRow("; comments") << comments;
+        QTest::newRow("byte-order mark and ; comments") << kByteOrderMark + comments;
+    }
+
+    void editorVariantsAreTakenAsTheFile()
+    {
+        QFETCH(QByteArray, bytes);
+        const ConfigurationFileCheck::Result plain = checkBytes(kValidFile, QStringLiteral("plain.oconf"));
+        QVERIFY2(plain.accepted, qPrintable(plain.reason));
+        const ConfigurationFileCheck::Result variant =
+            checkBytes(bytes, QStringLiteral("variant-%1.oconf").arg(QTest::currentDataTag()));
+        QVERIFY2(variant.accepted, qPrintable(variant.reason));
+        QCOMPARE(variant.boards.size(), plain.boards.size());
+        for (int i = 0; i < plain.boards.size(); ++i) {
+            QCOMPARE(variant.boards[i].name, plain.boards[i].name);
+            QCOMPARE(variant.boards[i].typeCode, plain.boards[i].typeCode);
+            QCOMPARE(variant.boards[i].argument, plain.boards[i].argument);
+        }
+        QVERIFY(variant.text);
+        QVERIFY(!variant.text->bytes().startsWith(kByteOrderMark));
+        QCOMPARE(keysAndValues(variant.text->settings()), keysAndValues(plain.text->settings()));
+        QCOMPARE(variant.text->settings().status(), QSettings::NoError);
+    }
+
+    // What the program itself writes at the limits passes the check: a folder of the longest path,
+    // the groups and DEVICES entries of the longest board names, given or the URL of the longest
+    // connection argument, in characters of three UTF-8 bytes.
+    void textsUpToTheLimitsAreTaken()
+    {
+        using namespace ConfigurationFormat;
+        const QString path = folder.filePath(QStringLiteral("limits.oconf"));
+        const QString folderPath = QLatin1Char('/') + textOfBytes(kMaxFolderBytes - 1);
+        const QString givenName = QString(kMaxBoardNameLength, QChar(0x6F22));
+        const QString argument = QString(kMaxConnectionArgumentLength, QChar(0x6F22));
+        const QString urlName = QStringLiteral("kel2://") + argument;
+        QCOMPARE(folderPath.toUtf8().size(), kMaxFolderBytes);
+        {
+            QSettings writer(path, QSettings::IniFormat);
+            writeDeviceEntry(writer, 0, givenName, QStringLiteral("ETHERNET"), QStringLiteral("10.0.0.7"));
+            writeDeviceEntry(writer, 1, urlName, QStringLiteral("ETHERNET"), argument);
+            for (const QString& name : {givenName, urlName}) {
+                const QString prefix = deviceGroupPrefix(name);
+                writer.setValue(globalGroup(prefix) + QStringLiteral("/par/RecordLengthS"), QStringLiteral("1000"));
+                writer.setValue(channelGroup(prefix, 63) + QStringLiteral("/par/DCOffset"), QStringLiteral("40"));
+            }
+            writer.setValue(kOutputGroup + QStringLiteral("/folder"), folderPath);
+        }
+        const ConfigurationFileCheck::Result result = ConfigurationFileCheck::check(path, rules());
+        QVERIFY2(result.accepted, qPrintable(result.reason));
+        QCOMPARE(result.boards.size(), 2);
+        QCOMPARE(result.boards[0].name, givenName);
+        QCOMPARE(result.boards[1].name, urlName);
+        QCOMPARE(result.text->settings().value(kOutputGroup + QStringLiteral("/folder")).toString(), folderPath);
+    }
+
+    // Only a regular file is opened: a named pipe would wait for a writer before anything is shown.
+    void whatIsNoRegularFileIsRefusedUnopened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("named pipe") << "named pipe";
+    }
+
+    void whatIsNoRegularFileIsRefusedUnopened()
+    {
+        QFETCH(QString, kind);
+        const QString path = folder.filePath(QStringLiteral("irregular-%1.oconf").arg(QTest::currentDataTag()));
+        std::unique_ptr<NamedPipeGuard> pipe;
+        if (kind == QLatin1String("named pipe")) {
+            pipe = std::make_unique<NamedPipeGuard>(path);
+            QVERIFY(pipe->isMade());
+        } else {
+            QVERIFY(QDir().mkpath(path));
+        }
+        const ConfigurationFileCheck::Result result = ConfigurationFileCheck::check(path, rules());
+        QVERIFY(!pipe || !pipe->end());
+        QVERIFY(!result.accepted);
+        QCOMPARE(result.reason, QStringLiteral("it is not a regular file but a ") + kind);
     }
 
     void aMissingOrHugeFileIsRefused()
@@ -197,7 +324,7 @@ private slots:
                 // What the check takes, the settings class reads without calling it malformed (a
                 // copy of its own: the check's reading is cached under the other name).
                 const QString copy = folder.filePath(QStringLiteral("fuzz-%1-read.oconf").arg(round));
-                configtest::writeBytes(copy, bytes);
+                configtest::writeBytes(copy, result.text->bytes());
                 {
                     QSettings reader(copy, QSettings::IniFormat);
                     reader.allKeys();

@@ -50,6 +50,8 @@ private slots:
     void failedCopyLeavesTheTarget_data();
     void failedCopyLeavesTheTarget();
     void replacedContentsAreReadBack();
+    void aByteOrderMarkIsNotTakenOver_data();
+    void aByteOrderMarkIsNotTakenOver();
     void malformedReplacementKeepsWhatCanBeRead_data();
     void malformedReplacementKeepsWhatCanBeRead();
     void aLentSettingsObjectIsNotReplacedWhileLent();
@@ -287,6 +289,35 @@ void LiveConfigurationTest::replacedContentsAreReadBack()
     QCOMPARE(groupOnDisk(livePath(), "B2_CH1"), (ParameterMap{{"/par/DCOffset", "20"}, {"/par/TriggerThr", "5"}}));
     QCOMPARE(config.contents(), configtest::readBytes(livePath()));
     QVERIFY(messages.texts.isEmpty());
+}
+
+// A configuration saved again by an editor with a byte-order mark becomes a live file without it,
+// which reads and takes later writes without being called malformed.
+void LiveConfigurationTest::aByteOrderMarkIsNotTakenOver_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CRLF") << QByteArray("\r\n");
+}
+
+void LiveConfigurationTest::aByteOrderMarkIsNotTakenOver()
+{
+    QFETCH(QByteArray, lineEnd);
+    LiveConfiguration config(livePath(), messages.sink());
+    QByteArray text = "[DEVICES]\nDEV_0_NAME=B2\n[B2_CH1]\npar\\DCOffset=20\n";
+    text.replace("\n", lineEnd);
+
+    QString error;
+    QVERIFY2(config.replaceContents("\xEF\xBB\xBF" + text, &error), qPrintable(error));
+    QCOMPARE(configtest::readBytes(livePath()), text);
+    QCOMPARE(config.value("DEVICES", "DEV_0_NAME"), QStringLiteral("B2"));
+    QCOMPARE(config.value("B2_CH1", "/par/DCOffset"), QStringLiteral("20"));
+
+    config.setValue("B2_CH1", "/par/TriggerThr", "5");
+    QVERIFY(config.sync());
+    QCOMPARE(groupOnDisk(livePath(), "B2_CH1"), (ParameterMap{{"/par/DCOffset", "20"}, {"/par/TriggerThr", "5"}}));
+    QCOMPARE(config.path(), livePath());
+    QVERIFY2(messages.texts.isEmpty(), qPrintable(messages.texts.join('\n')));
 }
 
 void LiveConfigurationTest::malformedReplacementKeepsWhatCanBeRead_data()

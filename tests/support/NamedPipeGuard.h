@@ -28,11 +28,14 @@ public:
             watchdog = std::thread([this, bound] { watch(bound); });
     }
 
+    // The pipe goes with the guard that made it.
     ~NamedPipeGuard()
     {
         end();
         if (readEnd >= 0)
             ::close(readEnd);
+        if (made)
+            ::unlink(QFile::encodeName(pipePath).constData());
     }
 
     NamedPipeGuard(const NamedPipeGuard&) = delete;
