@@ -176,16 +176,10 @@ private slots:
     void rawFileThatIsNoRegularFileIsRefused()
     {
         QFETCH(QString, kind);
-        QString path = folder->filePath(QStringLiteral("run.obin"));
         std::unique_ptr<NamedPipeGuard> pipe;
-        if (kind == QLatin1String("named pipe")) {
-            pipe = std::make_unique<NamedPipeGuard>(path);
-            QVERIFY(pipe->isMade());
-        } else if (kind == QLatin1String("folder")) {
-            QVERIFY(QDir().mkdir(path));
-        } else {
-            path = QStringLiteral("/dev/zero");
-        }
+        const QString path =
+            makeIrregularFile(kind, folder->filePath(QStringLiteral("run.obin")), QStringLiteral("/dev/zero"), pipe);
+        QVERIFY(!path.isEmpty());
         ScriptedFileChooser::installIn(*window).answers << path;
         apptest::ModalAnswer answer;
         window->LoadRawFromFile();

@@ -381,16 +381,10 @@ private slots:
     void scriptThatIsNoRegularFileIsRefused()
     {
         QFETCH(QString, kind);
-        QString path = folder->filePath(QStringLiteral("steps.osets"));
         std::unique_ptr<NamedPipeGuard> pipe;
-        if (kind == QLatin1String("named pipe")) {
-            pipe = std::make_unique<NamedPipeGuard>(path);
-            QVERIFY(pipe->isMade());
-        } else if (kind == QLatin1String("folder")) {
-            QVERIFY(QDir().mkdir(path));
-        } else {
-            path = QStringLiteral("/dev/null");
-        }
+        const QString path =
+            makeIrregularFile(kind, folder->filePath(QStringLiteral("steps.osets")), QStringLiteral("/dev/null"), pipe);
+        QVERIFY(!path.isEmpty());
         Ostrel2& w = window();
         const QString before = stateOf(w);
         ScriptedFileChooser::installIn(w).answers << path;

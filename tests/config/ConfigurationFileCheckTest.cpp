@@ -250,19 +250,17 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("folder") << "folder";
         QTest::newRow("named pipe") << "named pipe";
+        QTest::newRow("device") << "device";
     }
 
     void whatIsNoRegularFileIsRefusedUnopened()
     {
         QFETCH(QString, kind);
-        const QString path = folder.filePath(QStringLiteral("irregular-%1.oconf").arg(QTest::currentDataTag()));
         std::unique_ptr<NamedPipeGuard> pipe;
-        if (kind == QLatin1String("named pipe")) {
-            pipe = std::make_unique<NamedPipeGuard>(path);
-            QVERIFY(pipe->isMade());
-        } else {
-            QVERIFY(QDir().mkpath(path));
-        }
+        const QString path =
+            makeIrregularFile(kind, folder.filePath(QStringLiteral("irregular-%1.oconf").arg(QTest::currentDataTag())),
+                              QStringLiteral("/dev/null"), pipe);
+        QVERIFY(!path.isEmpty());
         const ConfigurationFileCheck::Result result = ConfigurationFileCheck::check(path, rules());
         QVERIFY(!pipe || !pipe->end());
         QVERIFY(!result.accepted);

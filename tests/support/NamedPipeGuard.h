@@ -5,11 +5,13 @@
 // of the data, a writer's lines go into the pipe), and notes that it fired.
 #pragma once
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -82,3 +84,18 @@ private:
     bool fired = false;
     int readEnd = -1;
 };
+
+// Something other than a regular file for a test to hand the program: kind "named pipe" (made at
+// path, watched by pipe), "folder" (made at path) or "device" (the given device). The path it
+// named, empty when it could not be made.
+inline QString makeIrregularFile(const QString& kind, const QString& path, const QString& device,
+                                 std::unique_ptr<NamedPipeGuard>& pipe)
+{
+    if (kind == QLatin1String("named pipe")) {
+        pipe = std::make_unique<NamedPipeGuard>(path);
+        return pipe->isMade() ? path : QString();
+    }
+    if (kind == QLatin1String("folder"))
+        return QDir().mkpath(path) ? path : QString();
+    return device;
+}
