@@ -1,16 +1,69 @@
-// What a path names, from the status of the file it leads to.
+// What a path or an opened file is, and opening a file only when it is what the program reads.
 #include "RegularFile.h"
 
 #include <QFile>
 
-#include <sys/stat.h>
+#include <cerrno>
+#include <cstring>
 
-RegularFile::Kind RegularFile::kindOf(const QString& path)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Opens without waiting on a named pipe, then clears the flag, so that reads and writes of a
+// regular file or a device block as usual.
+int openWithoutWaiting(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fd;
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status != -1)
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
+RegularFile::Kind kindOfOpened(int fd)
 {
     struct stat status {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return Kind::Missing;
-    switch (status.st_mode & S_IFMT) {
+    if (::fstat(fd, &status) != 0)
+        return RegularFile::Kind::Other;
+    return RegularFile::kindOfMode(status.st_mode);
+}
+
+// Hands an opened descriptor to file; the descriptor is closed on every path that does not.
+QString adopt(int fd, QFile& file, QIODevice::OpenMode mode)
+{
+    if (file.open(fd, mode, QFileDevice::AutoCloseHandle))
+        return QString();
+    ::close(fd);
+    return QStringLiteral("the file cannot be opened: ") + file.errorString();
+}
+
+QString openError(int error)
+{
+    if (error == ENOENT)
+        return QStringLiteral("the file does not exist");
+    if (error == EISDIR)
+        return QStringLiteral("it is ") + RegularFile::problemOfKind(RegularFile::Kind::Folder);
+    // A named pipe opened for writing without waiting, with no reader at its other end.
+    if (error == ENXIO)
+        return QStringLiteral("it is ") + RegularFile::problemOfKind(RegularFile::Kind::NamedPipe);
+    return QStringLiteral("the file cannot be opened: ") + systemError(error);
+}
+
+} // namespace
+
+RegularFile::Kind RegularFile::kindOfMode(mode_t mode)
+{
+    switch (mode & S_IFMT) {
     case S_IFREG:
         return Kind::Regular;
     case S_IFDIR:
@@ -27,10 +80,18 @@ RegularFile::Kind RegularFile::kindOf(const QString& path)
     }
 }
 
-QString RegularFile::problem(const QString& path)
+RegularFile::Kind RegularFile::kindOf(const QString& path)
+{
+    struct stat status {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return Kind::Missing;
+    return kindOfMode(status.st_mode);
+}
+
+QString RegularFile::problemOfKind(Kind kind)
 {
     const QString notRegular = QStringLiteral("not a regular file");
-    switch (kindOf(path)) {
+    switch (kind) {
     case Kind::Missing:
     case Kind::Regular:
         return QString();
@@ -46,4 +107,45 @@ QString RegularFile::problem(const QString& path)
         break;
     }
     return notRegular;
+}
+
+QString RegularFile::problem(const QString& path)
+{
+    return problemOfKind(kindOf(path));
+}
+
+QString RegularFile::openForReading(const QString& path, QFile& file)
+{
+    if (path.isEmpty())
+        return QStringLiteral("the file does not exist");
+    const int fd = openWithoutWaiting(path, O_RDONLY);
+    if (fd < 0)
+        return openError(errno);
+    const Kind kind = kindOfOpened(fd);
+    if (kind != Kind::Regular) {
+        ::close(fd);
+        return QStringLiteral("it is ") + problemOfKind(kind);
+    }
+    return adopt(fd, file, QIODevice::ReadOnly);
+}
+
+QString RegularFile::openForWriting(const QString& path, QFile& file, QIODevice::OpenMode mode)
+{
+    if (path.isEmpty())
+        return QStringLiteral("the file cannot be opened: no file name");
+    // Truncated only once it is known to be a regular file.
+    const int fd = openWithoutWaiting(path, O_WRONLY | O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : 0));
+    if (fd < 0)
+        return openError(errno);
+    const Kind kind = kindOfOpened(fd);
+    if (kind != Kind::Regular && kind != Kind::Device) {
+        ::close(fd);
+        return QStringLiteral("it is ") + problemOfKind(kind);
+    }
+    if (kind == Kind::Regular && (mode & QIODevice::Truncate) && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return QStringLiteral("the file cannot be written: ") + systemError(error);
+    }
+    return adopt(fd, file, mode & ~QIODevice::Truncate);
 }

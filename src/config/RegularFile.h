@@ -1,9 +1,16 @@
-// RegularFile: whether a file the user names is a regular file, and what it is instead. The program
-// opens such files only when they are: open() of a named pipe waits for the other end, which may
-// never come, a device may deliver without end, and neither holds what the program reads.
+// RegularFile: opens a file the user names only when it is a regular file, and says what it is
+// instead. The file is opened without waiting and looked at through the opened descriptor, so that
+// nothing can be put in its place between the look and the read: open() of a named pipe waits for
+// the other end, which may never come, and a device may deliver without end; neither holds what the
+// program reads.
 #pragma once
 
+#include <QIODevice>
 #include <QString>
+
+#include <sys/types.h>
+
+class QFile;
 
 class RegularFile
 {
@@ -16,4 +23,18 @@ public:
     // own way); else what it names instead, worded to follow "is" or "it is": "not a regular file
     // but a named pipe" (a folder, a device, a socket).
     static QString problem(const QString& path);
+
+    // Opens path for reading into file (which then owns the descriptor) when it is a regular file.
+    // Empty on success; else the reason, worded to follow "File X:" or "cannot be read because":
+    // "the file does not exist", "it is not a regular file but a named pipe", "the file cannot be
+    // opened: Permission denied".
+    static QString openForReading(const QString& path, QFile& file);
+    // Opens path for writing (mode: WriteOnly with Truncate or Append) into file, creating a
+    // regular file when there is none. A regular file or a device is taken; a named pipe, a folder
+    // or a socket is refused with the reason, as openForReading words it.
+    static QString openForWriting(const QString& path, QFile& file, QIODevice::OpenMode mode);
+
+    static Kind kindOfMode(mode_t mode);
+    // The words for a kind other than Regular and Missing, as problem() gives them.
+    static QString problemOfKind(Kind kind);
 };

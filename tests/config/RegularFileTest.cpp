@@ -1,15 +1,19 @@
-// What a path names, through links, and the words for what is not a regular file. A named pipe is
-// only made and looked at here, never opened.
+// What a path names, through links, the words for what is not a regular file, and opening a file
+// only when it is one. A named pipe is opened only under a guard that releases a waiting open().
 #include "config/RegularFile.h"
 
+#include "NamedPipeGuard.h"
 #include "TestRunner.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(RegularFile::Kind)
 
@@ -62,6 +66,101 @@ private slots:
         const QString path = name.isEmpty() || name.startsWith(QLatin1Char('/')) ? name : at(name);
         QCOMPARE(RegularFile::kindOf(path), kind);
         QCOMPARE(RegularFile::problem(path), problem);
+    }
+
+    // The opened file is what is looked at: the reader gets the file's text or the reason, and a
+    // pipe is refused without waiting for a writer.
+    void openingForReading_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("regular file") << "text.osets" << "";
+        QTest::newRow("link to a regular file") << "link-to-text.osets" << "";
+        QTest::newRow("nothing") << "none.osets" << "the file does not exist";
+        QTest::newRow("link to nothing") << "dangling.osets" << "the file does not exist";
+        QTest::newRow("folder") << "folder.obin" << "it is not a regular file but a folder";
+        QTest::newRow("named pipe") << "pipe.osets" << "it is not a regular file but a named pipe";
+        QTest::newRow("link to a named pipe") << "link-to-pipe.osets" << "it is not a regular file but a named pipe";
+        QTest::newRow("device") << "/dev/zero" << "it is not a regular file but a device";
+    }
+
+    void openingForReading()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, problem);
+        QFile text(at(QStringLiteral("text.osets")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        QCOMPARE(text.write("SW_OPTION\n"), qint64(10));
+        text.close();
+        QFile::link(at(QStringLiteral("text.osets")), at(QStringLiteral("link-to-text.osets")));
+        NamedPipeGuard guard(at(QStringLiteral("guarded.osets")));
+        QVERIFY(guard.isMade());
+
+        QFile file;
+        const QString path = name.startsWith(QLatin1Char('/')) ? name : at(name);
+        QCOMPARE(RegularFile::openForReading(path, file), problem);
+        QCOMPARE(file.isOpen(), problem.isEmpty());
+        if (problem.isEmpty())
+            QCOMPARE(file.readAll(), QByteArray("SW_OPTION\n"));
+        QFile pipe;
+        QCOMPARE(RegularFile::openForReading(guard.path(), pipe),
+                 QStringLiteral("it is not a regular file but a named pipe"));
+        QVERIFY(!guard.end());
+    }
+
+    void anUnreadableFileSaysWhy()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root reads any file");
+        const QString path = at(QStringLiteral("locked.osets"));
+        QFile locked(path);
+        QVERIFY(locked.open(QIODevice::WriteOnly));
+        locked.close();
+        QVERIFY(locked.setPermissions(QFileDevice::WriteOwner));
+        QFile file;
+        QCOMPARE(RegularFile::openForReading(path, file), QStringLiteral("the file cannot be opened: Permission denied"));
+    }
+
+    // Writing takes a regular file (made when missing, emptied or appended to) and a device, and
+    // refuses a pipe whether or not something reads its other end.
+    void openingForWriting()
+    {
+        const QString path = at(QStringLiteral("written.osets"));
+        QFile first;
+        QCOMPARE(RegularFile::openForWriting(path, first, QIODevice::WriteOnly | QIODevice::Truncate), QString());
+        first.write("one\n");
+        first.close();
+        QFile appended;
+        QCOMPARE(RegularFile::openForWriting(path, appended, QIODevice::WriteOnly | QIODevice::Append), QString());
+        appended.write("two\n");
+        appended.close();
+        QFile check(path);
+        QVERIFY(check.open(QIODevice::ReadOnly));
+        QCOMPARE(check.readAll(), QByteArray("one\ntwo\n"));
+        QFile truncated;
+        QCOMPARE(RegularFile::openForWriting(path, truncated, QIODevice::WriteOnly | QIODevice::Truncate), QString());
+        truncated.close();
+        QCOMPARE(QFileInfo(path).size(), qint64(0));
+
+        QFile device;
+        QCOMPARE(RegularFile::openForWriting(QStringLiteral("/dev/null"), device, QIODevice::WriteOnly | QIODevice::Truncate),
+                 QString());
+        QFile folder;
+        QCOMPARE(RegularFile::openForWriting(at(QStringLiteral("folder.obin")), folder, QIODevice::WriteOnly),
+                 QStringLiteral("it is not a regular file but a folder"));
+
+        NamedPipeGuard guard(at(QStringLiteral("written-pipe.osets")));
+        QVERIFY(guard.isMade());
+        QFile noReader;
+        QCOMPARE(RegularFile::openForWriting(guard.path(), noReader, QIODevice::WriteOnly),
+                 QStringLiteral("it is not a regular file but a named pipe"));
+        const int reader = ::open(QFile::encodeName(guard.path()).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        QFile withReader;
+        QCOMPARE(RegularFile::openForWriting(guard.path(), withReader, QIODevice::WriteOnly),
+                 QStringLiteral("it is not a regular file but a named pipe"));
+        ::close(reader);
+        QVERIFY(!guard.end());
     }
 };
 
