@@ -2,17 +2,26 @@
 // runs, since every start deletes the live configuration and truncates the log file.
 #pragma once
 
-#include <QLockFile>
+#include <QElapsedTimer>
 #include <QString>
 
 class InstanceLock
 {
 public:
     explicit InstanceLock(const QString& path = defaultPath());
+    // Removes the lock file this copy holds.
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // Takes the lock. False only when the lock names a program that runs on this computer; a lock
-    // left by a program that ended abnormally is taken over. A lock file that cannot be made, read,
-    // replaced or removed lets the start go on without the lock, and problem() says why.
+    // Takes the lock. False when another copy holds it: a copy holding the lock keeps the lock
+    // file's own file lock, and a lock file naming a process that runs on this computer counts as
+    // held too. A lock file that no running program holds (empty, garbage, cut short, left by an
+    // ended process or by one on another computer) is taken over. An empty or unreadable one counts
+    // as held while it is younger than writingGraceMs: a starting copy may be writing it.
+    // True also when no lock can be made at its place (a folder there, a folder that cannot be
+    // written, a lock file that cannot be removed): the start goes on without it, and problem()
+    // says why.
     bool acquire();
     // The holder of the lock after a failed acquire, as "process <pid> on <host>".
     QString holder() const { return lockHolder; }
@@ -24,24 +33,33 @@ public:
     // "Ostrel2.lock" beside the live configuration, in the folder "Ostrel2" of the home folder.
     static QString defaultPath();
 
-private:
-    // What the lock file says of its holder, when it can be read.
-    struct Owner
-    {
-        bool known = false;
-        qint64 pid = 0;
-        QString host;
-    };
+    // How long an empty, unreadable or unfinished lock file is left to the copy that may be
+    // writing it: writing three short lines takes far less, even on a network folder.
+    static constexpr int writingGraceMs = 3000;
 
+private:
+    // The outcome of one look at the lock's place.
+    enum class Step { Held, Refused, WithoutLock, LookAgain };
+
+    Step lookOnce();
+    Step holdCreated(int fd);
+    Step lookAtExisting();
+    Step judgeUnheld(int fd);
+    Step heldByAnother(int fd);
+    Step unreadable(int openError);
+    Step takeOver(int fd, const QString& whoLeftIt);
+    Step hold(int fd);
+    Step refuse(const QString& who);
     // Leaves the lock alone and lets the start go on; the problem names the file and the reason.
-    bool goOnWithout(const QString& reason);
-    Owner lockOwner() const;
-    static bool runsOnThisComputer(const Owner& owner);
-    // Why the lock file could not be taken, for a lock that no running program holds.
-    QString whyNotTaken(const Owner& owner) const;
+    Step goOnWithout(const QString& reason);
+    bool withinGrace() const;
+    // Whether fd is still the file at the lock's place: nobody removed or replaced it meanwhile.
+    bool isInPlace(int fd) const;
+    void release();
 
     QString path;
-    QLockFile lockFile;
+    int heldFile = -1;
+    QElapsedTimer looking;
     QString lockHolder;
     QString lockProblem;
 };

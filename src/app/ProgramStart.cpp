@@ -53,6 +53,14 @@ void ProgramStart::showAlreadyRunning(const InstanceLock& lock)
                               .arg(lock.holder(), QDir::toNativeSeparators(lock.filePath())));
 }
 
+void ProgramStart::reportLockProblem(Ostrel2& window, const InstanceLock& lock)
+{
+    if (lock.problem().isEmpty())
+        return;
+    window.logMessage(lock.problem(), false);
+    QMessageBox::warning(nullptr, QStringLiteral("Ostrel2"), lock.problem());
+}
+
 int ProgramStart::run(QApplication& app)
 {
     // A second copy would delete the live configuration and truncate the log of the running one.
@@ -63,8 +71,7 @@ int ProgramStart::run(QApplication& app)
     }
     const QString path = argumentPath(QApplication::arguments());
     Ostrel2 window;
-    if (!lock.problem().isEmpty())
-        window.logMessage(lock.problem(), false);
+    reportLockProblem(window, lock);
     openArgumentFile(window, path);
     window.show();
     return app.exec();

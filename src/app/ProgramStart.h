@@ -24,6 +24,9 @@ public:
     static void showScriptNotice();
     // The box for a lock that a running copy holds: names the holder and the lock file.
     static void showAlreadyRunning(const InstanceLock& lock);
+    // A start that goes on without the lock: the reason goes to the log and into a warning box,
+    // which names the lock file. Nothing when the lock is held.
+    static void reportLockProblem(Ostrel2& window, const InstanceLock& lock);
     // Runs the program on an application object already made; returns the event loop's result.
     static int run(QApplication& app);
 };
