@@ -1,7 +1,37 @@
-// Output file name parts: cleaned board name, time part and run suffix.
+// Output file name parts: cleaned board name, time part and run suffix, and the prefix limit.
 #include "OutputFileName.h"
 
+#include "config/ConfigurationFormat.h"
+
 #include <ctime>
+
+namespace {
+// The longest data file name is a text file of one channel:
+// <prefix>_<board>_CH<channel>_<time>-<run>_<n>.txt, where "_<n>" keeps a name that is taken
+// free and a raw file's continuations apart; a board has at most 64 channels. The budget takes the
+// longest ending of all kinds.
+constexpr int kLongestChannelPartBytes = sizeof("_CH63_") - 1;
+constexpr int kTimePartBytes = sizeof("yyyyMMddhhmmss") - 1;
+constexpr int kLongestRunSuffixBytes = sizeof("-2147483647") - 1;
+constexpr int kLongestIndexBytes = sizeof("_2147483647") - 1;
+constexpr int kLongestEndingBytes = sizeof(".obin") - 1;
+constexpr int kLongestTailBytes = 1 + ConfigurationFormat::kMaxBoardNameLength + kLongestChannelPartBytes
+                                  + kTimePartBytes + kLongestRunSuffixBytes + kLongestIndexBytes + kLongestEndingBytes;
+static_assert(OutputFileName::kMaxPrefixBytes + kLongestTailBytes <= OutputFileName::kMaxFileNameBytes,
+              "a prefix at its limit must leave room for the rest of every data file name");
+} // namespace
+
+QString OutputFileName::prefixLengthProblem(const QString& prefix)
+{
+    const int bytes = prefix.toUtf8().size();
+    if (bytes <= kMaxPrefixBytes)
+        return QString();
+    return QStringLiteral("The file prefix can be at most %1 bytes long (in UTF-8), so that the data file names "
+                          "stay within %2 bytes; this one has %3 bytes.")
+        .arg(kMaxPrefixBytes)
+        .arg(kMaxFileNameBytes)
+        .arg(bytes);
+}
 
 QString OutputFileName::cleanBoardName(const QString& boardName)
 {

@@ -3,6 +3,7 @@
 // file name and storing the settings on OK.
 #include "outputSettingsDialog.h"
 
+#include "OutputFileName.h"
 #include "app/Ostrel2.h"
 #include "config/ConfigurationFormat.h"
 
@@ -54,7 +55,7 @@ QString outputSettingsDialog::prefixProblem(const QString& prefix)
     else if (std::any_of(prefix.cbegin(), prefix.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
         offending = QStringLiteral("a control character");
     if (offending.isEmpty())
-        return QString();
+        return OutputFileName::prefixLengthProblem(prefix);
     return QStringLiteral("The file prefix \"") + prefix + QStringLiteral("\" contains ") + offending
            + QStringLiteral(", which would place files outside the chosen folder. Please choose another prefix.");
 }
@@ -195,9 +196,9 @@ void outputSettingsDialog::SingleSyncEnable(int state)
     editingFinished();
 }
 
-// OK: a folder longer than a configuration can hold or a prefix that would place files outside
-// the folder keeps the dialog open; otherwise the values are stored as shown, disabled widgets
-// included.
+// OK: a folder longer than a configuration can hold, or a prefix that would place files outside
+// the folder or is too long for the data file names, keeps the dialog open; otherwise the values
+// are stored as shown, disabled widgets included.
 void outputSettingsDialog::saveSettings()
 {
     QString problem = ConfigurationFormat::outputFolderProblem(ui->leFolder->text());

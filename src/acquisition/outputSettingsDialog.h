@@ -26,7 +26,7 @@ public:
     ~outputSettingsDialog() override;
 
     // Why a file-name prefix would put files outside the chosen folder ("/", "\", ".." or a
-    // control character), or an empty text when it is usable.
+    // control character) or is too long for the data file names, or an empty text when it is usable.
     static QString prefixProblem(const QString& prefix);
 
 private slots:

@@ -632,16 +632,20 @@ private:
     QList<const VEXADevice*> failedBoards;
     void showBoardFailed(const QString& name);
     bool boardFailed(const VEXADevice* board) const { return failedBoards.contains(board); }
-    // One box per board failure and run. failureBoxDue joins the report to the box of the same
-    // board's failure that is up, or claims the board's box for this run; false when no box is to
-    // be shown (the report stays in the log, where its finder put it). showFailureBox shows it.
+    // One box per board failure. failureBoxDue joins the report to the box of the same failure
+    // that is up, or claims a box for the board's failure; false when no box is to be shown (the
+    // report stays in the log, where its finder put it). showFailureBox shows it. The claim ends
+    // when the board answers again, a run starts or the board is connected again
+    // (endFailureBoxClaim, failureBoxClaims.clear()): what is found after that is a new failure.
     bool failureBoxDue(const QString& board, const QString& text);
     bool addToFailureBox(const QString& board, const QString& text);
     bool claimFailureBox(const QString& board);
+    void endFailureBoxClaim(const QString& board);
     void showFailureBox(bool critical, const QString& title, const QString& text, const QString& board);
     QPointer<QMessageBox> failureBox;  // the failure box that is up
-    QString failureBoxBoard;           // the board it is about, if it is about one
-    QHash<QString, int> failureBoxRuns;  // board name -> the run number in which its failure had its box
+    quint64 failureBoxClaim = 0;       // the claim of the failure it shows, 0 when it is no board's
+    QHash<QString, quint64> failureBoxClaims;  // board name -> the claim of its failure that had its box
+    quint64 lastFailureBoxClaim = 0;           // claims are numbered from 1
 
     // Steps of the replay (Ostrel2_replay.cpp).
     QString virtualDeviceName(const QString& serial, int deviceKind, bool& repeated) const;

@@ -168,7 +168,7 @@ qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool re
     }
     listDevice(board);
     // A board connected again starts afresh: a failure it had before has had its box.
-    failureBoxRuns.remove(boardName);
+    endFailureBoxClaim(boardName);
     ++nextDeviceKeyIndex;
     if (fwType.contains(QLatin1String("Open"), Qt::CaseInsensitive))
         QMessageBox::information(this, QStringLiteral("Configure device"),

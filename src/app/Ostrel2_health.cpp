@@ -6,7 +6,7 @@
 // they cleared or when a flag appears that the last report did not hold. An over-temperature, or on
 // a first-generation board a shut-down after one, takes the board out (its run is stopped first); a
 // second-generation board in shut-down is offered a reboot before it goes; a board that no longer
-// answers goes too, with a box unless its failure already had one in the run. The waits of these
+// answers goes too, with a box unless its failure already had one (its reader found it first). The waits of these
 // steps, of a reset and of a reboot keep the window alive but let no user input through, and each
 // board is looked up again after a wait.
 #include "Ostrel2.h"
@@ -58,6 +58,8 @@ void Ostrel2::CheckConnections()
         VEXADevice* board = devices.at(i);
         try {
             const quint32 flags = board->ReadErrorFlags();
+            // The board answers: a failure it had is over, and the next one will have its own box.
+            endFailureBoxClaim(board->name);
             if (flags == 0) {
                 board->errorState = false;
                 board->reportedErrorFlags = 0;
@@ -181,7 +183,7 @@ void Ostrel2::communicationLost(VEXADevice* board, const VEXANodraException& err
     logMessage(error.fullText, false);
     const QString text = QStringLiteral("Communication lost with device ") + name;
     logMessage(text, false);
-    // A failure that its reader reported in this run already had its box.
+    // A failure that its reader reported already had its box.
     if (failureBoxDue(name, text))
         showFailureBox(true, kErrorTitle, text, name);
     if (devices.contains(board))

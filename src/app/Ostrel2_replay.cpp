@@ -218,6 +218,8 @@ void Ostrel2::startOfflineThreads()
         return;
     ++runNumber;
     retireEndedBuilder();
+    // A failure found from now on is one of this replay.
+    failureBoxClaims.clear();
     if (fastRawSave) {
         // A replay's readers never write raw files, so only the builder can take their events.
         fastRawSave = false;

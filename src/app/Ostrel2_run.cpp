@@ -451,6 +451,8 @@ void Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& 
     // Every run is timed: recording may begin while it is in progress, and STOP_ACQ gives its duration.
     runTimer.start();
     ++runNumber;
+    // A failure found from now on is one of this run.
+    failureBoxClaims.clear();
     if (!raw)
         createRunBuilder(boards);
 

@@ -11,6 +11,7 @@
 #include "Ostrel2.h"
 
 #include "GuiWaits.h"
+#include "acquisition/OutputFileName.h"
 #include "config/BoardValueWrite.h"
 #include "config/CommonSettingFanout.h"
 #include "config/ConfigurationFormat.h"
@@ -504,11 +505,17 @@ bool Ostrel2::executeSwOption(const QString& command, const QString& argument)
         setOutputFromScript(QStringLiteral("folder"), argument, outputFolder);
         return true;
     }
-    case fnv1a64("FILE_PREFIX_CHANGE"):
+    case fnv1a64("FILE_PREFIX_CHANGE"): {
         if (!safeFilePrefix(argument))
             return false;
+        const QString problem = OutputFileName::prefixLengthProblem(argument);
+        if (!problem.isEmpty()) {
+            logMessage(problem, false);
+            return false;
+        }
         setOutputFromScript(QStringLiteral("prefix"), argument, outputPrefix);
         return true;
+    }
     case fnv1a64("FILE_TYPE_CHANGE"):
         setOutputFromScript(QStringLiteral("ftype"), argument.toUpper(), outputFileType);
         return true;

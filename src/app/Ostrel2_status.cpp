@@ -1,7 +1,7 @@
 // Ostrel2: the run status. The 1000 ms refresh during a run, each board's acquisition status, and
 // the status bar's state label with the run buttons and the "&Configuration" menu that follow the
 // active board's status. A board whose reads failed shows "Failed" instead of what it last said.
-// The box of a board's failure: one per board and run, however many parts of the program find it.
+// The box of a board's failure: one per failure, however many parts of the program find it.
 #include "Ostrel2.h"
 
 #include "acquisition/deviceReadoutThread.h"
@@ -121,8 +121,9 @@ void Ostrel2::showBoardFailed(const QString& name)
 
 // A board that stops answering is found by its reader and by the health check, in either order, and
 // the second may find it while the box of the first is up, before it is shown (the run's stop waits
-// for the readers first) or after it was answered. Each board's failure has one box in a run; a new
-// run, or the board connected again, starts afresh.
+// for the readers first) or after it was answered. Each failure of a board has one box: the board's
+// claim lasts until it answers the health check again, a run starts or it is connected again, and
+// what is found after that is a failure with a box of its own.
 bool Ostrel2::failureBoxDue(const QString& board, const QString& text)
 {
     if (addToFailureBox(board, text))
@@ -133,7 +134,8 @@ bool Ostrel2::failureBoxDue(const QString& board, const QString& text)
 // While the box of the board's failure is up, what else is found of that failure is added to it.
 bool Ostrel2::addToFailureBox(const QString& board, const QString& text)
 {
-    if (!failureBox || !failureBox->isVisible() || board.isEmpty() || failureBoxBoard != board)
+    if (!failureBox || !failureBox->isVisible() || failureBoxClaim == 0
+        || failureBoxClaims.value(board) != failureBoxClaim)
         return false;
     failureBox->setText(failureBox->text() + QLatin1Char('\n') + text);
     return true;
@@ -144,20 +146,25 @@ bool Ostrel2::claimFailureBox(const QString& board)
 {
     if (board.isEmpty())
         return true;
-    const auto shown = failureBoxRuns.constFind(board);
-    if (shown != failureBoxRuns.cend() && shown.value() == runNumber)
+    if (failureBoxClaims.contains(board))
         return false;
-    failureBoxRuns.insert(board, runNumber);
+    failureBoxClaims.insert(board, ++lastFailureBoxClaim);
     return true;
+}
+
+void Ostrel2::endFailureBoxClaim(const QString& board)
+{
+    failureBoxClaims.remove(board);
 }
 
 void Ostrel2::showFailureBox(bool critical, const QString& title, const QString& text, const QString& board)
 {
     QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::Warning, title, text, QMessageBox::Ok, this);
-    // Another board's failure while this box is up is an event of its own, with a box of its own.
+    // Another failure while this box is up, of another board or of this one after it answered
+    // again, is an event of its own, with a box of its own.
     const QPointer<QMessageBox> outerBox = std::exchange(failureBox, &box);
-    const QString outerBoard = std::exchange(failureBoxBoard, board);
+    const quint64 outerClaim = std::exchange(failureBoxClaim, failureBoxClaims.value(board));
     box.exec();
     failureBox = outerBox;
-    failureBoxBoard = outerBoard;
+    failureBoxClaim = outerClaim;
 }

@@ -88,8 +88,11 @@ void statisticsPanel::setDevices(const QList<VEXADevice*>& boards)
 {
     ui->tabWidget_stats->clearContents();
     ui->tabWidget_stats->setRowCount(boards.size());
-    for (int row = 0; row < boards.size(); ++row)
+    for (int row = 0; row < boards.size(); ++row) {
         setCell(row, Device, boards[row]->name);
+        // The column is narrow: a long name is cut short in its cell and shows whole here.
+        ui->tabWidget_stats->item(row, Device)->setToolTip(boards[row]->name);
+    }
     deviceCount = boards.size();
     fitHeightToRows();
 }

@@ -34,7 +34,7 @@ public:
     explicit statisticsPanel(Ostrel2* mainWindow);
     ~statisticsPanel() override;
 
-    // One row per board, named in column 0.
+    // One row per board, named in column 0 and, whole, in that cell's tool tip.
     void setDevices(const QList<VEXADevice*>& boards);
     // showStats as of the moment `now`.
     void showStatsAt(const QDateTime& now);

@@ -1,7 +1,8 @@
 // Decoded output files: names (board, time, run, channel folders), the exact bytes of every layout
 // (text and binary, one file per board or per channel, with and without header, millivolts and
 // counts), binary millivolts of every sample value, rotation within one second without truncating
-// a file, the merged-output case, and the failures to create or write a file.
+// a file, the merged-output case, the failures to create or write a file, and the longest name
+// a file can get.
 #include "ReaderFixture.h"
 #include "TestRunner.h"
 #include "acquisition/DecimalText.h"
@@ -113,6 +114,27 @@ private slots:
         QVERIFY2(output.paths().contains(path), qPrintable(output.paths().join(QLatin1Char(' '))));
         QVERIFY(QFile::exists(path));
         QCOMPARE(output.paths().size(), fileType == QLatin1String("SINGLE") ? 1 : 3);
+    }
+
+    // The longest name a data file can get: a prefix at its limit, a board name of 64 characters,
+    // channel 63, the largest run number and, when the name is taken, the largest index before a
+    // text file's ending. It fits a file name, and the file is made.
+    void theLongestDataFileNameFitsAFileName()
+    {
+        QTemporaryDir folder;
+        DecodedOutputFile::Board board = sampleBoard(QString(64, QLatin1Char('b')));
+        board.enabledChannels = quint64(1) << 63;
+        board.conversion.channelCount = 64;
+        DecodedOutputFile output(board, std::numeric_limits<int>::max());
+        OutputSettings settings = settingsFor(folder.path(), QStringLiteral("ASCII"), QStringLiteral("MULTIPLE"));
+        settings.prefix = QString(OutputFileName::kMaxPrefixBytes, QLatin1Char('p'));
+        QVERIFY2(output.open(settings, 1, kOpened), qPrintable(output.errorText()));
+        QCOMPARE(output.paths().size(), 1);
+        const QString name = QFileInfo(output.paths().first()).fileName();
+        QVERIFY2(name.contains(QLatin1String("_CH63_")) && name.endsWith(QLatin1String("-2147483647.txt")),
+                 qPrintable(name));
+        const QString taken = name.left(name.size() - 4) + QStringLiteral("_2147483647.txt");
+        QVERIFY2(taken.toUtf8().size() <= OutputFileName::kMaxFileNameBytes, qPrintable(taken));
     }
 
     void eventLayouts_data()

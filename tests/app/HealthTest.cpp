@@ -1,9 +1,9 @@
 // The health check on simulated boards: error flags reported once and again only after they
 // cleared or when a new flag appears, the status pill, over-temperature (also during a run),
 // shut-down with and without reboot, lost communication (also during a run, in one box with the
-// reader's failure: one box per board failure and run, whichever finds it first and however quickly
-// the box is answered), several conditions in one pass, and the reset of one board or of every board
-// with one failing.
+// reader's failure: one box per board failure, whichever finds it first and however quickly the box
+// is answered, and a box of its own for a loss after the board answered again), several conditions
+// in one pass, and the reset of one board or of every board with one failing.
 #include "BoxClicker.h"
 #include "ControlFixture.h"
 #include "InstantBoxAnswer.h"
@@ -316,8 +316,8 @@ private slots:
 
 // An over-temperature during a run ends the run and takes out only the board that reports it; a
 // board that stops answering during a run is reported in one box, and its failure keeps to that box
-// for the rest of the run, while another board's failure, the next run and the board connected
-// again have boxes of their own.
+// until the board answers again, while another board's failure, a loss after the board answered
+// again, the next run and the board connected again have boxes of their own.
 class HealthRunTest : public QObject
 {
     Q_OBJECT
@@ -339,6 +339,13 @@ class HealthRunTest : public QObject
     static void stopAnswering(runtest::RunFixture& fixture, const QString& name)
     {
         QCOMPARE(nodraSimSetAnswering(fixture.url(name).toLocal8Bit().constData(), 0), NODRA_OK);
+    }
+
+    // The board's reads fail once, a few events into the run; it answers everything else.
+    static void failReadsOnce(runtest::RunFixture& fixture, const QString& name)
+    {
+        QCOMPARE(nodraSimFailReadsAfter(fixture.url(name).toLocal8Bit().constData(), 3, NODRA_COMMUNICATION_ERROR, 1),
+                 NODRA_OK);
     }
 
     static bool logged(const runtest::RunFixture& fixture, const QString& report)
@@ -514,47 +521,101 @@ private slots:
         QVERIFY(fixture.runControlsStopped());
     }
 
-    void anotherBoardsFailureTheNextRunAndTheBoardConnectedAgainHaveBoxesOfTheirOwn()
+    void anotherBoardsFailureALaterLossTheNextRunAndTheBoardConnectedAgainHaveBoxesOfTheirOwn()
     {
         runtest::RunFixture fixture;
         Ostrel2& window = *fixture.window;
         connectDeliveringBoards(fixture, {"A", "B"}, false);
-        const auto failReadsOfA = [&] {
-            QCOMPARE(nodraSimFailReadsAfter(fixture.url(QStringLiteral("A")).toLocal8Bit().constData(), 3,
-                                            NODRA_COMMUNICATION_ERROR, 1),
-                     NODRA_OK);
-        };
         InstantBoxAnswer boxes;
 
-        failReadsOfA();
+        failReadsOnce(fixture, QStringLiteral("A"));
         window.startAcquisition();
         QVERIFY(fixture.waitForRunEnd(15000));
         QCOMPARE(boxes.texts, QStringList{"ReadData error from device A :error -5"});
         // The next run: A's failure has its box again.
-        failReadsOfA();
+        failReadsOnce(fixture, QStringLiteral("A"));
         window.startAcquisition();
         QVERIFY(fixture.waitForRunEnd(15000));
         QCOMPARE(boxes.texts.size(), 2);
         QCOMPARE(boxes.texts.at(1), QStringLiteral("ReadData error from device A :error -5"));
 
-        // With no run started since, A and B stop answering: A's failure had its box, B's gets one.
+        // With no run started since, A answers the health check: its failed read is over. Later A
+        // and B stop answering: each loss has its box.
+        window.CheckConnections();
+        QCOMPARE(boxes.texts.size(), 2);
         stopAnswering(fixture, QStringLiteral("A"));
         stopAnswering(fixture, QStringLiteral("B"));
         // B moves into A's place when A leaves, and is checked at the next pass.
         window.CheckConnections();
         window.CheckConnections();
-        QCOMPARE(boxes.titles, (QStringList{"Readout error", "Readout error", "Error"}));
-        QCOMPARE(boxes.texts.at(2), QStringLiteral("Communication lost with device B"));
-        QVERIFY(logged(fixture, QStringLiteral("Communication lost with device A")));
+        QCOMPARE(boxes.titles, (QStringList{"Readout error", "Readout error", "Error", "Error"}));
+        QCOMPARE(boxes.texts.at(2), QStringLiteral("Communication lost with device A"));
+        QCOMPARE(boxes.texts.at(3), QStringLiteral("Communication lost with device B"));
         QVERIFY(window.devices.isEmpty());
 
-        // A board connected again under the name A starts afresh, without a run in between.
+        // A board connected again under the name A starts afresh, without a run or an answer in
+        // between.
         QVERIFY(fixture.connectBoard(QStringLiteral("A"), false));
         window.connectionTimer->stop();
         stopAnswering(fixture, QStringLiteral("A"));
         window.CheckConnections();
-        QCOMPARE(boxes.texts.size(), 4);
-        QCOMPARE(boxes.texts.at(3), QStringLiteral("Communication lost with device A"));
+        QCOMPARE(boxes.texts.size(), 5);
+        QCOMPARE(boxes.texts.at(4), QStringLiteral("Communication lost with device A"));
+        QVERIFY(window.devices.isEmpty());
+    }
+
+    // A failed read has its box and the board still answers otherwise. When the health check later
+    // finds it no longer answering, that is the same failure, unless the board answered a health
+    // check in between: then it is a loss of its own, with a box of its own, also while the box of
+    // the failed read is still up.
+    void aLossAfterTheBoardAnsweredAgainHasABoxOfItsOwn_data()
+    {
+        QTest::addColumn<bool>("whileBoxUp");
+        QTest::addColumn<bool>("answeredBetween");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QStringList>("texts");
+        const QString readError = QStringLiteral("ReadData error from device A :error -5");
+        const QString lost = QStringLiteral("Communication lost with device A");
+        // HeldBox notes the texts as the boxes are closed: a box that came up over the held one first.
+        QTest::newRow("no answer between, after the box") << false << false << QStringList{"Readout error"}
+                                                          << QStringList{readError};
+        QTest::newRow("no answer between, while the box is up")
+            << true << false << QStringList{"Readout error"} << QStringList{readError + QLatin1Char('\n') + lost};
+        QTest::newRow("answered between, after the box")
+            << false << true << QStringList{"Readout error", "Error"} << QStringList{readError, lost};
+        QTest::newRow("answered between, while the box is up")
+            << true << true << QStringList{"Readout error", "Error"} << QStringList{lost, readError};
+    }
+
+    void aLossAfterTheBoardAnsweredAgainHasABoxOfItsOwn()
+    {
+        QFETCH(bool, whileBoxUp);
+        QFETCH(bool, answeredBetween);
+        QFETCH(QStringList, titles);
+        QFETCH(QStringList, texts);
+        runtest::RunFixture fixture;
+        Ostrel2& window = *fixture.window;
+        connectDeliveringBoards(fixture, {"A"}, false);
+        const auto answerThenLose = [&] {
+            if (answeredBetween)
+                window.CheckConnections();
+            stopAnswering(fixture, QStringLiteral("A"));
+            window.CheckConnections();
+        };
+        HeldBox boxes([&] {
+            if (whileBoxUp)
+                answerThenLose();
+        });
+
+        failReadsOnce(fixture, QStringLiteral("A"));
+        window.startAcquisition();
+        QVERIFY(fixture.waitForRunEnd(15000));
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty() && !QApplication::activeModalWidget(), 10000);
+        if (!whileBoxUp)
+            answerThenLose();
+        QTRY_COMPARE(boxes.texts, texts);
+        QCOMPARE(boxes.titles, titles);
+        QVERIFY(logged(fixture, QStringLiteral("Communication lost with device A")));
         QVERIFY(window.devices.isEmpty());
     }
 };

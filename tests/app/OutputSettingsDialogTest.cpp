@@ -1,8 +1,10 @@
 // The output settings dialog: what it shows for the stored OUTPUT group, the start mode and the
 // window's state; how its choices hold together and rewrite the example file name; what OK and
-// Cancel store and record; the prefixes it refuses, and folders longer than a path.
+// Cancel store and record; the prefixes it refuses (also those too long for a file name), and
+// folders longer than a path.
 #include "AppTestSupport.h"
 #include "TestRunner.h"
+#include "acquisition/OutputFileName.h"
 #include "acquisition/outputSettingsDialog.h"
 #include "app/Ostrel2.h"
 #include "config/SettingsJournal.h"
@@ -380,6 +382,45 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(window->readConfigValue(kOutput, QStringLiteral("prefix")), QStringLiteral("Run"));
+    }
+
+    // A prefix that leaves no room in a file name for the rest of a data file's name is refused on
+    // OK with the limit, which counts UTF-8 bytes, not characters.
+    void aPrefixTooLongForAFileNameKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("refused");
+        const QString euro(QChar(0x20AC)); // three bytes in UTF-8
+        QTest::newRow("128 one-byte characters") << QString(128, 'p') << false;
+        QTest::newRow("129 one-byte characters") << QString(129, 'p') << true;
+        QTest::newRow("128 bytes in 44 characters") << euro.repeated(42) + QStringLiteral("pp") << false;
+        QTest::newRow("129 bytes in 43 characters") << euro.repeated(43) << true;
+    }
+
+    void aPrefixTooLongForAFileNameKeepsTheDialogOpen()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(bool, refused);
+        QCOMPARE(OutputFileName::kMaxPrefixBytes, 128);
+        outputSettingsDialog dialog(window.get());
+        dialog.show();
+        child<QLineEdit>(dialog, "lePrefix")->setText(prefix);
+        apptest::ModalAnswer answer;
+        child<QPushButton>(dialog, "okButton")->click();
+        QCOMPARE(answer.seen, refused);
+        if (!refused) {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(window->readConfigValue(kOutput, QStringLiteral("prefix")), prefix);
+            QCOMPARE(window->outputPrefix, prefix);
+            return;
+        }
+        QCOMPARE(answer.title, QStringLiteral("Output Settings"));
+        QCOMPARE(answer.text, QStringLiteral("The file prefix can be at most 128 bytes long (in UTF-8), so that the "
+                                             "data file names stay within 255 bytes; this one has 129 bytes."));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(storedKeys(*window), kNoKeys);
+        QCOMPARE(window->outputPrefix, QStringLiteral("Acq"));
     }
 
     // A folder longer than a path can be is refused on OK with the limit, before anything is stored

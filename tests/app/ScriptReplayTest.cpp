@@ -1,9 +1,9 @@
 // Settings scripts on the main window: the recording switch, the executor's argument checks, the
 // error box of a replay, a recorded sequence on two simulated boards replayed on a fresh window,
 // the scripted run's wait and stop, Abort, replaying the script being recorded, board steps for
-// boards that are not there, a script that is no regular file, the output folder's limit, and the
-// steps of the COMMON tabs, which reach every board of their generation, or are errors where no
-// board has them. Pictures of the progress dialog and the error box are saved when
+// boards that are not there, a script that is no regular file, the output folder's and the file
+// prefix's limits, and the steps of the COMMON tabs, which reach every board of their generation, or
+// are errors where no board has them. Pictures of the progress dialog and the error box are saved when
 // OSTREL2_SHOTS_DIR names a folder (run on a display server, e.g. under xvfb-run).
 #include "BoxClicker.h"
 #include "NamedPipeGuard.h"
@@ -30,7 +30,9 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QSpinBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 using runtest::RunFixture;
@@ -329,6 +331,45 @@ private slots:
         QCOMPARE(w.readConfigValue(QStringLiteral("OUTPUT"), QStringLiteral("folder")), accepted ? folder : QString());
         const QString limit = QStringLiteral("The output folder can be at most 4096 bytes long (in UTF-8); this one "
                                              "has 4097 bytes.");
+        QCOMPARE(fixture->logLines().join('\n').contains(limit), !accepted);
+    }
+
+    // The prefix step refuses a prefix that leaves no room for the rest of a data file name, saying
+    // the limit (UTF-8 bytes) in the log, and leaves the prefix as it was; one at the limit is taken.
+    // The script is read in the system's encoding, here UTF-8, as the recorder wrote it.
+    void thePrefixStepRefusesAPrefixTooLongForAFileName_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("accepted");
+        const QString euro(QChar(0x20AC)); // three bytes in UTF-8
+        QTest::newRow("128 one-byte characters") << QString(128, 'p') << true;
+        QTest::newRow("129 one-byte characters") << QString(129, 'p') << false;
+        QTest::newRow("128 bytes in 44 characters") << euro.repeated(42) + QStringLiteral("pp") << true;
+        QTest::newRow("129 bytes in 43 characters") << euro.repeated(43) << false;
+    }
+
+    void thePrefixStepRefusesAPrefixTooLongForAFileName()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(bool, accepted);
+        QTextCodec* const systemCodec = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+        const auto restoreCodec = qScopeGuard([systemCodec] { QTextCodec::setCodecForLocale(systemCodec); });
+        Ostrel2& w = window();
+        const QString before = w.outputPrefix;
+        fixture->clearRecords();
+        const QString script =
+            writeScript(QStringLiteral("prefix.osets"), "SW_OPTION FILE_PREFIX_CHANGE " + prefix.toUtf8() + "\r\n");
+        {
+            BoxClicker boxes({"OK"});
+            w.openSettingsFile(script);
+            QCOMPARE(boxes.texts, accepted ? QStringList() : QStringList{QStringLiteral(
+                                      "Errors found while loading settings from file: line 0 sw command error\n")});
+        }
+        QCOMPARE(w.outputPrefix, accepted ? prefix : before);
+        QCOMPARE(w.readConfigValue(QStringLiteral("OUTPUT"), QStringLiteral("prefix")), accepted ? prefix : QString());
+        const QString limit = QStringLiteral("The file prefix can be at most 128 bytes long (in UTF-8), so that the "
+                                             "data file names stay within 255 bytes; this one has 129 bytes.");
         QCOMPARE(fixture->logLines().join('\n').contains(limit), !accepted);
     }
 

@@ -1,13 +1,17 @@
 // The statistics panel over fixed counter samples: rates and throughput from the counters' change
 // between two refreshes, the columns hidden in raw-save mode and during event-by-event replay,
-// replay rates on the replay clock, the acquisition time, the status colours, the totals and Clear.
+// replay rates on the replay clock, the acquisition time, the status colours, the totals and Clear,
+// and the whole board name in the tool tip of a name cut short.
 #include "DisplayFixture.h"
 #include "TestRunner.h"
 
 #include "display/statisticsPanel.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace displaytest;
@@ -69,6 +73,36 @@ private slots:
         QCOMPARE(panel->cellText(1, Device), QStringLiteral("B"));
         QCOMPARE(table->horizontalHeaderItem(Rate)->text(), QStringLiteral("Acq Count Rate [kcps]"));
         QCOMPARE(table->horizontalHeaderItem(Throughput)->text(), QStringLiteral("Throughput [MB/s]"));
+    }
+
+    // Long names that differ only after the first few characters are cut short in their cells;
+    // hovering a name cell shows the board's whole name.
+    void aNameCutShortShowsWholeInItsToolTip()
+    {
+        const QStringList names{QStringLiteral("BenchA-left-detector-channel-group-1"),
+                                QStringLiteral("BenchB-left-detector-channel-group-1")};
+        std::vector<std::unique_ptr<VEXADevice>> longNamed;
+        QList<VEXADevice*> listed;
+        for (const QString& name : names) {
+            longNamed.push_back(offlineBoard(name));
+            listed << longNamed.back().get();
+        }
+        panel->setDevices(listed);
+        // Shown on its own, at its narrowest, as in a narrow main window.
+        panel->setWindowFlag(Qt::Window);
+        panel->resize(panel->minimumSizeHint());
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel));
+        auto* table = panel->findChild<QTableWidget*>(QStringLiteral("tabWidget_stats"));
+        for (int row = 0; row < names.size(); ++row) {
+            const QRect cell = table->visualItemRect(table->item(row, Device));
+            QVERIFY2(table->fontMetrics().horizontalAdvance(names[row]) > cell.width(),
+                     "the name fits its cell: nothing to show whole");
+            QHelpEvent hover(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+            QApplication::sendEvent(table->viewport(), &hover);
+            QTRY_COMPARE(QToolTip::text(), names[row]);
+            QToolTip::hideText();
+        }
     }
 
     // Events per ms (kcps) and MiB per s from the change since the previous refresh; the first
