@@ -246,13 +246,17 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
     rules.nameProblem = &Ostrel2::givenNameProblem;
     const ConfigurationFileCheck::Result checked = ConfigurationFileCheck::check(filename, rules);
     if (!checked.accepted) {
-        hold.end(QStringLiteral("refused, ") + checked.reason);
+        // Without a working copy the file was not judged: the fault is the program's folder.
+        const bool judged = !checked.workingCopyFailed;
+        hold.end((judged ? QStringLiteral("refused, ") : QStringLiteral("not loaded, ")) + checked.reason);
         QMessageBox::critical(this, kLoadErrorTitle,
-                              QStringLiteral("The file ") + filename + QStringLiteral(" is not a valid Ostrel Config file: ")
+                              QStringLiteral("The file ") + filename
+                                  + (judged ? QStringLiteral(" is not a valid Ostrel Config file: ")
+                                            : QStringLiteral(" cannot be loaded: "))
                                   + checked.reason);
         return;
     }
-    // The text as checked, without its byte-order mark, whatever became of the file since.
+    // The text as checked and as the live configuration takes it over, whatever became of the file since.
     QSettings& file = checked.text->settings();
     loadCommonMaps(file);
 

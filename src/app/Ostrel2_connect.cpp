@@ -89,10 +89,11 @@ QString Ostrel2::givenNameProblem(const QString& name)
     if (name.trimmed().isEmpty())
         return QStringLiteral("A device name cannot consist of blanks only.");
     // The name names the board's configuration groups, whose length a loaded file is checked for.
-    if (name.size() > ConfigurationFormat::kMaxBoardNameLength)
+    const int characters = ConfigurationFormat::characterCount(name);
+    if (characters > ConfigurationFormat::kMaxBoardNameLength)
         return QStringLiteral("A device name can be at most %1 characters long; this one has %2.")
             .arg(ConfigurationFormat::kMaxBoardNameLength)
-            .arg(name.size());
+            .arg(characters);
     if (!name.isValidUtf16())
         return QStringLiteral("The device name \"") + name
                + QStringLiteral("\" cannot be used: it holds a broken character (an unpaired UTF-16 surrogate).");
@@ -126,12 +127,13 @@ qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool re
         return kNoDevice;
     }
     // A board opened without a name is named by its URL, which holds the argument.
-    if (argument.size() > ConfigurationFormat::kMaxConnectionArgumentLength) {
+    const int argumentCharacters = ConfigurationFormat::characterCount(argument);
+    if (argumentCharacters > ConfigurationFormat::kMaxConnectionArgumentLength) {
         refuseConnection(kOpenDeviceTitle,
                          QStringLiteral("Cannot open the device! The connection parameter can be at most %1 characters "
                                         "long; this one has %2.")
                              .arg(ConfigurationFormat::kMaxConnectionArgumentLength)
-                             .arg(argument.size()));
+                             .arg(argumentCharacters));
         return kNoDevice;
     }
 

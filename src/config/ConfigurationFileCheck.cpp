@@ -1,11 +1,12 @@
 // Whole-file check of a configuration file, done before the file changes anything.
 #include "ConfigurationFileCheck.h"
 
+#include "ConfigurationEncoding.h"
 #include "ConfigurationFormat.h"
+#include "IniLine.h"
 #include "RegularFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSettings>
@@ -31,74 +32,6 @@ QString typedValueForm(const QByteArray& bytes)
     return QString();
 }
 
-// One line of an INI text as the settings class splits it: where it starts, how long it is and
-// where its first "=" outside double quotes is (-1 when there is none).
-struct IniLine
-{
-    int start = 0;
-    int length = 0;
-    int equals = -1;
-};
-
-bool isIniSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The next line from pos on, split as the settings class's INI reader splits its input: a line
-// break inside double quotes or after a backslash does not end a line, ";" at its start makes a
-// comment that is skipped and ";" later on ends it. False when no line is left.
-bool nextIniLine(const QByteArray& data, int& pos, IniLine& line)
-{
-    const int size = data.size();
-    bool inQuotes = false;
-    line.equals = -1;
-    int start = pos;
-    while (start < size && isIniSpace(data.at(start)))
-        ++start;
-    int i = start;
-    while (i < size) {
-        const char c = data.at(i++);
-        if (c == '=') {
-            if (!inQuotes && line.equals == -1)
-                line.equals = i - 1;
-        } else if (c == '\n' || c == '\r') {
-            if (i == start + 1)
-                ++start;
-            else if (!inQuotes) {
-                --i;
-                break;
-            }
-        } else if (c == '\\') {
-            if (i < size) {
-                const char escaped = data.at(i++);
-                if (i < size) {
-                    const char next = data.at(i);
-                    if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n'))
-                        ++i;
-                }
-            }
-        } else if (c == '"') {
-            inQuotes = !inQuotes;
-        } else if (c == ';') {
-            if (i == start + 1) {
-                while (i < size && data.at(i) != '\n' && data.at(i) != '\r')
-                    ++i;
-                while (i < size && isIniSpace(data.at(i)))
-                    ++i;
-                start = i;
-            } else if (!inQuotes) {
-                --i;
-                break;
-            }
-        }
-    }
-    pos = i;
-    line.start = start;
-    line.length = i - start;
-    return line.length > 0;
-}
-
 // The number of the text line (1 for the first) holding the byte at offset.
 int lineNumberAt(const QByteArray& data, int offset)
 {
@@ -110,27 +43,28 @@ int lineNumberAt(const QByteArray& data, int offset)
     return number;
 }
 
-// The start of a line for a message: at most 40 characters, control characters shown as "?".
-QString lineExcerpt(const QByteArray& data, const IniLine& line)
+// The start of a line for a message, decoded as the file is read: at most 40 characters, those that
+// cannot be seen shown by their code (a NUL as <U+0000>, a byte-order mark as <U+FEFF>).
+QString lineExcerpt(const QByteArray& data, const IniLine& line, bool utf8)
 {
-    QString text = QString::fromUtf8(data.mid(line.start, qMin(line.length, 40)));
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char('?');
-    }
-    return text;
+    constexpr int kShownCharacters = 40;
+    constexpr int kMaxBytesPerCharacter = 4;
+    const QByteArray start = data.mid(line.start, qMin(line.length, kShownCharacters * kMaxBytesPerCharacter));
+    return ConfigurationEncoding::visibleExcerpt(ConfigurationEncoding::decoded(start, utf8), kShownCharacters);
 }
 
 // A line the settings class cannot read: a group line without "]", a value line without "=" or
 // with nothing before it. The settings class only says a file is malformed when it first reads the
 // group concerned and not at all when it has the file cached, so the text is checked itself.
-QString unreadableLine(const QByteArray& data)
+QString unreadableLine(const QByteArray& data, bool utf8)
 {
     int pos = 0;
     IniLine line;
-    while (nextIniLine(data, pos, line)) {
+    while (IniLine::next(data, pos, line)) {
         const auto where = [&]() {
-            return QStringLiteral("line %1 (\"%2\")").arg(lineNumberAt(data, line.start)).arg(lineExcerpt(data, line));
+            return QStringLiteral("line %1 (\"%2\")")
+                .arg(lineNumberAt(data, line.start))
+                .arg(lineExcerpt(data, line, utf8));
         };
         if (data.at(line.start) == '[') {
             const int close = data.indexOf(']', line.start);
@@ -245,25 +179,18 @@ QString readBoards(QSettings& settings, const Rules& rules, QVector<BoardEntry>&
     return QString();
 }
 
-// The file's bytes without a leading byte-order mark, or why it cannot be read. Only a regular
-// file is opened: opening a named pipe waits for a writer, and a device may never end.
+// The file's bytes as read, or why it cannot be read. Only a regular file is read: opening a named
+// pipe waits for a writer, and a device may never end. The file is opened once and measured by what
+// is read of it, byte-order mark included, so that a file that grows meanwhile is refused too.
 QString readText(const QString& path, QByteArray& bytes)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("the file does not exist");
-    const QString notRegular = RegularFile::problem(path);
-    if (!notRegular.isEmpty())
-        return QStringLiteral("it is ") + notRegular;
-    if (info.size() > kMaxFileBytes)
-        return QStringLiteral("the file is larger than 16 MiB");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("the file cannot be read: ") + file.errorString();
-    bytes = ConfigurationFormat::withoutByteOrderMark(file.read(kMaxFileBytes + 1));
+    QFile file;
+    const QString notOpened = RegularFile::openForReading(path, file);
+    if (!notOpened.isEmpty())
+        return notOpened;
+    bytes = file.read(kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         return QStringLiteral("the file cannot be read: ") + file.errorString();
-    // It grew since it was measured.
     if (bytes.size() > kMaxFileBytes)
         return QStringLiteral("the file is larger than 16 MiB");
     return QString();
@@ -272,11 +199,14 @@ QString readText(const QString& path, QByteArray& bytes)
 // What the bytes themselves show of a file the program did not write, or an empty text.
 QString byteProblem(const QByteArray& bytes)
 {
+    const QString encoding = ConfigurationEncoding::otherUnicodeEncoding(bytes);
+    if (!encoding.isEmpty())
+        return QStringLiteral("the file is ") + encoding + QStringLiteral(" text; configuration files are UTF-8");
     const QString form = typedValueForm(bytes);
     if (!form.isEmpty())
         return QStringLiteral("the file holds a value in the typed form ") + form
                + QStringLiteral("...), which configuration files never hold");
-    return unreadableLine(bytes);
+    return unreadableLine(ConfigurationFormat::withoutByteOrderMark(bytes), ConfigurationEncoding::readsAsUtf8(bytes));
 }
 
 // What the settings class reads of the text: a reason when it is not usable, else the boards.
@@ -301,7 +231,7 @@ QString settingsProblem(QSettings& settings, const Rules& rules, QVector<BoardEn
 
 } // namespace
 
-Result check(const QString& path, const Rules& rules)
+Result check(const QString& path, const Rules& rules, const QString& workingFolder)
 {
     QByteArray bytes;
     QString problem = readText(path, bytes);
@@ -309,9 +239,12 @@ Result check(const QString& path, const Rules& rules)
         problem = byteProblem(bytes);
     if (!problem.isEmpty())
         return refused(problem);
-    const auto text = std::make_shared<ConfigurationText>(bytes);
-    if (!text->problem().isEmpty())
-        return refused(QStringLiteral("the file cannot be read: ") + text->problem());
+    const auto text = std::make_shared<ConfigurationText>(ConfigurationEncoding::settingsText(bytes), workingFolder);
+    if (!text->problem().isEmpty()) {
+        Result result = refused(text->problem());
+        result.workingCopyFailed = true;
+        return result;
+    }
     Result result;
     problem = settingsProblem(text->settings(), rules, result.boards);
     if (!problem.isEmpty())

@@ -1,10 +1,12 @@
 // Checks a configuration file (.oconf) as a whole before anything of it is used: the file must be a
-// regular file and a readable INI file of bounded size, its DEVICES entries complete and usable, its
-// texts within the limits of ConfigurationFormat and plain. A leading UTF-8 byte-order mark is no
-// part of the text. Reads the file once and only; knows nothing of the main window, so that any
-// file can be run through it on its own.
+// regular file and a readable INI file of bounded size in UTF-8 (or Latin-1), its DEVICES entries
+// complete and usable, its texts within the limits of ConfigurationFormat and plain. The text is
+// read as ConfigurationEncoding says: a leading UTF-8 byte-order mark is no part of it. Opens and
+// reads the file once and only; knows nothing of the main window, so that any file can be run
+// through it on its own.
 #pragma once
 
+#include "ConfigurationFormat.h"
 #include "ConfigurationText.h"
 
 #include <QString>
@@ -42,12 +44,17 @@ struct Result
 {
     bool accepted = false;
     QString reason;               // why the file was refused
+    // The file could not be judged: no working copy of its text can be written (the reason names
+    // the folder). The file itself may well be valid.
+    bool workingCopyFailed = false;
     QVector<BoardEntry> boards;   // in ascending board number
     // The text of an accepted file as it was checked, for the load to go on from: the file itself
     // may have changed since.
     std::shared_ptr<ConfigurationText> text;
 };
 
-Result check(const QString& path, const Rules& rules);
+// The working copy of the text goes to workingFolder, the program's own folder unless a test says.
+Result check(const QString& path, const Rules& rules,
+             const QString& workingFolder = ConfigurationFormat::configFolder());
 
 } // namespace ConfigurationFileCheck

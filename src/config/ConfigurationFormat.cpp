@@ -37,6 +37,11 @@ QString outputFolderProblem(const QString& folder)
         .arg(bytes);
 }
 
+int characterCount(const QString& text)
+{
+    return text.toUcs4().size();
+}
+
 QByteArray withoutByteOrderMark(const QByteArray& bytes)
 {
     static const QByteArray mark("\xEF\xBB\xBF");

@@ -21,26 +21,31 @@ constexpr int kWrittenVgaGroupCount = 4; // VGA maps that reach the configuratio
 
 // Limits of the texts the program writes into a configuration. The configuration check accepts
 // texts up to them, and the places where a user sets such a text refuse longer ones, so that
-// every configuration the program saves loads again.
+// every configuration the program saves loads again. Lengths in characters count characters as a
+// user sees them (Unicode code points, see characterCount), not UTF-16 units.
 constexpr int kMaxFolderBytes = 4096;             // an output folder in UTF-8: the longest path
 constexpr int kMaxValueBytes = kMaxFolderBytes;   // a value in UTF-8: a folder is the longest written
-constexpr int kMaxBoardNameLength = 64;           // a given board name, in UTF-16 units
-constexpr int kMaxConnectionArgumentLength = 255; // in UTF-16 units; a host name has at most 253
-constexpr int kMaxNameBytes = 1024;               // a group or key name in UTF-8
+constexpr int kMaxBoardNameLength = 64;           // a given board name, in characters
+constexpr int kMaxConnectionArgumentLength = 255; // in characters; a host name has at most 253
+constexpr int kMaxNameBytes = 2048;               // a group or key name in UTF-8
 
 // A board's groups are named after the board: its given name, or without one its URL (at most
 // "kel2://usb:" before the argument), followed by at most "_GLOBAL_SETTINGS". UTF-8 takes at most
-// three bytes for one UTF-16 unit.
-constexpr int kMaxUtf8BytesPerUnit = 3;
+// four bytes for one character.
+constexpr int kMaxUtf8BytesPerCharacter = 4;
 constexpr int kLongestUrlHeadLength = sizeof("kel2://usb:") - 1;
 constexpr int kLongestGroupTailLength = sizeof("_GLOBAL_SETTINGS") - 1;
 constexpr int kMaxUrlNameLength = kLongestUrlHeadLength + kMaxConnectionArgumentLength;
-static_assert(kMaxUtf8BytesPerUnit * kMaxBoardNameLength + kLongestGroupTailLength <= kMaxNameBytes,
+static_assert(kMaxUtf8BytesPerCharacter * kMaxBoardNameLength + kLongestGroupTailLength <= kMaxNameBytes,
               "the groups of a board with a given name must pass the configuration check");
-static_assert(kMaxUtf8BytesPerUnit * kMaxUrlNameLength + kLongestGroupTailLength <= kMaxNameBytes,
+static_assert(kMaxUtf8BytesPerCharacter * kMaxUrlNameLength + kLongestGroupTailLength <= kMaxNameBytes,
               "the groups of a board named by its URL must pass the configuration check");
-static_assert(kMaxUtf8BytesPerUnit * qMax(kMaxBoardNameLength, kMaxUrlNameLength) <= kMaxValueBytes,
+static_assert(kMaxUtf8BytesPerCharacter * qMax(kMaxBoardNameLength, kMaxUrlNameLength) <= kMaxValueBytes,
               "a board name stored as a DEVICES value must pass the configuration check");
+
+// The number of characters of a text as a user sees them: a character beyond the BMP, which takes
+// two UTF-16 units, counts once.
+int characterCount(const QString& text);
 
 // Why an output folder cannot be stored (longer than kMaxFolderBytes), or an empty text.
 QString outputFolderProblem(const QString& folder);

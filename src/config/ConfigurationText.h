@@ -1,5 +1,6 @@
 // ConfigurationText: the text of a configuration file held apart from the file, and a settings
-// object that reads exactly that text from a private copy in the temporary folder. Checking a
+// object that reads exactly that text from a private working copy in the program's own folder
+// (the temporary folder may be missing or full, and is not the program's to rely on). Checking a
 // file, loading it and taking it over as the live configuration then all see one and the same
 // text, whatever becomes of the file meanwhile.
 #pragma once
@@ -14,18 +15,23 @@
 class ConfigurationText
 {
 public:
-    explicit ConfigurationText(const QByteArray& bytes);
+    // bytes: the text as the settings class is to read it (ConfigurationEncoding::settingsText);
+    // folder: where the working copy is written, created when missing.
+    ConfigurationText(const QByteArray& bytes, const QString& folder);
     ~ConfigurationText();
 
     ConfigurationText(const ConfigurationText&) = delete;
     ConfigurationText& operator=(const ConfigurationText&) = delete;
 
-    // Why the private copy could not be written, or an empty text; settings() needs a copy.
+    // Why the working copy could not be written (naming the folder), or an empty text; settings()
+    // needs a copy.
     QString problem() const { return copyProblem; }
     const QByteArray& bytes() const { return text; }
     QSettings& settings();
 
 private:
+    bool writeCopy(const QString& folder);
+
     QByteArray text;
     QString copyProblem;
     QTemporaryFile copy;

@@ -1,6 +1,8 @@
 // The live configuration file: fresh start, checked writes, byte copies and replacement.
 #include "LiveConfiguration.h"
 
+#include "ConfigurationEncoding.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
@@ -212,9 +214,9 @@ QByteArray LiveConfiguration::contents(QString* error)
 bool LiveConfiguration::replaceContents(const QByteArray& loaded, QString* error)
 {
     Q_ASSERT(lendings == 0);
-    // The settings class would read a byte-order mark as a line of its own and call the file
-    // malformed at every later synchronisation.
-    const QByteArray bytes = ConfigurationFormat::withoutByteOrderMark(loaded);
+    // Read as the configuration check reads the loaded file. Left in, a byte-order mark would be read
+    // as a line of its own and the file called malformed at every later synchronisation.
+    const QByteArray bytes = ConfigurationEncoding::settingsText(loaded);
     sync();
     const FileStamp before = stamp;
     QString problem;

@@ -91,7 +91,9 @@ public:
     // The file's bytes after synchronising; empty with `error` set when it cannot be read.
     QByteArray contents(QString* error = nullptr);
     // Makes `loaded` the whole live configuration (loading a configuration file): the file is
-    // replaced completely, less a leading UTF-8 byte-order mark, then read again. Bytes that do not
+    // replaced completely by the text the settings class is given for those bytes (without a leading
+    // UTF-8 byte-order mark, a UTF-8 text's characters outside ASCII escaped; ConfigurationEncoding),
+    // then read again. Bytes that do not
     // read back as a valid INI file are reported and what could be read is kept in a fresh file;
     // returns false then, or when the file could not be written (the previous contents are then
     // kept). Not while the settings object is lent.

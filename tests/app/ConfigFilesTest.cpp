@@ -1,14 +1,16 @@
 // Configuration files on simulated boards: loading (boards connected and written back by name,
-// refusals that change nothing, a named pipe refused before it is opened, a saved file edited by
-// an editor loaded as saved, a board lost on the way, the identity of a remembered board, settings
-// scripts run only after a Yes, seen by their writes in the boards' call record), saving, the
-// longest folder and board names the program takes saved and loaded back,
-// the default-configuration marker and the offer of a board's last configuration, and values set in
-// the board dialog, the manual controller or the common tab that come back after a restart as set
-// last, whichever of a parameter's two forms (samples, time) was used. With
+// refusals that change nothing, a named pipe refused without waiting on it, a saved file edited by
+// an editor loaded as saved, text typed in UTF-8 loaded, saved and loaded again as typed, names
+// limited in characters, no need of the temporary folder, a board lost on the way, the identity of
+// a remembered board, settings scripts run only after a Yes, seen by their writes in the boards'
+// call record), saving, the longest folder and board names the program takes saved and loaded
+// back, the default-configuration marker and the offer of a board's last configuration, and values
+// set in the board dialog, the manual controller or the common tab that come back after a restart
+// as set last, whichever of a parameter's two forms (samples, time) was used. With
 // OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load are saved as pictures.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
+#include "EnvironmentChange.h"
 #include "NamedPipeGuard.h"
 #include "ScriptedFileChooser.h"
 #include "TestRunner.h"
@@ -116,6 +118,36 @@ QByteArray editedVariant(QByteArray bytes, const QString& edits)
     if (edits.contains(QLatin1String("BOM")))
         bytes.prepend(kByteOrderMark);
     return bytes;
+}
+
+// A configuration as a user may type it: one board named name (and so its groups), the character c
+// in the output folder and in a value of the board's own group (followed by hex digits).
+QString typedConfiguration(const QString& name, const QString& c)
+{
+    return QStringLiteral("[DEVICES]\nDEV_0_NAME=") + name + QStringLiteral("\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=10.0.0.1\n[")
+           + name + QStringLiteral("_CH0]\npar\\DCOffset=40\n[") + name + QStringLiteral("_GLOBAL_SETTINGS]\npar\\Note=")
+           + c + QStringLiteral("1F\n[OUTPUT]\nfolder=/data/M") + c + QStringLiteral("ller\n");
+}
+
+// typedConfiguration(name, c) in the given encoding: "UTF-8", "UTF-8 with mark", "Latin-1", or
+// "written by the program", which escapes every character outside ASCII (\xe4, %E4).
+QByteArray encodedConfiguration(const QString& encoding, const QString& name, const QString& c, const QString& scratch)
+{
+    if (encoding == QLatin1String("Latin-1"))
+        return typedConfiguration(name, c).toLatin1();
+    if (encoding == QLatin1String("UTF-8 with mark"))
+        return kByteOrderMark + typedConfiguration(name, c).toUtf8();
+    if (encoding == QLatin1String("UTF-8"))
+        return typedConfiguration(name, c).toUtf8();
+    QFile::remove(scratch);
+    {
+        QSettings writer(scratch, QSettings::IniFormat);
+        ConfigurationFormat::writeDeviceEntry(writer, 0, name, QStringLiteral("ETHERNET"), QStringLiteral("10.0.0.1"));
+        writer.setValue(name + QStringLiteral("_CH0/par/DCOffset"), QStringLiteral("40"));
+        writer.setValue(name + QStringLiteral("_GLOBAL_SETTINGS/par/Note"), c + QStringLiteral("1F"));
+        writer.setValue(QStringLiteral("OUTPUT/folder"), QStringLiteral("/data/M") + c + QStringLiteral("ller"));
+    }
+    return apptest::readFile(scratch);
 }
 
 // The simulated boards of the round trips: a G325 (8 ns) and a first-generation XX310 (4 ns).
@@ -353,16 +385,17 @@ private slots:
         QVERIFY(window->connectionTimer->isActive());
     }
 
-    // A file the user names must be a regular file: a named pipe, opened, would wait for a writer
-    // before the window even shows. The menu and the command line both load through loadFile.
-    void aNamedPipeIsRefusedBeforeItIsOpened_data()
+    // A file the user names must be a regular file: a named pipe, opened as usual, would wait for a
+    // writer before the window even shows; it is opened without waiting and refused as opened. The
+    // menu and the command line both load through loadFile.
+    void aNamedPipeIsRefusedWithoutWaiting_data()
     {
         QTest::addColumn<QString>("way");
         QTest::newRow("menu") << "menu";
         QTest::newRow("command line") << "command line";
     }
 
-    void aNamedPipeIsRefusedBeforeItIsOpened()
+    void aNamedPipeIsRefusedWithoutWaiting()
     {
         QFETCH(QString, way);
         QVERIFY(connectBoard(QStringLiteral("10.0.0.9"), QStringLiteral("OTHER")));
@@ -476,6 +509,125 @@ private slots:
         QCOMPARE(window->outputFolder, folder);
         QCOMPARE(liveValue(QStringLiteral("OUTPUT/folder")), folder);
         QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_0_NAME")), name);
+    }
+
+    // A configuration typed in UTF-8, with or without a mark, loads as typed: the board of a name in
+    // characters of two, three or four UTF-8 bytes (up to 64 of them) is connected and given its
+    // group's values, the folder and the values hold the characters typed; saved through Save, it
+    // loads again to the same state. A file the program wrote before (escaped) and a Latin-1 file
+    // load likewise.
+    void textAsTypedComesBack_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("character");
+        const QString fourBytes = QString::fromUtf8("\xF0\x9F\x98\x80");
+        for (const char* encoding : {"UTF-8", "UTF-8 with mark"}) {
+            const auto row = [encoding](const char* what) -> QTestData& {
+                return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(encoding, what))) << encoding;
+            };
+            row("two bytes") << "Ger\u00e4t" << "\u00e4";
+            row("three bytes") << "Messplatz\u20ac" << "\u20ac";
+            row("four bytes") << QStringLiteral("Det") + fourBytes << fourBytes;
+            row("64 characters of three bytes") << QString(64, QChar(0x6F22)) << "\u6f22";
+            row("64 characters of four bytes") << fourBytes.repeated(64) << fourBytes;
+        }
+        QTest::newRow("written by the program, two bytes") << "written by the program" << "Ger\u00e4t" << "\u00e4";
+        QTest::newRow("written by the program, four bytes")
+            << "written by the program" << QStringLiteral("Det") + fourBytes << fourBytes;
+        QTest::newRow("Latin-1") << "Latin-1" << "Ger\u00e4t" << "\u00e4";
+    }
+
+    void textAsTypedComesBack()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(QString, name);
+        QFETCH(QString, character);
+        const QString path = filePath(QStringLiteral("typed.oconf"));
+        writeFile(path, encodedConfiguration(encoding, name, character, filePath(QStringLiteral("written.ini"))));
+
+        QStringList asTyped;
+        loadInFreshWindow(path, asTyped);
+        const QString folder = QStringLiteral("/data/M") + character + QStringLiteral("ller");
+        QCOMPARE(window->devices.size(), 1);
+        QCOMPARE(window->devices[0]->name, name);
+        QCOMPARE(lastWriteTo(QStringLiteral("kel2://10.0.0.1"), QStringLiteral("/ch/0/par/DCOffset")), QStringLiteral("40"));
+        QCOMPARE(window->outputFolder, folder);
+        QCOMPARE(liveValue(QStringLiteral("OUTPUT/folder")), folder);
+        QCOMPARE(liveValue(name + QStringLiteral("_GLOBAL_SETTINGS/par/Note")), character + QStringLiteral("1F"));
+        QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_0_NAME")), name);
+
+        const QString saved = filePath(QStringLiteral("typed-saved.oconf"));
+        saveThroughSave(saved);
+        QStringList asSaved;
+        loadInFreshWindow(saved, asSaved);
+        QCOMPARE(asSaved, asTyped);
+    }
+
+    // A name longer than 64 characters is refused whatever the width of its characters, and the
+    // message counts characters.
+    void aNameOverTheLimitIsRefusedInCharacters_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("65 characters of three bytes") << QString(65, QChar(0x6F22));
+        QTest::newRow("65 characters of four bytes") << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(65);
+    }
+
+    void aNameOverTheLimitIsRefusedInCharacters()
+    {
+        QFETCH(QString, name);
+        const QString path = filePath(QStringLiteral("long-name.oconf"));
+        writeFile(path, typedConfiguration(name, QStringLiteral("x")).toUtf8());
+        BoxClicker boxes({"OK"});
+        window->loadFile(path, true);
+        QCOMPARE(boxes.titles, QStringList({"Error loading config file"}));
+        QCOMPARE(boxes.texts.value(0), "The file " + path + " is not a valid Ostrel Config file: the device entry 0: "
+                                       "A device name can be at most 64 characters long; this one has 65.");
+        QVERIFY(window->devices.isEmpty());
+    }
+
+    // The text of a file is read from a working copy in the program's own folder: the temporary
+    // folder does not matter.
+    void aValidFileLoadsWhateverTheTemporaryFolder_data()
+    {
+        QTest::addColumn<bool>("regularFile");
+        QTest::newRow("missing") << false;
+        QTest::newRow("a regular file") << true;
+    }
+
+    void aValidFileLoadsWhateverTheTemporaryFolder()
+    {
+        QFETCH(bool, regularFile);
+        const QString temporary = filePath(QStringLiteral("temporary"));
+        QFile::remove(temporary);
+        if (regularFile)
+            writeFile(temporary, "x");
+        const EnvironmentChange change("TMPDIR", QFile::encodeName(temporary));
+        BoxClicker boxes({"OK"});
+        window->loadFile(twoBoardFile(), true);
+        QCOMPARE(boxes.titles, QStringList());
+        QCOMPARE(window->devices.size(), 2);
+        QCOMPARE(liveValue(QStringLiteral("B2_CH1/par/DCOffset")), QStringLiteral("30"));
+        QVERIFY(!QFileInfo(temporary).isDir());
+    }
+
+    // Where the program cannot write its folder, the box says so and does not call the file invalid.
+    void aProgramFolderThatCannotBeWrittenIsNamed()
+    {
+        const QString programFolder = ConfigurationFormat::configFolder();
+        const QString aside = programFolder + QStringLiteral(".aside");
+        const QString path = twoBoardFile();
+        QVERIFY(QDir().rename(programFolder, aside));
+        writeFile(programFolder, "not a folder");
+        BoxClicker boxes({"OK"});
+        window->loadFile(path, true);
+        QFile::remove(programFolder);
+        QVERIFY(QDir().rename(aside, programFolder));
+        QCOMPARE(boxes.titles, QStringList({"Error loading config file"}));
+        QCOMPARE(boxes.texts.value(0), "The file " + path + " cannot be loaded: the program cannot write to its folder "
+                                           + programFolder + " (something that is no folder is in its place)");
+        QVERIFY(window->devices.isEmpty());
+        QVERIFY(logView(*window).contains(QLatin1String("not loaded, the program cannot write to its folder")));
     }
 
     void aBoardLostOnTheWayLeavesTheLiveFileAsItWas_data()

@@ -332,9 +332,13 @@ private slots:
         QTest::newRow("control character") << QString("b") + QChar(0x01) << false;
         QTest::newRow("unpaired surrogate") << QString("b") + QChar(0xd800) << false;
         QTest::newRow("surrogate pair") << QString("b") + QChar(0xd83d) + QChar(0xde00) << true;
-        // The name names the board's configuration groups: 64 characters at most, of any width.
+        // The name names the board's configuration groups: 64 characters at most, of any width; a
+        // character of four UTF-8 bytes (two UTF-16 units) counts once.
+        const QString fourBytes = QString::fromUtf8("\xF0\x9F\x98\x80");
         QTest::newRow("64 characters of three UTF-8 bytes") << QString(64, QChar(0x6F22)) << true;
+        QTest::newRow("64 characters of four UTF-8 bytes") << fourBytes.repeated(64) << true;
         QTest::newRow("65 characters") << QString(65, QLatin1Char('n')) << false;
+        QTest::newRow("65 characters of four UTF-8 bytes") << fourBytes.repeated(65) << false;
         QTest::newRow("260 characters") << QString(260, QLatin1Char('n')) << false;
     }
 
@@ -352,10 +356,10 @@ private slots:
         verifyNothingAdded(QStringLiteral("kel2://10.0.0.5"));
     }
 
-    void tooLongANameSaysTheLimit()
+    void tooLongANameSaysTheLimitInCharacters()
     {
-        const QString problem = Ostrel2::givenNameProblem(QString(65, QLatin1Char('n')));
-        QVERIFY2(problem.contains(QLatin1String("at most 64 characters")), qPrintable(problem));
+        const QString problem = Ostrel2::givenNameProblem(QString::fromUtf8("\xF0\x9F\x98\x80").repeated(65));
+        QCOMPARE(problem, QStringLiteral("A device name can be at most 64 characters long; this one has 65."));
     }
 
     // A board opened without a name is named by its URL, which holds the argument: the argument is
@@ -387,6 +391,17 @@ private slots:
         QCOMPARE(answer.text, QStringLiteral("Cannot open the device! The connection parameter can be at most 255 "
                                              "characters long; this one has 256."));
         verifyNothingAdded(url);
+    }
+
+    // The argument's characters are counted as a user sees them: one of four UTF-8 bytes counts once.
+    void theConnectionArgumentIsCountedInCharacters()
+    {
+        apptest::ModalAnswer answer;
+        const QString argument = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(256);
+        QCOMPARE(window->openDevice(0, argument, QString(), true), qint64(-1));
+        QCOMPARE(answer.text, QStringLiteral("Cannot open the device! The connection parameter can be at most 255 "
+                                             "characters long; this one has 256."));
+        QVERIFY(window->devices.isEmpty());
     }
 
     void aMissingArgumentIsRefused()

@@ -1,16 +1,18 @@
-// The whole-file check of configuration files: malformed files refused with their reason, valid
-// ones taken with their board entries, an editor's variants of a file (byte-order mark, CRLF, ";"
-// comments) taken as the file itself, texts up to the limits the program writes taken, files that
-// are no regular files refused without being opened, and thousands of seeded mutations of valid
-// files read and checked without a crash, each refused with a reason or taken and then readable by
-// the settings class. Also the board-group helpers (board names matched as text) and the
-// record-length padding used when a file is taken over.
+// The whole-file check of configuration files: malformed files refused with their reason (the
+// quoted line showing what cannot be seen), valid ones taken with their board entries, an editor's
+// variants of a file (byte-order mark, CRLF, ";" comments) taken as the file itself, UTF-8 text read
+// as typed, texts up to the limits the program writes taken, files that are no regular files
+// refused without waiting on them, the size limit, the working copy kept in the program's folder,
+// and thousands of seeded mutations of valid files read and checked without a crash, each refused
+// with a reason or taken and then readable by the settings class. Also the board-group helpers
+// (board names matched as text) and the record-length padding used when a file is taken over.
 #include "config/ConfigurationFileCheck.h"
 #include "config/ConfigurationFormat.h"
 #include "config/ConfigurationTakeOver.h"
 #include "config/ParameterChangeService.h"
 
 #include "ConfigTestSupport.h"
+#include "EnvironmentChange.h"
 #include "NamedPipeGuard.h"
 #include "TestRunner.h"
 
@@ -18,6 +20,7 @@
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <memory>
@@ -58,6 +61,14 @@ ConfigurationFileCheck::Rules rules()
 }
 
 const QByteArray kByteOrderMark = "\xEF\xBB\xBF";
+const QString kUtf16Reason = QStringLiteral("the file is UTF-16 text; configuration files are UTF-8");
+const QString kUtf32Reason = QStringLiteral("the file is UTF-32 text; configuration files are UTF-8");
+
+// An ASCII text in another Unicode encoding (the codecs "UTF-16" and "UTF-32" put their mark first).
+QByteArray encoded(const QByteArray& text, const char* codec)
+{
+    return QTextCodec::codecForName(codec)->fromUnicode(QString::fromLatin1(text));
+}
 
 // Every key of a checked text with its value, as the load reads them.
 QStringList keysAndValues(QSettings& settings)
@@ -74,6 +85,52 @@ QString textOfBytes(int bytes)
     return QString(bytes / 3, QChar(0x6F22)) + QString(bytes % 3, QLatin1Char('x'));
 }
 
+// A configuration as a user may type it, with the character c in a board name (and so in the names
+// of the board's groups), in the output folder and in parameter values (one followed by hex
+// digits, one quoted with a comma).
+QString typedConfiguration(const QString& c)
+{
+    const QString name = QStringLiteral("Ger") + c + QLatin1Char('t');
+    return QStringLiteral("[DEVICES]\nDEV_0_NAME=") + name + QStringLiteral("\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=10.0.0.7\n[")
+           + name + QStringLiteral("_CH0]\npar\\DCOffset=40\n[") + name + QStringLiteral("_GLOBAL_SETTINGS]\npar\\Note=")
+           + c + QStringLiteral("1F\npar\\Quoted=\"") + c + QStringLiteral(", 1\"\n[OUTPUT]\nfolder=/data/M") + c
+           + QStringLiteral("ller\n");
+}
+
+// What typedConfiguration(c) holds, as keys and values.
+QStringList typedEntries(const QString& c)
+{
+    const QString name = QStringLiteral("Ger") + c + QLatin1Char('t');
+    QStringList entries{"DEVICES/DEV_0_ARG=10.0.0.7",
+                        "DEVICES/DEV_0_NAME=" + name,
+                        "DEVICES/DEV_0_TYPE=ETHERNET",
+                        name + "_CH0/par/DCOffset=40",
+                        name + "_GLOBAL_SETTINGS/par/Note=" + c + "1F",
+                        name + "_GLOBAL_SETTINGS/par/Quoted=" + c + ", 1",
+                        "OUTPUT/folder=/data/M" + c + "ller"};
+    entries.sort();
+    return entries;
+}
+
+// typedConfiguration(c) as the program writes it through the settings class, which escapes every
+// character outside ASCII.
+QByteArray writtenByTheProgram(const QString& path, const QString& c)
+{
+    QFile::remove(path);
+    {
+        QSettings writer(path, QSettings::IniFormat);
+        for (const QString& entry : typedEntries(c))
+            writer.setValue(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    }
+    return configtest::readBytes(path);
+}
+
+// The working copies in a folder.
+QStringList workingCopies(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("Ostrel2_Loaded-*")}, QDir::Files | QDir::Hidden);
+}
+
 } // namespace
 
 class ConfigurationFileCheckTest : public QObject
@@ -82,6 +139,7 @@ class ConfigurationFileCheckTest : public QObject
 
 private:
     QTemporaryDir folder;
+    std::unique_ptr<EnvironmentChange> home;
     int malformedFiles = 0;
 
     ConfigurationFileCheck::Result checkBytes(const QByteArray& bytes, const QString& name = QStringLiteral("c.oconf"))
@@ -92,6 +150,13 @@ private:
     }
 
 private slots:
+    // The program's own folder, where working copies go, lies in a home of the test's own.
+    void initTestCase()
+    {
+        home = std::make_unique<EnvironmentChange>("HOME", QFile::encodeName(folder.filePath("home")));
+    }
+    void cleanupTestCase() { home.reset(); }
+
     void aValidFileIsTakenWithItsBoardsInNumberOrder()
     {
         const ConfigurationFileCheck::Result result = checkBytes(kValidFile);
@@ -143,16 +208,42 @@ private slots:
         QTest::newRow("empty key") << kValidFile + "[OUTPUT]\n=" + QByteArray(300, 'x') + "\n" << "has no key before \"=\"";
         QTest::newRow("key /") << kValidFile + "[OUTPUT]\n/=" + QByteArray(300, 'x') + "\n" << "empty name part";
         QTest::newRow("group []") << kValidFile + "[]\nx=" + QByteArray(300, 'x') + "\n" << "empty name part";
-        QTest::newRow("1025-byte key") << kValidFile + "[OUTPUT]\n" + QByteArray(1025, 'k') + "=1\n"
-                                       << "is longer than 1024 bytes";
-        QTest::newRow("1025-byte group name") << kValidFile + "[" + QByteArray(1025, 'g') + "]\nk=1\n"
-                                              << "is longer than 1024 bytes";
+        const int overlongName = ConfigurationFormat::kMaxNameBytes + 1;
+        const QString overlongNameReason =
+            QStringLiteral("is longer than %1 bytes").arg(ConfigurationFormat::kMaxNameBytes);
+        QTest::newRow("overlong key") << kValidFile + "[OUTPUT]\n" + QByteArray(overlongName, 'k') + "=1\n"
+                                      << overlongNameReason;
+        QTest::newRow("overlong group name") << kValidFile + "[" + QByteArray(overlongName, 'g') + "]\nk=1\n"
+                                             << overlongNameReason;
         // The mark is no part of the first line, and a "#" line stays what it is.
         QTest::newRow("byte-order mark, then a line without =")
             << kByteOrderMark + "AAAA\n" + kValidFile << "line 1 (\"AAAA\") has no \"=\"";
         QTest::newRow("byte-order mark, then a # comment")
             << kByteOrderMark + "# saved by hand\r\n" + kValidFile << "line 1 (\"# saved by hand\") has no \"=\"";
-        QTest::newRow("byte-order mark twice") << kByteOrderMark + kByteOrderMark + kValidFile << "line 1 (";
+        // A quoted line shows what cannot be seen in it: the second mark, a NUL, a zero-width space, a
+        // tab, a C1 control read as Latin-1.
+        QTest::newRow("byte-order mark twice")
+            << kByteOrderMark + kByteOrderMark + kValidFile << "line 1 (\"<U+FEFF>[DEVICES]\") has no \"=\"";
+        QTest::newRow("NUL before a group") << QByteArray("\0", 1) + kValidFile
+                                            << "line 1 (\"<U+0000>[DEVICES]\") has no \"=\"";
+        QTest::newRow("NUL inside a line") << kValidFile + QByteArray("[OUTPUT]\nfolder\0x\n", 18)
+                                           << "line 21 (\"folder<U+0000>x\") has no \"=\"";
+        QTest::newRow("zero-width space") << kValidFile + "[OUTPUT]\nfol\xE2\x80\x8B" "der\n"
+                                          << "line 21 (\"fol<U+200B>der\") has no \"=\"";
+        QTest::newRow("tab") << kValidFile + "[OUTPUT]\nfolder\tx\n" << "line 21 (\"folder<U+0009>x\") has no \"=\"";
+        QTest::newRow("C1 control in Latin-1") << kValidFile + "[OUTPUT]\nfolder\x85x\n"
+                                               << "line 21 (\"folder<U+0085>x\") has no \"=\"";
+        // 40 characters are quoted, however many bytes each takes.
+        QTest::newRow("long line of four-byte characters")
+            << kValidFile + "[OUTPUT]\n" + QByteArray("\xF0\x9F\x98\x80").repeated(50) + "\n"
+            << "line 21 (\"" + QString::fromUtf8(QByteArray("\xF0\x9F\x98\x80").repeated(40)) + "\") has no \"=\"";
+        // Text in another Unicode encoding is refused as such, with or without its mark.
+        QTest::newRow("UTF-16 with its mark") << encoded(kValidFile, "UTF-16") << kUtf16Reason;
+        QTest::newRow("UTF-16LE") << encoded(kValidFile, "UTF-16LE") << kUtf16Reason;
+        QTest::newRow("UTF-16BE") << encoded(kValidFile, "UTF-16BE") << kUtf16Reason;
+        QTest::newRow("UTF-32 with its mark") << encoded(kValidFile, "UTF-32") << kUtf32Reason;
+        QTest::newRow("UTF-32LE") << encoded(kValidFile, "UTF-32LE") << kUtf32Reason;
+        QTest::newRow("UTF-32BE") << encoded(kValidFile, "UTF-32BE") << kUtf32Reason;
         QTest::newRow("name with an unpaired surrogate")
             << QByteArray("[DEVICES]\nDEV_0_NAME=B\\xd800\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=10.0.0.7\n") << "not valid text";
         QTest::newRow("URL name with an unpaired surrogate")
@@ -244,8 +335,110 @@ private slots:
         QCOMPARE(result.text->settings().value(kOutputGroup + QStringLiteral("/folder")).toString(), folderPath);
     }
 
-    // Only a regular file is opened: a named pipe would wait for a writer before anything is shown.
-    void whatIsNoRegularFileIsRefusedUnopened_data()
+    // Configuration files are UTF-8, with or without a mark, in names, the folder and values alike;
+    // bytes that are no UTF-8 keep their reading as Latin-1, and what the program wrote itself
+    // (every character outside ASCII escaped) reads as written.
+    void textIsReadAsTyped_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("character");
+        const QString fourBytes = QString::fromUtf8("\xF0\x9F\x98\x80");
+        for (const char* encoding : {"UTF-8", "UTF-8 with mark", "written by the program"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, two bytes").arg(encoding))) << encoding << "\u00e4";
+            QTest::newRow(qPrintable(QStringLiteral("%1, three bytes").arg(encoding))) << encoding << "\u20ac";
+            QTest::newRow(qPrintable(QStringLiteral("%1, four bytes").arg(encoding))) << encoding << fourBytes;
+        }
+        QTest::newRow("Latin-1") << "Latin-1" << "\u00e4";
+    }
+
+    void textIsReadAsTyped()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(QString, character);
+        const QString path = folder.filePath(QStringLiteral("typed.oconf"));
+        QByteArray bytes = typedConfiguration(character).toUtf8();
+        if (encoding == QLatin1String("UTF-8 with mark"))
+            bytes.prepend(kByteOrderMark);
+        else if (encoding == QLatin1String("Latin-1"))
+            bytes = typedConfiguration(character).toLatin1();
+        else if (encoding == QLatin1String("written by the program"))
+            bytes = writtenByTheProgram(folder.filePath(QStringLiteral("written.ini")), character);
+        configtest::writeBytes(path, bytes);
+        const ConfigurationFileCheck::Result result = ConfigurationFileCheck::check(path, rules());
+        QVERIFY2(result.accepted, qPrintable(result.reason));
+        QCOMPARE(result.boards.size(), 1);
+        QCOMPARE(result.boards[0].name, QStringLiteral("Ger") + character + QLatin1Char('t'));
+        QStringList entries = keysAndValues(result.text->settings());
+        entries.sort();
+        QCOMPARE(entries, typedEntries(character));
+    }
+
+    // The size is that of the bytes read, a byte-order mark included.
+    void theSizeLimitCountsTheMark_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("16 MiB") << int(ConfigurationFileCheck::kMaxFileBytes) << true;
+        QTest::newRow("one byte more") << int(ConfigurationFileCheck::kMaxFileBytes + 1) << false;
+    }
+
+    void theSizeLimitCountsTheMark()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, accepted);
+        const QByteArray head = kByteOrderMark + kValidFile + ";";
+        const ConfigurationFileCheck::Result result =
+            checkBytes(head + QByteArray(size - head.size() - 1, 'x') + "\n", QStringLiteral("large.oconf"));
+        QCOMPARE(result.accepted, accepted);
+        if (!accepted)
+            QCOMPARE(result.reason, QStringLiteral("the file is larger than 16 MiB"));
+    }
+
+    // The text is read from a working copy in the program's own folder, which is made when missing,
+    // whatever the temporary folder is; the copy goes with the result.
+    void theWorkingCopyIsKeptInTheProgramsFolder_data()
+    {
+        QTest::addColumn<QString>("temporaryFolder");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("a regular file") << "file";
+    }
+
+    void theWorkingCopyIsKeptInTheProgramsFolder()
+    {
+        QFETCH(QString, temporaryFolder);
+        const QString temporaryPath = folder.filePath(QStringLiteral("temporary-") + temporaryFolder);
+        if (temporaryFolder == QLatin1String("file"))
+            QVERIFY(configtest::writeBytes(temporaryPath, "x"));
+        const EnvironmentChange temporary("TMPDIR", QFile::encodeName(temporaryPath));
+        QDir(ConfigurationFormat::configFolder()).removeRecursively();
+        ConfigurationFileCheck::Result result = checkBytes(kValidFile);
+        QVERIFY2(result.accepted, qPrintable(result.reason));
+        QCOMPARE(workingCopies(ConfigurationFormat::configFolder()).size(), 1);
+        result = ConfigurationFileCheck::Result();
+        QCOMPARE(workingCopies(ConfigurationFormat::configFolder()), QStringList());
+        QCOMPARE(QFileInfo(temporaryPath).isDir(), false);
+    }
+
+    // Where no working copy can be written, the reason is the folder, not the file.
+    void aFolderThatCannotBeWrittenIsNamed()
+    {
+        const QString path = folder.filePath(QStringLiteral("valid.oconf"));
+        configtest::writeBytes(path, kValidFile);
+        const QString blocked = folder.filePath(QStringLiteral("blocked"));
+        QVERIFY(configtest::writeBytes(blocked, "x"));
+        const ConfigurationFileCheck::Result result = ConfigurationFileCheck::check(path, rules(), blocked);
+        QVERIFY(!result.accepted);
+        QVERIFY(result.workingCopyFailed);
+        QCOMPARE(result.reason, QStringLiteral("the program cannot write to its folder ") + blocked
+                                    + QStringLiteral(" (something that is no folder is in its place)"));
+        QCOMPARE(configtest::readBytes(blocked), QByteArray("x"));
+        QVERIFY(!ConfigurationFileCheck::check(folder.filePath(QStringLiteral("none.oconf")), rules(), blocked)
+                     .workingCopyFailed);
+    }
+
+    // Only a regular file is read: it is opened without waiting and looked at as opened, since a
+    // named pipe would wait for a writer before anything is shown.
+    void whatIsNoRegularFileIsRefusedWithoutWaiting_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("folder") << "folder";
@@ -253,7 +446,7 @@ private slots:
         QTest::newRow("device") << "device";
     }
 
-    void whatIsNoRegularFileIsRefusedUnopened()
+    void whatIsNoRegularFileIsRefusedWithoutWaiting()
     {
         QFETCH(QString, kind);
         std::unique_ptr<NamedPipeGuard> pipe;

@@ -31,6 +31,8 @@ private slots:
     void extensionIsAppendedOnlyWhenMissing_data();
     void extensionIsAppendedOnlyWhenMissing();
     void liveConfigPathIsUnderHome();
+    void charactersAreCountedAsSeen_data();
+    void charactersAreCountedAsSeen();
 
 private:
     QString filePath() const { return dir->filePath("config.oconf"); }
@@ -191,6 +193,24 @@ void ConfigurationFormatTest::connectionTypeCodes()
     QCOMPARE(connectionTypeText(code), text);
     QCOMPARE(connectionTypeCode(text.toLower()), -1);
     QCOMPARE(connectionTypeText(code + 1000), QString());
+}
+
+void ConfigurationFormatTest::charactersAreCountedAsSeen_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::newRow("ASCII") << "B1" << 2;
+    QTest::newRow("two UTF-8 bytes") << "\u00e4\u00e4" << 2;
+    QTest::newRow("three UTF-8 bytes") << "\u20ac" << 1;
+    QTest::newRow("four UTF-8 bytes (two UTF-16 units)") << QString::fromUtf8("\xF0\x9F\x98\x80x") << 2;
+    QTest::newRow("unpaired surrogate") << QString(QChar(0xd800)) << 1;
+}
+
+void ConfigurationFormatTest::charactersAreCountedAsSeen()
+{
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QCOMPARE(characterCount(text), count);
 }
 
 void ConfigurationFormatTest::extensionIsAppendedOnlyWhenMissing_data()

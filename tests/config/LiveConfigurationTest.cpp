@@ -52,6 +52,8 @@ private slots:
     void replacedContentsAreReadBack();
     void aByteOrderMarkIsNotTakenOver_data();
     void aByteOrderMarkIsNotTakenOver();
+    void aLoadedTextIsReadAsTyped_data();
+    void aLoadedTextIsReadAsTyped();
     void malformedReplacementKeepsWhatCanBeRead_data();
     void malformedReplacementKeepsWhatCanBeRead();
     void aLentSettingsObjectIsNotReplacedWhileLent();
@@ -317,6 +319,42 @@ void LiveConfigurationTest::aByteOrderMarkIsNotTakenOver()
     QVERIFY(config.sync());
     QCOMPARE(groupOnDisk(livePath(), "B2_CH1"), (ParameterMap{{"/par/DCOffset", "20"}, {"/par/TriggerThr", "5"}}));
     QCOMPARE(config.path(), livePath());
+    QVERIFY2(messages.texts.isEmpty(), qPrintable(messages.texts.join('\n')));
+}
+
+// A configuration typed in UTF-8, with or without a mark, becomes a live file that reads as typed,
+// in its group names and its values, also once the settings object has written it again; bytes
+// that are no UTF-8 keep their reading as Latin-1.
+void LiveConfigurationTest::aLoadedTextIsReadAsTyped_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("character");
+    const QString fourBytes = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const auto typed = [](const QString& c) {
+        return (QStringLiteral("[DEVICES]\nDEV_0_NAME=B") + c + QStringLiteral("\n[B") + c
+                + QStringLiteral("_CH1]\npar\\Note=") + c + QStringLiteral("1F\n"));
+    };
+    QTest::newRow("UTF-8, two bytes") << typed("\u00e4").toUtf8() << "\u00e4";
+    QTest::newRow("UTF-8, four bytes") << typed(fourBytes).toUtf8() << fourBytes;
+    QTest::newRow("UTF-8 with mark, three bytes") << "\xEF\xBB\xBF" + typed("\u20ac").toUtf8() << "\u20ac";
+    QTest::newRow("Latin-1") << typed("\u00e4").toLatin1() << "\u00e4";
+}
+
+void LiveConfigurationTest::aLoadedTextIsReadAsTyped()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, character);
+    const QString group = QStringLiteral("B") + character + QStringLiteral("_CH1");
+    LiveConfiguration config(livePath(), messages.sink());
+    QString error;
+    QVERIFY2(config.replaceContents(bytes, &error), qPrintable(error));
+    QCOMPARE(config.value("DEVICES", "DEV_0_NAME"), QStringLiteral("B") + character);
+    QCOMPARE(config.value(group, "/par/Note"), character + QStringLiteral("1F"));
+
+    config.setValue(group, "/par/Label", character);
+    QVERIFY(config.sync());
+    QCOMPARE(groupOnDisk(livePath(), group),
+             (ParameterMap{{"/par/Note", character + QStringLiteral("1F")}, {"/par/Label", character}}));
     QVERIFY2(messages.texts.isEmpty(), qPrintable(messages.texts.join('\n')));
 }
 

@@ -1,0 +1,195 @@
+// Reading a configuration file's bytes as UTF-8 or Latin-1, and the escaped text the settings class reads.
+#include "ConfigurationEncoding.h"
+
+#include "ConfigurationFormat.h"
+#include "IniLine.h"
+
+#include <QTextCodec>
+#include <QVector>
+
+#include <algorithm>
+
+namespace ConfigurationEncoding {
+namespace {
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+QTextCodec* utf8Codec()
+{
+    return QTextCodec::codecForMib(106);
+}
+
+bool isValidUtf8(const QByteArray& bytes)
+{
+    QTextCodec::ConverterState state;
+    utf8Codec()->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+// A byte-order mark within the text is a character of it, not a header to drop.
+QString fromUtf8(const char* data, int size)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return utf8Codec()->toUnicode(data, size, &state);
+}
+
+bool isAscii(const QByteArray& bytes)
+{
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return static_cast<uchar>(c) < 0x80; });
+}
+
+bool isHexDigit(ushort c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+void appendHex(QByteArray& out, ushort value, int digits)
+{
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        out += kHexDigits[(value >> shift) & 0xF];
+}
+
+// A group or key name: each UTF-16 unit outside ASCII as %XX (up to U+00FF) or %UXXXX, as the
+// settings class writes names; ASCII stays as it is, escapes included.
+void appendEscapedName(QByteArray& out, const QString& name)
+{
+    for (const QChar c : name) {
+        const ushort unit = c.unicode();
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+        } else if (unit <= 0xFF) {
+            out += '%';
+            appendHex(out, unit, 2);
+        } else {
+            out += "%U";
+            appendHex(out, unit, 4);
+        }
+    }
+}
+
+// A value: each UTF-16 unit outside ASCII as \x followed by its hex digits, as the settings class
+// writes values. Its reader takes every hex digit that follows \x, so hex digits right after such an
+// escape are escaped too. ASCII and its escape pairs stay as they are; a backslash before a
+// character outside ASCII is no escape the settings class knows, and it drops such a pair.
+void appendEscapedValue(QByteArray& out, const QString& value)
+{
+    bool escapeHexDigits = false;
+    for (int i = 0; i < value.size(); ++i) {
+        const ushort unit = value.at(i).unicode();
+        if (unit == '\\' && i + 1 < value.size()) {
+            const QChar escaped = value.at(++i);
+            if (escaped.unicode() < 0x80) {
+                out += '\\';
+                out += static_cast<char>(escaped.unicode());
+            } else if (escaped.isHighSurrogate() && i + 1 < value.size()) {
+                ++i;
+            }
+            escapeHexDigits = false;
+        } else if (unit >= 0x80 || (escapeHexDigits && isHexDigit(unit))) {
+            out += "\\x";
+            out += QByteArray::number(unit, 16);
+            escapeHexDigits = true;
+        } else {
+            out += static_cast<char>(unit);
+            escapeHexDigits = false;
+        }
+    }
+}
+
+// One line of the text with the characters of its name and value escaped.
+void appendEscapedLine(QByteArray& out, const QByteArray& text, const IniLine& line)
+{
+    const int end = line.start + line.length;
+    const bool hasValue = text.at(line.start) != '[' && line.equals != -1;
+    const int nameEnd = hasValue ? line.equals : end;
+    appendEscapedName(out, fromUtf8(text.constData() + line.start, nameEnd - line.start));
+    if (!hasValue)
+        return;
+    out += '=';
+    appendEscapedValue(out, fromUtf8(text.constData() + line.equals + 1, end - line.equals - 1));
+}
+
+bool isInvisible(uint c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    case QChar::Separator_Space:
+        return c != ' ';
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString otherUnicodeEncoding(const QByteArray& bytes)
+{
+    const auto startsWith = [&bytes](const char* mark, int size) { return bytes.startsWith(QByteArray(mark, size)); };
+    if (startsWith("\xFF\xFE\0\0", 4) || startsWith("\0\0\xFE\xFF", 4))
+        return QStringLiteral("UTF-32");
+    if (startsWith("\xFF\xFE", 2) || startsWith("\xFE\xFF", 2))
+        return QStringLiteral("UTF-16");
+    if (bytes.size() < 4)
+        return QString();
+    // A configuration begins with ASCII: a group, a key, a comment or a line break.
+    const auto nul = [&bytes](int i) { return bytes.at(i) == '\0'; };
+    if ((!nul(0) && nul(1) && nul(2) && nul(3)) || (nul(0) && nul(1) && nul(2) && !nul(3)))
+        return QStringLiteral("UTF-32");
+    if ((!nul(0) && nul(1) && !nul(2) && nul(3)) || (nul(0) && !nul(1) && nul(2) && !nul(3)))
+        return QStringLiteral("UTF-16");
+    return QString();
+}
+
+bool readsAsUtf8(const QByteArray& bytes)
+{
+    return ConfigurationFormat::withoutByteOrderMark(bytes).size() != bytes.size() || isValidUtf8(bytes);
+}
+
+QString decoded(const QByteArray& bytes, bool utf8)
+{
+    return utf8 ? fromUtf8(bytes.constData(), bytes.size()) : QString::fromLatin1(bytes.constData(), bytes.size());
+}
+
+QByteArray settingsText(const QByteArray& bytes)
+{
+    const QByteArray text = ConfigurationFormat::withoutByteOrderMark(bytes);
+    if (isAscii(text) || !readsAsUtf8(bytes))
+        return text;
+    QByteArray escaped;
+    escaped.reserve(text.size() + text.size() / 2);
+    int copied = 0;
+    int pos = 0;
+    IniLine line;
+    while (IniLine::next(text, pos, line)) {
+        // Blanks and comments between lines are no part of any name or value.
+        escaped += text.mid(copied, line.start - copied);
+        appendEscapedLine(escaped, text, line);
+        copied = line.start + line.length;
+    }
+    escaped += text.mid(copied);
+    return escaped;
+}
+
+QString visibleExcerpt(const QString& text, int maxCharacters)
+{
+    QString shown;
+    const QVector<uint> characters = text.toUcs4();
+    for (int i = 0; i < characters.size() && i < maxCharacters; ++i) {
+        const uint c = characters.at(i);
+        if (isInvisible(c))
+            shown += QStringLiteral("<U+") + QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0'))
+                     + QLatin1Char('>');
+        else
+            shown += QString::fromUcs4(&c, 1);
+    }
+    return shown;
+}
+
+} // namespace ConfigurationEncoding

@@ -1,0 +1,35 @@
+// How the bytes of a configuration file become the text the settings class reads. Configuration
+// files are UTF-8: a file that begins with the UTF-8 byte-order mark, or whose bytes are valid
+// UTF-8, is read as UTF-8; any other keeps the settings class's own reading, byte by byte as
+// Latin-1. The INI reader of Qt 5 decodes group and key names byte by byte whatever codec it is
+// given, and its writer breaks characters beyond the BMP when it has one; so the characters
+// outside ASCII of a UTF-8 text are put in the escaped forms the settings class writes itself
+// (%XX or %UXXXX in names, \xXX in values), which any settings object reads alike without a codec.
+// The check, the load and the live configuration all read that one text.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace ConfigurationEncoding {
+
+// "UTF-16" or "UTF-32" when the bytes are evidently text in that encoding (its byte-order mark, or
+// NUL bytes between the first characters), else an empty text.
+QString otherUnicodeEncoding(const QByteArray& bytes);
+
+// True when the bytes begin with the UTF-8 byte-order mark or are valid UTF-8.
+bool readsAsUtf8(const QByteArray& bytes);
+
+// The bytes as text, read as UTF-8 or as Latin-1, every character kept (a NUL, a byte-order mark).
+QString decoded(const QByteArray& bytes, bool utf8);
+
+// The text for the settings class: the bytes without a leading byte-order mark and, when they read
+// as UTF-8, with every character outside ASCII escaped. A text in that form is left as it is.
+QByteArray settingsText(const QByteArray& bytes);
+
+// The start of a text for a message: at most maxCharacters characters, each that cannot be seen (a
+// control or format character such as a NUL or a byte-order mark, a line or paragraph separator,
+// a space other than the blank) shown as <U+XXXX>.
+QString visibleExcerpt(const QString& text, int maxCharacters);
+
+} // namespace ConfigurationEncoding
