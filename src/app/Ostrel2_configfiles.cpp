@@ -10,6 +10,7 @@
 #include "config/ConfigurationTakeOver.h"
 #include "config/ParameterChangeService.h"
 #include "config/ParameterForms.h"
+#include "config/RegularFile.h"
 #include "device/NodraCall.h"
 #include "device/VEXAKel1Device.h"
 #include "device/VEXANodraException.h"
@@ -530,11 +531,14 @@ void Ostrel2::runConfigurationScripts(QSettings& file, const QString& filename)
             continue;
         }
         const QString script = QFileInfo(filename).absoluteDir().absoluteFilePath(value);
-        if (!QFileInfo(script).isFile()) {
+        // Opened before the question, without waiting, and replayed as opened.
+        QFile scriptFile;
+        const QString problem = RegularFile::openForReading(script, scriptFile);
+        if (!problem.isEmpty()) {
             QMessageBox::critical(this, kScriptErrorTitle,
                                   QStringLiteral("The settings file ") + script
                                       + QStringLiteral(" named in the configuration file ") + filename
-                                      + QStringLiteral(" does not exist."));
+                                      + QLatin1Char(' ') + RegularFile::asPredicate(problem) + QLatin1Char('.'));
             continue;
         }
         const auto answer = QMessageBox::question(
@@ -543,10 +547,10 @@ void Ostrel2::runConfigurationScripts(QSettings& file, const QString& filename)
                 + script + QStringLiteral("\nwhich writes settings to the devices. Run it?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         connectionTimer->stop();
-        if (answer == QMessageBox::Yes)
-            openSettingsFile(script);
-        else
+        if (answer != QMessageBox::Yes)
             logMessage(QStringLiteral("The settings file ") + script + QStringLiteral(" was not run"), false);
+        else if (!refuseWhileReplaying())
+            replaySettingsFrom(scriptFile);
         connectionTimer->stop();
     }
 }
