@@ -599,15 +599,23 @@ bool Ostrel2::saveConfigurationTo(const QString& chosen)
 
 // ---- Default configuration and a board's last configuration --------------------------------------
 
+// The configuration itself is looked at when loadFile opens it: what is in its place is refused
+// there, with the reason; only a missing one is "not found".
 void Ostrel2::loadStartupDefaultConfig()
 {
-    QFile marker(markerPath());
-    if (!marker.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile marker;
+    const QString problem = RegularFile::openForReading(markerPath(), marker, QIODevice::ReadOnly | QIODevice::Text);
+    if (!problem.isEmpty()) {
+        if (RegularFile::refusalOf(problem) != RegularFile::Refusal::Missing)
+            logMessage(QStringLiteral("The default configuration cannot be looked up in ") + markerPath()
+                           + QStringLiteral(": ") + problem,
+                       false);
         return;
+    }
     const QString path = QString::fromLocal8Bit(marker.readLine()).trimmed();
     const int flag = QString::fromLocal8Bit(marker.readLine()).trimmed().toInt();
     marker.close();
-    if (flag != 0 && !path.isEmpty() && QFileInfo(path).isFile()) {
+    if (flag != 0 && !path.isEmpty() && QFileInfo::exists(path)) {
         defaultConfigPathEdit->setText(path);
         loadFile(path, true);
         updatingWidgets = true;
@@ -642,7 +650,8 @@ void Ostrel2::DefaultLoadEnable(bool enable)
 void Ostrel2::offerLastDeviceConfig(QString serial)
 {
     const QString path = lastDeviceConfigPath(serial);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    // What is in the file's place is refused, with the reason, when loadFile opens it.
+    if (path.isEmpty() || !QFileInfo::exists(path))
         return;
     const auto answer = QMessageBox::question(
         this, QStringLiteral("Ostrel2"), QStringLiteral("Do you want to load the last used configuration for this device?\n"),
