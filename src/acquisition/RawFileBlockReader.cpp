@@ -5,7 +5,10 @@
 #include "config/RegularFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 RawFileBlockReader::~RawFileBlockReader()
 {
@@ -15,18 +18,11 @@ RawFileBlockReader::~RawFileBlockReader()
 bool RawFileBlockReader::open(const QString& path, QString* error)
 {
     close();
-    // Only a regular file is opened: opening a named pipe would wait for a writer.
-    const QString notRegular = RegularFile::problem(path);
-    if (!notRegular.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("it is ") + notRegular;
-        return false;
-    }
-    file.setFileName(path);
     // Unbuffered: the blocks go straight into this reader's buffer.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    const QString problem = RegularFile::openForReading(path, file, QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (!problem.isEmpty()) {
         if (error)
-            *error = file.errorString();
+            *error = problem;
         return false;
     }
     fileSize = file.size();
@@ -51,7 +47,7 @@ void RawFileBlockReader::startReadAhead()
     aheadQuit = false;
     aheadPending = false;
     aheadStart = -1;
-    aheadThread = std::thread([this, path = file.fileName()] { readAheadLoop(path); });
+    aheadThread = std::thread([this, fd = file.handle()] { readAheadLoop(fd); });
 }
 
 void RawFileBlockReader::stopReadAhead()
@@ -167,11 +163,10 @@ void RawFileBlockReader::requestBlockAfterHeld()
     aheadCondition.notify_all();
 }
 
-// The read-ahead thread, with a file of its own: reads each requested block behind the carry room.
-void RawFileBlockReader::readAheadLoop(const QString& path)
+// The read-ahead thread: reads each requested block behind the carry room, from the file the
+// reader opened. A read at an offset of its own leaves the reader's position alone.
+void RawFileBlockReader::readAheadLoop(int fd)
 {
-    QFile aheadFile(path);
-    const bool opened = aheadFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     std::unique_lock<std::mutex> lock(aheadMutex);
     while (true) {
         aheadCondition.wait(lock, [this] { return aheadQuit || aheadPending; });
@@ -182,13 +177,13 @@ void RawFileBlockReader::readAheadLoop(const QString& path)
         uchar* target = aheadBuffer.data() + kCarryBytes;
         lock.unlock();
         qint64 got = 0;
-        if (opened && aheadFile.seek(start)) {
-            while (got < wanted) {
-                const qint64 read = aheadFile.read(reinterpret_cast<char*>(target + got), wanted - got);
-                if (read <= 0)
-                    break;
-                got += read;
-            }
+        while (got < wanted) {
+            const ssize_t read = ::pread(fd, target + got, static_cast<std::size_t>(wanted - got), start + got);
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read <= 0)
+                break;
+            got += read;
         }
         lock.lock();
         aheadBytesRead = got;

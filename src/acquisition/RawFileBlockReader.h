@@ -2,7 +2,7 @@
 // position as one contiguous piece of memory, so that events are decoded from memory whatever
 // block boundary they cross. Used by the replay of raw files, one reader per thread. A file read
 // from start to end can have its next block read on a thread of its own while the caller decodes
-// the current one.
+// the current one; both read the file opened once.
 #pragma once
 
 #include <QFile>
@@ -24,8 +24,8 @@ public:
     RawFileBlockReader(const RawFileBlockReader&) = delete;
     RawFileBlockReader& operator=(const RawFileBlockReader&) = delete;
 
-    // Opens the file read-only; on failure `error` (when given) says why. Anything but a regular
-    // file is refused before it is opened.
+    // Opens the file read-only, without waiting; on failure `error` (when given) says why. Anything
+    // but a regular file is refused, as the opened file shows it.
     bool open(const QString& path, QString* error = nullptr);
     void close();
     // From now on until close, the block after the bytes held is read ahead on a thread of its
@@ -52,7 +52,7 @@ private:
     const uchar* held() const { return buffer.data() + bufferOffset + (readPosition - bufferStart); }
     bool takeBlockReadAhead(qint64 kept);
     void requestBlockAfterHeld();
-    void readAheadLoop(const QString& path);
+    void readAheadLoop(int fd);
     void stopReadAhead();
 
     QFile file;

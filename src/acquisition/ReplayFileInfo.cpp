@@ -22,11 +22,15 @@ quint64 channelsBelow(int count)
 bool ReplayFileInfo::inspect(const QString& path, ReplayFileInfo& info, QString& reason)
 {
     RawFileBlockReader file;
-    QString error;
-    if (!file.open(path, &error)) {
-        reason = error;
+    if (!file.open(path, &reason))
         return false;
-    }
+    return inspect(file, info, reason);
+}
+
+bool ReplayFileInfo::inspect(RawFileBlockReader& file, ReplayFileInfo& info, QString& reason)
+{
+    QString error;
+    file.seek(0);
     const int fixed = RawFileHeader::kFixedSize;
     const uchar* start = file.peek(fixed);
     if (!start) {

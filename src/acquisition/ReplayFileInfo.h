@@ -10,6 +10,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class RawFileBlockReader;
+
 class ReplayFileInfo
 {
 public:
@@ -30,6 +32,8 @@ public:
 
     // Reads and checks the file; false with the reason when it cannot be replayed.
     static bool inspect(const QString& path, ReplayFileInfo& info, QString& reason);
+    // The same for a file already open, read from its start; its position is left anywhere.
+    static bool inspect(RawFileBlockReader& file, ReplayFileInfo& info, QString& reason);
 
 private:
     bool inspectFirstGeneration(const uchar* event, qint64 available, QString& reason);

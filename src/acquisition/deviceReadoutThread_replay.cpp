@@ -43,10 +43,8 @@ bool deviceReadoutThread::openReplayFile(RawFileBlockReader& file, qint64& first
 {
     ReplayFileInfo info;
     QString reason;
-    QString error;
-    if (!ReplayFileInfo::inspect(device->rawFilePath, info, reason) || !file.open(device->rawFilePath, &error)) {
-        reportFailure(QStringLiteral("Raw data file") + device->rawFilePath + QStringLiteral(" is invalid: ")
-                      + (reason.isEmpty() ? error : reason));
+    if (!file.open(device->rawFilePath, &reason) || !ReplayFileInfo::inspect(file, info, reason)) {
+        reportFailure(QStringLiteral("Raw data file") + device->rawFilePath + QStringLiteral(" is invalid: ") + reason);
         return false;
     }
     firstEventBytes = info.firstEventBytes;

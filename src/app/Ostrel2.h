@@ -662,6 +662,8 @@ private:
     void startScriptRecording();
     void stopScriptRecording();
     bool refuseWhileReplaying();
+    // Replays a script opened for reading, up to what it held when the replay began.
+    void replaySettingsFrom(QFile& file);
     QList<QAction*> replayLockedActions() const;
     void setScriptReplaying(bool replaying);
     // Keeps the commands a replay locks disabled when a run's end enables them during the replay.

@@ -10,6 +10,7 @@
 #include "config/ConfigurationTakeOver.h"
 #include "config/ParameterChangeService.h"
 #include "config/ParameterForms.h"
+#include "config/RegularFile.h"
 #include "device/NodraCall.h"
 #include "device/VEXAKel1Device.h"
 #include "device/VEXANodraException.h"
@@ -534,11 +535,14 @@ void Ostrel2::runConfigurationScripts(QSettings& file, const QString& filename)
             continue;
         }
         const QString script = QFileInfo(filename).absoluteDir().absoluteFilePath(value);
-        if (!QFileInfo(script).isFile()) {
+        // Opened before the question, without waiting, and replayed as opened.
+        QFile scriptFile;
+        const QString problem = RegularFile::openForReading(script, scriptFile);
+        if (!problem.isEmpty()) {
             QMessageBox::critical(this, kScriptErrorTitle,
                                   QStringLiteral("The settings file ") + script
                                       + QStringLiteral(" named in the configuration file ") + filename
-                                      + QStringLiteral(" does not exist."));
+                                      + QLatin1Char(' ') + RegularFile::asPredicate(problem) + QLatin1Char('.'));
             continue;
         }
         const auto answer = QMessageBox::question(
@@ -547,10 +551,10 @@ void Ostrel2::runConfigurationScripts(QSettings& file, const QString& filename)
                 + script + QStringLiteral("\nwhich writes settings to the devices. Run it?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         connectionTimer->stop();
-        if (answer == QMessageBox::Yes)
-            openSettingsFile(script);
-        else
+        if (answer != QMessageBox::Yes)
             logMessage(QStringLiteral("The settings file ") + script + QStringLiteral(" was not run"), false);
+        else if (!refuseWhileReplaying())
+            replaySettingsFrom(scriptFile);
         connectionTimer->stop();
     }
 }
@@ -599,15 +603,23 @@ bool Ostrel2::saveConfigurationTo(const QString& chosen)
 
 // ---- Default configuration and a board's last configuration --------------------------------------
 
+// The configuration itself is looked at when loadFile opens it: what is in its place is refused
+// there, with the reason; only a missing one is "not found".
 void Ostrel2::loadStartupDefaultConfig()
 {
-    QFile marker(markerPath());
-    if (!marker.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile marker;
+    const QString problem = RegularFile::openForReading(markerPath(), marker, QIODevice::ReadOnly | QIODevice::Text);
+    if (!problem.isEmpty()) {
+        if (RegularFile::refusalOf(problem) != RegularFile::Refusal::Missing)
+            logMessage(QStringLiteral("The default configuration cannot be looked up in ") + markerPath()
+                           + QStringLiteral(": ") + problem,
+                       false);
         return;
+    }
     const QString path = QString::fromLocal8Bit(marker.readLine()).trimmed();
     const int flag = QString::fromLocal8Bit(marker.readLine()).trimmed().toInt();
     marker.close();
-    if (flag != 0 && !path.isEmpty() && QFileInfo(path).isFile()) {
+    if (flag != 0 && !path.isEmpty() && QFileInfo::exists(path)) {
         defaultConfigPathEdit->setText(path);
         loadFile(path, true);
         updatingWidgets = true;
@@ -642,7 +654,8 @@ void Ostrel2::DefaultLoadEnable(bool enable)
 void Ostrel2::offerLastDeviceConfig(QString serial)
 {
     const QString path = lastDeviceConfigPath(serial);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    // What is in the file's place is refused, with the reason, when loadFile opens it.
+    if (path.isEmpty() || !QFileInfo::exists(path))
         return;
     const auto answer = QMessageBox::question(
         this, QStringLiteral("Ostrel2"), QStringLiteral("Do you want to load the last used configuration for this device?\n"),

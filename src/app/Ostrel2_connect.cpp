@@ -6,6 +6,7 @@
 #include "GuiWaits.h"
 #include "openDialog.h"
 #include "config/ConfigurationFormat.h"
+#include "config/RegularFile.h"
 #include "config/manualControllerPanel.h"
 #include "device/NodraCall.h"
 #include "device/VEXAKel1Device.h"
@@ -355,8 +356,13 @@ void Ostrel2::writeLastConnection(int typeCode, const QString& argument)
 
 qint64 Ostrel2::reconnectLastDevice()
 {
-    QFile marker(lastConnectionPath());
-    if (!marker.open(QIODevice::ReadOnly)) {
+    QFile marker;
+    const QString problem = RegularFile::openForReading(lastConnectionPath(), marker);
+    if (!problem.isEmpty()) {
+        if (RegularFile::refusalOf(problem) != RegularFile::Refusal::Missing)
+            logMessage(QStringLiteral("The last connection cannot be read from ") + lastConnectionPath()
+                           + QStringLiteral(": ") + problem,
+                       false);
         refuseConnection(QStringLiteral("Reconnect"), QStringLiteral("No valid connection data found."));
         return kNoDevice;
     }

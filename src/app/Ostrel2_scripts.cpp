@@ -8,6 +8,8 @@
 // A replay runs to its end before another replay, a configuration load, the recorder switch or
 // closing the window is taken: their commands are disabled and the slots refuse meanwhile. The
 // replay reads only what the file held when it began, so replaying the script being recorded ends.
+// A script is opened once, without waiting, and replayed only when the opened file is a regular
+// file; else the box says what it is or why it cannot be read.
 #include "Ostrel2.h"
 
 #include "GuiWaits.h"
@@ -116,6 +118,22 @@ QList<int> channelsNamedIn(const QString& path, int channelCount)
     return channels;
 }
 
+// What follows "File <name>" in the box of a script that is not replayed, for a reason of
+// RegularFile::openForReading.
+QString unreplayableScriptText(const QString& reason)
+{
+    switch (RegularFile::refusalOf(reason)) {
+    case RegularFile::Refusal::Missing:
+        return QStringLiteral(" not found");
+    case RegularFile::Refusal::NotRegular:
+        return QLatin1Char(' ') + RegularFile::asPredicate(reason);
+    case RegularFile::Refusal::None:
+    case RegularFile::Refusal::CannotOpen:
+        break;
+    }
+    return QStringLiteral(" cannot be read: ") + reason;
+}
+
 } // namespace
 
 // ---- Recording switch -----------------------------------------------------------------------------
@@ -184,28 +202,26 @@ bool Ostrel2::refuseWhileReplaying()
     return true;
 }
 
+// Opened without waiting, so that a named pipe in the file's place is refused instead of waited on.
 void Ostrel2::openSettingsFile(QString filename)
 {
     if (refuseWhileReplaying())
         return;
-    if (!QFile::exists(filename)) {
+    QFile file;
+    const QString problem = RegularFile::openForReading(filename, file);
+    if (!problem.isEmpty()) {
         QMessageBox::critical(this, QStringLiteral("Error"),
-                              QStringLiteral("File ") + filename + QStringLiteral(" not found.\n Settings could not be loaded."));
-        return;
-    }
-    // Opening a named pipe would wait for a writer: only a regular file is read.
-    const QString notRegular = RegularFile::problem(filename);
-    if (!notRegular.isEmpty()) {
-        QMessageBox::critical(this, QStringLiteral("Error"),
-                              QStringLiteral("File ") + filename + QStringLiteral(" is ") + notRegular
+                              QStringLiteral("File ") + filename + unreplayableScriptText(problem)
                                   + QStringLiteral(".\n Settings could not be loaded."));
         return;
     }
-    QFile file(filename);
-    // A file that cannot be read replays as an empty one.
-    const bool readable = file.open(QIODevice::ReadOnly);
+    replaySettingsFrom(file);
+}
+
+void Ostrel2::replaySettingsFrom(QFile& file)
+{
     // Lines that the replayed steps append to the file (it may be the one being recorded) are not read.
-    const qint64 end = readable ? file.size() : 0;
+    const qint64 end = file.size();
 
     setScriptReplaying(true);
     scriptStopWaitMs = 0.0;
@@ -213,7 +229,7 @@ void Ostrel2::openSettingsFile(QString filename)
     QString errors = QStringLiteral("Errors found while loading settings from file: ");
     bool failed = false;
     ScriptStep step;
-    for (int line = 0; readable && readScriptStep(file, end, line, step); ++line) {
+    for (int line = 0; readScriptStep(file, end, line, step); ++line) {
         switch (step.kind) {
         case ScriptStep::Kind::WrongFormat:
             failed = true;

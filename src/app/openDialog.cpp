@@ -2,16 +2,15 @@
 // the connection attempts with their busy guard, and the connection history.
 #include "openDialog.h"
 
+#include "ConnectionHistory.h"
 #include "Ostrel2.h"
 #include "ui_openDialog.h"
 
 #include <QCompleter>
 #include <QDir>
-#include <QSettings>
 
 namespace {
 constexpr int kKel1TypeOffset = 100;   // Kel1 connection type codes are the entry index + 100
-constexpr int kHistoryEntries = 5;
 const QString kNoVmeBase = QStringLiteral("00000000");
 
 // Kel1 connection entries, in the order of "cb_ConnType_kel1".
@@ -61,12 +60,9 @@ QString openDialog::historyFilePath()
 // A missing or unreadable file gives empty entries, that is no completion.
 void openDialog::readHistory()
 {
-    QSettings history(historyPath, QSettings::IniFormat);
-    history.beginGroup(QStringLiteral("Connection"));
-    for (int i = 0; i < kHistoryEntries; ++i) {
-        addresses << history.value(QStringLiteral("IP_ADDRESS%1").arg(i), QString()).toString();
-        names << history.value(QStringLiteral("NAME%1").arg(i), QString()).toString();
-    }
+    const ConnectionHistory history = ConnectionHistory::read(historyPath);
+    addresses = history.addresses;
+    names = history.names;
 }
 
 void openDialog::showProgress(bool shown)

@@ -12,6 +12,12 @@
 
 namespace {
 
+const QString kTheFile = QStringLiteral("the file ");
+const QString kIt = QStringLiteral("it ");
+const QString kMissing = kTheFile + QStringLiteral("does not exist");
+const QString kItIs = kIt + QStringLiteral("is ");
+const QString kNotRegular = QStringLiteral("not a regular file");
+
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -50,12 +56,12 @@ QString adopt(int fd, QFile& file, QIODevice::OpenMode mode)
 QString openError(int error)
 {
     if (error == ENOENT)
-        return QStringLiteral("the file does not exist");
+        return kMissing;
     if (error == EISDIR)
-        return QStringLiteral("it is ") + RegularFile::problemOfKind(RegularFile::Kind::Folder);
+        return kItIs + RegularFile::problemOfKind(RegularFile::Kind::Folder);
     // A named pipe opened for writing without waiting, with no reader at its other end.
     if (error == ENXIO)
-        return QStringLiteral("it is ") + RegularFile::problemOfKind(RegularFile::Kind::NamedPipe);
+        return kItIs + RegularFile::problemOfKind(RegularFile::Kind::NamedPipe);
     return QStringLiteral("the file cannot be opened: ") + systemError(error);
 }
 
@@ -80,17 +86,9 @@ RegularFile::Kind RegularFile::kindOfMode(mode_t mode)
     }
 }
 
-RegularFile::Kind RegularFile::kindOf(const QString& path)
-{
-    struct stat status {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return Kind::Missing;
-    return kindOfMode(status.st_mode);
-}
-
 QString RegularFile::problemOfKind(Kind kind)
 {
-    const QString notRegular = QStringLiteral("not a regular file");
+    const QString notRegular = kNotRegular;
     switch (kind) {
     case Kind::Missing:
     case Kind::Regular:
@@ -109,24 +107,19 @@ QString RegularFile::problemOfKind(Kind kind)
     return notRegular;
 }
 
-QString RegularFile::problem(const QString& path)
-{
-    return problemOfKind(kindOf(path));
-}
-
-QString RegularFile::openForReading(const QString& path, QFile& file)
+QString RegularFile::openForReading(const QString& path, QFile& file, QIODevice::OpenMode mode)
 {
     if (path.isEmpty())
-        return QStringLiteral("the file does not exist");
+        return kMissing;
     const int fd = openWithoutWaiting(path, O_RDONLY);
     if (fd < 0)
         return openError(errno);
     const Kind kind = kindOfOpened(fd);
     if (kind != Kind::Regular) {
         ::close(fd);
-        return QStringLiteral("it is ") + problemOfKind(kind);
+        return kItIs + problemOfKind(kind);
     }
-    return adopt(fd, file, QIODevice::ReadOnly);
+    return adopt(fd, file, mode);
 }
 
 QString RegularFile::openForWriting(const QString& path, QFile& file, QIODevice::OpenMode mode)
@@ -135,12 +128,17 @@ QString RegularFile::openForWriting(const QString& path, QFile& file, QIODevice:
         return QStringLiteral("the file cannot be opened: no file name");
     // Truncated only once it is known to be a regular file.
     const int fd = openWithoutWaiting(path, O_WRONLY | O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : 0));
-    if (fd < 0)
-        return openError(errno);
+    if (fd < 0) {
+        const int error = errno;
+        // With O_CREAT, the folder is what is missing.
+        if (error == ENOENT)
+            return QStringLiteral("the file cannot be opened: ") + systemError(error);
+        return openError(error);
+    }
     const Kind kind = kindOfOpened(fd);
     if (kind != Kind::Regular && kind != Kind::Device) {
         ::close(fd);
-        return QStringLiteral("it is ") + problemOfKind(kind);
+        return kItIs + problemOfKind(kind);
     }
     if (kind == Kind::Regular && (mode & QIODevice::Truncate) && ::ftruncate(fd, 0) != 0) {
         const int error = errno;
@@ -148,4 +146,24 @@ QString RegularFile::openForWriting(const QString& path, QFile& file, QIODevice:
         return QStringLiteral("the file cannot be written: ") + systemError(error);
     }
     return adopt(fd, file, mode & ~QIODevice::Truncate);
+}
+
+RegularFile::Refusal RegularFile::refusalOf(const QString& reason)
+{
+    if (reason.isEmpty())
+        return Refusal::None;
+    if (reason == kMissing)
+        return Refusal::Missing;
+    if (reason.startsWith(kItIs + kNotRegular))
+        return Refusal::NotRegular;
+    return Refusal::CannotOpen;
+}
+
+QString RegularFile::asPredicate(const QString& reason)
+{
+    for (const QString& subject : {kTheFile, kIt}) {
+        if (reason.startsWith(subject))
+            return reason.mid(subject.size());
+    }
+    return reason;
 }

@@ -16,25 +16,26 @@ class RegularFile
 {
 public:
     enum class Kind { Missing, Regular, Folder, NamedPipe, Device, Socket, Other };
+    // What a reason given by openForReading or openForWriting says.
+    enum class Refusal { None, Missing, NotRegular, CannotOpen };
 
-    // What the path leads to, through links; Missing also when its status cannot be read.
-    static Kind kindOf(const QString& path);
-    // Empty when the path names a regular file or nothing (the caller reports a missing file its
-    // own way); else what it names instead, worded to follow "is" or "it is": "not a regular file
-    // but a named pipe" (a folder, a device, a socket).
-    static QString problem(const QString& path);
-
-    // Opens path for reading into file (which then owns the descriptor) when it is a regular file.
-    // Empty on success; else the reason, worded to follow "File X:" or "cannot be read because":
-    // "the file does not exist", "it is not a regular file but a named pipe", "the file cannot be
-    // opened: Permission denied".
-    static QString openForReading(const QString& path, QFile& file);
+    // Opens path for reading into file (which then owns the descriptor) when it is a regular file;
+    // mode is ReadOnly, with Unbuffered or Text as the reader wants. Empty on success; else the
+    // reason, worded to follow "File X:" or "cannot be read because": "the file does not exist",
+    // "it is not a regular file but a named pipe", "the file cannot be opened: Permission denied".
+    static QString openForReading(const QString& path, QFile& file, QIODevice::OpenMode mode = QIODevice::ReadOnly);
     // Opens path for writing (mode: WriteOnly with Truncate or Append) into file, creating a
     // regular file when there is none. A regular file or a device is taken; a named pipe, a folder
-    // or a socket is refused with the reason, as openForReading words it.
+    // or a socket is refused with the reason, as openForReading words it. Nothing to create the
+    // file in (a missing folder) is no missing file: it cannot be opened.
     static QString openForWriting(const QString& path, QFile& file, QIODevice::OpenMode mode);
+    static Refusal refusalOf(const QString& reason);
+    // A reason worded to follow a file's name: "does not exist", "is not a regular file but a
+    // named pipe", "cannot be opened: Permission denied".
+    static QString asPredicate(const QString& reason);
 
     static Kind kindOfMode(mode_t mode);
-    // The words for a kind other than Regular and Missing, as problem() gives them.
+    // The words for a kind other than Regular and Missing, worded to follow "is" or "it is": "not a
+    // regular file but a named pipe" (a folder, a device, a socket).
     static QString problemOfKind(Kind kind);
 };

@@ -36,13 +36,12 @@ bool isReplayableArgument(const QString& argument)
 } // namespace
 
 SettingsJournal::SettingsJournal(const QString& fileName, ProblemSink onProblem)
-    : name(fileName), file(fileName), onProblem(std::move(onProblem))
+    : name(fileName), onProblem(std::move(onProblem))
 {
-    // Opening a named pipe for writing would wait until something reads it. A device such as
-    // /dev/null takes the lines as a file would.
-    const bool namedPipe = RegularFile::kindOf(fileName) == RegularFile::Kind::NamedPipe;
-    if (namedPipe || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        lastError = namedPipe ? QStringLiteral("it is ") + RegularFile::problem(fileName) : file.errorString();
+    // Opening a named pipe for writing would wait until something reads it: it is refused from the
+    // file opened without waiting. A device such as /dev/null takes the lines as a file would.
+    lastError = RegularFile::openForWriting(fileName, file, QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!lastError.isEmpty()) {
         report(QStringLiteral("The settings file %1 cannot be opened for writing (%2); nothing will be recorded.")
                    .arg(name, lastError));
         return;

@@ -1,6 +1,8 @@
 // Block reads of a raw data file: pieces of any size, read one after the other as events are,
 // show the file's bytes wherever the block boundaries fall, with and without the read-ahead of the
-// next block, and stay right after seeks in both directions.
+// next block, and stay right after seeks in both directions; the read-ahead reads the file opened,
+// not what is put in its place afterwards.
+#include "NamedPipeGuard.h"
 #include "ReplayFixture.h"
 #include "TestRunner.h"
 
@@ -9,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 using namespace replaytest;
 
@@ -80,6 +84,45 @@ private slots:
             QVERIFY2(shows(file.peek(n), bytes, target, n), qPrintable(QString::number(target)));
         }
         QVERIFY(!file.seek(size + 1));
+    }
+
+    void aFileReplacedAfterItWasOpenedIsReadAsOpened_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::newRow("another file") << "another file";
+        QTest::newRow("named pipe") << "named pipe";
+    }
+
+    // The read-ahead reads the file the reader opened, whatever is put in its place afterwards.
+    void aFileReplacedAfterItWasOpenedIsReadAsOpened()
+    {
+        QFETCH(QString, replacement);
+        const qint64 size = 3 * RawFileBlockReader::kBlockBytes + 12345;
+        const QByteArray bytes = patternFile(size);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("run.obin"));
+        QVERIFY(writeFile(path, bytes));
+        RawFileBlockReader file;
+        QVERIFY(file.open(path));
+        QVERIFY(QFile::remove(path));
+        std::unique_ptr<NamedPipeGuard> pipe;
+        if (replacement == QLatin1String("named pipe")) {
+            pipe = std::make_unique<NamedPipeGuard>(path);
+            QVERIFY(pipe->isMade());
+        } else {
+            QByteArray other = bytes;
+            std::reverse(other.begin(), other.end());
+            QVERIFY(writeFile(path, other));
+        }
+        file.startReadAhead();
+        const qint64 piece = 40000;
+        while (file.position() + piece <= size) {
+            QVERIFY2(shows(file.peek(piece), bytes, file.position(), piece), qPrintable(QString::number(file.position())));
+            file.skip(piece);
+        }
+        file.close();
+        if (pipe)
+            QVERIFY2(!pipe->end(), "the read-ahead waited on the named pipe");
     }
 };
 

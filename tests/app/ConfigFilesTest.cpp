@@ -3,10 +3,11 @@
 // an editor loaded as saved, text typed in UTF-8 loaded, saved and loaded again as typed, names
 // limited in characters, no need of the temporary folder, a board lost on the way, the identity of
 // a remembered board, settings scripts run only after a Yes, seen by their writes in the boards'
-// call record), saving, the longest folder and board names the program takes saved and loaded
-// back, the default-configuration marker and the offer of a board's last configuration, and values
-// set in the board dialog, the manual controller or the common tab that come back after a restart
-// as set last, whichever of a parameter's two forms (samples, time) was used. With
+// call record, a settings file named that is no regular file), saving, the longest folder and board
+// names the program takes saved and loaded back, the default-configuration marker and the offer of
+// a board's last configuration (and either of them, or the marker, being no regular file), and
+// values set in the board dialog, the manual controller or the common tab that come back after a
+// restart as set last, whichever of a parameter's two forms (samples, time) was used. With
 // OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load are saved as pictures.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
@@ -33,6 +34,7 @@
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTextEdit>
 #include <QTimer>
@@ -985,6 +987,105 @@ private slots:
         QVERIFY(boxes.titles.contains(QStringLiteral("Load settings file error")));  // notes.txt
         const bool ran = callRecord(QStringLiteral("kel2://10.0.0.7")).contains(QLatin1String("SET /ch/0/par/DCOffset 55"));
         QCOMPARE(ran, answer == QLatin1String("Yes"));
+    }
+
+    void aSettingsFileTheConfigurationNamesMustBeARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("missing") << "missing" << "does not exist";
+        for (const char* kind : {"named pipe", "folder", "device"})
+            QTest::newRow(kind) << kind << QStringLiteral("is not a regular file but a ") + QLatin1String(kind);
+    }
+
+    // The settings file is opened before the question: what is not a regular file is said to be
+    // so, not taken for a missing file, and nothing is asked.
+    void aSettingsFileTheConfigurationNamesMustBeARegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        const QString script = filePath(QString(kind).replace(QLatin1Char(' '), QLatin1Char('-')) + ".osets");
+        std::unique_ptr<NamedPipeGuard> pipe;
+        if (kind != QLatin1String("missing"))
+            QVERIFY(placeIrregularFile(kind, script, QStringLiteral("/dev/null"), pipe));
+        const QString path = filePath(QStringLiteral("names-a-script.oconf"));
+        writeFile(path, "[DEVICES]\n" + deviceLines("B7", "10.0.0.7") + "[LOAD_SETTINGS_FILE]\nfirst=" + script.toUtf8()
+                            + "\n");
+        BoxClicker boxes({"OK", "No"});
+        window->loadFile(path, true);
+        if (pipe)
+            QVERIFY2(!pipe->end(), "the load waited on the named pipe");
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Load settings file error")});
+        QCOMPARE(boxes.texts.value(0), QStringLiteral("The settings file ") + script
+                                           + QStringLiteral(" named in the configuration file ") + path
+                                           + QLatin1Char(' ') + said + QLatin1Char('.'));
+        QCOMPARE(window->devices.size(), 1);
+        QVERIFY(window->connectionTimer->isActive());
+    }
+
+    void aDefaultConfigurationMarkerThatIsNoRegularFileIsPassedOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "named pipe";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("device") << "device";
+    }
+
+    // The marker is read only when it is a regular file; anything else in its place is passed
+    // over, with a log line, and nothing is loaded.
+    void aDefaultConfigurationMarkerThatIsNoRegularFileIsPassedOver()
+    {
+        QFETCH(QString, kind);
+        const QString marker = QDir::homePath() + QStringLiteral("/.fOInfo");
+        std::unique_ptr<NamedPipeGuard> pipe;
+        QVERIFY(placeIrregularFile(kind, marker, QStringLiteral("/dev/zero"), pipe));
+        const auto removeMarker = qScopeGuard([&marker] {
+            QFile::remove(marker);
+            QDir().rmdir(marker);
+        });
+        BoxClicker boxes({"OK"});
+        window->loadStartupDefaultConfig();
+        if (pipe)
+            QVERIFY2(!pipe->end(), "the start waited on the named pipe");
+        QCOMPARE(boxes.titles, QStringList());
+        QVERIFY(window->devices.isEmpty());
+        QVERIFY(window->defaultConfigPathEdit->text().isEmpty());
+        const QString logged = QStringLiteral("The default configuration cannot be looked up in ") + marker
+                               + QStringLiteral(": it is not a regular file but a ") + kind;
+        QVERIFY2(logView(*window).contains(logged), qPrintable(logView(*window)));
+    }
+
+    void aRememberedConfigurationThatIsANamedPipeIsRefused_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("default at start-up") << "start-up";
+        QTest::newRow("a board's last") << "offer";
+    }
+
+    // The default configuration and a board's last one are looked at when they are opened: a named
+    // pipe in their place is refused as such, not waited on and not called missing.
+    void aRememberedConfigurationThatIsANamedPipeIsRefused()
+    {
+        QFETCH(QString, way);
+        const bool offer = way == QLatin1String("offer");
+        QDir().mkpath(ConfigurationFormat::configFolder());
+        const QString path = offer ? Ostrel2::lastDeviceConfigPath(QStringLiteral("77"))
+                                   : filePath(QStringLiteral("default-pipe.oconf"));
+        NamedPipeGuard pipe(path);
+        QVERIFY(pipe.isMade());
+        if (offer)
+            QVERIFY(connectBoard(QStringLiteral("10.0.0.7"), QStringLiteral("B7")));
+        BoxClicker boxes(offer ? QStringList({"Yes", "OK"}) : QStringList({"OK"}));
+        if (offer) {
+            window->offerLastDeviceConfig(QStringLiteral("77"));
+        } else {
+            writeFile(QDir::homePath() + QStringLiteral("/.fOInfo"), (path + "\r\n1\r\n").toLocal8Bit());
+            window->loadStartupDefaultConfig();
+        }
+        QVERIFY2(!pipe.end(), "the load waited on the named pipe");
+        QCOMPARE(boxes.titles.last(), QStringLiteral("Error loading config file"));
+        QVERIFY2(boxes.texts.last().contains(QLatin1String("it is not a regular file but a named pipe")),
+                 qPrintable(boxes.texts.last()));
     }
 };
 

@@ -1,8 +1,10 @@
 // The connection dialog: its form, the connection type code and argument of every connection
 // type and field combination, the captions and defaults per connection type, a connection attempt
-// closing it or leaving it open, the busy guard against a second press, Cancel, Reconnect, and
-// the connection history offered for completion.
+// closing it or leaving it open, the busy guard against a second press, Cancel, Reconnect, the
+// connection history offered for completion, and a history or last-connection marker that is no
+// regular file.
 #include "AppTestSupport.h"
+#include "NamedPipeGuard.h"
 #include "TestRunner.h"
 #include "app/Ostrel2.h"
 #include "app/openDialog.h"
@@ -12,11 +14,13 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStringListModel>
 #include <QTabWidget>
@@ -419,6 +423,49 @@ private slots:
         QVERIFY(!QFile::exists(openDialog::historyFilePath()));
         QCOMPARE(completions(field<QLineEdit>(*dialog, "le_address")), (QStringList{"", "", "", "", ""}));
         QCOMPARE(completions(field<QLineEdit>(*dialog, "leName")), (QStringList{"", "", "", "", ""}));
+    }
+
+    // The history and the last connection's marker are refused, from the opened file, when they
+    // are no regular file: the dialog opens with nothing to offer and Reconnect finds no data.
+    void rememberedFilesThatAreNoRegularFilesAreNotRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "named pipe";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("device") << "device";
+    }
+
+    void rememberedFilesThatAreNoRegularFilesAreNotRead()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir profile;
+        qputenv("USERPROFILE", profile.path().toLocal8Bit());
+        std::unique_ptr<NamedPipeGuard> historyPipe;
+        std::unique_ptr<NamedPipeGuard> markerPipe;
+        QVERIFY(placeIrregularFile(kind, openDialog::historyFilePath(), QStringLiteral("/dev/zero"), historyPipe));
+        QVERIFY(placeIrregularFile(kind, Ostrel2::lastConnectionPath(), QStringLiteral("/dev/zero"), markerPipe));
+        const auto removeMarker = qScopeGuard([] {
+            QFile::remove(Ostrel2::lastConnectionPath());
+            QDir().rmdir(Ostrel2::lastConnectionPath());
+        });
+
+        openDialog withHistory(window.get());
+        if (historyPipe)
+            QVERIFY2(!historyPipe->end(), "the dialog waited on the history");
+        QCOMPARE(completions(field<QLineEdit>(withHistory, "le_address")), (QStringList{"", "", "", "", ""}));
+        QCOMPARE(completions(field<QLineEdit>(withHistory, "leName")), (QStringList{"", "", "", "", ""}));
+
+        withHistory.show();
+        apptest::ModalAnswer answer;
+        field<QPushButton>(withHistory, "pB_reconnect")->click();
+        if (markerPipe)
+            QVERIFY2(!markerPipe->end(), "Reconnect waited on the marker");
+        QCOMPARE(answer.title, QStringLiteral("Reconnect"));
+        QCOMPARE(answer.text, QStringLiteral("No valid connection data found."));
+        QVERIFY(window->devices.isEmpty());
+        const QString logged = QStringLiteral("The last connection cannot be read from ") + Ostrel2::lastConnectionPath()
+                               + QStringLiteral(": it is not a regular file but a ") + kind;
+        QVERIFY2(QString::fromLocal8Bit(apptest::readFile(apptest::logFilePath())).contains(logged), qPrintable(logged));
     }
 
     void theConnectActionsRunTheDialog_data()

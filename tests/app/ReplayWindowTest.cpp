@@ -163,8 +163,9 @@ private slots:
         QCOMPARE(window->yUnit.load(), 1);
     }
 
-    // Chosen in "Load Raw Data", anything but a regular file is refused before it is opened, as a
-    // file that cannot be opened is: the call returns at once and no virtual board is made.
+    // Chosen in "Load Raw Data", anything but a regular file is refused from the file opened
+    // without waiting, as a file that cannot be opened is: the call returns at once and no virtual
+    // board is made.
     void rawFileThatIsNoRegularFileIsRefused_data()
     {
         QTest::addColumn<QString>("kind");

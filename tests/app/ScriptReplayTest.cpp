@@ -1,12 +1,14 @@
 // Settings scripts on the main window: the recording switch, the executor's argument checks, the
 // error box of a replay, a recorded sequence on two simulated boards replayed on a fresh window,
 // the scripted run's wait and stop, Abort, replaying the script being recorded, board steps for
-// boards that are not there, a script that is no regular file, the output folder's and the file
-// prefix's limits, and the steps of the COMMON tabs, which reach every board of their generation, or
-// are errors where no board has them. Pictures of the progress dialog and the error box are saved when
-// OSTREL2_SHOTS_DIR names a folder (run on a display server, e.g. under xvfb-run).
+// boards that are not there, a script that is no regular file or cannot be read, the output
+// folder's and the file prefix's limits, and the steps of the COMMON tabs, which reach every board of
+// their generation, or are errors where no board has them. Pictures of the progress dialog and the
+// error box are saved when OSTREL2_SHOTS_DIR names a folder (run on a display server, e.g. under
+// xvfb-run).
 #include "BoxClicker.h"
 #include "NamedPipeGuard.h"
+#include "OrdinaryFileAccess.h"
 #include "RunFixture.h"
 #include "ScriptedFileChooser.h"
 #include "SimCallRecord.h"
@@ -409,8 +411,8 @@ private slots:
                                             + QStringLiteral(" not found.\n Settings could not be loaded."));
     }
 
-    // Chosen through the menu's Load, anything but a regular file is refused before it is opened,
-    // in the box of a missing file: the call returns at once and nothing changes.
+    // Chosen through the menu's Load, anything but a regular file is refused from the file opened
+    // without waiting, in the box of a missing file: the call returns at once and nothing changes.
     void scriptThatIsNoRegularFileIsRefused_data()
     {
         QTest::addColumn<QString>("kind");
@@ -440,6 +442,29 @@ private slots:
         QVERIFY(!w.scriptReplaying);
         QVERIFY(w.connectionTimer->isActive());
         QVERIFY(w.loadSettingsAction->isEnabled());
+    }
+
+    // A script that cannot be read is not replayed as an empty one: the box says why.
+    void aScriptThatCannotBeReadSaysWhy()
+    {
+        const QString path = writeScript(QStringLiteral("locked.osets"), "SW_OPTION LOG_SHOW FALSE\r\n");
+        QVERIFY(QFile::setPermissions(folder->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                          | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        Ostrel2& w = window();
+        QVERIFY(w.logToggleAction->isChecked());
+        BoxClicker boxes({"OK"});
+        {
+            OrdinaryFileAccess ordinary;
+            w.openSettingsFile(path);
+        }
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Error")});
+        QCOMPARE(boxes.texts.value(0), QStringLiteral("File ") + path
+                                           + QStringLiteral(" cannot be read: the file cannot be opened: Permission "
+                                                            "denied.\n Settings could not be loaded."));
+        QVERIFY(w.logToggleAction->isChecked());
+        QVERIFY(!w.scriptReplaying);
+        QVERIFY(w.connectionTimer->isActive());
     }
 
     void boardStepsForAbsentBoardsAreSkipped()

@@ -1,8 +1,10 @@
-// What a path names, through links, the words for what is not a regular file, and opening a file
-// only when it is one. A named pipe is opened only under a guard that releases a waiting open().
+// Opening a file only when it is a regular file, through links, the words for what it is instead,
+// and what a refusal's reason says. A named pipe is opened only under a guard that releases a
+// waiting open().
 #include "config/RegularFile.h"
 
 #include "NamedPipeGuard.h"
+#include "OrdinaryFileAccess.h"
 #include "TestRunner.h"
 
 #include <QDir>
@@ -15,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(RegularFile::Kind)
+Q_DECLARE_METATYPE(RegularFile::Refusal)
 
 class RegularFileTest : public QObject
 {
@@ -37,35 +39,6 @@ private slots:
         QVERIFY(QFile::link(at(QStringLiteral("steps.osets")), at(QStringLiteral("link.osets"))));
         QVERIFY(QFile::link(at(QStringLiteral("pipe.osets")), at(QStringLiteral("link-to-pipe.osets"))));
         QVERIFY(QFile::link(at(QStringLiteral("gone.osets")), at(QStringLiteral("dangling.osets"))));
-    }
-
-    void kindsOfPaths_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<RegularFile::Kind>("kind");
-        QTest::addColumn<QString>("problem");
-        QTest::newRow("regular file") << "steps.osets" << RegularFile::Kind::Regular << "";
-        QTest::newRow("link to a regular file") << "link.osets" << RegularFile::Kind::Regular << "";
-        // A missing file is left to the caller's own message.
-        QTest::newRow("nothing") << "none.osets" << RegularFile::Kind::Missing << "";
-        QTest::newRow("link to nothing") << "dangling.osets" << RegularFile::Kind::Missing << "";
-        QTest::newRow("no name") << QString() << RegularFile::Kind::Missing << "";
-        QTest::newRow("folder") << "folder.obin" << RegularFile::Kind::Folder << "not a regular file but a folder";
-        QTest::newRow("named pipe") << "pipe.osets" << RegularFile::Kind::NamedPipe
-                                    << "not a regular file but a named pipe";
-        QTest::newRow("link to a named pipe") << "link-to-pipe.osets" << RegularFile::Kind::NamedPipe
-                                              << "not a regular file but a named pipe";
-        QTest::newRow("device") << "/dev/null" << RegularFile::Kind::Device << "not a regular file but a device";
-    }
-
-    void kindsOfPaths()
-    {
-        QFETCH(QString, name);
-        QFETCH(RegularFile::Kind, kind);
-        QFETCH(QString, problem);
-        const QString path = name.isEmpty() || name.startsWith(QLatin1Char('/')) ? name : at(name);
-        QCOMPARE(RegularFile::kindOf(path), kind);
-        QCOMPARE(RegularFile::problem(path), problem);
     }
 
     // The opened file is what is looked at: the reader gets the file's text or the reason, and a
@@ -110,15 +83,41 @@ private slots:
 
     void anUnreadableFileSaysWhy()
     {
-        if (::geteuid() == 0)
-            QSKIP("root reads any file");
         const QString path = at(QStringLiteral("locked.osets"));
         QFile locked(path);
         QVERIFY(locked.open(QIODevice::WriteOnly));
         locked.close();
         QVERIFY(locked.setPermissions(QFileDevice::WriteOwner));
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner | QFileDevice::ExeOther));
         QFile file;
+        OrdinaryFileAccess ordinary;
         QCOMPARE(RegularFile::openForReading(path, file), QStringLiteral("the file cannot be opened: Permission denied"));
+    }
+
+    // A reason says which refusal it is, and follows a file's name without its subject.
+    void reasonsSayWhatWentWrong_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<RegularFile::Refusal>("refusal");
+        QTest::addColumn<QString>("predicate");
+        QTest::newRow("opened") << "" << RegularFile::Refusal::None << "";
+        QTest::newRow("missing") << "the file does not exist" << RegularFile::Refusal::Missing << "does not exist";
+        QTest::newRow("named pipe") << "it is not a regular file but a named pipe" << RegularFile::Refusal::NotRegular
+                                    << "is not a regular file but a named pipe";
+        QTest::newRow("other kind") << "it is not a regular file" << RegularFile::Refusal::NotRegular
+                                    << "is not a regular file";
+        QTest::newRow("cannot be opened") << "the file cannot be opened: Permission denied"
+                                          << RegularFile::Refusal::CannotOpen << "cannot be opened: Permission denied";
+    }
+
+    void reasonsSayWhatWentWrong()
+    {
+        QFETCH(QString, reason);
+        QFETCH(RegularFile::Refusal, refusal);
+        QFETCH(QString, predicate);
+        QCOMPARE(RegularFile::refusalOf(reason), refusal);
+        QCOMPARE(RegularFile::asPredicate(reason), predicate);
     }
 
     // Writing takes a regular file (made when missing, emptied or appended to) and a device, and
@@ -148,6 +147,10 @@ private slots:
         QFile folder;
         QCOMPARE(RegularFile::openForWriting(at(QStringLiteral("folder.obin")), folder, QIODevice::WriteOnly),
                  QStringLiteral("it is not a regular file but a folder"));
+        // A file is not missing where it is to be made: what is missing is its folder.
+        QFile nowhere;
+        QCOMPARE(RegularFile::openForWriting(at(QStringLiteral("none/written.osets")), nowhere, QIODevice::WriteOnly),
+                 QStringLiteral("the file cannot be opened: No such file or directory"));
 
         NamedPipeGuard guard(at(QStringLiteral("written-pipe.osets")));
         QVERIFY(guard.isMade());

@@ -1,6 +1,6 @@
 // The settings-script recorder: exact line format, truncation, and the reports for a file that
-// cannot be opened or written (a named pipe is not even opened) and for fields that would not
-// replay unchanged.
+// cannot be opened or written (a named pipe is refused without waiting for a reader) and for
+// fields that would not replay unchanged.
 #include "config/SettingsJournal.h"
 
 #include "ConfigTestSupport.h"
@@ -22,7 +22,7 @@ private slots:
     void fieldsThatWouldNotReplayAreReported_data();
     void fieldsThatWouldNotReplayAreReported();
     void unopenableFileIsReported();
-    void namedPipeIsRefusedUnopened();
+    void namedPipeIsRefusedWithoutWaiting();
     void failedWriteIsReported();
     void extensionIsAppendedOnlyWhenMissing_data();
     void extensionIsAppendedOnlyWhenMissing();
@@ -107,7 +107,7 @@ void SettingsJournalTest::unopenableFileIsReported()
     const QString path = dir->filePath("missing-folder/run.osets");
     SettingsJournal journal(path, messages.sink());
     QVERIFY(!journal.isOpen());
-    QVERIFY(!journal.errorString().isEmpty());
+    QCOMPARE(journal.errorString(), QStringLiteral("the file cannot be opened: No such file or directory"));
     QCOMPARE(messages.texts.size(), 1);
     QVERIFY(messages.texts.at(0).contains(path));
 
@@ -118,7 +118,7 @@ void SettingsJournalTest::unopenableFileIsReported()
 }
 
 // Opened for writing, a pipe would hold the recorder until something read it.
-void SettingsJournalTest::namedPipeIsRefusedUnopened()
+void SettingsJournalTest::namedPipeIsRefusedWithoutWaiting()
 {
     NamedPipeGuard pipe(scriptPath());
     QVERIFY(pipe.isMade());

@@ -1,8 +1,10 @@
-// NamedPipeGuard: a named pipe for tests of code that must refuse it without opening it, with a
+// NamedPipeGuard: a named pipe for tests of code that must refuse it without waiting on it, with a
 // watchdog so that a regression fails instead of hanging the test run. open() of a pipe waits for
 // the other end; should the test still be inside the call under test when the bound has passed,
-// the guard opens both ends itself, which lets a waiting open() return (a reader then meets the end
-// of the data, a writer's lines go into the pipe), and notes that it fired.
+// the guard notes that it fired and from then on, until it ends, keeps the pipe's read end open
+// and opens and closes its write end every so often. So every open() that waits returns, however
+// many come one after the other: a reader then meets the end of the data, a writer's lines go into
+// the pipe, which the guard empties so that a writer does not wait on a full pipe either.
 #pragma once
 
 #include <QDir>
@@ -60,19 +62,32 @@ public:
     }
 
 private:
+    static constexpr std::chrono::milliseconds kReleasePeriod{100};
+
     void watch(std::chrono::seconds bound)
     {
         std::unique_lock<std::mutex> lock(mutex);
         if (condition.wait_for(lock, bound, [this] { return ended; }))
             return;
         fired = true;
-        const QByteArray name = QFile::encodeName(pipePath);
         // The read end is kept open until the guard goes, so that a writer released here is not
-        // ended by a broken pipe; the write end is closed at once, so that a reader sees the end.
-        readEnd = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
-        const int writeEnd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+        // ended by a broken pipe.
+        readEnd = ::open(QFile::encodeName(pipePath).constData(), O_RDONLY | O_NONBLOCK);
+        do
+            releaseWaiting();
+        while (!condition.wait_for(lock, kReleasePeriod, [this] { return ended; }));
+    }
+
+    // A write end opened lets every reader waiting in open() return; closed at once, it lets them
+    // see the end of the data. What writers put into the pipe is read away.
+    void releaseWaiting()
+    {
+        const int writeEnd = ::open(QFile::encodeName(pipePath).constData(), O_WRONLY | O_NONBLOCK);
         if (writeEnd >= 0)
             ::close(writeEnd);
+        char sink[4096];
+        while (readEnd >= 0 && ::read(readEnd, sink, sizeof sink) > 0) {
+        }
     }
 
     QString pipePath;
@@ -98,4 +113,14 @@ inline QString makeIrregularFile(const QString& kind, const QString& path, const
     if (kind == QLatin1String("folder"))
         return QDir().mkpath(path) ? path : QString();
     return device;
+}
+
+// The same, put at path itself for code that opens a path of its own: a "device" is a link there
+// to the given device. False when it could not be made.
+inline bool placeIrregularFile(const QString& kind, const QString& path, const QString& device,
+                               std::unique_ptr<NamedPipeGuard>& pipe)
+{
+    if (kind == QLatin1String("device"))
+        return QFile::link(device, path);
+    return !makeIrregularFile(kind, path, device, pipe).isEmpty();
 }

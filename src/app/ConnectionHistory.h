@@ -1,0 +1,25 @@
+// ConnectionHistory: the addresses and names of earlier connections that the connection dialog
+// offers for completion, from the INI file ".Ostrel2.ini" (group "Connection", keys IP_ADDRESS0 to
+// IP_ADDRESS4 and NAME0 to NAME4), which the program only reads. The file is opened once, without
+// waiting, and read whole only when it is a regular file of a sensible size; its text is then read
+// here as the settings class writes it (quotes, escapes, comments), since that class can only read
+// a file by its name again.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class ConnectionHistory
+{
+public:
+    static constexpr int kEntries = 5;
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+
+    // An entry is empty where the file or its key is missing, or the file cannot be read.
+    static ConnectionHistory read(const QString& path);
+    static ConnectionHistory fromText(const QByteArray& text);
+
+    QStringList addresses;  // kEntries of them, entry n from IP_ADDRESSn
+    QStringList names;      // kEntries of them, entry n from NAMEn
+};
