@@ -301,77 +301,61 @@ private slots:
             QCOMPARE(stateOf(w), before);
     }
 
-    // The folder step refuses a folder longer than a path can be, saying the limit in the log, and
-    // leaves the output settings as they were; a folder at the limit is taken.
-    void theFolderStepRefusesAFolderLongerThanAPath_data()
+    // The folder and prefix steps refuse a value over their limit (UTF-8 bytes), saying the limit in
+    // the log, and leave the output settings as they were; a value at the limit is taken. The
+    // folder's line is read whole, as the recorder writes the longest one; the prefix must leave room
+    // for the rest of a data file name. The script is read in the system's encoding, here UTF-8, as
+    // the recorder wrote it.
+    void aStepOverItsLimitIsRefused_data()
     {
-        QTest::addColumn<int>("bytes");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("4096 bytes") << 4096 << true;
-        QTest::newRow("4097 bytes") << 4097 << false;
-    }
-
-    void theFolderStepRefusesAFolderLongerThanAPath()
-    {
-        QFETCH(int, bytes);
-        QFETCH(bool, accepted);
-        Ostrel2& w = window();
-        const QString folder = QLatin1Char('/') + QString(bytes - 1, QLatin1Char('x'));
-        QCOMPARE(folder.toUtf8().size(), bytes);
-        const QString before = w.outputFolder;
-        fixture->clearRecords();
-        // As the recorder writes the step: the line of the longest folder is read whole.
-        const QString script =
-            writeScript(QStringLiteral("folder.osets"), "SW_OPTION SAVE_FOLDER_CHANGE " + folder.toLatin1() + "\r\n");
-        {
-            BoxClicker boxes({"OK"});
-            w.openSettingsFile(script);
-            QCOMPARE(boxes.texts, accepted ? QStringList() : QStringList{QStringLiteral(
-                                      "Errors found while loading settings from file: line 0 sw command error\n")});
-        }
-        QCOMPARE(w.outputFolder, accepted ? folder : before);
-        QCOMPARE(w.readConfigValue(QStringLiteral("OUTPUT"), QStringLiteral("folder")), accepted ? folder : QString());
-        const QString limit = QStringLiteral("The output folder can be at most 4096 bytes long (in UTF-8); this one "
-                                             "has 4097 bytes.");
-        QCOMPARE(fixture->logLines().join('\n').contains(limit), !accepted);
-    }
-
-    // The prefix step refuses a prefix that leaves no room for the rest of a data file name, saying
-    // the limit (UTF-8 bytes) in the log, and leaves the prefix as it was; one at the limit is taken.
-    // The script is read in the system's encoding, here UTF-8, as the recorder wrote it.
-    void thePrefixStepRefusesAPrefixTooLongForAFileName_data()
-    {
-        QTest::addColumn<QString>("prefix");
-        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("limit");
+        const QString folderLimit =
+            QStringLiteral("The output folder can be at most 4096 bytes long (in UTF-8); this one has 4097 bytes.");
+        const QString prefixLimit = QStringLiteral("The file prefix can be at most 128 bytes long (in UTF-8), so that "
+                                                   "the data file names stay within 255 bytes; this one has 129 bytes.");
         const QString euro(QChar(0x20AC)); // three bytes in UTF-8
-        QTest::newRow("128 one-byte characters") << QString(128, 'p') << true;
-        QTest::newRow("129 one-byte characters") << QString(129, 'p') << false;
-        QTest::newRow("128 bytes in 44 characters") << euro.repeated(42) + QStringLiteral("pp") << true;
-        QTest::newRow("129 bytes in 43 characters") << euro.repeated(43) << false;
+        QTest::newRow("folder of 4096 bytes") << "SAVE_FOLDER_CHANGE" << QLatin1Char('/') + QString(4095, 'x') << true
+                                              << folderLimit;
+        QTest::newRow("folder of 4097 bytes") << "SAVE_FOLDER_CHANGE" << QLatin1Char('/') + QString(4096, 'x') << false
+                                              << folderLimit;
+        QTest::newRow("prefix of 128 one-byte characters") << "FILE_PREFIX_CHANGE" << QString(128, 'p') << true
+                                                           << prefixLimit;
+        QTest::newRow("prefix of 129 one-byte characters") << "FILE_PREFIX_CHANGE" << QString(129, 'p') << false
+                                                           << prefixLimit;
+        QTest::newRow("prefix of 128 bytes in 44 characters")
+            << "FILE_PREFIX_CHANGE" << euro.repeated(42) + QStringLiteral("pp") << true << prefixLimit;
+        QTest::newRow("prefix of 129 bytes in 43 characters")
+            << "FILE_PREFIX_CHANGE" << euro.repeated(43) << false << prefixLimit;
     }
 
-    void thePrefixStepRefusesAPrefixTooLongForAFileName()
+    void aStepOverItsLimitIsRefused()
     {
-        QFETCH(QString, prefix);
+        QFETCH(QString, step);
+        QFETCH(QString, value);
         QFETCH(bool, accepted);
+        QFETCH(QString, limit);
         QTextCodec* const systemCodec = QTextCodec::codecForLocale();
         QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
         const auto restoreCodec = qScopeGuard([systemCodec] { QTextCodec::setCodecForLocale(systemCodec); });
         Ostrel2& w = window();
-        const QString before = w.outputPrefix;
+        const bool isFolder = step == QLatin1String("SAVE_FOLDER_CHANGE");
+        QString& setting = isFolder ? w.outputFolder : w.outputPrefix;
+        const QString before = setting;
         fixture->clearRecords();
-        const QString script =
-            writeScript(QStringLiteral("prefix.osets"), "SW_OPTION FILE_PREFIX_CHANGE " + prefix.toUtf8() + "\r\n");
+        const QString script = writeScript(QStringLiteral("limit.osets"),
+                                           "SW_OPTION " + step.toLatin1() + ' ' + value.toUtf8() + "\r\n");
         {
             BoxClicker boxes({"OK"});
             w.openSettingsFile(script);
             QCOMPARE(boxes.texts, accepted ? QStringList() : QStringList{QStringLiteral(
                                       "Errors found while loading settings from file: line 0 sw command error\n")});
         }
-        QCOMPARE(w.outputPrefix, accepted ? prefix : before);
-        QCOMPARE(w.readConfigValue(QStringLiteral("OUTPUT"), QStringLiteral("prefix")), accepted ? prefix : QString());
-        const QString limit = QStringLiteral("The file prefix can be at most 128 bytes long (in UTF-8), so that the "
-                                             "data file names stay within 255 bytes; this one has 129 bytes.");
+        QCOMPARE(setting, accepted ? value : before);
+        const QString key = isFolder ? QStringLiteral("folder") : QStringLiteral("prefix");
+        QCOMPARE(w.readConfigValue(QStringLiteral("OUTPUT"), key), accepted ? value : QString());
         QCOMPARE(fixture->logLines().join('\n').contains(limit), !accepted);
     }
 
