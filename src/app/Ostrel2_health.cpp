@@ -6,9 +6,9 @@
 // they cleared or when a flag appears that the last report did not hold. An over-temperature, or on
 // a first-generation board a shut-down after one, takes the board out (its run is stopped first); a
 // second-generation board in shut-down is offered a reboot before it goes; a board that no longer
-// answers goes too, with a box unless its failure already had one (its reader found it first). The waits of these
-// steps, of a reset and of a reboot keep the window alive but let no user input through, and each
-// board is looked up again after a wait.
+// answers goes too, with a box unless its failure already had one (its reader found it first). The
+// waits of these steps, of a reset and of a reboot keep the window alive but let no user input
+// through, and each board is looked up again after a wait.
 #include "Ostrel2.h"
 
 #include "GuiWaits.h"
