@@ -1,9 +1,8 @@
 // ConnectionHistory: the addresses and names of earlier connections that the connection dialog
 // offers for completion, from the INI file ".Ostrel2.ini" (group "Connection", keys IP_ADDRESS0 to
 // IP_ADDRESS4 and NAME0 to NAME4), which the program only reads. The file is opened once, without
-// waiting, and read whole only when it is a regular file of a sensible size; its text is then read
-// here as the settings class writes it (quotes, escapes, comments), since that class can only read
-// a file by its name again.
+// waiting, and read whole only when it is a regular file of a sensible size; the settings class then
+// reads that text from a working copy, as it reads a configuration's.
 #pragma once
 
 #include <QByteArray>
@@ -18,7 +17,8 @@ public:
 
     // An entry is empty where the file or its key is missing, or the file cannot be read.
     static ConnectionHistory read(const QString& path);
-    static ConnectionHistory fromText(const QByteArray& text);
+    // workingFolder: where the working copy of the text is written.
+    static ConnectionHistory fromText(const QByteArray& text, const QString& workingFolder);
 
     QStringList addresses;  // kEntries of them, entry n from IP_ADDRESSn
     QStringList names;      // kEntries of them, entry n from NAMEn

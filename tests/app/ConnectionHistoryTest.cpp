@@ -86,7 +86,7 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
-        const ConnectionHistory history = ConnectionHistory::fromText(text);
+        const ConnectionHistory history = ConnectionHistory::fromText(text, dir.path());
         QCOMPARE(history.addresses.value(2), value);
         QCOMPARE(history.names.value(4), value);
         QCOMPARE(entries(history), readBySettings(text));
@@ -120,7 +120,7 @@ private slots:
     void filesEditedByHand()
     {
         QFETCH(QByteArray, text);
-        QCOMPARE(entries(ConnectionHistory::fromText(text)), readBySettings(text));
+        QCOMPARE(entries(ConnectionHistory::fromText(text, dir.path())), readBySettings(text));
     }
 
     void aFileTooLargeGivesNoHistory()
