@@ -39,7 +39,21 @@ class RawFileBlockReaderTest : public QObject
 {
     Q_OBJECT
 
+private:
+    // Every test reads one file of a few blocks, written anew before it.
+    const qint64 size = 3 * RawFileBlockReader::kBlockBytes + 12345;
+    const QByteArray bytes = patternFile(size);
+    std::unique_ptr<QTemporaryDir> folder;
+    QString path;
+
 private slots:
+    void init()
+    {
+        folder = std::make_unique<QTemporaryDir>();
+        path = folder->filePath(QStringLiteral("run.obin"));
+        QVERIFY(writeFile(path, bytes));
+    }
+
     void piecesShowTheFileBytes_data()
     {
         QTest::addColumn<qint64>("piece");
@@ -58,11 +72,6 @@ private slots:
     {
         QFETCH(qint64, piece);
         QFETCH(bool, readAhead);
-        const qint64 size = 3 * RawFileBlockReader::kBlockBytes + 12345;
-        const QByteArray bytes = patternFile(size);
-        QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("run.obin"));
-        QVERIFY(writeFile(path, bytes));
         RawFileBlockReader file;
         QVERIFY(file.open(path));
         if (readAhead)
@@ -97,11 +106,6 @@ private slots:
     void aFileReplacedAfterItWasOpenedIsReadAsOpened()
     {
         QFETCH(QString, replacement);
-        const qint64 size = 3 * RawFileBlockReader::kBlockBytes + 12345;
-        const QByteArray bytes = patternFile(size);
-        QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("run.obin"));
-        QVERIFY(writeFile(path, bytes));
         RawFileBlockReader file;
         QVERIFY(file.open(path));
         QVERIFY(QFile::remove(path));
