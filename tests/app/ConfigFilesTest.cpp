@@ -13,6 +13,7 @@
 #include "BoxClicker.h"
 #include "EnvironmentChange.h"
 #include "NamedPipeGuard.h"
+#include "Pictures.h"
 #include "ScriptedFileChooser.h"
 #include "TestRunner.h"
 #include "acquisition/outputSettingsDialog.h"
@@ -89,13 +90,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-// Saves the message box in front to the pictures folder, when one is named.
-void takePicture(QWidget* widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("OSTREL2_SHOTS_DIR");
-    if (!folder.isEmpty())
-        widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 // A board's parameter as the board holds it.
 QString boardValue(const VEXADevice* board, const QString& path)
@@ -621,7 +615,7 @@ private slots:
         const QString path = twoBoardFile();
         QVERIFY(QDir().rename(programFolder, aside));
         writeFile(programFolder, "not a folder");
-        BoxClicker boxes({"OK"});
+        BoxClicker boxes({"OK"}, [](QMessageBox* box) { takePicture(box, QStringLiteral("load-program-folder")); });
         window->loadFile(path, true);
         QFile::remove(programFolder);
         QVERIFY(QDir().rename(aside, programFolder));

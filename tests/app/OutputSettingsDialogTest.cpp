@@ -462,7 +462,8 @@ private slots:
     }
 
     // Pictures for a look by eye, taken only when OSTREL2_SHOTS_DIR names a folder: the dialog after
-    // a few clicks, the fast raw-save warning, and the dialog in a chained start mode.
+    // a few clicks, the fast raw-save warning, the dialog in a chained start mode and its refusal of
+    // a prefix too long for the data file names.
     void picturesForALook()
     {
         const QString folder = qEnvironmentVariable("OSTREL2_SHOTS_DIR");
@@ -501,6 +502,19 @@ private slots:
         chained.show();
         QVERIFY(QTest::qWaitForWindowExposed(&chained));
         shoot(&chained, QStringLiteral("output-settings-chained"));
+
+        child<QLineEdit>(chained, "lePrefix")->setText(QString(129, QLatin1Char('p')));
+        bool refused = false;
+        QTimer::singleShot(200, &chained, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            refused = true;
+            shoot(box, QStringLiteral("output-settings-prefix-too-long"));
+            box->close();
+        });
+        child<QPushButton>(chained, "okButton")->click();
+        QVERIFY(refused);
     }
 };
 

@@ -4,6 +4,7 @@
 // refusal naming the holder, and the warning of a start without the lock.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
+#include "Pictures.h"
 #include "TestRunner.h"
 #include "app/InstanceLock.h"
 #include "app/Ostrel2.h"
@@ -184,6 +185,7 @@ private slots:
         BoxClicker boxes({QStringLiteral("OK")}, [&icon, &windowVisible, &window](QMessageBox* box) {
             icon = box->icon();
             windowVisible = window.isVisible();
+            takePicture(box, QStringLiteral("start-without-lock"));
         });
         ProgramStart::reportLockProblem(window, lock);
         QCoreApplication::processEvents();

@@ -9,6 +9,7 @@
 #include "BoxClicker.h"
 #include "NamedPipeGuard.h"
 #include "OrdinaryFileAccess.h"
+#include "Pictures.h"
 #include "RunFixture.h"
 #include "ScriptedFileChooser.h"
 #include "SimCallRecord.h"
@@ -437,7 +438,7 @@ private slots:
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         Ostrel2& w = window();
         QVERIFY(w.logToggleAction->isChecked());
-        BoxClicker boxes({"OK"});
+        BoxClicker boxes({"OK"}, [](QMessageBox* box) { takePicture(box, QStringLiteral("script-cannot-be-read")); });
         {
             OrdinaryFileAccess ordinary;
             w.openSettingsFile(path);

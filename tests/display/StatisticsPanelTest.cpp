@@ -3,6 +3,7 @@
 // replay rates on the replay clock, the acquisition time, the status colours, the totals and Clear,
 // and the whole board name in the tool tip of a name cut short.
 #include "DisplayFixture.h"
+#include "Pictures.h"
 #include "TestRunner.h"
 
 #include "display/statisticsPanel.h"
@@ -101,6 +102,11 @@ private slots:
             QHelpEvent hover(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
             QApplication::sendEvent(table->viewport(), &hover);
             QTRY_COMPARE(QToolTip::text(), names[row]);
+            takePicture(panel, QStringLiteral("statistics-names"));
+            for (QWidget* shown : QApplication::topLevelWidgets()) {
+                if (shown->inherits("QTipLabel") && shown->isVisible())
+                    takePicture(shown, QStringLiteral("statistics-name-tip-%1").arg(row));
+            }
             QToolTip::hideText();
         }
     }
