@@ -2,17 +2,16 @@
 #include "ConnectionHistory.h"
 
 #include "config/ConfigurationEncoding.h"
-#include "config/ConfigurationFormat.h"
 #include "config/ConfigurationText.h"
 #include "config/RegularFile.h"
 
 #include <QFile>
 
-ConnectionHistory ConnectionHistory::read(const QString& path)
+ConnectionHistory ConnectionHistory::read(const QString& path, const QString& workingFolder)
 {
     QFile file;
     const bool readable = RegularFile::openForReading(path, file).isEmpty() && file.size() <= kMaxFileBytes;
-    return fromText(readable ? file.read(kMaxFileBytes) : QByteArray(), ConfigurationFormat::configFolder());
+    return fromText(readable ? file.read(kMaxFileBytes) : QByteArray(), workingFolder);
 }
 
 // A text that cannot be read gives empty entries: the dialog then offers no completion.

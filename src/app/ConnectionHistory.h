@@ -16,8 +16,8 @@ public:
     static constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
     // An entry is empty where the file or its key is missing, or the file cannot be read.
-    static ConnectionHistory read(const QString& path);
-    // workingFolder: where the working copy of the text is written.
+    // workingFolder: where the working copy of the text is written (beside the live configuration).
+    static ConnectionHistory read(const QString& path, const QString& workingFolder);
     static ConnectionHistory fromText(const QByteArray& text, const QString& workingFolder);
 
     QStringList addresses;  // kEntries of them, entry n from IP_ADDRESSn

@@ -245,7 +245,7 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
     ConfigurationFileCheck::Rules rules;
     rules.deviceUrl = &Ostrel2::deviceUrl;
     rules.nameProblem = &Ostrel2::givenNameProblem;
-    const ConfigurationFileCheck::Result checked = ConfigurationFileCheck::check(filename, rules);
+    const ConfigurationFileCheck::Result checked = ConfigurationFileCheck::check(filename, rules, liveConfig->folder());
     if (!checked.accepted) {
         // Without a working copy the file was not judged: the fault is the program's folder.
         const bool judged = !checked.workingCopyFailed;

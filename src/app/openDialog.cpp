@@ -4,6 +4,8 @@
 
 #include "ConnectionHistory.h"
 #include "Ostrel2.h"
+#include "config/ConfigurationFormat.h"
+#include "config/LiveConfiguration.h"
 #include "ui_openDialog.h"
 
 #include <QCompleter>
@@ -60,7 +62,8 @@ QString openDialog::historyFilePath()
 // A missing or unreadable file gives empty entries, that is no completion.
 void openDialog::readHistory()
 {
-    const ConnectionHistory history = ConnectionHistory::read(historyPath);
+    const QString workingFolder = mainWindow ? mainWindow->liveConfig->folder() : ConfigurationFormat::configFolder();
+    const ConnectionHistory history = ConnectionHistory::read(historyPath, workingFolder);
     addresses = history.addresses;
     names = history.names;
 }

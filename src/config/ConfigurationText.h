@@ -1,6 +1,6 @@
 // ConfigurationText: the text of a configuration file held apart from the file, and a settings
-// object that reads exactly that text from a private working copy in the program's own folder
-// (the temporary folder may be missing or full, and is not the program's to rely on). Checking a
+// object that reads exactly that text from a private working copy beside the live configuration
+// (wherever that could be kept, in the program's own folder or in the temporary folder). Checking a
 // file, loading it and taking it over as the live configuration then all see one and the same
 // text, whatever becomes of the file meanwhile.
 #pragma once

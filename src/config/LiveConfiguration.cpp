@@ -35,6 +35,14 @@ QString fileError(const QString& path, const QFileDevice& file)
     return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
 }
 
+// The temporary folder, or an empty text where TMPDIR names no folder: Qt then answers an empty
+// path, and a file made "in" it would land at the root of the file system.
+QString temporaryFolder()
+{
+    const QString folder = QDir::tempPath();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
 } // namespace
 
 LiveConfiguration::FileStamp LiveConfiguration::FileStamp::of(const QString& path)
@@ -60,9 +68,9 @@ LiveConfiguration::LiveConfiguration(const QString& path, ProblemSink onProblem)
                    .arg(QDir::toNativeSeparators(path), problem, QDir::toNativeSeparators(filePath)));
     else {
         reportedMemoryOnly = true;
-        report(QStringLiteral("The live configuration file %1 cannot be used (%2), nor a fresh file at %3 (%4): the "
-                              "configuration is kept in memory only. Save it with Save As to keep it.")
-                   .arg(QDir::toNativeSeparators(path), problem, QDir::toNativeSeparators(filePath), fallbackProblem));
+        report(QStringLiteral("The live configuration file %1 cannot be used (%2), nor a fresh file in the temporary "
+                              "folder (%3): the configuration is kept in memory only. Save it with Save As to keep it.")
+                   .arg(QDir::toNativeSeparators(path), problem, fallbackProblem));
     }
 }
 
@@ -78,6 +86,11 @@ LiveConfiguration::~LiveConfiguration()
 QString LiveConfiguration::path() const
 {
     return filePath;
+}
+
+QString LiveConfiguration::folder() const
+{
+    return QFileInfo(filePath).absolutePath();
 }
 
 LiveConfiguration::Lending::~Lending()
@@ -294,23 +307,36 @@ bool LiveConfiguration::openFresh(const QString& path, const Entries& values, QS
 
 bool LiveConfiguration::openFallback(const Entries& values, QString* problem)
 {
-    QTemporaryFile reserved(QDir::tempPath() + QStringLiteral("/Ostrel2_Config-XXXXXX.oconf"));
+    const QString temporary = temporaryFolder();
+    if (temporary.isEmpty()) {
+        *problem = QStringLiteral("there is none: TMPDIR names no folder");
+        keepInMemory(filePath, values);
+        return false;
+    }
+    QTemporaryFile reserved(temporary + QStringLiteral("/Ostrel2_Config-XXXXXX.oconf"));
     reserved.setAutoRemove(false);
-    const QString path = reserved.open() ? reserved.fileName()
-                                         : QDir::tempPath() + QStringLiteral("/Ostrel2_Config.oconf");
+    const QString path = reserved.open() ? reserved.fileName() : temporary + QStringLiteral("/Ostrel2_Config.oconf");
     reserved.close();
     if (!fallbackFiles.contains(path))
         fallbackFiles << path;
-    memoryOnly = !openFresh(path, values, problem);
-    if (memoryOnly) {
-        // Nothing better is left: keep the values in memory on that path.
-        filePath = path;
-        store = std::make_unique<ExplicitSyncSettings>(path);
-        for (const auto& entry : values)
-            store->setValue(entry.first, entry.second);
-        stamp = FileStamp::of(path);
+    if (openFresh(path, values, problem)) {
+        memoryOnly = false;
+        return true;
     }
-    return !memoryOnly;
+    *problem = QDir::toNativeSeparators(path) + QStringLiteral(": ") + *problem;
+    keepInMemory(path, values);
+    return false;
+}
+
+// Nothing better is left: the values are kept in memory on a path that cannot be written.
+void LiveConfiguration::keepInMemory(const QString& path, const Entries& values)
+{
+    memoryOnly = true;
+    filePath = path;
+    store = std::make_unique<ExplicitSyncSettings>(path);
+    for (const auto& entry : values)
+        store->setValue(entry.first, entry.second);
+    stamp = FileStamp::of(path);
 }
 
 void LiveConfiguration::startFresh(const QString& reason, const Entries& values)

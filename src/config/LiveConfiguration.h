@@ -39,6 +39,9 @@ public:
 
     // The file in use (the requested path unless a fresh file had to be started elsewhere).
     QString path() const;
+    // The folder of the file in use. Working copies of a loaded configuration's text go there, so
+    // that a load works wherever the live configuration does.
+    QString folder() const;
     // Neither the requested path nor a fallback file can be written: the values live in memory
     // only, until the user saves them elsewhere.
     bool inMemoryOnly() const { return memoryOnly; }
@@ -129,6 +132,7 @@ private:
     void removeKeysOfGroup(const QStringList& keys);
     bool openFresh(const QString& path, const Entries& values, QString* problem);
     bool openFallback(const Entries& values, QString* problem);
+    void keepInMemory(const QString& path, const Entries& values);
     void startFresh(const QString& reason, const Entries& values);
     static bool writeWhole(const QString& target, const QByteArray& bytes, QString* problem);
     void report(const QString& message) const;

@@ -1,21 +1,24 @@
 // Configuration files on simulated boards: loading (boards connected and written back by name,
 // refusals that change nothing, a named pipe refused without waiting on it, a saved file edited by
 // an editor loaded as saved, text typed in UTF-8 loaded, saved and loaded again as typed, names
-// limited in characters, no need of the temporary folder, a board lost on the way, the identity of
-// a remembered board, settings scripts run only after a Yes, seen by their writes in the boards'
-// call record, a settings file named that is no regular file), saving, the longest folder and board
-// names the program takes saved and loaded back, the default-configuration marker and the offer of
-// a board's last configuration (and either of them, or the marker, being no regular file), and
-// values set in the board dialog, the manual controller or the common tab that come back after a
-// restart as set last, whichever of a parameter's two forms (samples, time) was used. With
-// OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load are saved as pictures.
+// limited in characters, no need of the temporary folder, a load while the program cannot write its
+// folder, a board lost on the way, the identity of a remembered board, settings scripts run only
+// after a Yes, seen by their writes in the boards' call record, a settings file named that is no
+// regular file), saving, the longest folder and board names the program takes saved and loaded
+// back, the default-configuration marker and the offer of a board's last configuration (and either
+// of them, or the marker, being no regular file), and values set in the board dialog, the manual
+// controller or the common tab that come back after a restart as set last, whichever of a
+// parameter's two forms (samples, time) was used. With OSTREL2_SHOTS_DIR set, the boxes and the
+// tool bar after a load are saved as pictures.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
 #include "EnvironmentChange.h"
 #include "NamedPipeGuard.h"
 #include "Pictures.h"
 #include "ScriptedFileChooser.h"
+#include "OrdinaryFileAccess.h"
 #include "TestRunner.h"
+#include "UnwritableFolder.h"
 #include "acquisition/outputSettingsDialog.h"
 #include "app/Ostrel2.h"
 #include "app/ProgramStart.h"
@@ -624,6 +627,39 @@ private slots:
                                            + programFolder + " (something that is no folder is in its place)");
         QVERIFY(window->devices.isEmpty());
         QVERIFY(logView(*window).contains(QLatin1String("not loaded, the program cannot write to its folder")));
+    }
+
+    // Where the program cannot write its folder, the live configuration is kept in the temporary
+    // folder, and the working copy of a loaded file beside it: a valid file loads all the same.
+    void aValidFileLoadsWhileTheProgramFolderCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("read-only") << "read-only";
+        QTest::newRow("a file in its place") << "file";
+    }
+
+    void aValidFileLoadsWhileTheProgramFolderCannotBeWritten()
+    {
+        QFETCH(QString, how);
+        const QString path = twoBoardFile();
+        window.reset();
+        const UnwritableFolder programFolder(ConfigurationFormat::configFolder(), how);
+        QVERIFY(programFolder.isMade());
+        const QFileDevice::Permissions filesPermissions = QFile::permissions(files.path());
+        QFile::setPermissions(files.path(), filesPermissions | UnwritableFolder::kReadableByAll);
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(files.path(), filesPermissions); });
+        const OrdinaryFileAccess ordinary;
+        restart();
+        QVERIFY(!window->liveConfig->inMemoryOnly());
+        QVERIFY2(!window->liveConfig->path().startsWith(ConfigurationFormat::configFolder()),
+                 qPrintable(window->liveConfig->path()));
+
+        BoxClicker boxes({"OK"});
+        window->loadFile(path, true);
+        QCOMPARE(boxes.titles, QStringList());
+        QCOMPARE(window->devices.size(), 2);
+        QCOMPARE(liveValue(QStringLiteral("B2_CH1/par/DCOffset")), QStringLiteral("30"));
+        window.reset();
     }
 
     void aBoardLostOnTheWayLeavesTheLiveFileAsItWas_data()

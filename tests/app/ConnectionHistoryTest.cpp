@@ -132,9 +132,9 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(text), qint64(text.size()));
         file.close();
-        QCOMPARE(ConnectionHistory::read(path).addresses.value(0), QString());
+        QCOMPARE(ConnectionHistory::read(path, dir.path()).addresses.value(0), QString());
         QVERIFY(file.resize(ConnectionHistory::kMaxFileBytes));
-        QCOMPARE(ConnectionHistory::read(path).addresses.value(0), QStringLiteral("10.0.0.1"));
+        QCOMPARE(ConnectionHistory::read(path, dir.path()).addresses.value(0), QStringLiteral("10.0.0.1"));
     }
 };
 

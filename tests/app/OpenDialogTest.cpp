@@ -5,9 +5,13 @@
 // regular file.
 #include "AppTestSupport.h"
 #include "NamedPipeGuard.h"
+#include "OrdinaryFileAccess.h"
 #include "TestRunner.h"
+#include "UnwritableFolder.h"
 #include "app/Ostrel2.h"
 #include "app/openDialog.h"
+#include "config/ConfigurationFormat.h"
+#include "config/LiveConfiguration.h"
 
 #include <VEXA_NodraSim.h>
 
@@ -392,9 +396,21 @@ private slots:
         QCOMPARE(window->devices.first()->name, QStringLiteral("kel2://usb:4321"));
     }
 
+    // Also where the program cannot write its own folder: the history is read through a working
+    // copy beside the live configuration, which then lives in the temporary folder.
+    void theHistoryIsOfferedForCompletion_data()
+    {
+        QTest::addColumn<QString>("programFolder");
+        QTest::newRow("writable") << "writable";
+        QTest::newRow("read-only") << "read-only";
+        QTest::newRow("a file in its place") << "file";
+    }
+
     void theHistoryIsOfferedForCompletion()
     {
+        QFETCH(QString, programFolder);
         QTemporaryDir profile;
+        QFile::setPermissions(profile.path(), QFile::permissions(profile.path()) | UnwritableFolder::kReadableByAll);
         qputenv("USERPROFILE", profile.path().toLocal8Bit());
         QCOMPARE(openDialog::historyFilePath(), profile.path() + QStringLiteral("/.Ostrel2.ini"));
         {
@@ -404,6 +420,21 @@ private slots:
             history.setValue(QStringLiteral("Connection/NAME1"), QStringLiteral("Crate"));
         }
         const QByteArray before = apptest::readFile(openDialog::historyFilePath());
+        std::unique_ptr<UnwritableFolder> unwritable;
+        std::unique_ptr<OrdinaryFileAccess> ordinary;
+        if (programFolder != QLatin1String("writable")) {
+            dialog.reset();
+            window.reset();
+            unwritable = std::make_unique<UnwritableFolder>(ConfigurationFormat::configFolder(), programFolder);
+            QVERIFY(unwritable->isMade());
+            ordinary = std::make_unique<OrdinaryFileAccess>();
+            window = std::make_unique<Ostrel2>();
+            QVERIFY(!window->liveConfig->path().startsWith(ConfigurationFormat::configFolder()));
+        }
+        const auto endWindow = qScopeGuard([&] {
+            if (ordinary)
+                window.reset();
+        });
 
         openDialog withHistory(window.get());
         auto* address = field<QLineEdit>(withHistory, "le_address");

@@ -43,6 +43,8 @@ private slots:
     void unusablePathGivesAFreshFileElsewhere();
     void freshFilesElsewhereGoWithTheProgram();
     void nowhereToWriteKeepsTheValuesInMemoryAndSaysSoOnce();
+    void noTemporaryFolderNeverPutsAFileAtTheRoot_data();
+    void noTemporaryFolderNeverPutsAFileAtTheRoot();
     void writesReachTheFileAtOnce();
     void fileProblemsGiveAFreshFileWithAllValues_data();
     void fileProblemsGiveAFreshFileWithAllValues();
@@ -172,6 +174,40 @@ void LiveConfigurationTest::nowhereToWriteKeepsTheValuesInMemoryAndSaysSoOnce()
     QVERIFY(!config.copyTo(saved, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(configtest::readBytes(saved), QByteArray("[B1_GLOBAL_SETTINGS]\npar\\RecLen=64\n"));
+}
+
+void LiveConfigurationTest::noTemporaryFolderNeverPutsAFileAtTheRoot_data()
+{
+    QTest::addColumn<QByteArray>("temporaryFolder");
+    QTest::newRow("a folder that does not exist") << QByteArray("/no-such-folder/tmp");
+    QTest::newRow("a relative name") << QByteArray("no-such-folder");
+    QTest::newRow("a regular file") << QByteArray("file");
+}
+
+// Qt answers an empty temporary folder where TMPDIR names none; a file made in it would be made at
+// the root of the file system (where the administrator may write).
+void LiveConfigurationTest::noTemporaryFolderNeverPutsAFileAtTheRoot()
+{
+    QFETCH(QByteArray, temporaryFolder);
+    if (temporaryFolder == "file") {
+        temporaryFolder = QFile::encodeName(dir->filePath("tmp-file"));
+        QVERIFY(configtest::writeBytes(QString::fromLocal8Bit(temporaryFolder), "x"));
+    }
+    QVERIFY(configtest::writeBytes(dir->filePath("Ostrel2"), "x"));
+    qputenv("TMPDIR", temporaryFolder);
+    const QStringList atRootBefore = QDir::root().entryList({"Ostrel2*"}, QDir::AllEntries | QDir::Hidden);
+
+    {
+        LiveConfiguration config(livePath(), messages.sink());
+        QVERIFY(config.inMemoryOnly());
+        QCOMPARE(messages.texts.size(), 1);
+        QVERIFY2(messages.texts.at(0).contains(QLatin1String("TMPDIR names no folder")), qPrintable(messages.texts.at(0)));
+        config.setValue("B1_GLOBAL_SETTINGS", "/par/RecLen", "100");
+        QVERIFY(!config.sync());
+        QCOMPARE(config.value("B1_GLOBAL_SETTINGS", "/par/RecLen"), QStringLiteral("100"));
+        QVERIFY(!config.path().startsWith(QLatin1String("/Ostrel2")));
+    }
+    QCOMPARE(QDir::root().entryList({"Ostrel2*"}, QDir::AllEntries | QDir::Hidden), atRootBefore);
 }
 
 void LiveConfigurationTest::writesReachTheFileAtOnce()
