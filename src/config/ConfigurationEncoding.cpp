@@ -19,11 +19,42 @@ QTextCodec* utf8Codec()
     return QTextCodec::codecForMib(106);
 }
 
-bool isValidUtf8(const QByteArray& bytes)
+// The length of the UTF-8 character that begins at offset `at`, its code put in c; 0 when no valid
+// character begins there (a stray or missing continuation byte, an overlong form, a surrogate, a
+// code beyond U+10FFFF), as Qt's UTF-8 codec judges too.
+int utf8CharacterAt(const QByteArray& bytes, int at, uint& c)
 {
-    QTextCodec::ConverterState state;
-    utf8Codec()->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
+    const uchar lead = static_cast<uchar>(bytes.at(at));
+    if (lead < 0x80) {
+        c = lead;
+        return 1;
+    }
+    int length = 0;
+    uchar secondMin = 0x80;
+    uchar secondMax = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        secondMin = lead == 0xE0 ? 0xA0 : 0x80;
+        secondMax = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        secondMin = lead == 0xF0 ? 0x90 : 0x80;
+        secondMax = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size())
+        return 0;
+    c = lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+        const uchar next = static_cast<uchar>(bytes.at(at + k));
+        if (next < (k == 1 ? secondMin : 0x80) || next > (k == 1 ? secondMax : 0xBF))
+            return 0;
+        c = (c << 6) | (next & 0x3F);
+    }
+    return length;
 }
 
 // A byte-order mark within the text is a character of it, not a header to drop.
@@ -69,21 +100,22 @@ void appendEscapedName(QByteArray& out, const QString& name)
 
 // A value: each UTF-16 unit outside ASCII as \x followed by its hex digits, as the settings class
 // writes values. Its reader takes every hex digit that follows \x, so hex digits right after such an
-// escape are escaped too. ASCII and its escape pairs stay as they are; a backslash before a
-// character outside ASCII is no escape the settings class knows, and it drops such a pair.
+// escape are escaped too. ASCII and its escape pairs stay as they are. A backslash before a
+// character outside ASCII is no escape the settings class knows; it is dropped alone, so that the
+// character and its neighbours read as they would without it (dropping the pair, as the settings
+// class does with an escape it does not know, would hand a \x escape before the pair the hex
+// digits after it).
 void appendEscapedValue(QByteArray& out, const QString& value)
 {
     bool escapeHexDigits = false;
     for (int i = 0; i < value.size(); ++i) {
         const ushort unit = value.at(i).unicode();
-        if (unit == '\\' && i + 1 < value.size()) {
-            const QChar escaped = value.at(++i);
-            if (escaped.unicode() < 0x80) {
-                out += '\\';
-                out += static_cast<char>(escaped.unicode());
-            } else if (escaped.isHighSurrogate() && i + 1 < value.size()) {
-                ++i;
-            }
+        const bool escapesNext = unit == '\\' && i + 1 < value.size();
+        if (escapesNext && value.at(i + 1).unicode() >= 0x80)
+            continue;
+        if (escapesNext) {
+            out += '\\';
+            out += static_cast<char>(value.at(++i).unicode());
             escapeHexDigits = false;
         } else if (unit >= 0x80 || (escapeHexDigits && isHexDigit(unit))) {
             out += "\\x";
@@ -127,6 +159,15 @@ bool isInvisible(uint c)
     }
 }
 
+void appendVisible(QString& shown, uint c)
+{
+    if (isInvisible(c))
+        shown += QStringLiteral("<U+") + QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0'))
+                 + QLatin1Char('>');
+    else
+        shown += QString::fromUcs4(&c, 1);
+}
+
 } // namespace
 
 QString otherUnicodeEncoding(const QByteArray& bytes)
@@ -149,12 +190,19 @@ QString otherUnicodeEncoding(const QByteArray& bytes)
 
 bool readsAsUtf8(const QByteArray& bytes)
 {
-    return ConfigurationFormat::withoutByteOrderMark(bytes).size() != bytes.size() || isValidUtf8(bytes);
+    return ConfigurationFormat::withoutByteOrderMark(bytes).size() != bytes.size() || firstNonUtf8Byte(bytes) == -1;
 }
 
-QString decoded(const QByteArray& bytes, bool utf8)
+int firstNonUtf8Byte(const QByteArray& bytes)
 {
-    return utf8 ? fromUtf8(bytes.constData(), bytes.size()) : QString::fromLatin1(bytes.constData(), bytes.size());
+    uint c = 0;
+    for (int i = 0; i < bytes.size();) {
+        const int length = utf8CharacterAt(bytes, i, c);
+        if (length == 0)
+            return i;
+        i += length;
+    }
+    return -1;
 }
 
 QByteArray settingsText(const QByteArray& bytes)
@@ -181,13 +229,25 @@ QString visibleExcerpt(const QString& text, int maxCharacters)
 {
     QString shown;
     const QVector<uint> characters = text.toUcs4();
-    for (int i = 0; i < characters.size() && i < maxCharacters; ++i) {
-        const uint c = characters.at(i);
-        if (isInvisible(c))
-            shown += QStringLiteral("<U+") + QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0'))
-                     + QLatin1Char('>');
-        else
-            shown += QString::fromUcs4(&c, 1);
+    for (int i = 0; i < characters.size() && i < maxCharacters; ++i)
+        appendVisible(shown, characters.at(i));
+    return shown;
+}
+
+QString visibleExcerpt(const QByteArray& bytes, bool utf8, int maxCharacters)
+{
+    QString shown;
+    for (int i = 0, characters = 0; i < bytes.size() && characters < maxCharacters; ++characters) {
+        const uchar byte = static_cast<uchar>(bytes.at(i));
+        uint c = byte;
+        const int length = utf8 ? utf8CharacterAt(bytes, i, c) : 1;
+        if (length == 0) {
+            shown += QStringLiteral("<0x") + QString::number(byte, 16).toUpper() + QLatin1Char('>');
+            ++i;
+        } else {
+            appendVisible(shown, c);
+            i += length;
+        }
     }
     return shown;
 }

@@ -1,10 +1,11 @@
 // How the bytes of a configuration file become the text the settings class reads. Configuration
 // files are UTF-8: a file that begins with the UTF-8 byte-order mark, or whose bytes are valid
-// UTF-8, is read as UTF-8; any other keeps the settings class's own reading, byte by byte as
-// Latin-1. The INI reader of Qt 5 decodes group and key names byte by byte whatever codec it is
-// given, and its writer breaks characters beyond the BMP when it has one; so the characters
-// outside ASCII of a UTF-8 text are put in the escaped forms the settings class writes itself
-// (%XX or %UXXXX in names, \xXX in values), which any settings object reads alike without a codec.
+// UTF-8, is read as UTF-8 (the file check refuses one with the mark that is no UTF-8); any other
+// keeps the settings class's own reading, byte by byte as Latin-1. The INI reader of Qt 5 decodes
+// group and key names byte by byte whatever codec it is given, and its writer breaks characters
+// beyond the BMP when it has one; so the characters outside ASCII of a UTF-8 text are put in the
+// escaped forms the settings class writes itself (%XX or %UXXXX in names, \xXX in values), which
+// any settings object reads alike without a codec.
 // The check, the load and the live configuration all read that one text.
 #pragma once
 
@@ -20,8 +21,9 @@ QString otherUnicodeEncoding(const QByteArray& bytes);
 // True when the bytes begin with the UTF-8 byte-order mark or are valid UTF-8.
 bool readsAsUtf8(const QByteArray& bytes);
 
-// The bytes as text, read as UTF-8 or as Latin-1, every character kept (a NUL, a byte-order mark).
-QString decoded(const QByteArray& bytes, bool utf8);
+// The offset of the first byte that is no part of a valid UTF-8 character (an overlong form and
+// a surrogate are none), or -1 when there is none.
+int firstNonUtf8Byte(const QByteArray& bytes);
 
 // The text for the settings class: the bytes without a leading byte-order mark and, when they read
 // as UTF-8, with every character outside ASCII escaped. A text in that form is left as it is.
@@ -31,5 +33,9 @@ QByteArray settingsText(const QByteArray& bytes);
 // control or format character such as a NUL or a byte-order mark, a line or paragraph separator,
 // a space other than the blank) shown as <U+XXXX>.
 QString visibleExcerpt(const QString& text, int maxCharacters);
+
+// The same for bytes read as UTF-8 or as Latin-1, every character kept (a NUL, a byte-order mark);
+// in UTF-8 a byte that is no part of a character counts as one and is shown as <0xXX>.
+QString visibleExcerpt(const QByteArray& bytes, bool utf8, int maxCharacters);
 
 } // namespace ConfigurationEncoding

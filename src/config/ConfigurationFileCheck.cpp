@@ -14,6 +14,10 @@
 namespace ConfigurationFileCheck {
 namespace {
 
+using ConfigurationEncoding::visibleExcerpt;
+
+const QString kNoControlCharacters = QStringLiteral(", which no group, key or value may hold");
+
 Result refused(const QString& reason)
 {
     Result result;
@@ -43,39 +47,123 @@ int lineNumberAt(const QByteArray& data, int offset)
     return number;
 }
 
-// The start of a line for a message, decoded as the file is read: at most 40 characters, those that
-// cannot be seen shown by their code (a NUL as <U+0000>, a byte-order mark as <U+FEFF>).
-QString lineExcerpt(const QByteArray& data, const IniLine& line, bool utf8)
+// A line of the text for a message: its number and its start, decoded as the file is read, at most
+// 40 characters, those that cannot be seen shown by their code (a NUL as <U+0000>, a byte-order
+// mark as <U+FEFF>, a byte that is no UTF-8 in a UTF-8 text as <0xE4>).
+QString quotedLine(const QByteArray& data, int start, int length, bool utf8)
 {
     constexpr int kShownCharacters = 40;
-    constexpr int kMaxBytesPerCharacter = 4;
-    const QByteArray start = data.mid(line.start, qMin(line.length, kShownCharacters * kMaxBytesPerCharacter));
-    return ConfigurationEncoding::visibleExcerpt(ConfigurationEncoding::decoded(start, utf8), kShownCharacters);
+    const QByteArray shown =
+        data.mid(start, qMin(length, kShownCharacters * ConfigurationFormat::kMaxUtf8BytesPerCharacter));
+    return QStringLiteral("line %1 (\"%2\")")
+        .arg(lineNumberAt(data, start))
+        .arg(visibleExcerpt(shown, utf8, kShownCharacters));
 }
 
-// A line the settings class cannot read: a group line without "]", a value line without "=" or
-// with nothing before it. The settings class only says a file is malformed when it first reads the
-// group concerned and not at all when it has the file cached, so the text is checked itself.
-QString unreadableLine(const QByteArray& data, bool utf8)
+bool isControlCharacter(uint c)
+{
+    return c < 0x20 && c != '\t';
+}
+
+QString controlCharacterName(uint c)
+{
+    return QStringLiteral("the control character U+")
+           + QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
+// Why the settings class cannot read a line: a group line without "]", a value line without "=" or
+// with nothing before it; else an empty text.
+QString unreadablePart(const QByteArray& data, const IniLine& line)
+{
+    if (data.at(line.start) == '[') {
+        const int close = data.indexOf(']', line.start);
+        if (close == -1 || close >= line.start + line.length)
+            return QStringLiteral(" opens a group without closing it with \"]\"");
+        return QString();
+    }
+    if (line.equals == -1)
+        return QStringLiteral(" has no \"=\"");
+    if (data.mid(line.start, line.equals - line.start).trimmed().isEmpty())
+        return QStringLiteral(" has no key before \"=\"");
+    return QString();
+}
+
+// The offset of the first control character in a line, or -1. The line end of a line continued
+// after a backslash or within double quotes is none.
+int controlCharacterIn(const QByteArray& data, const IniLine& line)
+{
+    for (int i = line.start; i < line.start + line.length; ++i) {
+        const char c = data.at(i);
+        if (c != '\n' && c != '\r' && isControlCharacter(static_cast<uchar>(c)))
+            return i;
+    }
+    return -1;
+}
+
+// A line the settings class cannot read, or one holding a control character. The settings class
+// only says a file is malformed when it first reads the group concerned and not at all when it has
+// the file cached, so the text is checked itself; and it keeps a NUL in a name or value, which a
+// board would then get cut short. Comments are not looked at.
+QString lineProblem(const QByteArray& data, bool utf8)
 {
     int pos = 0;
     IniLine line;
     while (IniLine::next(data, pos, line)) {
-        const auto where = [&]() {
-            return QStringLiteral("line %1 (\"%2\")")
-                .arg(lineNumberAt(data, line.start))
-                .arg(lineExcerpt(data, line, utf8));
-        };
-        if (data.at(line.start) == '[') {
-            const int close = data.indexOf(']', line.start);
-            if (close == -1 || close >= line.start + line.length)
-                return where() + QStringLiteral(" opens a group without closing it with \"]\"");
-            continue;
-        }
-        if (line.equals == -1)
-            return where() + QStringLiteral(" has no \"=\"");
-        if (data.mid(line.start, line.equals - line.start).trimmed().isEmpty())
-            return where() + QStringLiteral(" has no key before \"=\"");
+        QString problem = unreadablePart(data, line);
+        const int control = controlCharacterIn(data, line);
+        if (problem.isEmpty() && control != -1)
+            problem = QStringLiteral(" holds ") + controlCharacterName(static_cast<uchar>(data.at(control)))
+                      + kNoControlCharacters;
+        if (!problem.isEmpty())
+            return quotedLine(data, line.start, line.length, utf8) + problem;
+    }
+    return QString();
+}
+
+// A text that begins with the UTF-8 byte-order mark is UTF-8 throughout: the first line where it is
+// not, else an empty text. Such a line is never read with replacement characters.
+QString nonUtf8Line(const QByteArray& bytes)
+{
+    const QByteArray text = ConfigurationFormat::withoutByteOrderMark(bytes);
+    if (text.size() == bytes.size())
+        return QString();
+    const int offset = ConfigurationEncoding::firstNonUtf8Byte(text);
+    if (offset == -1)
+        return QString();
+    const int start = qMax(text.lastIndexOf('\n', offset), text.lastIndexOf('\r', offset)) + 1;
+    int end = offset;
+    while (end < text.size() && text.at(end) != '\n' && text.at(end) != '\r')
+        ++end;
+    return quotedLine(text, start, end - start, true)
+           + QStringLiteral(" holds the byte 0x") + QString::number(static_cast<uchar>(text.at(offset)), 16).toUpper()
+           + QStringLiteral(", which is not UTF-8 text, although the file begins with the UTF-8 byte-order mark");
+}
+
+// The index of the first control character in a text, or -1.
+int firstControlCharacter(const QString& text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        if (isControlCharacter(text.at(i).unicode()))
+            return i;
+    }
+    return -1;
+}
+
+// A control character that an escape puts into a name or value (%00 in a name; \0, \x1b or \n in a
+// value) reaches a board as one written as it is would.
+QString escapedControlCharacter(QSettings& settings)
+{
+    for (const QString& key : settings.allKeys()) {
+        const int inKey = firstControlCharacter(key);
+        if (inKey != -1)
+            return QStringLiteral("the key \"") + visibleExcerpt(key, 60) + QStringLiteral("\" holds ")
+                   + controlCharacterName(key.at(inKey).unicode()) + kNoControlCharacters;
+        const QString value = ConfigurationFormat::valueText(settings.value(key));
+        const int inValue = firstControlCharacter(value);
+        if (inValue != -1)
+            return QStringLiteral("the value of ") + visibleExcerpt(key, 60) + QStringLiteral(" (\"")
+                   + visibleExcerpt(value, 40) + QStringLiteral("\") holds ")
+                   + controlCharacterName(value.at(inValue).unicode()) + kNoControlCharacters;
     }
     return QString();
 }
@@ -86,7 +174,7 @@ QString keyWithEmptyPart(QSettings& settings)
 {
     for (const QString& key : settings.allKeys()) {
         if (key.split(QLatin1Char('/')).contains(QString()))
-            return QStringLiteral("the key \"") + key.left(60) + QStringLiteral("\" has an empty name part");
+            return QStringLiteral("the key \"") + visibleExcerpt(key, 60) + QStringLiteral("\" has an empty name part");
     }
     return QString();
 }
@@ -108,16 +196,16 @@ QString overlongText(QSettings& settings)
     using ConfigurationFormat::kMaxValueBytes;
     for (const QString& group : settings.childGroups()) {
         if (longerThan(group, kMaxNameBytes))
-            return QStringLiteral("the group name ") + group.left(40) + QStringLiteral("...")
+            return QStringLiteral("the group name ") + visibleExcerpt(group, 40) + QStringLiteral("...")
                    + longerThanText(kMaxNameBytes);
     }
     for (const QString& key : settings.allKeys()) {
         const QString leaf = key.section(QLatin1Char('/'), 1);
         if (longerThan(leaf.isEmpty() ? key : leaf, kMaxNameBytes))
-            return QStringLiteral("the key ") + key.left(40) + QStringLiteral("...")
+            return QStringLiteral("the key ") + visibleExcerpt(key, 40) + QStringLiteral("...")
                    + longerThanText(kMaxNameBytes);
         if (longerThan(ConfigurationFormat::valueText(settings.value(key)), kMaxValueBytes))
-            return QStringLiteral("the value of ") + key.left(60) + longerThanText(kMaxValueBytes);
+            return QStringLiteral("the value of ") + visibleExcerpt(key, 60) + longerThanText(kMaxValueBytes);
     }
     return QString();
 }
@@ -126,7 +214,7 @@ QString outputPrefixProblem(QSettings& settings)
 {
     const QString prefix = settings.value(ConfigurationFormat::kOutputGroup + QStringLiteral("/prefix")).toString();
     if (prefix.contains(QLatin1Char('/')) || prefix.contains(QLatin1Char('\\')) || prefix.contains(QLatin1String("..")))
-        return QStringLiteral("the output file prefix \"") + prefix
+        return QStringLiteral("the output file prefix \"") + visibleExcerpt(prefix, prefix.size())
                + QStringLiteral("\" must not contain path separators or \"..\"");
     return QString();
 }
@@ -144,7 +232,8 @@ QString readBoards(QSettings& settings, const Rules& rules, QVector<BoardEntry>&
         const QRegularExpressionMatch match = keyPattern.match(key);
         if (!match.hasMatch()) {
             settings.endGroup();
-            return QStringLiteral("the DEVICES key ") + key + QStringLiteral(" is not DEV_<n>_NAME, _TYPE or _ARG (n 0 to 99)");
+            return QStringLiteral("the DEVICES key ") + visibleExcerpt(key, key.size())
+                   + QStringLiteral(" is not DEV_<n>_NAME, _TYPE or _ARG (n 0 to 99)");
         }
         fields[match.captured(1).toInt()][match.captured(2)] = ConfigurationFormat::valueText(settings.value(key));
     }
@@ -162,7 +251,7 @@ QString readBoards(QSettings& settings, const Rules& rules, QVector<BoardEntry>&
         board.typeCode = ConfigurationFormat::connectionTypeCode(board.typeText);
         if (board.typeCode < 0)
             return QStringLiteral("the device entry ") + number + QStringLiteral(" has the unknown connection type \"")
-                   + board.typeText + QLatin1Char('"');
+                   + visibleExcerpt(board.typeText, board.typeText.size()) + QLatin1Char('"');
         if (board.argument.trimmed().isEmpty())
             return QStringLiteral("the device entry ") + number + QStringLiteral(" has no connection argument");
         // A name that is no valid text cannot name the board's groups.
@@ -206,7 +295,10 @@ QString byteProblem(const QByteArray& bytes)
     if (!form.isEmpty())
         return QStringLiteral("the file holds a value in the typed form ") + form
                + QStringLiteral("...), which configuration files never hold");
-    return unreadableLine(ConfigurationFormat::withoutByteOrderMark(bytes), ConfigurationEncoding::readsAsUtf8(bytes));
+    const QString notUtf8 = nonUtf8Line(bytes);
+    if (!notUtf8.isEmpty())
+        return notUtf8;
+    return lineProblem(ConfigurationFormat::withoutByteOrderMark(bytes), ConfigurationEncoding::readsAsUtf8(bytes));
 }
 
 // What the settings class reads of the text: a reason when it is not usable, else the boards.
@@ -218,6 +310,9 @@ QString settingsProblem(QSettings& settings, const Rules& rules, QVector<BoardEn
     const QString emptyPart = keyWithEmptyPart(settings);
     if (!emptyPart.isEmpty())
         return emptyPart;
+    const QString escapedControl = escapedControlCharacter(settings);
+    if (!escapedControl.isEmpty())
+        return escapedControl;
     if (!settings.childGroups().contains(ConfigurationFormat::kDevicesGroup))
         return QStringLiteral("the file has no DEVICES group");
     const QString overlong = overlongText(settings);

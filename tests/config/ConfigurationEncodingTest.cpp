@@ -1,14 +1,24 @@
 // The text the settings class is given for a configuration's bytes: UTF-8 as typed, with the
 // INI syntax around it (quotes, commas, escapes, comments, hex digits after a character) read as
 // the settings class reads it; the text is ASCII in its lines and stays as it is when given again.
+// A backslash before a character outside ASCII changes nothing around it; UTF-8 is judged as the
+// settings class's decoder judges it.
 #include "config/ConfigurationEncoding.h"
 
 #include "ConfigTestSupport.h"
 #include "TestRunner.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
+
+namespace {
+
+const QByteArray kByteOrderMark = "\xEF\xBB\xBF";
+
+} // namespace
 
 class ConfigurationEncodingTest : public QObject
 {
@@ -54,10 +64,83 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QStringList, read);
-        for (const QByteArray& mark : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        for (const QByteArray& mark : {QByteArray(), kByteOrderMark}) {
             const QByteArray text = ConfigurationEncoding::settingsText(mark + typed.toUtf8());
             QCOMPARE(readBack(text), read);
             QCOMPARE(ConfigurationEncoding::settingsText(text), text);
+        }
+    }
+
+    // A backslash before a character outside ASCII is no escape. The value reads as it does without
+    // that backslash: the character kept, a blank after it kept at the start of a value, and hex
+    // digits after it no part of a \x escape before it.
+    void aBackslashBeforeACharacterOutsideAsciiChangesNothingAround_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("read");
+        const QString c4 = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("two bytes between characters and a hex digit") << "\u00e9\\\u00fc1" << "\u00e9\u00fc1";
+        QTest::newRow("two bytes after a typed \\x escape") << "\\x41\\\u00e91" << "A\u00e91";
+        QTest::newRow("two bytes before a blank at the start") << "\\\u00f6 x" << "\u00f6 x";
+        QTest::newRow("three bytes between characters and hex digits") << "\u6f22\\\u20acFa" << "\u6f22\u20acFa";
+        QTest::newRow("three bytes after a typed \\x escape") << "\\x4a\\\u20acb" << "J\u20acb";
+        QTest::newRow("four bytes between a character and a hex digit") << "\u00e9\\" + c4 + "1" << "\u00e9" + c4 + "1";
+        QTest::newRow("four bytes after a typed \\x escape") << "\\x41\\" + c4 + "c" << "A" + c4 + "c";
+        QTest::newRow("four bytes at the end") << "x\\" + c4 << "x" + c4;
+        QTest::newRow("before a typed \\x escape") << "\\\u00e9\\x41" << "\u00e9A";
+        QTest::newRow("after a typed \\x without digits") << "\\x\\\u00e94" << "\u00e94";
+        QTest::newRow("after an octal escape") << "\\101\\\u00e97" << "A\u00e97";
+        QTest::newRow("after an escaped backslash") << "\\\\\\\u00e91" << "\\\u00e91";
+        QTest::newRow("twice in a row") << "\\\u00e9\\\u00fcA" << "\u00e9\u00fcA";
+        QTest::newRow("quoted, before a comma") << "\"\\\u00e9, 1\"" << "\u00e9, 1";
+        QTest::newRow("a typed \\x escape before a character") << "\\x41\u00e91" << "A\u00e91";
+        QTest::newRow("a backslash at the end") << "\u00e9\\" << "\u00e9";
+    }
+
+    void aBackslashBeforeACharacterOutsideAsciiChangesNothingAround()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, read);
+        static const QRegularExpression looseBackslash(QStringLiteral("\\\\(?=[^\\x{0}-\\x{7f}])"));
+        const QString withoutIt = QString(value).remove(looseBackslash);
+        for (const QByteArray& mark : {QByteArray(), kByteOrderMark}) {
+            for (const QString& typed : {value, withoutIt}) {
+                const QByteArray text = ConfigurationEncoding::settingsText(mark + "[G]\nk=" + typed.toUtf8());
+                QCOMPARE(readBack(text), QStringList{"G/k=" + read});
+            }
+        }
+    }
+
+    // Which bytes are UTF-8 (and so read as UTF-8 rather than Latin-1) is judged as the settings
+    // class's decoder judges it; the first byte that is no part of a character is found.
+    void utf8IsJudgedAsItsDecoderJudgesIt_data()
+    {
+        QTest::addColumn<QByteArray>("character");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("two bytes") << QByteArray("\xC3\xA4") << true;
+        QTest::newRow("three bytes, a noncharacter") << QByteArray("\xEF\xBF\xBF") << true;
+        QTest::newRow("four bytes, the last code") << QByteArray("\xF4\x8F\xBF\xBF") << true;
+        QTest::newRow("two bytes overlong") << QByteArray("\xC0\x80") << false;
+        QTest::newRow("three bytes overlong") << QByteArray("\xE0\x80\x80") << false;
+        QTest::newRow("four bytes overlong") << QByteArray("\xF0\x8F\xBF\xBF") << false;
+        QTest::newRow("a surrogate") << QByteArray("\xED\xA0\x80") << false;
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
+        QTest::newRow("lead byte F5") << QByteArray("\xF5\x80\x80\x80") << false;
+        QTest::newRow("a stray continuation byte") << QByteArray("\x80") << false;
+        QTest::newRow("cut short before ASCII") << QByteArray("\xE2\x82") << false;
+        QTest::newRow("a Latin-1 letter") << QByteArray("\xE4") << false;
+    }
+
+    void utf8IsJudgedAsItsDecoderJudgesIt()
+    {
+        QFETCH(QByteArray, character);
+        QFETCH(bool, valid);
+        for (const QByteArray& bytes : {"a" + character + "z", "a" + character}) {
+            QTextCodec::ConverterState state;
+            QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
+            QCOMPARE(state.invalidChars == 0 && state.remainingChars == 0, valid);
+            QCOMPARE(ConfigurationEncoding::firstNonUtf8Byte(bytes), valid ? -1 : 1);
+            QCOMPARE(ConfigurationEncoding::readsAsUtf8(bytes), valid);
         }
     }
 
@@ -68,7 +151,7 @@ private slots:
         QCOMPARE(ConfigurationEncoding::settingsText(latin1), latin1);
         QCOMPARE(readBack(latin1), QStringList{QStringLiteral("G/k=M\u00fcller")});
         QVERIFY(!ConfigurationEncoding::readsAsUtf8(latin1));
-        QVERIFY(ConfigurationEncoding::readsAsUtf8("\xEF\xBB\xBF" + latin1));
+        QVERIFY(ConfigurationEncoding::readsAsUtf8(kByteOrderMark + latin1));
     }
 };
 

@@ -1,9 +1,10 @@
 // The whole-file check of configuration files: malformed files refused with their reason (the
-// quoted line showing what cannot be seen), valid ones taken with their board entries, an editor's
-// variants of a file (byte-order mark, CRLF, ";" comments) taken as the file itself, UTF-8 text read
-// as typed, texts up to the limits the program writes taken, files that are no regular files
-// refused without waiting on them, the size limit, the working copy kept in the program's folder,
-// and thousands of seeded mutations of valid files read and checked without a crash, each refused
+// quoted line, key or value showing what cannot be seen), control characters in any group, key or
+// value refused, a file with the UTF-8 mark that is no UTF-8 refused, valid ones taken with their
+// board entries, an editor's variants of a file (byte-order mark, CRLF, CR, ";" comments, tabs)
+// taken as the file itself, UTF-8 text read as typed, texts up to the limits the program writes
+// taken, files that are no regular files refused without waiting on them, the size limit, the
+// working copy kept in the program's folder, and thousands of seeded mutations of valid files read and checked without a crash, each refused
 // with a reason or taken and then readable by the settings class. Also the board-group helpers
 // (board names matched as text) and the record-length padding used when a file is taken over.
 #include "config/ConfigurationFileCheck.h"
@@ -85,15 +86,16 @@ QString textOfBytes(int bytes)
     return QString(bytes / 3, QChar(0x6F22)) + QString(bytes % 3, QLatin1Char('x'));
 }
 
-// A configuration as a user may type it, with the character c in a board name (and so in the names
-// of the board's groups), in the output folder and in parameter values (one followed by hex
-// digits, one quoted with a comma).
+// A configuration as a user may type it, with the text c in a board name (and so in the names of
+// the board's groups), its connection argument, a key, the output folder and parameter values
+// (one followed by hex digits, one quoted with a comma).
 QString typedConfiguration(const QString& c)
 {
     const QString name = QStringLiteral("Ger") + c + QLatin1Char('t');
-    return QStringLiteral("[DEVICES]\nDEV_0_NAME=") + name + QStringLiteral("\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=10.0.0.7\n[")
-           + name + QStringLiteral("_CH0]\npar\\DCOffset=40\n[") + name + QStringLiteral("_GLOBAL_SETTINGS]\npar\\Note=")
-           + c + QStringLiteral("1F\npar\\Quoted=\"") + c + QStringLiteral(", 1\"\n[OUTPUT]\nfolder=/data/M") + c
+    return QStringLiteral("[DEVICES]\nDEV_0_NAME=") + name + QStringLiteral("\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=sim-") + c
+           + QStringLiteral("\n[") + name + QStringLiteral("_CH0]\npar\\DCOffset=40\n[") + name
+           + QStringLiteral("_GLOBAL_SETTINGS]\npar\\K") + c + QStringLiteral("y=1\npar\\Note=") + c
+           + QStringLiteral("1F\npar\\Quoted=\"") + c + QStringLiteral(", 1\"\n[OUTPUT]\nfolder=/data/M") + c
            + QStringLiteral("ller\n");
 }
 
@@ -101,10 +103,11 @@ QString typedConfiguration(const QString& c)
 QStringList typedEntries(const QString& c)
 {
     const QString name = QStringLiteral("Ger") + c + QLatin1Char('t');
-    QStringList entries{"DEVICES/DEV_0_ARG=10.0.0.7",
+    QStringList entries{"DEVICES/DEV_0_ARG=sim-" + c,
                         "DEVICES/DEV_0_NAME=" + name,
                         "DEVICES/DEV_0_TYPE=ETHERNET",
                         name + "_CH0/par/DCOffset=40",
+                        name + "_GLOBAL_SETTINGS/par/K" + c + "y=1",
                         name + "_GLOBAL_SETTINGS/par/Note=" + c + "1F",
                         name + "_GLOBAL_SETTINGS/par/Quoted=" + c + ", 1",
                         "OUTPUT/folder=/data/M" + c + "ller"};
@@ -189,6 +192,62 @@ private slots:
                                     << "is not DEV_<n>_NAME";
         QTest::newRow("name a/../b") << QByteArray("[DEVICES]\nDEV_0_NAME=a/../b\nDEV_0_TYPE=USB\nDEV_0_ARG=1\n")
                                      << "bad name";
+        // A NUL or another control character but the tab would reach a board as part of a name or
+        // value, a NUL cutting it short: refused, written as it is (the line named) or as an escape
+        // (the key named). A CR is a line end wherever it stands.
+        const QByteArray entryStart = "[DEVICES]\nDEV_0_NAME=B\nDEV_0_TYPE=ETHERNET\n";
+        const QString noControl = QStringLiteral(", which no group, key or value may hold");
+        QTest::newRow("NUL in an argument")
+            << entryStart + "DEV_0_ARG=sim-g" + '\0' + "310\n"
+            << "line 4 (\"DEV_0_ARG=sim-g<U+0000>310\") holds the control character U+0000" + noControl;
+        QTest::newRow("NUL in a value")
+            << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\RecordLengthT=12" + '\0' + "032\n"
+            << "line 21 (\"par\\RecordLengthT=12<U+0000>032\") holds the control character U+0000" + noControl;
+        QTest::newRow("U+0001 in a key") << kValidFile + "[OUTPUT]\nfol\x01" "der=x\n"
+                                         << "line 21 (\"fol<U+0001>der=x\") holds the control character U+0001";
+        QTest::newRow("U+001B in a group name") << kValidFile + "[B1\x1B_CH0]\npar\\DCOffset=1\n"
+                                                << "line 20 (\"[B1<U+001B>_CH0]\") holds the control character U+001B";
+        QTest::newRow("U+001F in a UTF-8 value with the mark")
+            << kByteOrderMark + kValidFile + "[OUTPUT]\nfolder=/d\xC3\xA4t\x1F" "a\n"
+            << "line 21 (\"folder=/d\u00e4t<U+001F>a\") holds the control character U+001F";
+        QTest::newRow("CR in an argument ends the line")
+            << entryStart + "DEV_0_ARG=sim-g\r310\n" << "line 5 (\"310\") has no \"=\"";
+        QTest::newRow("escaped NUL in an argument")
+            << entryStart + "DEV_0_ARG=sim-g\\x0 310\n"
+            << "the value of DEVICES/DEV_0_ARG (\"sim-g<U+0000> 310\") holds the control character U+0000" + noControl;
+        QTest::newRow("escaped U+001B in a value") << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=a\\x1b[0m\n"
+                                                   << "the value of B1_GLOBAL_SETTINGS/par/X (\"a<U+001B>[0m\") holds";
+        QTest::newRow("escaped line break in a value") << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=a\\nb\n"
+                                                       << "(\"a<U+000A>b\") holds the control character U+000A";
+        QTest::newRow("line break within quotes in a value") << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=\"a\nb\"\n"
+                                                             << "(\"a<U+000A>b\") holds the control character U+000A";
+        QTest::newRow("escaped U+0001 in a group name")
+            << kValidFile + "[B1%01_CH0]\npar\\DCOffset=1\n"
+            << "the key \"B1<U+0001>_CH0/par/DCOffset\" holds the control character U+0001" + noControl;
+        // Quoted names and values show a zero-width space, which the DEVICES keys do not allow.
+        const QByteArray zeroWidthSpace = "\xE2\x80\x8B";
+        QTest::newRow("zero-width space in a DEVICES key")
+            << "[DEVICES]\nDEV_0_NA" + zeroWidthSpace + "ME=B\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=1\n"
+            << "the DEVICES key DEV_0_NA<U+200B>ME is not DEV_<n>_NAME";
+        QTest::newRow("zero-width space in a connection type")
+            << "[DEVICES]\nDEV_0_NAME=B\nDEV_0_TYPE=ETHER" + zeroWidthSpace + "NET\nDEV_0_ARG=1\n"
+            << "has the unknown connection type \"ETHER<U+200B>NET\"";
+        QTest::newRow("zero-width space in a key with an empty part")
+            << kValidFile + "[OUTPUT]\n" + zeroWidthSpace + "/=x\n"
+            << "the key \"OUTPUT/<U+200B>/\" has an empty name part";
+        QTest::newRow("zero-width space in a prefix with a separator")
+            << kValidFile + "[OUTPUT]\nprefix=a" + zeroWidthSpace + "/b\n"
+            << "the output file prefix \"a<U+200B>/b\" must not";
+        QTest::newRow("zero-width space in the key of an overlong value")
+            << kValidFile + "[OUTPUT]\nfol" + zeroWidthSpace + "der=" + QByteArray(4097, 'x') + "\n"
+            << "the value of OUTPUT/fol<U+200B>der is longer";
+        // A file that begins with the UTF-8 mark is UTF-8 throughout, comments included.
+        QTest::newRow("byte-order mark, then a Latin-1 letter")
+            << kByteOrderMark + kValidFile + "[OUTPUT]\nfolder=/data/M\xE4ller\n"
+            << "line 21 (\"folder=/data/M<0xE4>ller\") holds the byte 0xE4, which is not UTF-8 text, although the file "
+               "begins with the UTF-8 byte-order mark";
+        QTest::newRow("byte-order mark, then a Latin-1 letter in a comment")
+            << kByteOrderMark + "; M\xFCller\r\n" + kValidFile << "line 1 (\"; M<0xFC>ller\") holds the byte 0xFC";
         QTest::newRow("4097-byte value") << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=" + QByteArray(4097, 'x') + "\n"
                                          << "the value of B1_GLOBAL_SETTINGS/par/X is longer than 4096 bytes";
         QTest::newRow("@Variant(") << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=@Variant(\\0\\0\\0\\x7f)\n"
@@ -215,6 +274,12 @@ private slots:
                                       << overlongNameReason;
         QTest::newRow("overlong group name") << kValidFile + "[" + QByteArray(overlongName, 'g') + "]\nk=1\n"
                                              << overlongNameReason;
+        QTest::newRow("overlong key with a zero-width space")
+            << kValidFile + "[OUTPUT]\n\xE2\x80\x8B" + QByteArray(overlongName, 'k') + "=1\n"
+            << "the key OUTPUT/<U+200B>" + QString(32, QLatin1Char('k')) + "... " + overlongNameReason;
+        QTest::newRow("overlong group name with a zero-width space")
+            << kValidFile + "[\xE2\x80\x8B" + QByteArray(overlongName, 'g') + "]\nk=1\n"
+            << "the group name <U+200B>" + QString(39, QLatin1Char('g')) + "... " + overlongNameReason;
         // The mark is no part of the first line, and a "#" line stays what it is.
         QTest::newRow("byte-order mark, then a line without =")
             << kByteOrderMark + "AAAA\n" + kValidFile << "line 1 (\"AAAA\") has no \"=\"";
@@ -279,9 +344,22 @@ private slots:
         comments.replace("DEV_0_ARG=10.0.0.7\n", "DEV_0_ARG=10.0.0.7\n;DEV_0_OLD=10.0.0.6\n");
         QTest::newRow("byte-order mark, LF") << kByteOrderMark + kValidFile;
         QTest::newRow("byte-order mark, CRLF") << kByteOrderMark + crlf;
+        QByteArray cr = kValidFile;
+        cr.replace("\n", "\r");
+        // Control characters and a NUL in comments harm nothing; tabs around "=" are no part of the
+        // key or value.
+        QByteArray controlsInComments = kValidFile;
+        controlsInComments.replace("[OUTPUT]", QByteArray("; a") + '\0' + "\x01\x1B note\n[OUTPUT]");
+        controlsInComments.replace("DEV_0_ARG=10.0.0.7\n", QByteArray("DEV_0_ARG=10.0.0.7 ;") + '\0' + " old\n");
+        QByteArray tabs = kValidFile;
+        tabs.replace("=", "\t=\t");
         QTest::newRow("CRLF") << crlf;
+        QTest::newRow("CR") << cr;
+        QTest::newRow("byte-order mark, CR") << kByteOrderMark + cr;
         QTest::newRow("; comments") << comments;
         QTest::newRow("byte-order mark and ; comments") << kByteOrderMark + comments;
+        QTest::newRow("control characters in ; comments") << controlsInComments;
+        QTest::newRow("tabs around =") << tabs;
     }
 
     void editorVariantsAreTakenAsTheFile()
@@ -347,6 +425,8 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("%1, two bytes").arg(encoding))) << encoding << "\u00e4";
             QTest::newRow(qPrintable(QStringLiteral("%1, three bytes").arg(encoding))) << encoding << "\u20ac";
             QTest::newRow(qPrintable(QStringLiteral("%1, four bytes").arg(encoding))) << encoding << fourBytes;
+            QTest::newRow(qPrintable(QStringLiteral("%1, zero-width space").arg(encoding))) << encoding << "\u200b";
+            QTest::newRow(qPrintable(QStringLiteral("%1, a tab inside").arg(encoding))) << encoding << "a\tb";
         }
         QTest::newRow("Latin-1") << "Latin-1" << "\u00e4";
     }
