@@ -1,10 +1,12 @@
 // InstanceLock: a lock file beside the live configuration, held through a file lock (flock) on the
-// open file for as long as the program runs. The file lock decides between copies that start at one
-// instant and tells, on a shared home folder, whether a copy on another computer still holds the
-// lock; the file's text only names the holder.
+// open file for as long as the program runs. The file lock alone tells whether a copy holds the
+// lock, on this computer and, on a shared home folder whose file locks reach every computer, on
+// the others too; the file's text only names the holder.
 //
 // Only a copy that holds the file lock changes or removes the file, and only after making sure the
 // file it locked is still the one at the lock's place; so no two copies ever both hold the lock.
+// The one exception is another account's lock file that this account cannot open, and so cannot
+// lock: it is removed when the kernel's list of file locks shows that nobody holds it.
 #include "InstanceLock.h"
 
 #include "config/RegularFile.h"
@@ -26,6 +28,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -100,14 +103,20 @@ bool processRuns(qint64 pid)
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-bool runsOnThisComputer(const Owner& owner)
-{
-    return owner.known && isOnThisComputer(owner) && processRuns(owner.pid);
-}
-
 QString holderText(const Owner& owner)
 {
+    if (owner.host.isEmpty())
+        return QStringLiteral("process %1 on this computer").arg(owner.pid);
     return QStringLiteral("process %1 on %2").arg(owner.pid).arg(owner.host);
+}
+
+// A holder found in the kernel's list of file locks, which lists those of this computer only. An
+// open file description lock names no process.
+QString lockingProcessText(qint64 pid)
+{
+    if (pid <= 0)
+        return QStringLiteral("a program on this computer");
+    return QStringLiteral("process %1 on this computer").arg(pid);
 }
 
 // Who left a lock file that nobody holds, worded to go before "and it cannot be removed".
@@ -115,9 +124,114 @@ QString leftBy(const Owner& owner)
 {
     if (!owner.known)
         return QStringLiteral("it does not name the program that made it");
-    if (isOnThisComputer(owner))
-        return QStringLiteral("it was left by %1, which no longer runs").arg(holderText(owner));
     return QStringLiteral("it was left by %1, which no longer holds it").arg(holderText(owner));
+}
+
+QString takenOverText(const QString& path, const QString& computer)
+{
+    return QStringLiteral("The lock file %1 was left by Ostrel2 on the computer %2, where no lock on it is seen "
+                          "from here; this copy has taken it over. If Ostrel2 still runs on %2, close one of the "
+                          "two copies: both would use the same live configuration and log.")
+        .arg(QDir::toNativeSeparators(path), computer);
+}
+
+// The whole of a file of /proc, whose size reads as zero.
+bool readKernelFile(const char* name, QByteArray& content)
+{
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) != 0) {
+        if (got > 0)
+            content.append(buffer, static_cast<int>(got));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(fd);
+    return got == 0;
+}
+
+// The device of the file system that holds name as the mount table and the list of file locks
+// give it: a file system with subvolumes (btrfs) gives stat() another one. Zero when unknown.
+dev_t fileSystemDevice(const QByteArray& name)
+{
+#ifdef STATX_MNT_ID
+    struct statx about {};
+    QByteArray mounts;
+    if (::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &about) != 0
+        || (about.stx_mask & STATX_MNT_ID) == 0 || !readKernelFile("/proc/self/mountinfo", mounts))
+        return 0;
+    // "<mount id> <parent id> <major>:<minor> <root> <mount point> ...", in decimal.
+    for (const QByteArray& line : mounts.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 3 || fields.at(0).toULongLong() != about.stx_mnt_id)
+            continue;
+        const QList<QByteArray> numbers = fields.at(2).split(':');
+        if (numbers.size() == 2)
+            return ::makedev(numbers.at(0).toUInt(), numbers.at(1).toUInt());
+    }
+#else
+    static_cast<void>(name);
+#endif
+    return 0;
+}
+
+// A file as the list of file locks names it; looked at by its name, for it may not be opened.
+struct FileIdentity
+{
+    dev_t device = 0;
+    dev_t fileSystem = 0;
+    ino_t inode = 0;
+};
+
+FileIdentity identityOf(const QByteArray& name, const struct stat& status)
+{
+    return FileIdentity{status.st_dev, fileSystemDevice(name), status.st_ino};
+}
+
+// Whether the kernel lists a file lock on a file, and the process that took it.
+struct FileLocking
+{
+    bool listed = false;
+    bool held = false;
+    qint64 pid = 0;
+};
+
+// Each line of /proc/locks is "<n>: <kind> <mode> <access> <pid> <major>:<minor>:<inode> <start>
+// <end>", the device numbers in hex; one waiting for a lock has "->" before its kind and holds
+// nothing. Only the locks of the processes seen from here are listed.
+FileLocking fileLockingOf(const FileIdentity& file)
+{
+    FileLocking locking;
+    QByteArray locks;
+    if (!readKernelFile("/proc/locks", locks))
+        return locking;
+    locking.listed = true;
+    for (const QByteArray& line : locks.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6)
+            continue;
+        const QByteArray& kind = fields.at(1);
+        if (kind != "FLOCK" && kind != "POSIX" && kind != "OFDLCK")
+            continue;
+        const QList<QByteArray> numbers = fields.at(5).split(':');
+        if (numbers.size() != 3)
+            continue;
+        bool majorRead = false;
+        bool minorRead = false;
+        bool inodeRead = false;
+        const dev_t device = ::makedev(numbers.at(0).toUInt(&majorRead, 16), numbers.at(1).toUInt(&minorRead, 16));
+        const qulonglong inode = numbers.at(2).toULongLong(&inodeRead);
+        if (majorRead && minorRead && inodeRead && inode == file.inode
+            && (device == file.device || device == file.fileSystem)) {
+            locking.held = true;
+            locking.pid = fields.at(4).toLongLong();
+            break;
+        }
+    }
+    return locking;
 }
 
 // Younger than the grace by the file's own time; a time ahead of the clock counts as young.
@@ -151,6 +265,8 @@ bool InstanceLock::acquire()
 {
     lockHolder.clear();
     lockProblem.clear();
+    lockNotice.clear();
+    computerTakenOver.clear();
     if (heldFile >= 0)
         return true;
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -164,7 +280,11 @@ bool InstanceLock::acquire()
         pause(kLookAgainMs);
         step = lookOnce();
     }
-    return step != Step::Refused;
+    if (step == Step::Refused)
+        return false;
+    if (!computerTakenOver.isEmpty())
+        lockNotice = takenOverText(path, computerTakenOver);
+    return true;
 }
 
 // The file is made only where there is none, so that two copies cannot both make it.
@@ -253,40 +373,47 @@ InstanceLock::Step InstanceLock::lookAtExisting()
     return judgeUnheld(fd);
 }
 
-// Nobody holds the file lock, and only this copy may change the file now. A copy of an earlier
-// build held no file lock: a file naming a process that runs here still refuses the start.
+// Nobody holds the file lock, and only this copy may change the file now: whatever process the
+// file names, none holds it. A running one with that number is no copy of the program (numbers
+// are given out again after a reboot), or a copy that is ending; earlier builds held the file lock
+// as well.
 InstanceLock::Step InstanceLock::judgeUnheld(int fd)
 {
     const Owner owner = ownerWritten(contentOf(fd));
-    if (runsOnThisComputer(owner)) {
-        ::close(fd);
-        return refuse(holderText(owner));
-    }
     struct stat status {};
     if (!owner.known && ::fstat(fd, &status) == 0 && isYoung(status) && withinGrace()) {
         ::close(fd);
         return Step::LookAgain;
     }
+    if (owner.known && !isOnThisComputer(owner))
+        return makeAnew(fd, owner.host, leftBy(owner));
     return takeOver(fd, leftBy(owner));
 }
 
 // Another copy holds the file lock. A name that cannot be that copy's (none yet, or an ended
 // process of this computer) is one it is still writing or writing over: looked at again while the
-// grace lasts.
+// grace lasts, then the holder is looked up in the kernel's list of file locks.
 InstanceLock::Step InstanceLock::heldByAnother(int fd)
 {
     const Owner owner = ownerWritten(contentOf(fd));
+    struct stat status {};
+    const bool identified = ::fstat(fd, &status) == 0;
     ::close(fd);
-    const bool namesHolder = owner.known && (!isOnThisComputer(owner) || processRuns(owner.pid));
-    if (!namesHolder && withinGrace())
+    if (owner.known && (!isOnThisComputer(owner) || processRuns(owner.pid)))
+        return refuse(holderText(owner));
+    if (withinGrace())
         return Step::LookAgain;
-    return refuse(owner.known ? holderText(owner)
-                              : QStringLiteral("a program that has not written its name into the lock file"));
+    const FileLocking locking =
+        identified ? fileLockingOf(identityOf(QFile::encodeName(path), status)) : FileLocking();
+    if (locking.held)
+        return refuse(lockingProcessText(locking.pid));
+    return refuse(QStringLiteral("a program that has not written its name into the lock file"));
 }
 
 // A lock file this account cannot open cannot be file-locked either. While young it may be one
-// being made; after that, one this account made unreadable is opened to it and looked at again.
-// What is no regular file is never the lock, whoever may open it.
+// being made; after that, one this account made unreadable is opened to it and looked at again,
+// and another account's is judged by the kernel's list of file locks. What is no regular file is
+// never the lock, whoever may open it.
 InstanceLock::Step InstanceLock::unreadable(int openError)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -301,8 +428,31 @@ InstanceLock::Step InstanceLock::unreadable(int openError)
         return Step::LookAgain;
     if ((status.st_mode & S_IRUSR) == 0 && ::chmod(name.constData(), 0644) == 0)
         return Step::LookAgain;
-    return goOnWithout(
-        QStringLiteral("it cannot be opened (%1), and this account cannot change that").arg(systemError(openError)));
+    return judgeUnopened(status,
+                         QStringLiteral("it cannot be opened (%1), and this account cannot change that")
+                             .arg(systemError(openError)));
+}
+
+// Another account's lock file (left, say, by a start with another account's rights in this home
+// folder). One that a process holds refuses the start; one that nobody holds is removed, and this
+// copy makes its own. A copy locking it between the look and the removal is seen by a second
+// look: it holds a file no longer in place, but it holds it. The start goes on without the lock
+// where the list of file locks cannot be read or the file cannot be removed.
+InstanceLock::Step InstanceLock::judgeUnopened(const struct stat& status, const QString& cannotOpen)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const FileIdentity file = identityOf(name, status);
+    FileLocking locking = fileLockingOf(file);
+    if (!locking.listed)
+        return goOnWithout(cannotOpen);
+    if (locking.held)
+        return refuse(lockingProcessText(locking.pid));
+    if (::unlink(name.constData()) != 0)
+        return errno == ENOENT ? Step::LookAgain : goOnWithout(cannotOpen);
+    locking = fileLockingOf(file);
+    if (locking.held)
+        return refuse(lockingProcessText(locking.pid));
+    return Step::LookAgain;
 }
 
 // Only this copy holds the file lock: the file is written over where this account may write it,
@@ -317,6 +467,23 @@ InstanceLock::Step InstanceLock::takeOver(int fd, const QString& whoLeftIt)
     if (removed == 0)
         return Step::LookAgain;
     return goOnWithout(whoLeftIt + QStringLiteral(", and it cannot be removed: ") + systemError(error));
+}
+
+// Another computer's lock file that nobody holds as seen from here: its file lock may not reach
+// this computer, and its copy may still run. Never written over: that copy, at its end, removes
+// the lock file only while its own file is in place, so this copy makes a new one. The new file is
+// made while the old one is still open, so that it cannot get the old one's inode number back.
+InstanceLock::Step InstanceLock::makeAnew(int fd, const QString& computer, const QString& whoLeftIt)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return goOnWithout(whoLeftIt + QStringLiteral(", and it cannot be removed: ") + systemError(error));
+    }
+    computerTakenOver = computer;
+    const Step step = lookOnce();
+    ::close(fd);
+    return step;
 }
 
 InstanceLock::Step InstanceLock::hold(int fd)
@@ -354,8 +521,8 @@ bool InstanceLock::isInPlace(int fd) const
 }
 
 // Removed while still locked, so that a copy waiting for the file lock finds the file gone. One
-// that cannot be removed is emptied: the number of this ended process, given to another one later,
-// would refuse every start.
+// that cannot be removed is emptied, so that a copy on another computer, which sees no file lock
+// of this one, takes it over without a warning about a copy that may still run here.
 void InstanceLock::release()
 {
     if (heldFile < 0)

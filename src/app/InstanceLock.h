@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+struct stat;
+
 class InstanceLock
 {
 public:
@@ -14,20 +16,28 @@ public:
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
-    // Takes the lock. False when another copy holds it: a copy holding the lock keeps the lock
-    // file's own file lock, and a lock file naming a process that runs on this computer counts as
-    // held too. A lock file that no running program holds (empty, garbage, cut short, left by an
-    // ended process or by one on another computer) is taken over. An empty or unreadable one counts
-    // as held while it is younger than writingGraceMs: a starting copy may be writing it.
+    // Takes the lock. False when another process holds the lock file's file lock: every copy
+    // keeps it while it runs, so the file lock alone tells who holds the lock, whatever process
+    // the file names. A lock file whose file lock nobody holds was left by a copy that ended
+    // without removing it (a crash, a power cut) and is taken over; an empty or unreadable one
+    // only once it is older than writingGraceMs, for a starting copy may be writing it. Another
+    // computer's lock file is made anew, never written over (see takeOverNotice()). Another
+    // account's lock file that this account cannot open is judged by the kernel's list of file
+    // locks: replaced when nobody holds it, the start refused when a process does.
     // True also when no lock can be made at its place (a folder there, a folder that cannot be
     // written, a lock file that cannot be removed): the start goes on without it, and problem()
     // says why.
     bool acquire();
-    // The holder of the lock after a failed acquire, as "process <pid> on <host>".
+    // The holder of the lock after a failed acquire: "process <pid> on <host>", or "on this
+    // computer" where the lock file names none.
     QString holder() const { return lockHolder; }
     // Why the lock could not be taken when acquire() let the start go on without it; else empty.
     // Names the lock file.
     QString problem() const { return lockProblem; }
+    // After acquire() took over a lock file left by a copy on another computer, whose file lock
+    // cannot be seen from here (a shared home folder whose locks reach one computer only): names
+    // that computer and asks the user to close one copy if it still runs there. Else empty.
+    QString takeOverNotice() const { return lockNotice; }
     QString filePath() const { return path; }
 
     // "Ostrel2.lock" beside the live configuration, in the folder "Ostrel2" of the home folder.
@@ -47,7 +57,9 @@ private:
     Step judgeUnheld(int fd);
     Step heldByAnother(int fd);
     Step unreadable(int openError);
+    Step judgeUnopened(const struct stat& status, const QString& cannotOpen);
     Step takeOver(int fd, const QString& whoLeftIt);
+    Step makeAnew(int fd, const QString& computer, const QString& whoLeftIt);
     Step hold(int fd);
     Step refuse(const QString& who);
     // Leaves the lock alone and lets the start go on; the problem names the file and the reason.
@@ -62,4 +74,7 @@ private:
     QElapsedTimer looking;
     QString lockHolder;
     QString lockProblem;
+    QString lockNotice;
+    // The computer whose lock file this look removed, to be named in the notice.
+    QString computerTakenOver;
 };

@@ -8,6 +8,19 @@
 #include <QDir>
 #include <QMessageBox>
 
+namespace {
+
+// Before the window shows: a start without boards shows no log.
+void warnAndLog(Ostrel2& window, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    window.logMessage(text, false);
+    QMessageBox::warning(nullptr, QStringLiteral("Ostrel2"), text);
+}
+
+} // namespace
+
 QString ProgramStart::argumentPath(const QStringList& arguments)
 {
     return arguments.size() > 1 ? arguments.at(1) : QString();
@@ -55,10 +68,12 @@ void ProgramStart::showAlreadyRunning(const InstanceLock& lock)
 
 void ProgramStart::reportLockProblem(Ostrel2& window, const InstanceLock& lock)
 {
-    if (lock.problem().isEmpty())
-        return;
-    window.logMessage(lock.problem(), false);
-    QMessageBox::warning(nullptr, QStringLiteral("Ostrel2"), lock.problem());
+    warnAndLog(window, lock.problem());
+}
+
+void ProgramStart::reportLockTakenOver(Ostrel2& window, const InstanceLock& lock)
+{
+    warnAndLog(window, lock.takeOverNotice());
 }
 
 int ProgramStart::run(QApplication& app)
@@ -71,6 +86,7 @@ int ProgramStart::run(QApplication& app)
     }
     const QString path = argumentPath(QApplication::arguments());
     Ostrel2 window;
+    reportLockTakenOver(window, lock);
     reportLockProblem(window, lock);
     openArgumentFile(window, path);
     window.show();

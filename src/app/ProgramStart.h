@@ -1,5 +1,6 @@
 // ProgramStart: what the program does from its entry to the end of its event loop: the single-instance
-// check, the main window, the optional file named on the command line, and the event loop.
+// check and its warnings, the main window, the optional file named on the command line, and the
+// event loop.
 #pragma once
 
 #include <QString>
@@ -27,6 +28,9 @@ public:
     // A start that goes on without the lock: the reason goes to the log and into a warning box,
     // which names the lock file. Nothing when the lock is held.
     static void reportLockProblem(Ostrel2& window, const InstanceLock& lock);
+    // A start that took over another computer's lock file: the notice goes to the log and into a
+    // warning box, which names that computer. Nothing otherwise.
+    static void reportLockTakenOver(Ostrel2& window, const InstanceLock& lock);
     // Runs the program on an application object already made; returns the event loop's result.
     static int run(QApplication& app);
 };

@@ -1,7 +1,7 @@
 // The lock that keeps a second copy from erasing the live configuration and log of a running one:
 // what each state of the lock file leads to (refused, taken over, or a start without the lock that
-// says why), the file lock its holder keeps, and two copies taking the lock at one instant, each in
-// its own process.
+// says why), the file lock its holder keeps, a crashed copy's lock, another account's copy, and two
+// copies taking the lock at one instant, each in its own process.
 #include "AppTestSupport.h"
 #include "NamedPipeGuard.h"
 #include "TestRunner.h"
@@ -26,9 +26,11 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +43,9 @@ constexpr qint64 kEndedProcess = 2147483646;
 const QString kOtherComputer = QStringLiteral("another-computer.invalid");
 // Names the lock file of the second process that contendForTheLock plays.
 const char* const kContenderVariable = "OSTREL2_LOCK_CONTENDER";
+// Placeholders in a row's text: the second process started, and the lock file.
+const QString kChild = QStringLiteral("{child}");
+const QString kPath = QStringLiteral("{path}");
 const QByteArray kContenderPrefix = "contender: ";
 
 const QFileDevice::Permissions kOpenToAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
@@ -110,6 +115,106 @@ void sleepUntil(qint64 instantNs)
     }
 }
 
+// A child process that has ended and is not reaped yet: kill() still finds it. -1 when none can be
+// made.
+pid_t makeZombie()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    siginfo_t ended {};
+    if (child < 0 || ::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOWAIT) != 0)
+        return -1;
+    return child;
+}
+
+// The inode at path, 0 when there is none.
+quint64 inodeAt(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? static_cast<quint64>(status.st_ino) : 0;
+}
+
+// The test program run again as a second process (see contendForTheLock) for the lock file at
+// lockPath: told to take the lock as a copy of the program does, or only to take its file lock, or
+// to let go, it answers each command.
+class SecondProcess
+{
+public:
+    explicit SecondProcess(const QString& lockPath)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kContenderVariable), lockPath);
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.setReadChannel(QProcess::StandardOutput);
+    }
+    ~SecondProcess() { crash(); }
+    SecondProcess(const SecondProcess&) = delete;
+    SecondProcess& operator=(const SecondProcess&) = delete;
+
+    bool start()
+    {
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("-class"), QStringLiteral("InstanceLockTest"),
+                       QStringLiteral("contendForTheLock")});
+        return process.waitForStarted();
+    }
+
+    void tell(const QByteArray& command)
+    {
+        process.write(command + '\n');
+        process.waitForBytesWritten(1000);
+    }
+
+    // The next answer; the test output around the answers is passed over.
+    QByteArray answer()
+    {
+        QElapsedTimer waiting;
+        waiting.start();
+        while (!waiting.hasExpired(20000)) {
+            while (process.canReadLine()) {
+                const QByteArray line = process.readLine().trimmed();
+                if (line.startsWith(kContenderPrefix))
+                    return line.mid(kContenderPrefix.size());
+            }
+            process.waitForReadyRead(1000);
+        }
+        return "no answer";
+    }
+
+    QByteArray ask(const QByteArray& command)
+    {
+        tell(command);
+        return answer();
+    }
+
+    // Takes the lock as a copy of the program does, at once.
+    bool takeTheLock() { return ask("take 0") == "held"; }
+    // Takes only the file lock of the file in place, without a word written into it.
+    bool lockTheFile() { return ask("lock") == "locked"; }
+
+    qint64 pid() const { return process.processId(); }
+
+    // Ended as by a crash: killed, nothing let go by itself.
+    void crash()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.kill();
+        process.waitForFinished();
+    }
+
+    bool finish()
+    {
+        process.closeWriteChannel();
+        return process.waitForFinished();
+    }
+
+private:
+    QProcess process;
+};
+
 // The folder of a lock file, open to every account, and lock files in it as a test needs them.
 class LockPlace
 {
@@ -151,21 +256,37 @@ private:
     QTemporaryDir top;
 };
 
-// What holds a lock file while a test looks at it: a copy of the program, a process that only
-// runs, or a copy elsewhere that keeps nothing but the file lock.
+// What holds a lock file, or is named in it, while a test looks at it: a copy of the program, a
+// process that only runs, a second process that keeps the file lock, a copy elsewhere that keeps
+// nothing but the file lock, or an ended process not yet reaped.
 struct LockHolders
 {
     std::unique_ptr<InstanceLock> copy;
     QProcess process;
+    std::unique_ptr<SecondProcess> second;
     QFile fileLocked;
+    pid_t zombie = -1;
 
-    ~LockHolders() { endProcess(); }
+    ~LockHolders()
+    {
+        endProcess();
+        if (zombie > 0)
+            ::waitpid(zombie, nullptr, 0);
+    }
     void endProcess()
     {
         if (process.state() == QProcess::NotRunning)
             return;
         process.kill();
         process.waitForFinished();
+    }
+    // The process a row names as "{child}".
+    qint64 childPid() const { return second ? second->pid() : process.processId(); }
+    // A second process that keeps the file lock of the file at path.
+    bool lockByAnotherProcess(const QString& path)
+    {
+        second = std::make_unique<SecondProcess>(path);
+        return second->start() && second->lockTheFile();
     }
 };
 
@@ -188,26 +309,44 @@ private:
         if (state == QLatin1String("garbage"))
             return place.write("not a lock\n");
         if (state == QLatin1String("cut short"))
-            // Trusted, it would name this process, which runs.
             return place.write(lockText(self, here).chopped(1));
         if (state == QLatin1String("unreadable"))
             return place.write(lockText(kEndedProcess, here)) && place.giveToOrdinaryAccount()
                    && QFile::setPermissions(place.path(), {});
         if (state == QLatin1String("unreadable, of another account"))
             return place.write(lockText(kEndedProcess, here)) && QFile::setPermissions(place.path(), {});
+        if (state == QLatin1String("unreadable, of another account, held"))
+            return place.write(lockText(kEndedProcess, here)) && QFile::setPermissions(place.path(), {})
+                   && holders.lockByAnotherProcess(place.path());
         if (state == QLatin1String("dead process"))
             return place.write(lockText(kEndedProcess, here));
+        if (state == QLatin1String("dead process, held by another process"))
+            return place.write(lockText(kEndedProcess, here)) && holders.lockByAnotherProcess(place.path());
+        if (state == QLatin1String("no computer line, held by another process")) {
+            holders.second = std::make_unique<SecondProcess>(place.path());
+            return holders.second->start() && place.write(lockText(holders.second->pid(), QString()))
+                   && holders.second->lockTheFile();
+        }
         if (state == QLatin1String("held by a copy")) {
             holders.copy = std::make_unique<InstanceLock>(place.path());
             return holders.copy->acquire();
         }
-        if (state == QLatin1String("running process")) {
+        if (state.startsWith(QLatin1String("running process"))) {
             holders.process.start(QStringLiteral("sleep"), {QStringLiteral("600")});
-            return holders.process.waitForStarted() && place.write(lockText(holders.process.processId(), here));
+            const bool namesComputer = !state.endsWith(QLatin1String("no computer line"));
+            return holders.process.waitForStarted()
+                   && place.write(lockText(holders.process.processId(), namesComputer ? here : QString()));
         }
         // Process 1 always runs; an ordinary account may not signal it.
-        if (state == QLatin1String("process of another account"))
+        if (state == QLatin1String("process 1"))
             return place.write(lockText(1, here));
+        if (state == QLatin1String("this process"))
+            return place.write(lockText(self, here));
+        if (state == QLatin1String("zombie")) {
+            holders.zombie = makeZombie();
+            return holders.zombie > 0 && ::kill(holders.zombie, 0) == 0
+                   && place.write(lockText(holders.zombie, here));
+        }
         if (state == QLatin1String("another computer, not held"))
             return place.write(lockText(kEndedProcess, kOtherComputer));
         if (state == QLatin1String("another computer, held")) {
@@ -234,28 +373,6 @@ private:
         std::fflush(stdout);
     }
 
-    // The next answer of the second process; its test output around the answers is passed over.
-    static QByteArray answerOf(QProcess& contender)
-    {
-        QElapsedTimer waiting;
-        waiting.start();
-        while (!waiting.hasExpired(20000)) {
-            while (contender.canReadLine()) {
-                const QByteArray line = contender.readLine().trimmed();
-                if (line.startsWith(kContenderPrefix))
-                    return line.mid(kContenderPrefix.size());
-            }
-            contender.waitForReadyRead(1000);
-        }
-        return "no answer";
-    }
-
-    static void tell(QProcess& contender, const QByteArray& command)
-    {
-        contender.write(command + '\n');
-        contender.waitForBytesWritten(1000);
-    }
-
     // The lock is this copy's: the file names it, and a second copy is refused.
     static void checkTakenOver(const InstanceLock& lock, const QString& path)
     {
@@ -274,21 +391,25 @@ private slots:
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<bool>("old");
-        // Whether the folder is closed to ordinary accounts, and its file then only readable or
-        // writable by every one of them.
+        // Whether the folder is closed to ordinary accounts, and its file then only readable,
+        // writable by every one of them, or kept as it is.
         QTest::addColumn<QString>("folder");
         QTest::addColumn<Outcome>("outcome");
-        // The holder named by a refusal ("{child}": the process started), or the reason of a
-        // start without the lock.
+        // The holder named by a refusal ("{child}": the second process started), the reason of a
+        // start without the lock, or the notice of a takeover ("{path}": the lock file).
         QTest::addColumn<QString>("text");
 
         const QString here = QSysInfo::machineHostName();
         const QString deadHere = holderText(kEndedProcess, here);
         const QString deadElsewhere = holderText(kEndedProcess, kOtherComputer);
+        const QString childHere = QStringLiteral("process {child} on this computer");
         const QString open = QStringLiteral("open");
         const QString closed = QStringLiteral("closed");
         const QString closedFileWritable = QStringLiteral("closed, file writable");
+        const QString closedFileKept = QStringLiteral("closed, file kept");
         const QString noRemoval = QStringLiteral(", and it cannot be removed: Permission denied");
+        const QString cannotOpen =
+            QStringLiteral("it cannot be opened (Permission denied), and this account cannot change that");
 
         // Left unnamed by a crash or a full disk, or unreadable: taken over, a young one only once
         // a copy writing it would have finished.
@@ -297,22 +418,41 @@ private slots:
             QTest::addRow("%s, old", qPrintable(state)) << state << true << open << Outcome::TakenOver << QString();
             QTest::addRow("%s, fresh", qPrintable(state)) << state << false << open << Outcome::TakenOver << QString();
         }
+        // Nobody holds the file lock: whatever process the file names, it is no running copy.
         QTest::newRow("a dead process") << "dead process" << false << open << Outcome::TakenOver << QString();
         QTest::newRow("a dead process, in a folder that cannot be written, the file can")
             << "dead process" << true << closedFileWritable << Outcome::TakenOver << QString();
+        QTest::newRow("names process 1") << "process 1" << false << open << Outcome::TakenOver << QString();
+        QTest::newRow("names a running process")
+            << "running process" << false << open << Outcome::TakenOver << QString();
+        QTest::newRow("names the starting process itself")
+            << "this process" << false << open << Outcome::TakenOver << QString();
+        QTest::newRow("names an ended process not yet reaped")
+            << "zombie" << false << open << Outcome::TakenOver << QString();
+        QTest::newRow("names a running process, without a computer line")
+            << "running process, no computer line" << false << open << Outcome::TakenOver << QString();
+        // Made anew, and the user told.
         QTest::newRow("another computer's, not held")
-            << "another computer, not held" << false << open << Outcome::TakenOver << QString();
+            << "another computer, not held" << false << open << Outcome::TakenOver
+            << QStringLiteral("The lock file {path} was left by Ostrel2 on the computer %1, where no lock on it is "
+                              "seen from here; this copy has taken it over. If Ostrel2 still runs on %1, close one "
+                              "of the two copies: both would use the same live configuration and log.")
+                   .arg(kOtherComputer);
+        // Judged by the kernel's list of file locks, and replaced by a file of this account.
+        QTest::newRow("unreadable, of another account, not held")
+            << "unreadable, of another account" << true << open << Outcome::TakenOver << QString();
 
         QTest::newRow("held by a running copy")
             << "held by a copy" << false << open << Outcome::Refused
             << holderText(QCoreApplication::applicationPid(), here);
-        // As a copy of an earlier build left it, which held no file lock.
-        QTest::newRow("names a running process of this account")
-            << "running process" << false << open << Outcome::Refused << QStringLiteral("process {child} on ") + here;
-        QTest::newRow("names a running process of another account, not removable")
-            << "process of another account" << true << closed << Outcome::Refused << holderText(1, here);
+        QTest::newRow("held by another process, naming an ended process")
+            << "dead process, held by another process" << true << open << Outcome::Refused << childHere;
+        QTest::newRow("held by another process, without a computer line")
+            << "no computer line, held by another process" << true << open << Outcome::Refused << childHere;
         QTest::newRow("another computer's, held")
             << "another computer, held" << true << open << Outcome::Refused << deadElsewhere;
+        QTest::newRow("unreadable, of another account, held")
+            << "unreadable, of another account, held" << true << open << Outcome::Refused << childHere;
 
         QTest::newRow("a folder in its place")
             << "folder" << false << open << Outcome::WithoutLock << "it is not a regular file but a folder";
@@ -322,17 +462,20 @@ private slots:
             << "nothing" << false << closed << Outcome::WithoutLock << "it cannot be created: Permission denied";
         QTest::newRow("a dead process, cannot be removed")
             << "dead process" << true << closed << Outcome::WithoutLock
-            << QStringLiteral("it was left by %1, which no longer runs").arg(deadHere) + noRemoval;
+            << QStringLiteral("it was left by %1, which no longer holds it").arg(deadHere) + noRemoval;
         QTest::newRow("garbage, cannot be removed")
             << "garbage" << true << closed << Outcome::WithoutLock
             << QStringLiteral("it does not name the program that made it") + noRemoval;
         QTest::newRow("another computer's, not held, cannot be removed")
             << "another computer, not held" << true << closed << Outcome::WithoutLock
             << QStringLiteral("it was left by %1, which no longer holds it").arg(deadElsewhere) + noRemoval;
-        // Neither this account may open it nor change that, so its file lock cannot be taken.
-        QTest::newRow("unreadable, of another account")
-            << "unreadable, of another account" << true << open << Outcome::WithoutLock
-            << "it cannot be opened (Permission denied), and this account cannot change that";
+        // Never written over in place, though this account may write it.
+        QTest::newRow("another computer's, not held, writable, cannot be removed")
+            << "another computer, not held" << true << closedFileWritable << Outcome::WithoutLock
+            << QStringLiteral("it was left by %1, which no longer holds it").arg(deadElsewhere) + noRemoval;
+        // Neither may this account open it, nor remove it, so its file lock cannot be taken.
+        QTest::newRow("unreadable, of another account, cannot be removed")
+            << "unreadable, of another account" << true << closedFileKept << Outcome::WithoutLock << cannotOpen;
     }
 
     void lockStates()
@@ -342,7 +485,7 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(Outcome, outcome);
         QFETCH(QString, text);
-        if (state == QLatin1String("unreadable, of another account") && !isRoot())
+        if (state.startsWith(QLatin1String("unreadable, of another account")) && !isRoot())
             QSKIP("only root can leave a file of another account here");
         LockPlace place;
         const QString path = place.path();
@@ -362,9 +505,11 @@ private slots:
             QVERIFY(QFile::setPermissions(path, kReadableByAll));
         if (folder != QLatin1String("open"))
             place.closeFolder();
-        text.replace(QStringLiteral("{child}"), QString::number(holders.process.processId()));
+        text.replace(kChild, QString::number(holders.childPid()));
+        text.replace(kPath, QDir::toNativeSeparators(path));
         const QFileInfo before(path);
         const QByteArray contentBefore = before.isFile() ? place.content() : QByteArray();
+        const quint64 inodeBefore = inodeAt(path);
 
         InstanceLock lock(path);
         const bool acquired = acquireAsOrdinaryAccount(lock);
@@ -378,6 +523,10 @@ private slots:
             checkTakenOver(lock, path);
             if (QTest::currentTestFailed())
                 return;
+            QCOMPARE(lock.takeOverNotice(), text);
+            // A lock that may still be held elsewhere is made anew, never written over.
+            if (!text.isEmpty())
+                QVERIFY(inodeAt(path) != inodeBefore);
             // Counted as held as long as a copy writing it might still be at it.
             if (!old && mayBeBeingWritten(state))
                 QVERIFY(QDateTime::currentMSecsSinceEpoch()
@@ -387,11 +536,14 @@ private slots:
             QVERIFY(!acquired);
             QCOMPARE(lock.holder(), text);
             QVERIFY(lock.problem().isEmpty());
+            QVERIFY(lock.takeOverNotice().isEmpty());
             QCOMPARE(place.content(), contentBefore);
+            QCOMPARE(inodeAt(path), inodeBefore);
             break;
         case Outcome::WithoutLock:
             QVERIFY(acquired);
             QVERIFY(lock.holder().isEmpty());
+            QVERIFY(lock.takeOverNotice().isEmpty());
             QCOMPARE(lock.problem(), QStringLiteral("The lock file ") + QDir::toNativeSeparators(path)
                                          + QStringLiteral(" cannot be used: ") + text
                                          + QStringLiteral(". A second copy of Ostrel2 started now would not be kept "
@@ -405,16 +557,17 @@ private slots:
         }
     }
 
-    // A copy may be making the lock file that is found empty: once it has named itself, the start
-    // is refused, whether the copy keeps the file lock or, as earlier builds, does not.
-    void aLockFileNamedWhileFreshRefusesTheStart_data()
+    // A copy may be making the lock file that is found empty. Once named, the file is judged by its
+    // file lock: named by a copy that keeps it, the start is refused; a name written without it
+    // holds nothing, and the file is taken over.
+    void aLockFileNamedWhileFreshIsJudgedByItsFileLock_data()
     {
         QTest::addColumn<bool>("withFileLock");
-        QTest::newRow("the copy keeps the file lock") << true;
-        QTest::newRow("the copy keeps no file lock") << false;
+        QTest::newRow("the copy keeps the file lock: refused") << true;
+        QTest::newRow("the copy keeps no file lock: taken over") << false;
     }
 
-    void aLockFileNamedWhileFreshRefusesTheStart()
+    void aLockFileNamedWhileFreshIsJudgedByItsFileLock()
     {
         QFETCH(bool, withFileLock);
         LockPlace place;
@@ -432,8 +585,13 @@ private slots:
         InstanceLock lock(place.path());
         const bool acquired = acquireAsOrdinaryAccount(lock);
         copy.join();
-        QVERIFY(!acquired);
-        QCOMPARE(lock.holder(), holderText(QCoreApplication::applicationPid(), QSysInfo::machineHostName()));
+        if (withFileLock) {
+            QVERIFY(!acquired);
+            QCOMPARE(lock.holder(), holderText(QCoreApplication::applicationPid(), QSysInfo::machineHostName()));
+        } else {
+            QVERIFY(acquired);
+            checkTakenOver(lock, place.path());
+        }
     }
 
     // A copy on another computer sharing the home folder sees the lock held through its file lock.
@@ -461,22 +619,62 @@ private slots:
         QVERIFY(afterwards.problem().isEmpty());
     }
 
+    // A copy killed while it holds the lock leaves its lock file, naming it; its file lock ends
+    // with it, and the next start takes the lock over.
+    void aCrashedCopysLockIsTakenOverByTheNextStart()
+    {
+        LockPlace place;
+        SecondProcess copy(place.path());
+        QVERIFY(copy.start());
+        QVERIFY(copy.takeTheLock());
+        const QByteArray left = lockText(copy.pid(), QSysInfo::machineHostName());
+        QCOMPARE(place.content(), left);
+        copy.crash();
+        QCOMPARE(place.content(), left);
+        InstanceLock next(place.path());
+        QVERIFY(next.acquire());
+        checkTakenOver(next, place.path());
+    }
+
+    // A copy of another account holding the lock refuses the start, whether this account may
+    // open its lock file or not (left private by that account's file mode mask). Unopened, the
+    // file is judged by the kernel's list of file locks.
+    void anotherAccountsCopyRefusesTheStart_data()
+    {
+        QTest::addColumn<bool>("privateFile");
+        QTest::newRow("its lock file readable") << false;
+        QTest::newRow("its lock file private") << true;
+    }
+
+    void anotherAccountsCopyRefusesTheStart()
+    {
+        QFETCH(bool, privateFile);
+        if (!isRoot())
+            QSKIP("only root can run a copy of another account here");
+        LockPlace place;
+        SecondProcess copy(place.path());
+        QVERIFY(copy.start());
+        QVERIFY(copy.takeTheLock());
+        if (privateFile)
+            QVERIFY(QFile::setPermissions(place.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                    && place.makeOld());
+        const QByteArray content = place.content();
+        InstanceLock lock(place.path());
+        QVERIFY(!acquireAsOrdinaryAccount(lock));
+        QCOMPARE(lock.holder(), privateFile ? QStringLiteral("process %1 on this computer").arg(copy.pid())
+                                            : holderText(copy.pid(), QSysInfo::machineHostName()));
+        QVERIFY(lock.problem().isEmpty());
+        QCOMPARE(place.content(), content);
+    }
+
     // Each round, this process and a second one wait for one instant and take the lock then, from
     // a lock's place with nothing, a lock of an ended process, garbage, or another computer's lock
     // that nobody holds: exactly one of them holds it.
     void twoCopiesTakingTheLockAtOneInstantNeverBothHoldIt()
     {
         LockPlace place;
-        QProcess contender;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kContenderVariable), place.path());
-        contender.setProcessEnvironment(environment);
-        contender.setProcessChannelMode(QProcess::SeparateChannels);
-        contender.setReadChannel(QProcess::StandardOutput);
-        contender.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("-class"), QStringLiteral("InstanceLockTest"),
-                         QStringLiteral("contendForTheLock")});
-        QVERIFY(contender.waitForStarted());
+        SecondProcess contender(place.path());
+        QVERIFY(contender.start());
 
         const QByteArray here = QSysInfo::machineHostName().toUtf8();
         const QList<QByteArray> startingStates{QByteArray(), lockText(kEndedProcess, QString::fromUtf8(here)),
@@ -487,12 +685,12 @@ private slots:
             if (!start.isNull())
                 QVERIFY(place.write(start) && place.makeOld());
             const qint64 instant = monotonicNs() + 20000000;
-            tell(contender, "take " + QByteArray::number(instant));
+            contender.tell("take " + QByteArray::number(instant));
             sleepUntil(instant);
             auto mine = std::make_unique<InstanceLock>(place.path());
             const bool acquired = mine->acquire();
             const bool mineHeld = acquired && mine->problem().isEmpty();
-            const QByteArray theirs = answerOf(contender);
+            const QByteArray theirs = contender.answer();
             QVERIFY2(theirs == "held" || theirs == "refused",
                      qPrintable(QStringLiteral("round %1: the other copy answered \"%2\"")
                                     .arg(round)
@@ -503,24 +701,25 @@ private slots:
                                     .arg(mineHeld ? QStringLiteral("both") : QStringLiteral("neither"))));
             heldHere += mineHeld ? 1 : 0;
             mine.reset();
-            tell(contender, "let go");
-            QCOMPARE(answerOf(contender), QByteArray("free"));
+            QCOMPARE(contender.ask("let go"), QByteArray("free"));
             QVERIFY(!QFileInfo::exists(place.path()));
         }
-        contender.closeWriteChannel();
-        QVERIFY(contender.waitForFinished());
+        QVERIFY(contender.finish());
         qInfo("this process held the lock in %d of 200 rounds", heldHere);
     }
 
-    // The second process of the test above; skipped when not started by it.
+    // The second process of the tests above (SecondProcess); skipped when not started by one.
+    // "take <instant>" takes the lock as a copy does, at that instant of the monotonic clock;
+    // "lock" takes only the file lock of the file in place; "let go" lets go of both.
     void contendForTheLock()
     {
         const QString path = QString::fromLocal8Bit(qgetenv(kContenderVariable));
         if (path.isEmpty())
-            QSKIP("the second copy of twoCopiesTakingTheLockAtOneInstantNeverBothHoldIt");
+            QSKIP("the second process of the lock tests");
         QFile commands;
         QVERIFY(commands.open(stdin, QIODevice::ReadOnly));
         std::unique_ptr<InstanceLock> lock;
+        QFile fileLocked(path);
         for (QByteArray line = commands.readLine(); !line.isEmpty(); line = commands.readLine()) {
             line = line.trimmed();
             if (line.startsWith("take ")) {
@@ -528,8 +727,13 @@ private slots:
                 lock = std::make_unique<InstanceLock>(path);
                 const bool acquired = lock->acquire();
                 answer(!acquired ? "refused" : lock->problem().isEmpty() ? "held" : "without the lock");
+            } else if (line == "lock") {
+                const bool locked = fileLocked.open(QIODevice::ReadOnly)
+                                    && ::flock(fileLocked.handle(), LOCK_EX | LOCK_NB) == 0;
+                answer(locked ? "locked" : "not locked");
             } else if (line == "let go") {
                 lock.reset();
+                fileLocked.close();
                 answer("free");
             }
         }

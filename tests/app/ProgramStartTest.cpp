@@ -1,7 +1,8 @@
 // The program's start: which argument counts and what it leads to (a configuration's boards
 // connected and saving possible with them), the notice for a settings script, and the boxes of the
 // lock that keeps a second copy from erasing the live configuration and log of a running one: the
-// refusal naming the holder, and the warning of a start without the lock.
+// refusal naming the holder, the warning of a start without the lock, and the warning of another
+// computer's lock taken over.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
 #include "Pictures.h"
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <sys/file.h>
 
 Q_DECLARE_METATYPE(ProgramStart::FileKind)
 
@@ -139,17 +142,36 @@ private slots:
         QVERIFY(logView(window).isEmpty());
     }
 
-    // Another copy holds the lock: the box names it and where the lock file is.
+    // Another copy holds the lock: the box names it and where the lock file is, in words that read
+    // whole also where the lock file names no computer.
+    void theAlreadyRunningBoxNamesTheHolderAndTheLockFile_data()
+    {
+        QTest::addColumn<bool>("namesComputer");
+        QTest::newRow("held by a running copy") << true;
+        QTest::newRow("a lock file without a computer line") << false;
+    }
+
     void theAlreadyRunningBoxNamesTheHolderAndTheLockFile()
     {
+        QFETCH(bool, namesComputer);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("Ostrel2.lock"));
+        const qint64 self = QCoreApplication::applicationPid();
         InstanceLock running(path);
-        QVERIFY(running.acquire());
+        QFile lockedWithoutComputer(path);
+        if (namesComputer) {
+            QVERIFY(running.acquire());
+        } else {
+            QVERIFY(lockedWithoutComputer.open(QIODevice::WriteOnly));
+            QVERIFY(lockedWithoutComputer.write(QByteArray::number(self) + "\nOstrel2\n\n") > 0
+                    && lockedWithoutComputer.flush());
+            QCOMPARE(::flock(lockedWithoutComputer.handle(), LOCK_EX | LOCK_NB), 0);
+        }
         InstanceLock second(path);
         QVERIFY(!second.acquire());
-        const QString named =
-            QStringLiteral("process %1 on %2").arg(QCoreApplication::applicationPid()).arg(QSysInfo::machineHostName());
+        const QString named = QStringLiteral("process %1 on %2")
+                                  .arg(self)
+                                  .arg(namesComputer ? QSysInfo::machineHostName() : QStringLiteral("this computer"));
         apptest::ModalAnswer answer;
         ProgramStart::showAlreadyRunning(second);
         QVERIFY(answer.seen);
@@ -200,6 +222,59 @@ private slots:
         QCOMPARE(icon, QMessageBox::Warning);
         QVERIFY(!windowVisible);
         QVERIFY2(logView(window).contains(lock.problem()), qPrintable(logView(window)));
+    }
+
+    // Another computer's lock file that nobody holds as seen from here is taken over: its copy may
+    // still run, with file locks that do not reach this computer. A warning box, before the window
+    // comes up, and the log name that computer; a lock taken without a takeover says nothing.
+    void anotherComputersLockTakenOverIsToldBeforeTheWindowShows_data()
+    {
+        QTest::addColumn<bool>("anotherComputers");
+        QTest::newRow("no lock file before") << false;
+        QTest::newRow("another computer's lock file") << true;
+    }
+
+    void anotherComputersLockTakenOverIsToldBeforeTheWindowShows()
+    {
+        QFETCH(bool, anotherComputers);
+        const QString computer = QStringLiteral("bench-7.invalid");
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Ostrel2.lock"));
+        if (anotherComputers) {
+            QFile left(path);
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            QVERIFY(left.write("4242\nOstrel2\n" + computer.toUtf8() + '\n') > 0);
+        }
+        InstanceLock lock(path);
+        QVERIFY(lock.acquire());
+        QVERIFY(lock.problem().isEmpty());
+        Ostrel2 window;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        bool windowVisible = true;
+        BoxClicker boxes({QStringLiteral("OK")}, [&icon, &windowVisible, &window](QMessageBox* box) {
+            icon = box->icon();
+            windowVisible = window.isVisible();
+            takePicture(box, QStringLiteral("lock-taken-over"));
+        });
+        ProgramStart::reportLockTakenOver(window, lock);
+        QCoreApplication::processEvents();
+        if (!anotherComputers) {
+            QVERIFY(lock.takeOverNotice().isEmpty());
+            QVERIFY(boxes.texts.isEmpty());
+            QVERIFY(logView(window).isEmpty());
+            return;
+        }
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Ostrel2")});
+        QCOMPARE(boxes.texts, QStringList{lock.takeOverNotice()});
+        QCOMPARE(lock.takeOverNotice(),
+                 QStringLiteral("The lock file ") + QDir::toNativeSeparators(path)
+                     + QStringLiteral(" was left by Ostrel2 on the computer bench-7.invalid, where no lock on it is "
+                                      "seen from here; this copy has taken it over. If Ostrel2 still runs on "
+                                      "bench-7.invalid, close one of the two copies: both would use the same live "
+                                      "configuration and log."));
+        QCOMPARE(icon, QMessageBox::Warning);
+        QVERIFY(!windowVisible);
+        QVERIFY2(logView(window).contains(lock.takeOverNotice()), qPrintable(logView(window)));
     }
 
     void theDefaultLockLivesBesideTheLiveConfiguration()
