@@ -6,20 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-QString extension(const OutputSettings& settings)
-{
-    return settings.text() ? QStringLiteral(".txt") : QStringLiteral(".bin");
-}
-
-// path with "_n" inserted before its extension.
-QString withSuffix(const QString& path, int n)
-{
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    return path.left(dot) + QStringLiteral("_%1").arg(n) + path.mid(dot);
-}
-} // namespace
-
 DecodedOutputFile::DecodedOutputFile(const Board& board, int runNumber, OutputFileFactory factory)
     : board(board)
     , runNumber(runNumber)
@@ -31,18 +17,18 @@ DecodedOutputFile::~DecodedOutputFile() = default;
 
 QString DecodedOutputFile::boardFilePath(const OutputSettings& settings, const QString& timePart) const
 {
-    return settings.folder + QLatin1Char('/') + settings.prefix + QLatin1Char('_')
-        + OutputFileName::cleanBoardName(board.name) + QLatin1Char('_') + timePart
-        + OutputFileName::runSuffix(runNumber) + extension(settings);
+    return settings.folder + QLatin1Char('/')
+        + OutputFileName::boardFileName(settings.prefix, board.name, timePart, runNumber,
+                                        OutputFileName::dataEnding(settings));
 }
 
 QString DecodedOutputFile::channelFilePath(const OutputSettings& settings, int channel, const QString& timePart) const
 {
     const QString folder = settings.eventsPerFile == 0 ? settings.folder + QLatin1Char('/')
                                                        : settings.folder + QStringLiteral("/CH%1/").arg(channel);
-    return folder + settings.prefix + QLatin1Char('_') + OutputFileName::cleanBoardName(board.name)
-        + QStringLiteral("_CH%1_").arg(channel) + timePart
-        + OutputFileName::runSuffix(runNumber) + extension(settings);
+    return folder
+        + OutputFileName::channelFileName(settings.prefix, board.name, channel, timePart, runNumber,
+                                          OutputFileName::dataEnding(settings));
 }
 
 QList<int> DecodedOutputFile::fileChannels(const OutputSettings& settings) const
@@ -74,7 +60,7 @@ QStringList DecodedOutputFile::distinctPaths(const QStringList& paths) const
         QStringList candidates;
         bool free = true;
         for (const QString& path : paths) {
-            const QString candidate = n == 0 ? path : withSuffix(path, n);
+            const QString candidate = n == 0 ? path : OutputFileName::withIndex(path, n);
             free = free && !usedPaths.contains(candidate) && !QFileInfo::exists(candidate);
             candidates << candidate;
         }

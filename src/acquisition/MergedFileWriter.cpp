@@ -6,15 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-// path with "_n" inserted before its extension.
-QString withSuffix(const QString& path, int n)
-{
-    const int dot = path.lastIndexOf(QLatin1Char('.'));
-    return path.left(dot) + QStringLiteral("_%1").arg(n) + path.mid(dot);
-}
-} // namespace
-
 MergedFileWriter::MergedFileWriter(const QVector<MergedEventEncoder::Board>& boards, int runNumber,
                                    OutputFileFactory factory)
     : boards(boards)
@@ -32,16 +23,16 @@ QString MergedFileWriter::syncTestFilePath()
 
 QString MergedFileWriter::plannedMergedPath(const OutputSettings& settings, const QDateTime& time) const
 {
-    const QString extension = settings.text() ? QStringLiteral(".txt") : QStringLiteral(".bin");
-    return settings.folder + QLatin1Char('/') + settings.prefix + QStringLiteral("_SYNC_")
-        + OutputFileName::timePart(time) + OutputFileName::runSuffix(runNumber) + extension;
+    return settings.folder + QLatin1Char('/')
+        + OutputFileName::mergedFileName(settings.prefix, OutputFileName::timePart(time), runNumber,
+                                         OutputFileName::dataEnding(settings));
 }
 
 QString MergedFileWriter::distinctPath(const QString& path) const
 {
     QString candidate = path;
     for (int n = 1; usedPaths.contains(candidate) || QFileInfo::exists(candidate); ++n)
-        candidate = withSuffix(path, n);
+        candidate = OutputFileName::withIndex(path, n);
     return candidate;
 }
 

@@ -1,6 +1,8 @@
 // Raw data files: header, blocks and continuation files.
 #include "RawFileWriter.h"
 
+#include "OutputFileName.h"
+
 #include <cstring>
 
 RawFileWriter::RawFileWriter(OutputFileFactory fileFactory)
@@ -31,7 +33,7 @@ bool RawFileWriter::open(const QString& path, const QByteArray& header)
     splits = 0;
     filePaths.clear();
     headerCopy = header;
-    baseName = path.endsWith(QLatin1String(".obin")) ? path.left(path.size() - 5) : path;
+    firstPath = path;
     return create(path) && write(headerCopy.constData(), headerCopy.size());
 }
 
@@ -81,7 +83,7 @@ bool RawFileWriter::openContinuation()
 {
     close();
     ++splits;
-    if (!create(baseName + QStringLiteral("_%1.obin").arg(splits)))
+    if (!create(OutputFileName::withIndex(firstPath, splits)))
         return false;
     if (!write(headerCopy.constData(), headerCopy.size()))
         return false;

@@ -60,7 +60,7 @@ private:
     qint64 splitLimit = kDefaultSplitBytes;
     qint64 fileBytes = 0;
     int splits = 0;
-    QString baseName; // the first file's path without ".obin"
+    QString firstPath; // continuation n is its path with "_<n>" before ".obin"
     QStringList filePaths;
     QString error;
 };

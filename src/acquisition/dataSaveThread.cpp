@@ -54,10 +54,9 @@ bool dataSaveThread::openRawOutputFiles(const QByteArray& header)
     if (!rawMode)
         return true;
     const OutputSettings settings = OutputSettings::fromMainWindow(*mainWindow);
-    const QString path = settings.folder + QLatin1Char('/') + settings.prefix + QLatin1Char('_')
-        + OutputFileName::cleanBoardName(boardName) + QLatin1Char('_')
-        + OutputFileName::currentTimePart() + OutputFileName::runSuffix(runNumber)
-        + QStringLiteral(".obin");
+    const QString path = settings.folder + QLatin1Char('/')
+        + OutputFileName::boardFileName(settings.prefix, boardName, OutputFileName::currentTimePart(), runNumber,
+                                        OutputFileName::rawEnding());
     if (writer.open(path, header))
         return true;
     reportFailure();

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPainter>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -27,6 +29,7 @@ outputSettingsDialog::outputSettingsDialog(QWidget* parent)
     , mainWindow(qobject_cast<Ostrel2*>(parent))
 {
     ui->setupUi(this);
+    ui->lExample->installEventFilter(this);
     showStoredSettings();
     showMergedFileSwitch();
     showFastRawSave();
@@ -164,11 +167,32 @@ void outputSettingsDialog::editingFinished()
         ending = QStringLiteral(".txt)");
     else
         ending = QStringLiteral(".bin)");
-    ui->lExample->setText(QStringLiteral("(i.e. ") + ui->lePrefix->text()
-                          + (ui->checkBox_sync->isChecked() ? QStringLiteral("_SYNC") : QStringLiteral("_[Device_name]"))
-                          + QStringLiteral("_[Datetime]")
-                          + (ui->rbMultiple->isChecked() ? QStringLiteral("_CHXX") : QString())
-                          + QStringLiteral("-[RunId]") + ending);
+    const QString boardPart = ui->checkBox_sync->isChecked() ? QStringLiteral("_SYNC") : QStringLiteral("_[Device_name]");
+    const QString example = QStringLiteral("(i.e. ") + ui->lePrefix->text() + boardPart + QStringLiteral("_[Datetime]")
+                            + (ui->rbMultiple->isChecked() ? QStringLiteral("_CHXX") : QString())
+                            + QStringLiteral("-[RunId]") + ending;
+    ui->lExample->setText(example);
+    ui->lExample->setToolTip(example);
+}
+
+bool outputSettingsDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != ui->lExample || event->type() != QEvent::Paint)
+        return QDialog::eventFilter(watched, event);
+    drawExample();
+    return true;
+}
+
+// The example's label takes the width the dialog gives it (its form ignores the width of its text),
+// and a text longer than that is drawn with its middle left out.
+void outputSettingsDialog::drawExample()
+{
+    QLabel* label = ui->lExample;
+    QPainter painter(label);
+    const QRect room = label->contentsRect();
+    const QString shown = label->fontMetrics().elidedText(label->text(), Qt::ElideMiddle, room.width());
+    label->style()->drawItemText(&painter, room, QStyle::visualAlignment(label->layoutDirection(), label->alignment()),
+                                 label->palette(), label->isEnabled(), shown, label->foregroundRole());
 }
 
 void outputSettingsDialog::FileSizeChanged(bool checked)

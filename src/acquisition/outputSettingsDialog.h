@@ -2,7 +2,9 @@
 // configuration (folder, prefix, one file per board or per channel, header, ASCII or binary, one
 // merged file of all boards, events per file) and the fast raw-save switch, keeps an example file
 // name in step with every choice, and on OK stores the values through the main window's
-// setOutputSettings. Choosing fast raw save switches Save Data on.
+// setOutputSettings. Choosing fast raw save switches Save Data on. The example keeps the dialog's
+// width whatever the prefix: it is drawn shortened in its middle when it does not fit, and its
+// label holds the whole text, also as its tool tip.
 #pragma once
 
 #include <QDialog>
@@ -29,6 +31,9 @@ public:
     // control character) or is too long for the data file names, or an empty text when it is usable.
     static QString prefixProblem(const QString& prefix);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void editFolder();
     void prefixChanged(QString text);
@@ -46,6 +51,7 @@ private:
     bool chainedStartMode() const;
     void enableDecodedChoices(bool enable);
     void setPerChannelAllowed(bool allowed);
+    void drawExample();
 
     std::unique_ptr<Ui::outputSettingsDialog> ui;
     Ostrel2* mainWindow = nullptr;

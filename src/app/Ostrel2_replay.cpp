@@ -1,7 +1,8 @@
 // Ostrel2: replay of raw data files. Loading files as virtual boards (a file that cannot be
 // replayed is refused with its reason), the window's replay state, continuous and event-by-event
-// replay started and stopped over the virtual boards, and the events that the event data view
-// asks for. A replay runs the pipeline of a run, a reader per board and the event builder, but
+// replay started and stopped over the virtual boards (with Save Data on, a start is refused as a
+// run's is when its decoded or merged files cannot be made), and the events that the event data
+// view asks for. A replay runs the pipeline of a run, a reader per board and the event builder, but
 // commands no board: every stop of it is the replay stop.
 #include "Ostrel2.h"
 
@@ -178,7 +179,7 @@ void Ostrel2::enterReplayState()
 
 void Ostrel2::startOfflineAcq()
 {
-    if (runInProgress())
+    if (runInProgress() || !outputFolderUsable())
         return;
     controlPane->syncRunButtons(1);
     plotPane->averageCount = 0;
@@ -189,7 +190,7 @@ void Ostrel2::startOfflineAcq()
 
 void Ostrel2::startOfflineManualAcq()
 {
-    if (runInProgress())
+    if (runInProgress() || !outputFolderUsable())
         return;
     eventByEventReplay = true;
     plotPane->averageCount = 0;

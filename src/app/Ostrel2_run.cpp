@@ -12,6 +12,8 @@
 
 #include "GuiWaits.h"
 #include "logPanel.h"
+#include "acquisition/OutputFileName.h"
+#include "acquisition/OutputSettings.h"
 #include "acquisition/deviceReadoutThread.h"
 #include "config/ConfigurationFormat.h"
 #include "acquisition/eventBuildThread.h"
@@ -416,20 +418,31 @@ void Ostrel2::warnOfEmptySelfTriggerMasks(const QList<VEXADevice*>& boards)
     }
 }
 
+// With Save Data on, a start (of a run or a replay) goes on only when the output folder can be
+// written and every name the run's data files can get fits a file name; otherwise it is refused
+// before any reader or writer exists, so that no file of any board is made.
 bool Ostrel2::outputFolderUsable()
 {
     if (saveDataEnabled != 1)
         return true;
-    QString folder;
-    {
-        QMutexLocker lock(&outputMutex);
-        folder = outputFolder;
+    const OutputSettings settings = OutputSettings::fromMainWindow(*this);
+    QString text;
+    const QString problem = folderProblem(settings.folder);
+    if (!problem.isEmpty()) {
+        text = QStringLiteral("The output folder \"") + settings.folder + QStringLiteral("\" cannot be written (")
+               + problem + QStringLiteral("): the run was not started.");
+    } else {
+        QList<OutputFileName::Board> boards;
+        for (const VEXADevice* board : runTargets(controlPane->currentDevice()))
+            boards << OutputFileName::Board{board->name, board->channelCount};
+        // A replay writes no raw files; the run that starts takes the next run number.
+        const bool raw = rawSaveMode(*this) && !offlineMode;
+        text = OutputFileName::runFileNamesProblem(settings, raw, boards, runNumber + 1);
+        if (!text.isEmpty())
+            text += QStringLiteral(" The run was not started.");
     }
-    const QString problem = folderProblem(folder);
-    if (problem.isEmpty())
+    if (text.isEmpty())
         return true;
-    const QString text = QStringLiteral("The output folder \"") + folder + QStringLiteral("\" cannot be written (")
-                         + problem + QStringLiteral("): the run was not started.");
     logMessage(text, false);
     QMessageBox::critical(this, QStringLiteral("Save Data"), text);
     return false;

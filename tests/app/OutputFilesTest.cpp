@@ -2,11 +2,15 @@
 // the next run (text and binary, per board and per channel, split into channel folders, one merged
 // file in a chained start mode, raw files in fast raw-save mode), and the dialog shows the same
 // choices when it is opened again; chained boards triggered by one pulser fanned out to their
-// external inputs have every event merged.
+// external inputs have every event merged; a start (of a run or a replay) whose file names would
+// not fit a file name makes no file of any board, and one whose names just fit writes them.
+#include "../acquisition/ReplayFixture.h"
 #include "RunFixture.h"
+#include "SimCallRecord.h"
 #include "TestRunner.h"
 #include "acquisition/outputSettingsDialog.h"
 
+#include <VEXA_NodraSim.h>
 #include <VEXA_NodraSimData.h>
 
 #include <QAction>
@@ -74,6 +78,29 @@ template <class W>
 W* child(QWidget& dialog, const char* name)
 {
     return dialog.findChild<W*>(QLatin1String(name));
+}
+
+// A board name of the given length in UTF-8: three-byte characters, then "x" for what is left.
+QString boardNameOfBytes(int bytes)
+{
+    return QString(bytes / 3, QChar(0x6F22)) + QString(bytes % 3, QLatin1Char('x'));
+}
+
+// Every start has a file with data whose name begins with it.
+bool everyStartHasAFileWithData(const QString& folder, const QStringList& starts, QString* why)
+{
+    const QStringList files = filesUnder(folder);
+    for (const QString& start : starts) {
+        const bool found = std::any_of(files.cbegin(), files.cend(), [&](const QString& file) {
+            return QFileInfo(file).fileName().startsWith(start)
+                   && QFileInfo(folder + QLatin1Char('/') + file).size() > 0;
+        });
+        if (!found) {
+            *why = QStringLiteral("no file with data begins with %1 in %2").arg(start, files.join(QLatin1Char(' ')));
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -192,6 +219,173 @@ private slots:
         QCOMPARE(child<QSpinBox>(again, "spinBox_nevts_file")->value(), eventsPerFile);
         QCOMPARE(child<QCheckBox>(again, "checkBox_sync")->isChecked(), chained);
         QCOMPARE(child<QCheckBox>(again, "checkBox_save_fast")->isChecked(), fast);
+    }
+
+    // Two boards, A and one of a long name; the longest name a file can get counts the widest index
+    // that the writers add to a taken name or a raw file's continuation ("_2147483647"). Run 1,
+    // text files: a board file is prefix + board + 34 bytes, a channel file (channel 3) + 38, a raw
+    // file + 35; a merged file is prefix + 38.
+    void aStartWhoseFileNamesWouldNotFitMakesNoFile_data()
+    {
+        QTest::addColumn<QString>("files");     // "raw", "board", "channel" or "merged"
+        QTest::addColumn<int>("prefixBytes");
+        QTest::addColumn<QString>("longName");  // a URL: the board is connected without a name
+        QTest::addColumn<QString>("refusal");   // what the refusal names; empty: the run starts
+
+        const auto board = [](int bytes) { return boardNameOfBytes(bytes); };
+        const auto quoted = [](const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); };
+        const QString prefix = QStringLiteral("file prefix");
+        QTest::newRow("board files, at the limit") << "board" << 128 << board(93) << "";
+        QTest::newRow("board files, a byte over") << "board" << 128 << board(94) << quoted(board(94));
+        QTest::newRow("channel files, at the limit") << "channel" << 128 << board(89) << "";
+        QTest::newRow("channel files, a byte over") << "channel" << 128 << board(90) << quoted(board(90));
+        QTest::newRow("raw files, at the limit") << "raw" << 128 << board(92) << "";
+        QTest::newRow("raw files, a byte over") << "raw" << 128 << board(93) << quoted(board(93));
+        QTest::newRow("merged file, at the limit") << "merged" << 217 << board(150) << "";
+        QTest::newRow("merged file, a byte over") << "merged" << 218 << board(1) << prefix;
+        QTest::newRow("a prefix too long for any board") << "board" << 230 << board(1) << prefix;
+        const QString twoByteName(64, QChar(0x00E9));
+        QTest::newRow("64 two-byte characters and a 128-byte prefix")
+            << "board" << 128 << twoByteName << quoted(twoByteName);
+        const QString url = QStringLiteral("kel2://usb:") + QString(255, QLatin1Char('u'));
+        QTest::newRow("a board named by a long URL") << "board" << 3 << url << quoted(url);
+        QTest::newRow("raw, a board named by a long URL") << "raw" << 3 << url << quoted(url);
+    }
+
+    void aStartWhoseFileNamesWouldNotFitMakesNoFile()
+    {
+        QFETCH(QString, files);
+        QFETCH(int, prefixBytes);
+        QFETCH(QString, longName);
+        QFETCH(QString, refusal);
+
+        Ostrel2& window = *fixture->window;
+        const bool merged = files == QLatin1String("merged");
+        const QString chained = QStringLiteral("SW_CHAIN_SYNC-CLKIN");
+        QVERIFY(fixture->connectBoard(QStringLiteral("A"), false));
+        QStringList urls{fixture->url(QStringLiteral("A"))};
+        if (longName.startsWith(QLatin1String("kel2://usb:"))) {
+            QCOMPARE(nodraSimDefineBoard(longName.toLocal8Bit().constData(), "Family=G310;Channels=4;Serial=9901"),
+                     NODRA_OK);
+            QVERIFY(window.openDevice(1, longName.mid(11), QString(), false) != -1);
+            urls << longName;
+        } else {
+            QVERIFY(fixture->connectBoard(longName, false));
+            urls << fixture->url(longName);
+        }
+        QCOMPARE(window.devices.last()->name, longName);
+        for (int i = 0; i < window.devices.size(); ++i) {
+            VEXADevice* board = window.devices[i];
+            board->triggerMode = 0;
+            if (merged) {
+                board->chainIndex = i;
+                board->SetStartMode(chained, 0);
+            }
+        }
+        if (merged)
+            window.setGlobalStartMode(chained);
+        fixture->selectTarget(QStringLiteral("ALL"));
+        const QString prefix(prefixBytes, QLatin1Char('p'));
+        const QString fileType = files == QLatin1String("channel") ? QStringLiteral("MULTIPLE") : QStringLiteral("SINGLE");
+        window.setOutputSettings(output->path(), prefix, fileType, QStringLiteral("YES"), QStringLiteral("ASCII"),
+                                 merged ? QStringLiteral("YES") : QStringLiteral("NO"), 0, false);
+        window.saveDataEnabled = 1;
+        window.fastRawSave = files == QLatin1String("raw");
+        fixture->clearRecords();
+        for (const QString& url : qAsConst(urls))
+            nodraSimClearCallRecord(url.toLocal8Bit().constData());
+        const int run = window.runNumber;
+
+        if (!refusal.isEmpty()) {
+            apptest::ModalAnswer answer;
+            window.startAcquisition();
+            QVERIFY(answer.seen);
+            QCOMPARE(answer.titles, QStringList{QStringLiteral("Save Data")});
+            QVERIFY2(answer.text.contains(refusal), qPrintable(answer.text));
+            // Board A's names fit: it is not named.
+            QVERIFY2(!answer.text.contains(QLatin1String("\"A\"")), qPrintable(answer.text));
+            QVERIFY2(answer.text.contains(QLatin1String("255 bytes")), qPrintable(answer.text));
+            QVERIFY2(answer.text.contains(QLatin1String("The run was not started.")), qPrintable(answer.text));
+            QVERIFY(fixture->logLines().join(QLatin1Char('\n')).contains(answer.text));
+            QCOMPARE(filesUnder(output->path()), QStringList());
+            QVERIFY(!window.runInProgress());
+            QVERIFY(fixture->runControlsStopped());
+            QCOMPARE(window.runNumber, run);
+            for (const QString& url : qAsConst(urls))
+                QCOMPARE(simCallRecord(url), QStringList());
+            return;
+        }
+
+        window.startAcquisition();
+        QVERIFY(window.runInProgress());
+        const QStringList starts = merged ? QStringList{prefix + QStringLiteral("_SYNC_")}
+                                          : QStringList{prefix + QStringLiteral("_A_"),
+                                                        prefix + QLatin1Char('_') + longName + QLatin1Char('_')};
+        QString why;
+        QTRY_VERIFY2_WITH_TIMEOUT(everyStartHasAFileWithData(output->path(), starts, &why), qPrintable(why), kWaitMs);
+        window.stopAcquisition();
+        QVERIFY(fixture->waitForRunEnd());
+        QCOMPARE(window.runNumber, run + 1);
+    }
+
+    // A replay with Save Data on writes decoded files of its virtual boards: its start is refused
+    // as a run's is. The virtual board "kel1.Virtual.31" has 15 bytes: with a prefix of 206 bytes
+    // its text file's longest name has 255.
+    void aReplayWhoseFileNamesWouldNotFitMakesNoFile_data()
+    {
+        QTest::addColumn<bool>("eventByEvent");
+        QTest::addColumn<int>("prefixBytes");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("continuous, at the limit") << false << 206 << false;
+        QTest::newRow("continuous, a byte over") << false << 207 << true;
+        QTest::newRow("event by event, a byte over") << true << 207 << true;
+    }
+
+    void aReplayWhoseFileNamesWouldNotFitMakesNoFile()
+    {
+        QFETCH(bool, eventByEvent);
+        QFETCH(int, prefixBytes);
+        QFETCH(bool, refused);
+        using namespace replaytest;
+
+        QTemporaryDir recordings;
+        QByteArray data = headerFor(304, 2, 16, 31).toBytes();
+        for (int i = 0; i < 10; ++i)
+            data += firstEvent(0x3u, quint32(i), quint32(100000 * (i + 1)), QByteArray(16, '\1'));
+        const QString path = recordings.filePath(QStringLiteral("run.obin"));
+        QVERIFY(writeFile(path, data));
+        Ostrel2& window = *fixture->window;
+        window.loadRawFiles({path});
+        QCOMPARE(window.devices.size(), 1);
+        QCOMPARE(window.devices.first()->name, QStringLiteral("kel1.Virtual.31"));
+        window.setOutputSettings(output->path(), QString(prefixBytes, QLatin1Char('p')), QStringLiteral("SINGLE"),
+                                 QStringLiteral("YES"), QStringLiteral("ASCII"), QStringLiteral("NO"), 0, false);
+        window.saveDataEnabled = 1;
+        const int run = window.runNumber;
+
+        apptest::ModalAnswer answer;
+        if (eventByEvent)
+            window.startOfflineManualAcq();
+        else
+            window.startOfflineAcq();
+        if (refused) {
+            QVERIFY(answer.seen);
+            QCOMPARE(answer.titles, QStringList{QStringLiteral("Save Data")});
+            QVERIFY2(answer.text.contains(QLatin1String("\"kel1.Virtual.31\"")), qPrintable(answer.text));
+            QVERIFY2(answer.text.contains(QLatin1String("255 bytes")), qPrintable(answer.text));
+            QCOMPARE(filesUnder(output->path()), QStringList());
+            QVERIFY(!window.runInProgress());
+            QVERIFY(!window.buildThread);
+            QCOMPARE(window.runNumber, run);
+            QVERIFY(fixture->startButton()->isEnabled());
+            QVERIFY(!window.eventByEventReplay);
+            return;
+        }
+        QVERIFY(fixture->waitForRunEnd(kWaitMs));
+        QVERIFY(!answer.seen);
+        const QStringList written = filesUnder(output->path());
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(apptest::readFile(output->filePath(written.first())).count("Event n. "), 10);
     }
 
     void chainedBoardsOnOneSharedTriggerMergeEveryEvent_data()

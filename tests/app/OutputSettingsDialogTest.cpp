@@ -1,8 +1,9 @@
 // The output settings dialog: what it shows for the stored OUTPUT group, the start mode and the
 // window's state; how its choices hold together and rewrite the example file name; what OK and
-// Cancel store and record; the prefixes it refuses (also those too long for a file name), and
-// folders longer than a path.
+// Cancel store and record; the prefixes it refuses (also those too long for a file name), the
+// longest prefix it accepts keeping it on a 1280 px wide screen, and folders longer than a path.
 #include "AppTestSupport.h"
+#include "Pictures.h"
 #include "TestRunner.h"
 #include "acquisition/OutputFileName.h"
 #include "acquisition/outputSettingsDialog.h"
@@ -421,6 +422,47 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(storedKeys(*window), kNoKeys);
         QCOMPARE(window->outputPrefix, QStringLiteral("Acq"));
+    }
+
+    // The longest prefix the dialog accepts keeps it on a 1280 px wide screen: the example file
+    // name is drawn shortened in its middle, and its label keeps the whole text, also as its tool tip.
+    void theLongestPrefixKeepsTheDialogOnA1280PixelScreen_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<bool>("perChannel");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("128 one-byte characters") << QString(128, QLatin1Char('W')) << false << "one-byte";
+        QTest::newRow("64 two-byte characters") << QString(64, QChar(0x00C6)) << false << "two-byte";
+        QTest::newRow("42 three-byte characters, per channel")
+            << QString(42, QChar(0x6F22)) + QStringLiteral("WW") << true << "three-byte";
+        QTest::newRow("32 four-byte characters") << QString::fromUcs4(U"\U0001F600").repeated(32) << false
+                                                 << "four-byte";
+    }
+
+    void theLongestPrefixKeepsTheDialogOnA1280PixelScreen()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(bool, perChannel);
+        QFETCH(QString, picture);
+        QCOMPARE(prefix.toUtf8().size(), OutputFileName::kMaxPrefixBytes);
+        outputSettingsDialog dialog(window.get());
+        child<QLineEdit>(dialog, "lePrefix")->setText(prefix);
+        if (perChannel)
+            child<QRadioButton>(dialog, "rbMultiple")->click();
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY2(dialog.width() <= 1280, qPrintable(QString::number(dialog.width())));
+        QVERIFY2(dialog.sizeHint().width() <= 1280, qPrintable(QString::number(dialog.sizeHint().width())));
+        dialog.resize(dialog.sizeHint());
+        QVERIFY2(dialog.width() <= 1280, qPrintable(QString::number(dialog.width())));
+
+        const QString example = QStringLiteral("(i.e. ") + prefix + QStringLiteral("_[Device_name]_[Datetime]")
+                                + (perChannel ? QStringLiteral("_CHXX") : QString()) + QStringLiteral("-[RunId].txt)");
+        auto* label = child<QLabel>(dialog, "lExample");
+        QCOMPARE(exampleText(dialog), example);
+        QCOMPARE(label->toolTip(), example);
+        QVERIFY(label->geometry().right() < dialog.width());
+        takePicture(&dialog, QStringLiteral("output-settings-longest-prefix-") + picture);
     }
 
     // A folder longer than a path can be is refused on OK with the limit, before anything is stored
