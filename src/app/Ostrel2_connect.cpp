@@ -5,6 +5,7 @@
 
 #include "GuiWaits.h"
 #include "openDialog.h"
+#include "config/ConfigurationEncoding.h"
 #include "config/ConfigurationFormat.h"
 #include "config/RegularFile.h"
 #include "config/manualControllerPanel.h"
@@ -58,6 +59,13 @@ QString duplicateNameText(const QString& name)
 {
     return QStringLiteral("A device with Name: ") + name + QStringLiteral(" is already connected\n");
 }
+
+// A refused name as a refusal shows it: characters that cannot be seen by their code (<U+00A0>).
+QString shownName(const QString& name)
+{
+    return ConfigurationEncoding::visibleExcerpt(name, name.size());
+}
+
 } // namespace
 
 void Ostrel2::connect2Device()
@@ -96,7 +104,7 @@ QString Ostrel2::givenNameProblem(const QString& name)
             .arg(ConfigurationFormat::kMaxBoardNameLength)
             .arg(characters);
     if (!name.isValidUtf16())
-        return QStringLiteral("The device name \"") + name
+        return QStringLiteral("The device name \"") + shownName(name)
                + QStringLiteral("\" cannot be used: it holds a broken character (an unpaired UTF-16 surrogate).");
     for (const QString& reserved : {QStringLiteral("ALL"), QStringLiteral("COMMON"), QStringLiteral("COMMON1")}) {
         if (name.compare(reserved, Qt::CaseInsensitive) == 0)
@@ -107,7 +115,7 @@ QString Ostrel2::givenNameProblem(const QString& name)
         return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSpace() || c.category() == QChar::Other_Control;
     });
     if (unsafeCharacter || name.contains(QLatin1String("..")))
-        return QStringLiteral("The device name \"") + name
+        return QStringLiteral("The device name \"") + shownName(name)
                + QStringLiteral("\" cannot be used: a name must not contain blanks, control characters, "
                                 "path separators or \"..\", since it names configuration groups, script lines "
                                 "and output files.");
@@ -135,6 +143,13 @@ qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool re
                                         "long; this one has %2.")
                              .arg(ConfigurationFormat::kMaxConnectionArgumentLength)
                              .arg(argumentCharacters));
+        return kNoDevice;
+    }
+    const int control = ConfigurationFormat::firstControlCharacter(argument);
+    if (control != -1) {
+        refuseConnection(kOpenDeviceTitle, QStringLiteral("Cannot open the device! The connection parameter holds ")
+                                               + ConfigurationFormat::controlCharacterName(argument.at(control).unicode())
+                                               + QStringLiteral("."));
         return kNoDevice;
     }
 

@@ -15,6 +15,9 @@ namespace ConfigurationFileCheck {
 namespace {
 
 using ConfigurationEncoding::visibleExcerpt;
+using ConfigurationFormat::controlCharacterName;
+using ConfigurationFormat::firstControlCharacter;
+using ConfigurationFormat::isControlCharacter;
 
 const QString kNoControlCharacters = QStringLiteral(", which no group, key or value may hold");
 
@@ -58,17 +61,6 @@ QString quotedLine(const QByteArray& data, int start, int length, bool utf8)
     return QStringLiteral("line %1 (\"%2\")")
         .arg(lineNumberAt(data, start))
         .arg(visibleExcerpt(shown, utf8, kShownCharacters));
-}
-
-bool isControlCharacter(uint c)
-{
-    return c < 0x20 && c != '\t';
-}
-
-QString controlCharacterName(uint c)
-{
-    return QStringLiteral("the control character U+")
-           + QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0'));
 }
 
 // Why the settings class cannot read a line: a group line without "]", a value line without "=" or
@@ -137,16 +129,6 @@ QString nonUtf8Line(const QByteArray& bytes)
     return quotedLine(text, start, end - start, true)
            + QStringLiteral(" holds the byte 0x") + QString::number(static_cast<uchar>(text.at(offset)), 16).toUpper()
            + QStringLiteral(", which is not UTF-8 text, although the file begins with the UTF-8 byte-order mark");
-}
-
-// The index of the first control character in a text, or -1.
-int firstControlCharacter(const QString& text)
-{
-    for (int i = 0; i < text.size(); ++i) {
-        if (isControlCharacter(text.at(i).unicode()))
-            return i;
-    }
-    return -1;
 }
 
 // A control character that an escape puts into a name or value (%00 in a name; \0, \x1b or \n in a

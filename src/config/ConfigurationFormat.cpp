@@ -27,8 +27,32 @@ constexpr ConnectionType kConnectionTypes[] = {
 
 } // namespace
 
+bool isControlCharacter(uint c)
+{
+    return c < 0x20 && c != '\t';
+}
+
+int firstControlCharacter(const QString& text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        if (isControlCharacter(text.at(i).unicode()))
+            return i;
+    }
+    return -1;
+}
+
+QString controlCharacterName(uint c)
+{
+    return QStringLiteral("the control character U+")
+           + QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
 QString outputFolderProblem(const QString& folder)
 {
+    const int control = firstControlCharacter(folder);
+    if (control != -1)
+        return QStringLiteral("The output folder cannot be stored: it holds ") + controlCharacterName(folder.at(control).unicode())
+               + QStringLiteral(", which a configuration file cannot keep.");
     const int bytes = folder.toUtf8().size();
     if (bytes <= kMaxFolderBytes)
         return QString();

@@ -47,7 +47,16 @@ static_assert(kMaxUtf8BytesPerCharacter * qMax(kMaxBoardNameLength, kMaxUrlNameL
 // two UTF-16 units, counts once.
 int characterCount(const QString& text);
 
-// Why an output folder cannot be stored (longer than kMaxFolderBytes), or an empty text.
+// A control character (U+0000 to U+001F) other than the tab: no group, key or value of a
+// configuration may hold one, for a board would get a value cut short at a NUL.
+bool isControlCharacter(uint c);
+// The index of the first such character in a text, or -1.
+int firstControlCharacter(const QString& text);
+// "the control character U+000A".
+QString controlCharacterName(uint c);
+
+// Why an output folder cannot be stored (longer than kMaxFolderBytes, or holding a control
+// character, which a configuration cannot keep), or an empty text.
 QString outputFolderProblem(const QString& folder);
 
 // The bytes of a configuration file without a leading UTF-8 byte-order mark, which an editor may

@@ -7,6 +7,7 @@
 #include "app/VEXADockWidget.h"
 #include "app/VEXAQAction.h"
 #include "app/logPanel.h"
+#include "config/ConfigurationFormat.h"
 #include "device/NodraCall.h"
 #include "device/VEXADevice.h"
 
@@ -362,25 +363,41 @@ private slots:
         QCOMPARE(problem, QStringLiteral("A device name can be at most 64 characters long; this one has 65."));
     }
 
+    // A refused name is quoted with the characters that cannot be seen shown by their code.
+    void aRefusedNameShowsWhatCannotBeSeen()
+    {
+        const QString problem = Ostrel2::givenNameProblem(QStringLiteral("crate") + QChar(0xA0) + QChar(0x1B));
+        QVERIFY2(problem.startsWith(QStringLiteral("The device name \"crate<U+00A0><U+001B>\" cannot be used")),
+                 qPrintable(problem));
+    }
+
     // A board opened without a name is named by its URL, which holds the argument: the argument is
-    // limited so that the groups of that name load again.
+    // limited so that the groups of that name load again, and holds no control character, which
+    // no configuration may hold (a board would be opened by the URL cut short at a NUL).
     void theConnectionArgumentHasALimit_data()
     {
-        QTest::addColumn<int>("length");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("255 characters") << 255 << true;
-        QTest::newRow("256 characters") << 256 << false;
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("refusal");
+        const QString tooLong = QStringLiteral("Cannot open the device! The connection parameter can be at most 255 "
+                                               "characters long; this one has 256.");
+        QTest::newRow("255 characters") << QString(255, QLatin1Char('h')) << QString();
+        QTest::newRow("256 characters") << QString(256, QLatin1Char('h')) << tooLong;
+        QTest::newRow("a NUL") << QStringLiteral("sim-g") + QChar(0) + QStringLiteral("310")
+                               << QStringLiteral("Cannot open the device! The connection parameter holds the control "
+                                                 "character U+0000.");
+        QTest::newRow("a line break") << QStringLiteral("10.0.0.5\n")
+                                      << QStringLiteral("Cannot open the device! The connection parameter holds the "
+                                                        "control character U+000A.");
     }
 
     void theConnectionArgumentHasALimit()
     {
-        QFETCH(int, length);
-        QFETCH(bool, accepted);
-        const QString argument(length, QLatin1Char('h'));
+        QFETCH(QString, argument);
+        QFETCH(QString, refusal);
         const QString url = QStringLiteral("kel2://") + argument;
         apptest::ModalAnswer answer;
         const qint64 handle = window->openDevice(0, argument, QString(), true);
-        if (accepted) {
+        if (refusal.isEmpty()) {
             QVERIFY(handle != -1);
             QCOMPARE(deviceNames(*window), QStringList{url});
             QVERIFY(!answer.seen);
@@ -388,9 +405,10 @@ private slots:
         }
         QCOMPARE(handle, qint64(-1));
         QCOMPARE(answer.title, QStringLiteral("Open Device"));
-        QCOMPARE(answer.text, QStringLiteral("Cannot open the device! The connection parameter can be at most 255 "
-                                             "characters long; this one has 256."));
-        verifyNothingAdded(url);
+        QCOMPARE(answer.text, refusal);
+        // No board is opened, by the whole URL nor by the URL cut short at a control character.
+        const int control = ConfigurationFormat::firstControlCharacter(url);
+        verifyNothingAdded(control == -1 ? url : url.left(control));
     }
 
     // The argument's characters are counted as a user sees them: one of four UTF-8 bytes counts once.

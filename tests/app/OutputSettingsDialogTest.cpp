@@ -467,36 +467,44 @@ private slots:
 
     // A folder longer than a path can be is refused on OK with the limit, before anything is stored
     // that a saved configuration could not load again.
-    void aFolderLongerThanAPathKeepsTheDialogOpen_data()
+    // A folder longer than a path, or holding a control character, would make the saved
+    // configuration one that does not load again.
+    void aFolderThatCannotBeStoredKeepsTheDialogOpen_data()
     {
-        QTest::addColumn<int>("bytes");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("4096 bytes") << 4096 << false;
-        QTest::newRow("4097 bytes") << 4097 << true;
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("refusal");
+        // "/", then characters of three UTF-8 bytes, then what is left in one-byte characters.
+        const auto ofBytes = [](int bytes) {
+            return QLatin1Char('/') + QString((bytes - 1) / 3, QChar(0x6F22)) + QString((bytes - 1) % 3, 'x');
+        };
+        QTest::newRow("4096 bytes") << ofBytes(4096) << QString();
+        QTest::newRow("4097 bytes") << ofBytes(4097)
+                                    << QStringLiteral("The output folder can be at most 4096 bytes long (in UTF-8); "
+                                                      "this one has 4097 bytes.");
+        QTest::newRow("a tab") << QStringLiteral("/data/run\t1") << QString();
+        QTest::newRow("a line break") << QStringLiteral("/data/run\n1")
+                                      << QStringLiteral("The output folder cannot be stored: it holds the control "
+                                                        "character U+000A, which a configuration file cannot keep.");
     }
 
-    void aFolderLongerThanAPathKeepsTheDialogOpen()
+    void aFolderThatCannotBeStoredKeepsTheDialogOpen()
     {
-        QFETCH(int, bytes);
-        QFETCH(bool, refused);
-        // "/", then characters of three UTF-8 bytes, then what is left in one-byte characters.
-        const QString folder = QLatin1Char('/') + QString((bytes - 1) / 3, QChar(0x6F22)) + QString((bytes - 1) % 3, 'x');
-        QCOMPARE(folder.toUtf8().size(), bytes);
+        QFETCH(QString, folder);
+        QFETCH(QString, refusal);
         outputSettingsDialog dialog(window.get());
         dialog.show();
         child<QLineEdit>(dialog, "leFolder")->setText(folder);
         apptest::ModalAnswer answer;
         child<QPushButton>(dialog, "okButton")->click();
-        QCOMPARE(answer.seen, refused);
-        if (!refused) {
+        QCOMPARE(answer.seen, !refusal.isEmpty());
+        if (refusal.isEmpty()) {
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
             QCOMPARE(window->readConfigValue(kOutput, QStringLiteral("folder")), folder);
             QCOMPARE(window->outputFolder, folder);
             return;
         }
         QCOMPARE(answer.title, QStringLiteral("Output Settings"));
-        QCOMPARE(answer.text, QStringLiteral("The output folder can be at most 4096 bytes long (in UTF-8); this one has "
-                                             "4097 bytes."));
+        QCOMPARE(answer.text, refusal);
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(storedKeys(*window), kNoKeys);

@@ -23,6 +23,8 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <functional>
+
 #include <sys/file.h>
 
 Q_DECLARE_METATYPE(ProgramStart::FileKind)
@@ -35,6 +37,33 @@ private:
     static QString logView(Ostrel2& window)
     {
         return window.logPane->findChild<QTextEdit*>(QStringLiteral("teLog"))->toPlainText();
+    }
+
+    // The boxes a report of the start shows, answered with OK; the last one's icon, and whether the
+    // window was up when it came.
+    struct StartBoxes
+    {
+        QStringList titles;
+        QStringList texts;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        bool windowVisible = false;
+    };
+
+    static StartBoxes boxesOf(Ostrel2& window, const QString& picture, const std::function<void()>& report)
+    {
+        StartBoxes seen;
+        {
+            BoxClicker boxes({QStringLiteral("OK")}, [&seen, &window, &picture](QMessageBox* box) {
+                seen.icon = box->icon();
+                seen.windowVisible = window.isVisible();
+                takePicture(box, picture);
+            });
+            report();
+            QCoreApplication::processEvents();
+            seen.titles = boxes.titles;
+            seen.texts = boxes.texts;
+        }
+        return seen;
     }
 
 private slots:
@@ -202,15 +231,8 @@ private slots:
         QVERIFY(lock.acquire());
         QCOMPARE(lock.problem().isEmpty(), !folderInItsPlace);
         Ostrel2 window;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        bool windowVisible = true;
-        BoxClicker boxes({QStringLiteral("OK")}, [&icon, &windowVisible, &window](QMessageBox* box) {
-            icon = box->icon();
-            windowVisible = window.isVisible();
-            takePicture(box, QStringLiteral("start-without-lock"));
-        });
-        ProgramStart::reportLockProblem(window, lock);
-        QCoreApplication::processEvents();
+        const StartBoxes boxes = boxesOf(window, QStringLiteral("start-without-lock"),
+                                         [&] { ProgramStart::reportLockProblem(window, lock); });
         if (!folderInItsPlace) {
             QVERIFY(boxes.texts.isEmpty());
             QVERIFY(logView(window).isEmpty());
@@ -219,8 +241,8 @@ private slots:
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("Ostrel2")});
         QCOMPARE(boxes.texts, QStringList{lock.problem()});
         QVERIFY2(lock.problem().contains(QDir::toNativeSeparators(path)), qPrintable(lock.problem()));
-        QCOMPARE(icon, QMessageBox::Warning);
-        QVERIFY(!windowVisible);
+        QCOMPARE(boxes.icon, QMessageBox::Warning);
+        QVERIFY(!boxes.windowVisible);
         QVERIFY2(logView(window).contains(lock.problem()), qPrintable(logView(window)));
     }
 
@@ -249,15 +271,8 @@ private slots:
         QVERIFY(lock.acquire());
         QVERIFY(lock.problem().isEmpty());
         Ostrel2 window;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        bool windowVisible = true;
-        BoxClicker boxes({QStringLiteral("OK")}, [&icon, &windowVisible, &window](QMessageBox* box) {
-            icon = box->icon();
-            windowVisible = window.isVisible();
-            takePicture(box, QStringLiteral("lock-taken-over"));
-        });
-        ProgramStart::reportLockTakenOver(window, lock);
-        QCoreApplication::processEvents();
+        const StartBoxes boxes = boxesOf(window, QStringLiteral("lock-taken-over"),
+                                         [&] { ProgramStart::reportLockTakenOver(window, lock); });
         if (!anotherComputers) {
             QVERIFY(lock.takeOverNotice().isEmpty());
             QVERIFY(boxes.texts.isEmpty());
@@ -272,8 +287,8 @@ private slots:
                                       "seen from here; this copy has taken it over. If Ostrel2 still runs on "
                                       "bench-7.invalid, close one of the two copies: both would use the same live "
                                       "configuration and log."));
-        QCOMPARE(icon, QMessageBox::Warning);
-        QVERIFY(!windowVisible);
+        QCOMPARE(boxes.icon, QMessageBox::Warning);
+        QVERIFY(!boxes.windowVisible);
         QVERIFY2(logView(window).contains(lock.takeOverNotice()), qPrintable(logView(window)));
     }
 
