@@ -32,6 +32,16 @@ QString quoted(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
+
+// A board name as a message names it: one longer than a given name may be (a board named by a long
+// URL) keeps its start and end, so that the message box can still show it on one line.
+QString shownBoardName(const QString& name)
+{
+    constexpr int kKeptAtEachEnd = ConfigurationFormat::kMaxBoardNameLength / 2;
+    if (name.size() <= ConfigurationFormat::kMaxBoardNameLength)
+        return name;
+    return name.left(kKeptAtEachEnd) + QChar(0x2026) + name.right(kKeptAtEachEnd);
+}
 } // namespace
 
 QString OutputFileName::prefixLengthProblem(const QString& prefix)
@@ -174,7 +184,7 @@ QString OutputFileName::runFileNamesProblem(const OutputSettings& settings, bool
         // Too long even for a board without a name: the prefix is the cause.
         if (fileNameBytes(longest(Board{QString(), board.channelCount})) > kMaxFileNameBytes)
             return prefixTooLong(bytes);
-        tooLong << quoted(board.name);
+        tooLong << quoted(shownBoardName(board.name));
         mostBytes = qMax(mostBytes, bytes);
     }
     if (tooLong.isEmpty())

@@ -65,7 +65,8 @@ public:
     static QString longestDecodedFileName(const OutputSettings& settings, const Board& board, int runNumber);
     static QString longestMergedFileName(const OutputSettings& settings, int runNumber);
     // Why the files a run of these boards would write cannot all be made, their names passing
-    // kMaxFileNameBytes: the text names the boards whose names are too long, or the prefix when it
+    // kMaxFileNameBytes: the text names the boards whose names are too long (a name longer than a
+    // given one may be with its middle left out), or the prefix when it
     // is too long whatever the board (always so for the merged file). Empty when every name fits.
     // raw: the boards write raw files; otherwise each board its decoded files and the builder the
     // merged file, as the settings choose.

@@ -2,6 +2,8 @@
 // board, naming, the refusals with their boxes, the DEVICES entries, the last-connection marker and
 // reconnecting from it, the user's disconnect, and the window's working and empty states.
 #include "AppTestSupport.h"
+#include "BoxClicker.h"
+#include "Pictures.h"
 #include "TestRunner.h"
 #include "app/Ostrel2.h"
 #include "app/VEXADockWidget.h"
@@ -395,17 +397,18 @@ private slots:
         QFETCH(QString, argument);
         QFETCH(QString, refusal);
         const QString url = QStringLiteral("kel2://") + argument;
-        apptest::ModalAnswer answer;
+        const QString picture = QStringLiteral("connection-parameter-") + QLatin1String(QTest::currentDataTag());
+        BoxClicker boxes({QStringLiteral("OK")}, [&picture](QMessageBox* box) { takePicture(box, picture); });
         const qint64 handle = window->openDevice(0, argument, QString(), true);
         if (refusal.isEmpty()) {
             QVERIFY(handle != -1);
             QCOMPARE(deviceNames(*window), QStringList{url});
-            QVERIFY(!answer.seen);
+            QVERIFY(boxes.titles.isEmpty());
             return;
         }
         QCOMPARE(handle, qint64(-1));
-        QCOMPARE(answer.title, QStringLiteral("Open Device"));
-        QCOMPARE(answer.text, refusal);
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Open Device")});
+        QCOMPARE(boxes.texts, QStringList{refusal});
         // No board is opened, by the whole URL nor by the URL cut short at a control character.
         const int control = ConfigurationFormat::firstControlCharacter(url);
         verifyNothingAdded(control == -1 ? url : url.left(control));

@@ -5,6 +5,8 @@
 // external inputs have every event merged; a start (of a run or a replay) whose file names would
 // not fit a file name makes no file of any board, and one whose names just fit writes them.
 #include "../acquisition/ReplayFixture.h"
+#include "BoxClicker.h"
+#include "Pictures.h"
 #include "RunFixture.h"
 #include "SimCallRecord.h"
 #include "TestRunner.h"
@@ -247,9 +249,11 @@ private slots:
         const QString twoByteName(64, QChar(0x00E9));
         QTest::newRow("64 two-byte characters and a 128-byte prefix")
             << "board" << 128 << twoByteName << quoted(twoByteName);
+        // A name longer than a given name may be is named by its start and end, to fit the box.
         const QString url = QStringLiteral("kel2://usb:") + QString(255, QLatin1Char('u'));
-        QTest::newRow("a board named by a long URL") << "board" << 3 << url << quoted(url);
-        QTest::newRow("raw, a board named by a long URL") << "raw" << 3 << url << quoted(url);
+        const QString urlShown = url.left(32) + QChar(0x2026) + url.right(32);
+        QTest::newRow("a board named by a long URL") << "board" << 3 << url << quoted(urlShown);
+        QTest::newRow("raw, a board named by a long URL") << "raw" << 3 << url << quoted(urlShown);
     }
 
     void aStartWhoseFileNamesWouldNotFitMakesNoFile()
@@ -297,16 +301,17 @@ private slots:
         const int run = window.runNumber;
 
         if (!refusal.isEmpty()) {
-            apptest::ModalAnswer answer;
+            const QString picture = QStringLiteral("start-names-too-long-") + QLatin1String(QTest::currentDataTag());
+            BoxClicker boxes({QStringLiteral("OK")}, [&picture](QMessageBox* box) { takePicture(box, picture); });
             window.startAcquisition();
-            QVERIFY(answer.seen);
-            QCOMPARE(answer.titles, QStringList{QStringLiteral("Save Data")});
-            QVERIFY2(answer.text.contains(refusal), qPrintable(answer.text));
+            QCOMPARE(boxes.titles, QStringList{QStringLiteral("Save Data")});
+            const QString text = boxes.texts.value(0);
+            QVERIFY2(text.contains(refusal), qPrintable(text));
             // Board A's names fit: it is not named.
-            QVERIFY2(!answer.text.contains(QLatin1String("\"A\"")), qPrintable(answer.text));
-            QVERIFY2(answer.text.contains(QLatin1String("255 bytes")), qPrintable(answer.text));
-            QVERIFY2(answer.text.contains(QLatin1String("The run was not started.")), qPrintable(answer.text));
-            QVERIFY(fixture->logLines().join(QLatin1Char('\n')).contains(answer.text));
+            QVERIFY2(!text.contains(QLatin1String("\"A\"")), qPrintable(text));
+            QVERIFY2(text.contains(QLatin1String("255 bytes")), qPrintable(text));
+            QVERIFY2(text.contains(QLatin1String("The run was not started.")), qPrintable(text));
+            QVERIFY(fixture->logLines().join(QLatin1Char('\n')).contains(text));
             QCOMPARE(filesUnder(output->path()), QStringList());
             QVERIFY(!window.runInProgress());
             QVERIFY(fixture->runControlsStopped());

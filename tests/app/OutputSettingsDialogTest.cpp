@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -516,12 +517,21 @@ private slots:
     // a prefix too long for the data file names.
     void picturesForALook()
     {
-        const QString folder = qEnvironmentVariable("OSTREL2_SHOTS_DIR");
-        if (folder.isEmpty())
+        if (qEnvironmentVariable("OSTREL2_SHOTS_DIR").isEmpty())
             QSKIP("OSTREL2_SHOTS_DIR is not set");
-        QDir().mkpath(folder);
-        const auto shoot = [&](QWidget* widget, const QString& name) {
-            QVERIFY(widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+        // Brings up the next box under parent, takes its picture and closes it; whether one came.
+        const auto pictureOfNextBox = [](QWidget* parent, const QString& name, const std::function<void()>& bringUp) {
+            bool seen = false;
+            QTimer::singleShot(200, parent, [&seen, &name] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (!box)
+                    return;
+                seen = true;
+                takePicture(box, name);
+                box->close();
+            });
+            bringUp();
+            return seen;
         };
         {
             outputSettingsDialog dialog(window.get());
@@ -532,39 +542,25 @@ private slots:
             child<QRadioButton>(dialog, "rbBinary")->click();
             clickGroupCheck(child<QGroupBox>(dialog, "groupBox_file_size"));
             child<QSpinBox>(dialog, "spinBox_nevts_file")->setValue(500);
-            shoot(&dialog, QStringLiteral("output-settings-async"));
-
-            bool warned = false;
-            QTimer::singleShot(200, &dialog, [&] {
-                QWidget* box = QApplication::activeModalWidget();
-                if (!box)
-                    return;
-                warned = true;
-                shoot(box, QStringLiteral("output-settings-fast-warning"));
-                box->close();
-            });
-            child<QCheckBox>(dialog, "checkBox_save_fast")->setChecked(true);
-            QVERIFY(warned);
-            shoot(&dialog, QStringLiteral("output-settings-fast"));
+            takePicture(&dialog, QStringLiteral("output-settings-async"));
+            QVERIFY(pictureOfNextBox(&dialog, QStringLiteral("output-settings-fast-warning"), [&] {
+                child<QCheckBox>(dialog, "checkBox_save_fast")->setChecked(true);
+            }));
+            takePicture(&dialog, QStringLiteral("output-settings-fast"));
         }
         window->setGlobalStartMode(kChained);
         outputSettingsDialog chained(window.get());
         chained.show();
         QVERIFY(QTest::qWaitForWindowExposed(&chained));
-        shoot(&chained, QStringLiteral("output-settings-chained"));
+        takePicture(&chained, QStringLiteral("output-settings-chained"));
 
         child<QLineEdit>(chained, "lePrefix")->setText(QString(129, QLatin1Char('p')));
-        bool refused = false;
-        QTimer::singleShot(200, &chained, [&] {
-            QWidget* box = QApplication::activeModalWidget();
-            if (!box)
-                return;
-            refused = true;
-            shoot(box, QStringLiteral("output-settings-prefix-too-long"));
-            box->close();
-        });
-        child<QPushButton>(chained, "okButton")->click();
-        QVERIFY(refused);
+        QVERIFY(pictureOfNextBox(&chained, QStringLiteral("output-settings-prefix-too-long"),
+                                 [&] { child<QPushButton>(chained, "okButton")->click(); }));
+        child<QLineEdit>(chained, "lePrefix")->setText(QStringLiteral("Run"));
+        child<QLineEdit>(chained, "leFolder")->setText(QStringLiteral("/data/run\n1"));
+        QVERIFY(pictureOfNextBox(&chained, QStringLiteral("output-settings-folder-control-character"),
+                                 [&] { child<QPushButton>(chained, "okButton")->click(); }));
     }
 };
 
