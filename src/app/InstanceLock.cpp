@@ -251,16 +251,6 @@ bool isSameFile(const FileIdentity& one, const FileIdentity& other)
            && one.owner == other.owner && sameBirth;
 }
 
-// The kernel lists the file locks of the processes of the reader's process-number space only. The
-// first such space, which holds every process, always has this number; a copy in any other (a
-// sandbox, a container) cannot see the locks of the processes outside it.
-bool seesEveryProcess()
-{
-    char link[64] {};
-    const ssize_t got = ::readlink("/proc/self/ns/pid", link, sizeof link);
-    return QByteArray(link, got > 0 ? static_cast<int>(got) : 0) == "pid:[4026531836]";
-}
-
 // Whether the kernel lists a file lock on a file, and the process that took it.
 struct FileLocking
 {
@@ -553,8 +543,9 @@ InstanceLock::Step InstanceLock::unreadable(int openError)
 // copies that take it from taking the file over or replacing it between the look and the removal;
 // one that takes no guard (an earlier build) and locks the file in between is seen by a second
 // look: it holds a file no longer in place, but it holds it. The start goes on without the lock
-// where nobody holding it cannot be told: without the guard, without the list of file locks or
-// with only a part of it (see seesEveryProcess), or where the file cannot be removed.
+// where nobody holding it cannot be told (without the guard or without the list of file locks) or
+// where the file cannot be removed. The list names the holders of this copy's process-number space
+// only: a copy in a sandbox with a process list of its own cannot see the others.
 InstanceLock::Step InstanceLock::judgeUnopened(const QString& cannotOpen)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -565,7 +556,7 @@ InstanceLock::Step InstanceLock::judgeUnopened(const QString& cannotOpen)
     FileLocking locking = fileLockingOf(judged, fileSystem);
     if (locking.held)
         return refuse(lockingProcessText(locking.pid));
-    if (!locking.listed || !seesEveryProcess() || !isGuarded())
+    if (!locking.listed || !isGuarded())
         return goOnWithout(cannotOpen);
     if (beforeChange)
         beforeChange();

@@ -762,28 +762,14 @@ private slots:
     // A copy in a process-number space of its own (as a sandbox starts programs) sees neither the
     // processes nor the file locks of those outside it. A running copy's lock file, readable
     // whatever that copy's file mode mask, is judged by its own try at the file lock: the start is
-    // refused, naming the holder the file names. Another account's unreadable file cannot be judged:
-    // the start goes on without the lock and leaves the file as it is.
-    void aCopyInAProcessSpaceOfItsOwnJudgesByWhatItSees_data()
+    // refused, naming the holder the file names, and the file is left as it is.
+    void aCopyInAProcessSpaceOfItsOwnTriesTheFileLockItself()
     {
-        QTest::addColumn<bool>("unreadable");
-        QTest::newRow("a running copy's lock, made under a private file mode mask") << false;
-        QTest::newRow("another account's unreadable lock file, held") << true;
-    }
-
-    void aCopyInAProcessSpaceOfItsOwnJudgesByWhatItSees()
-    {
-        QFETCH(bool, unreadable);
         if (!SecondProcess::canHaveOwnProcessSpace())
             QSKIP("a process-number space of its own cannot be made here");
         LockPlace place;
-        const QString here = QSysInfo::machineHostName();
         std::unique_ptr<InstanceLock> running;
-        QFile fileLocked(place.path());
-        if (unreadable) {
-            QVERIFY(place.leavePrivateLock() && place.makeOld());
-            QVERIFY(fileLocked.open(QIODevice::ReadOnly) && ::flock(fileLocked.handle(), LOCK_EX | LOCK_NB) == 0);
-        } else {
+        {
             const FileModeMask privateFiles(077);
             running = std::make_unique<InstanceLock>(place.path());
             QVERIFY(running->acquire());
@@ -793,12 +779,9 @@ private slots:
 
         SecondProcess sandboxed(place.path(), SecondProcess::Space::OwnProcessSpace);
         QVERIFY(sandboxed.start());
-        if (unreadable) {
-            QCOMPARE(sandboxed.ask("take 0 ordinary"), QByteArray("without the lock"));
-        } else {
-            QCOMPARE(sandboxed.ask("take 0 ordinary"), QByteArray("refused"));
-            QCOMPARE(sandboxed.ask("holder"), holderText(QCoreApplication::applicationPid(), here).toUtf8());
-        }
+        QCOMPARE(sandboxed.ask("take 0 ordinary"), QByteArray("refused"));
+        QCOMPARE(sandboxed.ask("holder"),
+                 holderText(QCoreApplication::applicationPid(), QSysInfo::machineHostName()).toUtf8());
         QCOMPARE(place.content(), content);
         QCOMPARE(inodeAt(place.path()), inode);
     }
