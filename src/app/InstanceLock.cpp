@@ -7,8 +7,15 @@
 // file it locked is still the one at the lock's place; so no two copies ever both hold the lock.
 // The one exception is another account's lock file that this account cannot open, and so cannot
 // lock: it is removed when the kernel's list of file locks shows that nobody holds it.
+//
+// Each look at the lock's place, from what it finds there to what it makes of it, is done while
+// holding the guard: a file lock on the lock's folder, which every copy takes for an instant. So
+// no other copy makes, takes over or removes a lock file between a copy's judgement and its act,
+// not even one that judges another account's file by the list of file locks. A copy that cannot
+// lock the folder (a file system that does not allow it) removes no file it does not hold.
 #include "InstanceLock.h"
 
+#include "config/ConfigurationEncoding.h"
 #include "config/RegularFile.h"
 
 #include <QCoreApplication>
@@ -35,8 +42,8 @@ namespace {
 
 // Between two looks at a lock file that another copy may be writing or taking over.
 constexpr int kLookAgainMs = 50;
-// Between two tries at the file lock of a file this copy has just made: another copy that got it
-// first only looks at the file, for an instant.
+// Between two tries at a file lock that another copy holds for an instant: that of a file this
+// copy has just made, which the other only looks at, or the guard of the lock's place.
 constexpr int kRetryFileLockMs = 5;
 // A lock's place that keeps changing for this long belongs to copies starting at the same time.
 constexpr int kGiveUpMs = 3 * InstanceLock::writingGraceMs;
@@ -89,6 +96,13 @@ void writeOwnName(int fd)
         static_cast<void>(::pwrite(fd, content.constData(), static_cast<size_t>(content.size()), 0));
 }
 
+// A computer's name as read from a lock file, which any program may have written: what cannot be
+// seen (a control character such as a terminal escape) is shown as <U+XXXX>.
+QString shownComputer(const QString& host)
+{
+    return ConfigurationEncoding::visibleExcerpt(host, host.size());
+}
+
 // A lock written without a host name is taken for one of this computer, as earlier builds did.
 bool isOnThisComputer(const Owner& owner)
 {
@@ -107,7 +121,7 @@ QString holderText(const Owner& owner)
 {
     if (owner.host.isEmpty())
         return QStringLiteral("process %1 on this computer").arg(owner.pid);
-    return QStringLiteral("process %1 on %2").arg(owner.pid).arg(owner.host);
+    return QStringLiteral("process %1 on %2").arg(owner.pid).arg(shownComputer(owner.host));
 }
 
 // A holder found in the kernel's list of file locks, which lists those of this computer only. An
@@ -132,7 +146,7 @@ QString takenOverText(const QString& path, const QString& computer)
     return QStringLiteral("The lock file %1 was left by Ostrel2 on the computer %2, where no lock on it is seen "
                           "from here; this copy has taken it over. If Ostrel2 still runs on %2, close one of the "
                           "two copies: both would use the same live configuration and log.")
-        .arg(QDir::toNativeSeparators(path), computer);
+        .arg(QDir::toNativeSeparators(path), shownComputer(computer));
 }
 
 // The whole of a file of /proc, whose size reads as zero.
@@ -178,17 +192,63 @@ dev_t fileSystemDevice(const QByteArray& name)
     return 0;
 }
 
-// A file as the list of file locks names it; looked at by its name, for it may not be opened.
+// What makes a file the very one that was judged. A file removed and another made in its place may
+// get the same inode number back, but not the same time of birth where the file system keeps one.
 struct FileIdentity
 {
+    bool known = false;
     dev_t device = 0;
-    dev_t fileSystem = 0;
     ino_t inode = 0;
+    uid_t owner = 0;
+    bool born = false;
+    qint64 birthSeconds = 0;
+    quint32 birthNanoseconds = 0;
 };
 
-FileIdentity identityOf(const QByteArray& name, const struct stat& status)
+// The open file fd where name is empty, else the file at name, not followed where it is a link.
+FileIdentity identityOf(int fd, const char* name)
 {
-    return FileIdentity{status.st_dev, fileSystemDevice(name), status.st_ino};
+    FileIdentity file;
+    const int flags = *name == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW;
+    struct statx about {};
+    if (::statx(fd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &about) == 0) {
+        file.known = true;
+        file.device = ::makedev(about.stx_dev_major, about.stx_dev_minor);
+        file.inode = about.stx_ino;
+        file.owner = about.stx_uid;
+        file.born = (about.stx_mask & STATX_BTIME) != 0;
+        file.birthSeconds = about.stx_btime.tv_sec;
+        file.birthNanoseconds = about.stx_btime.tv_nsec;
+        return file;
+    }
+    // A kernel without statx, or a sandbox whose system-call filter refuses it.
+    struct stat status {};
+    if (::fstatat(fd, name, &status, flags) != 0)
+        return file;
+    file.known = true;
+    file.device = status.st_dev;
+    file.inode = status.st_ino;
+    file.owner = status.st_uid;
+    return file;
+}
+
+FileIdentity identityOfOpen(int fd)
+{
+    return identityOf(fd, "");
+}
+
+FileIdentity identityAt(const QByteArray& name)
+{
+    return identityOf(AT_FDCWD, name.constData());
+}
+
+bool isSameFile(const FileIdentity& one, const FileIdentity& other)
+{
+    const bool sameBirth = !one.born || !other.born
+                           || (one.birthSeconds == other.birthSeconds
+                               && one.birthNanoseconds == other.birthNanoseconds);
+    return one.known && other.known && one.device == other.device && one.inode == other.inode
+           && one.owner == other.owner && sameBirth;
 }
 
 // Whether the kernel lists a file lock on a file, and the process that took it.
@@ -201,8 +261,9 @@ struct FileLocking
 
 // Each line of /proc/locks is "<n>: <kind> <mode> <access> <pid> <major>:<minor>:<inode> <start>
 // <end>", the device numbers in hex; one waiting for a lock has "->" before its kind and holds
-// nothing. Only the locks of the processes seen from here are listed.
-FileLocking fileLockingOf(const FileIdentity& file)
+// nothing. Only the locks of the processes seen from here are listed. The file system's device
+// (see fileSystemDevice) may stand for the file's own.
+FileLocking fileLockingOf(const FileIdentity& file, dev_t fileSystem)
 {
     FileLocking locking;
     QByteArray locks;
@@ -225,7 +286,7 @@ FileLocking fileLockingOf(const FileIdentity& file)
         const dev_t device = ::makedev(numbers.at(0).toUInt(&majorRead, 16), numbers.at(1).toUInt(&minorRead, 16));
         const qulonglong inode = numbers.at(2).toULongLong(&inodeRead);
         if (majorRead && minorRead && inodeRead && inode == file.inode
-            && (device == file.device || device == file.fileSystem)) {
+            && (device == file.device || device == fileSystem)) {
             locking.held = true;
             locking.pid = fields.at(4).toLongLong();
             break;
@@ -271,20 +332,58 @@ bool InstanceLock::acquire()
         return true;
     QDir().mkpath(QFileInfo(path).absolutePath());
     looking.start();
-    Step step = lookOnce();
+    Step step = lookGuarded();
     while (step == Step::LookAgain) {
         if (looking.hasExpired(kGiveUpMs)) {
             step = refuse(QStringLiteral("another copy starting at the same time"));
             break;
         }
         pause(kLookAgainMs);
-        step = lookOnce();
+        step = lookGuarded();
     }
     if (step == Step::Refused)
         return false;
     if (!computerTakenOver.isEmpty())
         lockNotice = takenOverText(path, computerTakenOver);
     return true;
+}
+
+// One look, with the guard of the lock's place where the folder can be locked. A copy that keeps
+// the guard past the give-up time (one held back in the middle of its look) is taken for one
+// starting at the same time: never waited for beyond it, nor passed by.
+InstanceLock::Step InstanceLock::lookGuarded()
+{
+    if (takeGuard() == Guard::Busy)
+        return refuse(QStringLiteral("another copy starting at the same time"));
+    const Step step = lookOnce();
+    letGoOfGuard();
+    return step;
+}
+
+// The guard is taken by every copy only around a look, never while waiting between looks.
+InstanceLock::Guard InstanceLock::takeGuard()
+{
+    guardFile = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                       O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (guardFile < 0)
+        return Guard::Unavailable;
+    while (::flock(guardFile, LOCK_EX | LOCK_NB) != 0) {
+        const bool busy = errno == EWOULDBLOCK || errno == EINTR;
+        if (!busy || looking.hasExpired(kGiveUpMs)) {
+            letGoOfGuard();
+            return busy ? Guard::Busy : Guard::Unavailable;
+        }
+        pause(kRetryFileLockMs);
+    }
+    return Guard::Held;
+}
+
+void InstanceLock::letGoOfGuard()
+{
+    if (guardFile < 0)
+        return;
+    ::close(guardFile);
+    guardFile = -1;
 }
 
 // The file is made only where there is none, so that two copies cannot both make it.
@@ -314,8 +413,9 @@ InstanceLock::Step InstanceLock::holdCreated(int fd)
         if (errno != EWOULDBLOCK) {
             const int error = errno;
             // Nobody can hold a file whose file lock cannot be taken: an empty one would only keep
-            // the next copies waiting.
-            if (isInPlace(fd))
+            // the next copies waiting. Without the guard, another copy may have put its own in its
+            // place by the time it is removed.
+            if (isGuarded() && isInPlace(fd))
                 ::unlink(QFile::encodeName(path).constData());
             ::close(fd);
             return goOnWithout(QStringLiteral("its file lock cannot be taken: ") + systemError(error));
@@ -385,6 +485,8 @@ InstanceLock::Step InstanceLock::judgeUnheld(int fd)
         ::close(fd);
         return Step::LookAgain;
     }
+    if (beforeChange)
+        beforeChange();
     if (owner.known && !isOnThisComputer(owner))
         return makeAnew(fd, owner.host, leftBy(owner));
     return takeOver(fd, leftBy(owner));
@@ -392,21 +494,24 @@ InstanceLock::Step InstanceLock::judgeUnheld(int fd)
 
 // Another copy holds the file lock. A name that cannot be that copy's (none yet, or an ended
 // process of this computer) is one it is still writing or writing over: looked at again while the
-// grace lasts, then the holder is looked up in the kernel's list of file locks.
+// grace lasts, then the holder is looked up in the kernel's list of file locks. A holder that is
+// not listed there runs where this copy cannot see its processes (this copy runs in a sandbox):
+// the file names it as well as it can be named.
 InstanceLock::Step InstanceLock::heldByAnother(int fd)
 {
     const Owner owner = ownerWritten(contentOf(fd));
-    struct stat status {};
-    const bool identified = ::fstat(fd, &status) == 0;
+    const FileIdentity file = identityOfOpen(fd);
     ::close(fd);
     if (owner.known && (!isOnThisComputer(owner) || processRuns(owner.pid)))
         return refuse(holderText(owner));
     if (withinGrace())
         return Step::LookAgain;
     const FileLocking locking =
-        identified ? fileLockingOf(identityOf(QFile::encodeName(path), status)) : FileLocking();
+        file.known ? fileLockingOf(file, fileSystemDevice(QFile::encodeName(path))) : FileLocking();
     if (locking.held)
         return refuse(lockingProcessText(locking.pid));
+    if (owner.known)
+        return refuse(holderText(owner));
     return refuse(QStringLiteral("a program that has not written its name into the lock file"));
 }
 
@@ -428,28 +533,38 @@ InstanceLock::Step InstanceLock::unreadable(int openError)
         return Step::LookAgain;
     if ((status.st_mode & S_IRUSR) == 0 && ::chmod(name.constData(), 0644) == 0)
         return Step::LookAgain;
-    return judgeUnopened(status,
-                         QStringLiteral("it cannot be opened (%1), and this account cannot change that")
+    return judgeUnopened(QStringLiteral("it cannot be opened (%1), and this account cannot change that")
                              .arg(systemError(openError)));
 }
 
 // Another account's lock file (left, say, by a start with another account's rights in this home
-// folder). One that a process holds refuses the start; one that nobody holds is removed, and this
-// copy makes its own. A copy locking it between the look and the removal is seen by a second
+// folder, or by an earlier build under a private file mode mask). One that a process holds refuses
+// the start; one that nobody holds is removed, and this copy makes its own. The guard keeps the
+// copies that take it from taking the file over or replacing it between the look and the removal;
+// one that takes no guard (an earlier build) and locks the file in between is seen by a second
 // look: it holds a file no longer in place, but it holds it. The start goes on without the lock
-// where the list of file locks cannot be read or the file cannot be removed.
-InstanceLock::Step InstanceLock::judgeUnopened(const struct stat& status, const QString& cannotOpen)
+// where nobody holding it cannot be told (without the guard or without the list of file locks) or
+// where the file cannot be removed. The list names the holders of this copy's process-number space
+// only: a copy in a sandbox with a process list of its own cannot see the others.
+InstanceLock::Step InstanceLock::judgeUnopened(const QString& cannotOpen)
 {
     const QByteArray name = QFile::encodeName(path);
-    const FileIdentity file = identityOf(name, status);
-    FileLocking locking = fileLockingOf(file);
-    if (!locking.listed)
-        return goOnWithout(cannotOpen);
+    const FileIdentity judged = identityAt(name);
+    if (!judged.known)
+        return Step::LookAgain;
+    const dev_t fileSystem = fileSystemDevice(name);
+    FileLocking locking = fileLockingOf(judged, fileSystem);
     if (locking.held)
         return refuse(lockingProcessText(locking.pid));
+    if (!locking.listed || !isGuarded())
+        return goOnWithout(cannotOpen);
+    if (beforeChange)
+        beforeChange();
+    if (!isSameFile(identityAt(name), judged))
+        return Step::LookAgain;
     if (::unlink(name.constData()) != 0)
         return errno == ENOENT ? Step::LookAgain : goOnWithout(cannotOpen);
-    locking = fileLockingOf(file);
+    locking = fileLockingOf(judged, fileSystem);
     if (locking.held)
         return refuse(lockingProcessText(locking.pid));
     return Step::LookAgain;
@@ -486,8 +601,12 @@ InstanceLock::Step InstanceLock::makeAnew(int fd, const QString& computer, const
     return step;
 }
 
+// Readable by every account whatever the file mode mask, so that a copy of any account tries the
+// file lock itself rather than judging by the list of file locks, which a copy in a sandbox sees
+// only in part. Another account's file that this account may write keeps its mode.
 InstanceLock::Step InstanceLock::hold(int fd)
 {
+    static_cast<void>(::fchmod(fd, 0644));
     writeOwnName(fd);
     heldFile = fd;
     return Step::Held;
@@ -514,15 +633,14 @@ bool InstanceLock::withinGrace() const
 
 bool InstanceLock::isInPlace(int fd) const
 {
-    struct stat opened {};
-    struct stat inPlace {};
-    return ::fstat(fd, &opened) == 0 && ::lstat(QFile::encodeName(path).constData(), &inPlace) == 0
-           && opened.st_dev == inPlace.st_dev && opened.st_ino == inPlace.st_ino;
+    return isSameFile(identityOfOpen(fd), identityAt(QFile::encodeName(path)));
 }
 
 // Removed while still locked, so that a copy waiting for the file lock finds the file gone. One
 // that cannot be removed is emptied, so that a copy on another computer, which sees no file lock
-// of this one, takes it over without a warning about a copy that may still run here.
+// of this one, takes it over without a warning about a copy that may still run here. Needs no
+// guard: while this copy holds the file lock, no other copy of this computer removes or replaces
+// the file, so the file in place is still this copy's own when it is removed.
 void InstanceLock::release()
 {
     if (heldFile < 0)

@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
-struct stat;
+#include <functional>
 
 class InstanceLock
 {
@@ -23,7 +23,10 @@ public:
     // only once it is older than writingGraceMs, for a starting copy may be writing it. Another
     // computer's lock file is made anew, never written over (see takeOverNotice()). Another
     // account's lock file that this account cannot open is judged by the kernel's list of file
-    // locks: replaced when nobody holds it, the start refused when a process does.
+    // locks: replaced when nobody holds it, the start refused when a process does. The lock file
+    // this copy holds is readable by every account, so that a copy of any account can try its
+    // file lock itself. Copies look at the lock's place one at a time; one kept waiting for its
+    // turn past the give-up time is refused as "another copy starting at the same time".
     // True also when no lock can be made at its place (a folder there, a folder that cannot be
     // written, a lock file that cannot be removed): the start goes on without it, and problem()
     // says why.
@@ -39,6 +42,9 @@ public:
     // that computer and asks the user to close one copy if it still runs there. Else empty.
     QString takeOverNotice() const { return lockNotice; }
     QString filePath() const { return path; }
+    // Called each time a look has judged the file at the lock's place and is about to remove,
+    // replace or write over it: lets a test put another copy's doings into that moment.
+    void setBeforeChange(std::function<void()> hook) { beforeChange = std::move(hook); }
 
     // "Ostrel2.lock" beside the live configuration, in the folder "Ostrel2" of the home folder.
     static QString defaultPath();
@@ -50,14 +56,21 @@ public:
 private:
     // The outcome of one look at the lock's place.
     enum class Step { Held, Refused, WithoutLock, LookAgain };
+    // Whether a look holds the guard of the lock's place, or the folder cannot be locked at all,
+    // or another copy kept it past the give-up time.
+    enum class Guard { Held, Unavailable, Busy };
 
+    Step lookGuarded();
+    Guard takeGuard();
+    void letGoOfGuard();
+    bool isGuarded() const { return guardFile >= 0; }
     Step lookOnce();
     Step holdCreated(int fd);
     Step lookAtExisting();
     Step judgeUnheld(int fd);
     Step heldByAnother(int fd);
     Step unreadable(int openError);
-    Step judgeUnopened(const struct stat& status, const QString& cannotOpen);
+    Step judgeUnopened(const QString& cannotOpen);
     Step takeOver(int fd, const QString& whoLeftIt);
     Step makeAnew(int fd, const QString& computer, const QString& whoLeftIt);
     Step hold(int fd);
@@ -71,6 +84,9 @@ private:
 
     QString path;
     int heldFile = -1;
+    // The lock's folder, open and file-locked while a look judges and changes the lock's place.
+    int guardFile = -1;
+    std::function<void()> beforeChange;
     QElapsedTimer looking;
     QString lockHolder;
     QString lockProblem;

@@ -1,7 +1,8 @@
 // The lock that keeps a second copy from erasing the live configuration and log of a running one:
 // what each state of the lock file leads to (refused, taken over, or a start without the lock that
-// says why), the file lock its holder keeps, a crashed copy's lock, another account's copy, and two
-// copies taking the lock at one instant, each in its own process.
+// says why), the file lock its holder keeps and the file's mode, a crashed copy's lock, another
+// account's copy, a copy in a sandbox, a copy starting while another is changing the lock's place,
+// and two copies taking the lock at one instant, each in its own process.
 #include "AppTestSupport.h"
 #include "NamedPipeGuard.h"
 #include "TestRunner.h"
@@ -14,10 +15,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -41,6 +44,9 @@ constexpr int kNobody = 65534;
 // No process has this number: above the kernel's largest.
 constexpr qint64 kEndedProcess = 2147483646;
 const QString kOtherComputer = QStringLiteral("another-computer.invalid");
+// A computer's name that would move the cursor and ring the bell in a terminal, and how it is shown.
+const QString kEscapingComputer = QStringLiteral("far\x1b[31maway\x07");
+const QString kEscapingComputerShown = QStringLiteral("far<U+001B>[31maway<U+0007>");
 // Names the lock file of the second process that contendForTheLock plays.
 const char* const kContenderVariable = "OSTREL2_LOCK_CONTENDER";
 // Placeholders in a row's text: the second process started, and the lock file.
@@ -54,6 +60,7 @@ const QFileDevice::Permissions kOpenToAll = QFileDevice::ReadOwner | QFileDevice
 const QFileDevice::Permissions kReadOnlyForAll = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
                                                  | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                                  | QFileDevice::ExeOther;
+const QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 const QFileDevice::Permissions kReadableByAll = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 const QFileDevice::Permissions kWritableByAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                 | QFileDevice::ReadGroup | QFileDevice::WriteGroup
@@ -98,6 +105,30 @@ QString holderText(qint64 pid, const QString& host)
     return QStringLiteral("process %1 on %2").arg(pid).arg(host);
 }
 
+QString takenOverNotice(const QString& computer)
+{
+    return QStringLiteral("The lock file {path} was left by Ostrel2 on the computer %1, where no lock on it is seen "
+                          "from here; this copy has taken it over. If Ostrel2 still runs on %1, close one of the "
+                          "two copies: both would use the same live configuration and log.")
+        .arg(computer);
+}
+
+// While it lives, files are made with the given file mode mask.
+class FileModeMask
+{
+public:
+    explicit FileModeMask(mode_t mask)
+        : previous(::umask(mask))
+    {
+    }
+    ~FileModeMask() { ::umask(previous); }
+    FileModeMask(const FileModeMask&) = delete;
+    FileModeMask& operator=(const FileModeMask&) = delete;
+
+private:
+    mode_t previous;
+};
+
 qint64 monotonicNs()
 {
     timespec now {};
@@ -136,12 +167,16 @@ quint64 inodeAt(const QString& path)
 }
 
 // The test program run again as a second process (see contendForTheLock) for the lock file at
-// lockPath: told to take the lock as a copy of the program does, or only to take its file lock, or
-// to let go, it answers each command.
+// lockPath, in this one's process-number space or in one of its own, as a sandbox starts programs:
+// told to take the lock as a copy of the program does, or only to take its file lock, or to let go,
+// it answers each command.
 class SecondProcess
 {
 public:
-    explicit SecondProcess(const QString& lockPath)
+    enum class Space { Shared, OwnProcessSpace };
+
+    explicit SecondProcess(const QString& lockPath, Space space = Space::Shared)
+        : space(space)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kContenderVariable), lockPath);
@@ -155,10 +190,19 @@ public:
 
     bool start()
     {
-        process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("-class"), QStringLiteral("InstanceLockTest"),
-                       QStringLiteral("contendForTheLock")});
+        const QStringList contender{QCoreApplication::applicationFilePath(), QStringLiteral("-class"),
+                                    QStringLiteral("InstanceLockTest"), QStringLiteral("contendForTheLock")};
+        if (space == Space::OwnProcessSpace)
+            process.start(QStringLiteral("unshare"), kOwnProcessSpace + contender);
+        else
+            process.start(contender.first(), contender.mid(1));
         return process.waitForStarted();
+    }
+
+    // Whether a process-number space of its own can be made here (it takes root).
+    static bool canHaveOwnProcessSpace()
+    {
+        return isRoot() && QProcess::execute(QStringLiteral("unshare"), kOwnProcessSpace + QStringList{"true"}) == 0;
     }
 
     void tell(const QByteArray& command)
@@ -167,20 +211,27 @@ public:
         process.waitForBytesWritten(1000);
     }
 
-    // The next answer; the test output around the answers is passed over.
-    QByteArray answer()
+    // The next answer given within ms, else an empty text; the test output around the answers is
+    // passed over.
+    QByteArray answerWithin(int ms)
     {
         QElapsedTimer waiting;
         waiting.start();
-        while (!waiting.hasExpired(20000)) {
+        while (!waiting.hasExpired(ms)) {
             while (process.canReadLine()) {
                 const QByteArray line = process.readLine().trimmed();
                 if (line.startsWith(kContenderPrefix))
                     return line.mid(kContenderPrefix.size());
             }
-            process.waitForReadyRead(1000);
+            process.waitForReadyRead(qBound(1, ms - static_cast<int>(waiting.elapsed()), 1000));
         }
-        return "no answer";
+        return QByteArray();
+    }
+
+    QByteArray answer()
+    {
+        const QByteArray given = answerWithin(20000);
+        return given.isEmpty() ? QByteArrayLiteral("no answer") : given;
     }
 
     QByteArray ask(const QByteArray& command)
@@ -212,8 +263,16 @@ public:
     }
 
 private:
+    // The second process as the only process of its space, with a list of processes of its own;
+    // it ends with the program that starts it.
+    static const QStringList kOwnProcessSpace;
+
     QProcess process;
+    Space space;
 };
+
+const QStringList SecondProcess::kOwnProcessSpace{QStringLiteral("--pid"), QStringLiteral("--fork"),
+                                                  QStringLiteral("--mount-proc"), QStringLiteral("--kill-child")};
 
 // The folder of a lock file, open to every account, and lock files in it as a test needs them.
 class LockPlace
@@ -237,6 +296,11 @@ public:
         return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
     }
     QByteArray content() const { return apptest::readFile(path()); }
+    // A lock file left by a crashed copy of this computer under a private file mode mask.
+    bool leavePrivateLock()
+    {
+        return write(lockText(kEndedProcess, QSysInfo::machineHostName())) && QFile::setPermissions(path(), kPrivate);
+    }
     // Last written an hour ago.
     bool makeOld()
     {
@@ -347,12 +411,14 @@ private:
             return holders.zombie > 0 && ::kill(holders.zombie, 0) == 0
                    && place.write(lockText(holders.zombie, here));
         }
-        if (state == QLatin1String("another computer, not held"))
-            return place.write(lockText(kEndedProcess, kOtherComputer));
-        if (state == QLatin1String("another computer, held")) {
+        if (state.startsWith(QLatin1String("another computer"))) {
+            const QString computer = state.contains(QLatin1String("escape")) ? kEscapingComputer : kOtherComputer;
+            if (!place.write(lockText(kEndedProcess, computer)))
+                return false;
+            if (state.endsWith(QLatin1String("not held")))
+                return true;
             holders.fileLocked.setFileName(place.path());
-            return place.write(lockText(kEndedProcess, kOtherComputer))
-                   && holders.fileLocked.open(QIODevice::ReadOnly)
+            return holders.fileLocked.open(QIODevice::ReadOnly)
                    && ::flock(holders.fileLocked.handle(), LOCK_EX | LOCK_NB) == 0;
         }
         if (state == QLatin1String("folder"))
@@ -433,11 +499,11 @@ private slots:
             << "running process, no computer line" << false << open << Outcome::TakenOver << QString();
         // Made anew, and the user told.
         QTest::newRow("another computer's, not held")
-            << "another computer, not held" << false << open << Outcome::TakenOver
-            << QStringLiteral("The lock file {path} was left by Ostrel2 on the computer %1, where no lock on it is "
-                              "seen from here; this copy has taken it over. If Ostrel2 still runs on %1, close one "
-                              "of the two copies: both would use the same live configuration and log.")
-                   .arg(kOtherComputer);
+            << "another computer, not held" << false << open << Outcome::TakenOver << takenOverNotice(kOtherComputer);
+        // What the file names is shown as written: no terminal escape reaches the box or the log.
+        QTest::newRow("another computer's, not held, its name with an escape")
+            << "another computer with an escape in its name, not held" << false << open << Outcome::TakenOver
+            << takenOverNotice(kEscapingComputerShown);
         // Judged by the kernel's list of file locks, and replaced by a file of this account.
         QTest::newRow("unreadable, of another account, not held")
             << "unreadable, of another account" << true << open << Outcome::TakenOver << QString();
@@ -451,6 +517,9 @@ private slots:
             << "no computer line, held by another process" << true << open << Outcome::Refused << childHere;
         QTest::newRow("another computer's, held")
             << "another computer, held" << true << open << Outcome::Refused << deadElsewhere;
+        QTest::newRow("another computer's, held, its name with an escape")
+            << "another computer with an escape in its name, held" << true << open << Outcome::Refused
+            << holderText(kEndedProcess, kEscapingComputerShown);
         QTest::newRow("unreadable, of another account, held")
             << "unreadable, of another account, held" << true << open << Outcome::Refused << childHere;
 
@@ -619,6 +688,30 @@ private slots:
         QVERIFY(afterwards.problem().isEmpty());
     }
 
+    // Readable by every account whatever the file mode mask, so that a copy of any account can try
+    // the file lock itself; also a private lock file left by a crashed copy, once taken over.
+    void theLockFileIsReadableByEveryAccount_data()
+    {
+        QTest::addColumn<bool>("privateFileLeft");
+        QTest::newRow("made") << false;
+        QTest::newRow("taken over from a private file") << true;
+    }
+
+    void theLockFileIsReadableByEveryAccount()
+    {
+        QFETCH(bool, privateFileLeft);
+        LockPlace place;
+        if (privateFileLeft)
+            QVERIFY(place.leavePrivateLock());
+        const FileModeMask privateFiles(077);
+        InstanceLock lock(place.path());
+        QVERIFY(lock.acquire());
+        QVERIFY2(lock.problem().isEmpty(), qPrintable(lock.problem()));
+        struct stat status {};
+        QCOMPARE(::lstat(QFile::encodeName(place.path()).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 07777, static_cast<mode_t>(0644));
+    }
+
     // A copy killed while it holds the lock leaves its lock file, naming it; its file lock ends
     // with it, and the next start takes the lock over.
     void aCrashedCopysLockIsTakenOverByTheNextStart()
@@ -656,8 +749,7 @@ private slots:
         QVERIFY(copy.start());
         QVERIFY(copy.takeTheLock());
         if (privateFile)
-            QVERIFY(QFile::setPermissions(place.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                    && place.makeOld());
+            QVERIFY(QFile::setPermissions(place.path(), kPrivate) && place.makeOld());
         const QByteArray content = place.content();
         InstanceLock lock(place.path());
         QVERIFY(!acquireAsOrdinaryAccount(lock));
@@ -665,6 +757,98 @@ private slots:
                                             : holderText(copy.pid(), QSysInfo::machineHostName()));
         QVERIFY(lock.problem().isEmpty());
         QCOMPARE(place.content(), content);
+    }
+
+    // A copy in a process-number space of its own (as a sandbox starts programs) sees neither the
+    // processes nor the file locks of those outside it. A running copy's lock file, readable
+    // whatever that copy's file mode mask, is judged by its own try at the file lock: the start is
+    // refused, naming the holder the file names, and the file is left as it is.
+    void aCopyInAProcessSpaceOfItsOwnTriesTheFileLockItself()
+    {
+        if (!SecondProcess::canHaveOwnProcessSpace())
+            QSKIP("a process-number space of its own cannot be made here");
+        LockPlace place;
+        std::unique_ptr<InstanceLock> running;
+        {
+            const FileModeMask privateFiles(077);
+            running = std::make_unique<InstanceLock>(place.path());
+            QVERIFY(running->acquire());
+        }
+        const QByteArray content = place.content();
+        const quint64 inode = inodeAt(place.path());
+
+        SecondProcess sandboxed(place.path(), SecondProcess::Space::OwnProcessSpace);
+        QVERIFY(sandboxed.start());
+        QCOMPARE(sandboxed.ask("take 0 ordinary"), QByteArray("refused"));
+        QCOMPARE(sandboxed.ask("holder"),
+                 holderText(QCoreApplication::applicationPid(), QSysInfo::machineHostName()).toUtf8());
+        QCOMPARE(place.content(), content);
+        QCOMPARE(inodeAt(place.path()), inode);
+    }
+
+    // Another copy that starts while a copy has judged the lock's place and is about to change it
+    // waits for that copy's look to end: never do both hold the lock, nor does one hold a file no
+    // longer in place, and a copy started afterwards is refused. The lock file, root's, private and
+    // left by a crashed copy, is another account's to the ordinary account, which judges it by the
+    // kernel's list of file locks, and root's own to take over.
+    void aCopyStartingWhileAnotherChangesTheLocksPlaceWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("judgedByOrdinary");
+        QTest::addColumn<bool>("otherOrdinary");
+        QTest::newRow("another account's unreadable file; a copy of its account takes it over meanwhile")
+            << true << false;
+        QTest::newRow("another account's unreadable file; a copy of the same account makes a new lock meanwhile")
+            << true << true;
+        QTest::newRow("an own file taken over; another copy of the account takes it over meanwhile") << false << false;
+        QTest::newRow("an own file taken over; a copy that cannot read it judges it meanwhile") << false << true;
+    }
+
+    void aCopyStartingWhileAnotherChangesTheLocksPlaceWaitsForIt()
+    {
+        QFETCH(bool, judgedByOrdinary);
+        QFETCH(bool, otherOrdinary);
+        if (!isRoot())
+            QSKIP("only root can leave a file of another account here");
+        LockPlace place;
+        const QString here = QSysInfo::machineHostName();
+        QVERIFY(place.leavePrivateLock() && place.makeOld());
+        SecondProcess other(place.path());
+        QVERIFY(other.start());
+
+        // The first copy stops once it has judged the file; the other copy is started then and has
+        // a second to finish, which only a copy that does not wait for the first one's look does.
+        InstanceLock lock(place.path());
+        QSemaphore paused;
+        QSemaphore goOn;
+        std::atomic<bool> pausedOnce {false};
+        lock.setBeforeChange([&] {
+            if (pausedOnce.exchange(true))
+                return;
+            paused.release();
+            goOn.acquire();
+        });
+        bool acquired = false;
+        std::thread first([&] { acquired = judgedByOrdinary ? acquireAsOrdinaryAccount(lock) : lock.acquire(); });
+        const bool reachedThePause = paused.tryAcquire(1, 20000);
+        QByteArray theirs;
+        if (reachedThePause) {
+            other.tell(otherOrdinary ? "take 0 ordinary" : "take 0");
+            theirs = other.answerWithin(1000);
+        }
+        goOn.release();
+        first.join();
+        QVERIFY(reachedThePause);
+        if (theirs.isEmpty())
+            theirs = other.answer();
+
+        const bool mineHeld = acquired && lock.problem().isEmpty();
+        QVERIFY2(theirs == "held" || theirs == "refused", theirs.constData());
+        QVERIFY2(mineHeld != (theirs == "held"), mineHeld ? "both hold the lock" : "neither holds the lock");
+        const qint64 holder = mineHeld ? QCoreApplication::applicationPid() : other.pid();
+        QCOMPARE(place.content(), lockText(holder, here));
+        InstanceLock later(place.path());
+        QVERIFY(!acquireAsOrdinaryAccount(later));
+        QCOMPARE(later.holder(), holderText(holder, here));
     }
 
     // Each round, this process and a second one wait for one instant and take the lock then, from
@@ -709,8 +893,10 @@ private slots:
     }
 
     // The second process of the tests above (SecondProcess); skipped when not started by one.
-    // "take <instant>" takes the lock as a copy does, at that instant of the monotonic clock;
-    // "lock" takes only the file lock of the file in place; "let go" lets go of both.
+    // "take <instant>" takes the lock as a copy does, at that instant of the monotonic clock, and
+    // "take <instant> ordinary" does so with an ordinary account's file access; "holder" tells
+    // the holder named by the last refusal; "lock" takes only the file lock of the file in place;
+    // "let go" lets go of both.
     void contendForTheLock()
     {
         const QString path = QString::fromLocal8Bit(qgetenv(kContenderVariable));
@@ -722,11 +908,14 @@ private slots:
         QFile fileLocked(path);
         for (QByteArray line = commands.readLine(); !line.isEmpty(); line = commands.readLine()) {
             line = line.trimmed();
-            if (line.startsWith("take ")) {
-                sleepUntil(line.mid(5).toLongLong());
+            const QList<QByteArray> words = line.split(' ');
+            if (words.first() == "take" && words.size() >= 2) {
+                sleepUntil(words.at(1).toLongLong());
                 lock = std::make_unique<InstanceLock>(path);
-                const bool acquired = lock->acquire();
+                const bool acquired = words.last() == "ordinary" ? acquireAsOrdinaryAccount(*lock) : lock->acquire();
                 answer(!acquired ? "refused" : lock->problem().isEmpty() ? "held" : "without the lock");
+            } else if (line == "holder") {
+                answer(lock ? lock->holder().toUtf8().constData() : "");
             } else if (line == "lock") {
                 const bool locked = fileLocked.open(QIODevice::ReadOnly)
                                     && ::flock(fileLocked.handle(), LOCK_EX | LOCK_NB) == 0;
