@@ -4,12 +4,13 @@
 #include "OutputFileName.h"
 
 #include <QDir>
-#include <QFileInfo>
 
-DecodedOutputFile::DecodedOutputFile(const Board& board, int runNumber, OutputFileFactory factory)
+DecodedOutputFile::DecodedOutputFile(const Board& board, int runNumber, OutputFileFactory factory,
+                                     std::shared_ptr<RunFileNames> runFileNames)
     : board(board)
     , runNumber(runNumber)
     , factory(std::move(factory))
+    , fileNames(runFileNames ? std::move(runFileNames) : std::make_shared<RunFileNames>())
 {
 }
 
@@ -17,18 +18,13 @@ DecodedOutputFile::~DecodedOutputFile() = default;
 
 QString DecodedOutputFile::boardFilePath(const OutputSettings& settings, const QString& timePart) const
 {
-    return settings.folder + QLatin1Char('/')
-        + OutputFileName::boardFileName(settings.prefix, board.name, timePart, runNumber,
-                                        OutputFileName::dataEnding(settings));
+    return OutputFileName::boardFilePath(settings, board.name, timePart, runNumber,
+                                         OutputFileName::dataEnding(settings));
 }
 
 QString DecodedOutputFile::channelFilePath(const OutputSettings& settings, int channel, const QString& timePart) const
 {
-    const QString folder = settings.eventsPerFile == 0 ? settings.folder + QLatin1Char('/')
-                                                       : settings.folder + QStringLiteral("/CH%1/").arg(channel);
-    return folder
-        + OutputFileName::channelFileName(settings.prefix, board.name, channel, timePart, runNumber,
-                                          OutputFileName::dataEnding(settings));
+    return OutputFileName::channelFilePath(settings, board.name, channel, timePart, runNumber);
 }
 
 QList<int> DecodedOutputFile::fileChannels(const OutputSettings& settings) const
@@ -54,21 +50,6 @@ QStringList DecodedOutputFile::plannedPaths(const OutputSettings& settings, cons
     return paths;
 }
 
-QStringList DecodedOutputFile::distinctPaths(const QStringList& paths) const
-{
-    for (int n = 0;; ++n) {
-        QStringList candidates;
-        bool free = true;
-        for (const QString& path : paths) {
-            const QString candidate = n == 0 ? path : OutputFileName::withIndex(path, n);
-            free = free && !usedPaths.contains(candidate) && !QFileInfo::exists(candidate);
-            candidates << candidate;
-        }
-        if (free)
-            return candidates;
-    }
-}
-
 bool DecodedOutputFile::open(const OutputSettings& settings, int yUnit, const QString& timePart)
 {
     close();
@@ -81,7 +62,8 @@ bool DecodedOutputFile::open(const OutputSettings& settings, int yUnit, const QS
         yUnit == 1 ? DecodedEventEncoder::Unit::Counts : DecodedEventEncoder::Unit::Millivolts);
 
     const QList<int> channels = fileChannels(settings);
-    const QStringList paths = distinctPaths(plannedPaths(settings, channels, timePart));
+    const QStringList paths
+        = fileNames->claim(plannedPaths(settings, channels, timePart), RunFileNames::OnDisk::Keep).paths;
     openedPaths.clear();
     for (int i = 0; i < paths.size(); ++i) {
         // Per-channel files of rotated runs live in one folder per channel, made when missing.
@@ -94,7 +76,6 @@ bool DecodedOutputFile::open(const OutputSettings& settings, int yUnit, const QS
             close();
             return false;
         }
-        usedPaths.insert(paths[i]);
         openedPaths << paths[i];
         files.push_back(ChannelFile{channels[i], std::move(file)});
     }

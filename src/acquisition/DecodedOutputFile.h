@@ -1,17 +1,18 @@
 // The decoded output of one board: the files its reader writes every published event to, one
 // per board ("SINGLE") or one per enabled channel, as text or binary. Names are built from the
 // output folder and prefix, the board, the time of opening ("yyyyMMddhhmmss") and the run number; a name that is
-// already taken (a rotation within the same second) gets "_1", "_2", ... before its extension,
-// so no file is ever truncated by the next one. The settings and the sample unit are fixed when
-// the files are opened.
+// already taken (a rotation within the same second, an existing file, another board of the run
+// whose name gives the same file name) gets "_1", "_2", ... before its extension, so no file is
+// ever truncated by the next one. The settings and the sample unit are fixed when the files are
+// opened.
 #pragma once
 
 #include "DecodedEventEncoder.h"
 #include "OutputFile.h"
 #include "OutputSettings.h"
+#include "RunFileNames.h"
 
 #include <QFile>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -28,7 +29,10 @@ public:
         DecodedEventEncoder::Board conversion;
     };
 
-    DecodedOutputFile(const Board& board, int runNumber, OutputFileFactory factory = OutputFileFactory());
+    // The file names are claimed in runFileNames, the names of the run's files (without it, in a
+    // record of this output's own).
+    DecodedOutputFile(const Board& board, int runNumber, OutputFileFactory factory = OutputFileFactory(),
+                      std::shared_ptr<RunFileNames> runFileNames = nullptr);
     ~DecodedOutputFile();
 
     DecodedOutputFile(const DecodedOutputFile&) = delete;
@@ -64,19 +68,18 @@ private:
     // The channels that get a file: 0 alone for the one-file-per-board layout.
     QList<int> fileChannels(const OutputSettings& settings) const;
     QStringList plannedPaths(const OutputSettings& settings, const QList<int>& channels, const QString& timePart) const;
-    QStringList distinctPaths(const QStringList& paths) const;
     bool writeOut(QFile& file);
 
     Board board;
     int runNumber;
     OutputFileFactory factory;
+    std::shared_ptr<RunFileNames> fileNames;
     std::unique_ptr<DecodedEventEncoder> encoder;
     bool single = true;
     std::vector<ChannelFile> files;
     bool isOpen = false;
     int written = 0;
     QStringList openedPaths;
-    QSet<QString> usedPaths; // every path this output has opened
     ByteBuffer buffer;       // one event's bytes, reused
     QString error;
 };

@@ -4,13 +4,13 @@
 #include "OutputFileName.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 MergedFileWriter::MergedFileWriter(const QVector<MergedEventEncoder::Board>& boards, int runNumber,
-                                   OutputFileFactory factory)
+                                   OutputFileFactory factory, std::shared_ptr<RunFileNames> runFileNames)
     : boards(boards)
     , runNumber(runNumber)
     , factory(std::move(factory))
+    , fileNames(runFileNames ? std::move(runFileNames) : std::make_shared<RunFileNames>())
 {
 }
 
@@ -23,17 +23,7 @@ QString MergedFileWriter::syncTestFilePath()
 
 QString MergedFileWriter::plannedMergedPath(const OutputSettings& settings, const QDateTime& time) const
 {
-    return settings.folder + QLatin1Char('/')
-        + OutputFileName::mergedFileName(settings.prefix, OutputFileName::timePart(time), runNumber,
-                                         OutputFileName::dataEnding(settings));
-}
-
-QString MergedFileWriter::distinctPath(const QString& path) const
-{
-    QString candidate = path;
-    for (int n = 1; usedPaths.contains(candidate) || QFileInfo::exists(candidate); ++n)
-        candidate = OutputFileName::withIndex(path, n);
-    return candidate;
+    return OutputFileName::mergedFilePath(settings, OutputFileName::timePart(time), runNumber);
 }
 
 bool MergedFileWriter::open(const OutputSettings& settings, bool fastRawSave, const QDateTime& time)
@@ -46,14 +36,13 @@ bool MergedFileWriter::open(const OutputSettings& settings, bool fastRawSave, co
     if (settings.sync == QLatin1String("NO") || fastRawSave)
         return true;
 
-    const QString path = distinctPath(plannedMergedPath(settings, time));
+    const QString path = fileNames->claim(plannedMergedPath(settings, time), RunFileNames::OnDisk::Keep);
     QString reason;
     mergedFile = OutputFile::create(factory, path, reason);
     if (!mergedFile) {
         error = QStringLiteral("Unable to create file: ") + reason;
         return false;
     }
-    usedPaths.insert(path);
     mergedPath = path;
     return true;
 }

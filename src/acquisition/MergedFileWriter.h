@@ -2,17 +2,18 @@
 // builder completes, begun anew after a set number of events, and the companion sync-test file
 // "SyncTestFile.txt" in the program's folder of the home folder, with one line of board time
 // stamps per written event. Merged file names are built from the output folder and prefix, the
-// time of opening and the run number; a name already taken (two openings within one second) gets
-// "_1", "_2", ... before its extension, so no file is truncated by the next one.
+// time of opening and the run number; a name already taken (two openings within one second, an
+// existing file, another file of the run) gets "_1", "_2", ... before its extension, so no file is
+// truncated by the next one.
 #pragma once
 
 #include "MergedEventEncoder.h"
 #include "OutputFile.h"
 #include "OutputSettings.h"
+#include "RunFileNames.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -22,8 +23,11 @@
 class MergedFileWriter
 {
 public:
+    // The merged file names are claimed in runFileNames, the names of the run's files (without it,
+    // in a record of this writer's own).
     MergedFileWriter(const QVector<MergedEventEncoder::Board>& boards, int runNumber,
-                     OutputFileFactory factory = OutputFileFactory());
+                     OutputFileFactory factory = OutputFileFactory(),
+                     std::shared_ptr<RunFileNames> runFileNames = nullptr);
     ~MergedFileWriter();
 
     MergedFileWriter(const MergedFileWriter&) = delete;
@@ -58,18 +62,17 @@ public:
 
 private:
     void openSyncTestFile();
-    QString distinctPath(const QString& path) const;
     bool writeMerged(const std::string& bytes);
 
     QVector<MergedEventEncoder::Board> boards;
     int runNumber;
     OutputFileFactory factory;
+    std::shared_ptr<RunFileNames> fileNames;
     std::unique_ptr<MergedEventEncoder> encoder;
     OutputSettings current;
     std::unique_ptr<QFile> mergedFile;
     std::unique_ptr<QFile> syncTestFile;
     QString mergedPath;
-    QSet<QString> usedPaths; // every merged file path this writer has opened
     int written = 0;
     std::string buffer;      // one event's bytes, reused
     std::string syncLine;    // one sync-test line, reused

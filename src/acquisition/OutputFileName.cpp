@@ -1,14 +1,12 @@
-// Output file names: their parts, the names of every kind of data file, the prefix limit and the
-// check of a run's names.
+// Output file names: their parts, the names and paths of every kind of data file and the prefix
+// limit.
 #include "OutputFileName.h"
 
 #include "config/ConfigurationFormat.h"
 
 #include <QFile>
-#include <QStringList>
 
 #include <ctime>
-#include <limits>
 
 namespace {
 // The longest data file name is a text file of one channel:
@@ -24,24 +22,6 @@ constexpr int kLongestTailBytes = 1 + ConfigurationFormat::kMaxBoardNameLength +
                                   + kTimePartBytes + kLongestRunSuffixBytes + kLongestIndexBytes + kLongestEndingBytes;
 static_assert(OutputFileName::kMaxPrefixBytes + kLongestTailBytes <= OutputFileName::kMaxFileNameBytes,
               "a prefix at its limit must leave room for the rest of every data file name");
-
-// The writers count the index of a taken name and a raw file's continuations in an int.
-constexpr int kWidestIndex = std::numeric_limits<int>::max();
-
-QString quoted(const QString& text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-// A board name as a message names it: one longer than a given name may be (a board named by a long
-// URL) keeps its start and end, so that the message box can still show it on one line.
-QString shownBoardName(const QString& name)
-{
-    constexpr int kKeptAtEachEnd = ConfigurationFormat::kMaxBoardNameLength / 2;
-    if (name.size() <= ConfigurationFormat::kMaxBoardNameLength)
-        return name;
-    return name.left(kKeptAtEachEnd) + QChar(0x2026) + name.right(kKeptAtEachEnd);
-}
 } // namespace
 
 QString OutputFileName::prefixLengthProblem(const QString& prefix)
@@ -121,77 +101,27 @@ QString OutputFileName::withIndex(const QString& name, int n)
     return name.left(at) + QStringLiteral("_%1").arg(n) + name.mid(at);
 }
 
-QString OutputFileName::longestRawFileName(const OutputSettings& settings, const Board& board, int runNumber)
+QString OutputFileName::boardFilePath(const OutputSettings& settings, const QString& boardName,
+                                      const QString& timePart, int runNumber, const QString& ending)
 {
-    return withIndex(boardFileName(settings.prefix, board.name, currentTimePart(), runNumber, rawEnding()),
-                     kWidestIndex);
+    return settings.folder + QLatin1Char('/') + boardFileName(settings.prefix, boardName, timePart, runNumber, ending);
 }
 
-QString OutputFileName::longestDecodedFileName(const OutputSettings& settings, const Board& board, int runNumber)
+QString OutputFileName::channelFilePath(const OutputSettings& settings, const QString& boardName, int channel,
+                                        const QString& timePart, int runNumber)
 {
-    if (settings.singleFile())
-        return withIndex(boardFileName(settings.prefix, board.name, currentTimePart(), runNumber, dataEnding(settings)),
-                         kWidestIndex);
-    const int lastChannel = qMax(0, qMin(board.channelCount, 64) - 1);
-    return withIndex(channelFileName(settings.prefix, board.name, lastChannel, currentTimePart(), runNumber,
-                                     dataEnding(settings)),
-                     kWidestIndex);
+    const QString folder = settings.eventsPerFile == 0 ? settings.folder + QLatin1Char('/')
+                                                       : settings.folder + QStringLiteral("/CH%1/").arg(channel);
+    return folder + channelFileName(settings.prefix, boardName, channel, timePart, runNumber, dataEnding(settings));
 }
 
-QString OutputFileName::longestMergedFileName(const OutputSettings& settings, int runNumber)
+QString OutputFileName::mergedFilePath(const OutputSettings& settings, const QString& timePart, int runNumber)
 {
-    return withIndex(mergedFileName(settings.prefix, currentTimePart(), runNumber, dataEnding(settings)),
-                     kWidestIndex);
+    return settings.folder + QLatin1Char('/')
+        + mergedFileName(settings.prefix, timePart, runNumber, dataEnding(settings));
 }
 
 int OutputFileName::fileNameBytes(const QString& name)
 {
     return QFile::encodeName(name).size();
-}
-
-QString OutputFileName::runFileNamesProblem(const OutputSettings& settings, bool raw, const QList<Board>& boards,
-                                            int runNumber)
-{
-    const auto longest = [&](const Board& board) {
-        return raw ? longestRawFileName(settings, board, runNumber)
-                   : longestDecodedFileName(settings, board, runNumber);
-    };
-    const auto prefixTooLong = [&](int bytes) {
-        return QStringLiteral("The file prefix is too long: with its %1 bytes the data file names would have up to "
-                              "%2 bytes, more than the %3 bytes a file name can hold. A shorter file prefix makes "
-                              "them fit.")
-            .arg(settings.prefix.toUtf8().size())
-            .arg(bytes)
-            .arg(kMaxFileNameBytes);
-    };
-
-    // The builder makes the merged file unless the settings say "NO"; the readers make decoded
-    // files unless the settings choose the merged file.
-    if (!raw && settings.sync != QLatin1String("NO")) {
-        const int bytes = fileNameBytes(longestMergedFileName(settings, runNumber));
-        if (bytes > kMaxFileNameBytes)
-            return prefixTooLong(bytes);
-    }
-    if (!raw && settings.merged())
-        return QString();
-
-    QStringList tooLong;
-    int mostBytes = 0;
-    for (const Board& board : boards) {
-        const int bytes = fileNameBytes(longest(board));
-        if (bytes <= kMaxFileNameBytes)
-            continue;
-        // Too long even for a board without a name: the prefix is the cause.
-        if (fileNameBytes(longest(Board{QString(), board.channelCount})) > kMaxFileNameBytes)
-            return prefixTooLong(bytes);
-        tooLong << quoted(shownBoardName(board.name));
-        mostBytes = qMax(mostBytes, bytes);
-    }
-    if (tooLong.isEmpty())
-        return QString();
-    // One substitution for all: a board name may hold "%1" itself.
-    return QStringLiteral("The data file names of the %1 %2 would have up to %3 bytes, more than the %4 bytes a file "
-                          "name can hold. A shorter file prefix or board name makes them fit.")
-        .arg(tooLong.size() == 1 ? QStringLiteral("board") : QStringLiteral("boards"),
-             tooLong.join(QStringLiteral(", ")), QString::number(mostBytes), QString::number(kMaxFileNameBytes));
 }

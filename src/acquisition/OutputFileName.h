@@ -1,14 +1,13 @@
 // The names of a run's data files, built here for every writer: a board's raw or decoded file, a
 // channel's decoded file and the merged file, from the prefix, the board name made fit for a file
-// name, the time of opening and the run number; the index a writer adds to a name that is taken or
-// to a raw file's continuation; the longest prefix that leaves room for the rest of a name; and
-// the check that a run's names fit a file name, made before the run starts.
+// name, the time of opening and the run number, and their paths in the output folder; the index a
+// writer adds to a name that is taken or to a raw file's continuation; and the longest prefix that
+// leaves room for the rest of a name.
 #pragma once
 
 #include "OutputSettings.h"
 
 #include <QDateTime>
-#include <QList>
 #include <QString>
 
 class OutputFileName
@@ -48,30 +47,17 @@ public:
     // The merged file of all boards: <prefix>_SYNC_<time><run><ending>.
     static QString mergedFileName(const QString& prefix, const QString& timePart, int runNumber,
                                   const QString& ending);
+    // Their paths: in the output folder, a channel's file in the folder's "CH<channel>" when the
+    // files are begun anew after a number of events.
+    static QString boardFilePath(const OutputSettings& settings, const QString& boardName, const QString& timePart,
+                                 int runNumber, const QString& ending);
+    static QString channelFilePath(const OutputSettings& settings, const QString& boardName, int channel,
+                                   const QString& timePart, int runNumber);
+    static QString mergedFilePath(const OutputSettings& settings, const QString& timePart, int runNumber);
     // A name (or path) with "_<n>" before its ending: a taken name made free, or a raw file's
     // continuation n.
     static QString withIndex(const QString& name, int n);
 
-    // What a run writes, as far as the names of its files go.
-    struct Board
-    {
-        QString name;
-        int channelCount = 0;
-    };
-    // The longest names a run's files can get (with the widest index a writer may add): a board's
-    // raw file, a board's decoded file (that of its last channel with one file per channel), the
-    // merged file.
-    static QString longestRawFileName(const OutputSettings& settings, const Board& board, int runNumber);
-    static QString longestDecodedFileName(const OutputSettings& settings, const Board& board, int runNumber);
-    static QString longestMergedFileName(const OutputSettings& settings, int runNumber);
-    // Why the files a run of these boards would write cannot all be made, their names passing
-    // kMaxFileNameBytes: the text names the boards whose names are too long (a name longer than a
-    // given one may be with its middle left out), or the prefix when it
-    // is too long whatever the board (always so for the merged file). Empty when every name fits.
-    // raw: the boards write raw files; otherwise each board its decoded files and the builder the
-    // merged file, as the settings choose.
-    static QString runFileNamesProblem(const OutputSettings& settings, bool raw, const QList<Board>& boards,
-                                       int runNumber);
     // The length of a name on disk.
     static int fileNameBytes(const QString& name);
 };

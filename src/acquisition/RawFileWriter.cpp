@@ -1,12 +1,11 @@
 // Raw data files: header, blocks and continuation files.
 #include "RawFileWriter.h"
 
-#include "OutputFileName.h"
-
 #include <cstring>
 
-RawFileWriter::RawFileWriter(OutputFileFactory fileFactory)
+RawFileWriter::RawFileWriter(OutputFileFactory fileFactory, std::shared_ptr<RunFileNames> runFileNames)
     : factory(std::move(fileFactory))
+    , fileNames(runFileNames ? std::move(runFileNames) : std::make_shared<RunFileNames>())
 {
 }
 
@@ -31,10 +30,11 @@ bool RawFileWriter::open(const QString& path, const QByteArray& header)
 {
     close();
     splits = 0;
+    lastIndex = 0;
     filePaths.clear();
     headerCopy = header;
-    firstPath = path;
-    return create(path) && write(headerCopy.constData(), headerCopy.size());
+    firstPath = fileNames->claim(path, RunFileNames::OnDisk::Replace);
+    return create(firstPath) && write(headerCopy.constData(), headerCopy.size());
 }
 
 bool RawFileWriter::writeBlock(const char* data, qint64 size)
@@ -83,7 +83,9 @@ bool RawFileWriter::openContinuation()
 {
     close();
     ++splits;
-    if (!create(OutputFileName::withIndex(firstPath, splits)))
+    const RunFileNames::Claim next = fileNames->claim({firstPath}, RunFileNames::OnDisk::Replace, lastIndex + 1);
+    lastIndex = next.index;
+    if (!create(next.paths.constFirst()))
         return false;
     if (!write(headerCopy.constData(), headerCopy.size()))
         return false;

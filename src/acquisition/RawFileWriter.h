@@ -2,10 +2,13 @@
 // header, the raw blocks follow exactly as the board delivered them, and once a file has grown
 // beyond the split limit (4 GiB) the next block goes to a continuation file ("_1.obin",
 // "_2.obin", ...) that repeats the header and, for second-generation boards, the run's
-// start-of-run record. Failures are kept as text for the caller to report.
+// start-of-run record. Every name is claimed in the run's file names first: a first file whose
+// name another board of the run has taken gets the next free index, and a continuation skips an
+// index another board's file holds. Failures are kept as text for the caller to report.
 #pragma once
 
 #include "OutputFile.h"
+#include "RunFileNames.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -20,7 +23,9 @@ public:
     static constexpr qint64 kDefaultSplitBytes = Q_INT64_C(4294967296);
     static constexpr int kStartRecordBytes = 32;
 
-    explicit RawFileWriter(OutputFileFactory factory = OutputFileFactory());
+    // Without run file names the writer keeps a record of its own.
+    explicit RawFileWriter(OutputFileFactory factory = OutputFileFactory(),
+                           std::shared_ptr<RunFileNames> runFileNames = nullptr);
     ~RawFileWriter();
 
     RawFileWriter(const RawFileWriter&) = delete;
@@ -33,7 +38,8 @@ public:
     // The 32 bytes of the run's start-of-run record, as they open the run's first block.
     void setStartRecord(const char* record);
 
-    // Creates the first file at path (an existing one is replaced) and writes the header.
+    // Creates the first file at path, or at path with the next free index when another writer of
+    // the run has it (an existing file of that name is replaced), and writes the header.
     bool open(const QString& path, const QByteArray& header);
     // Appends one block; splits afterwards when the file has grown beyond the limit.
     bool writeBlock(const char* data, qint64 size);
@@ -53,6 +59,7 @@ private:
     bool openContinuation();
 
     OutputFileFactory factory;
+    std::shared_ptr<RunFileNames> fileNames;
     std::unique_ptr<QFile> file;
     QByteArray headerCopy;
     char startRecord[kStartRecordBytes] = {};
@@ -60,7 +67,8 @@ private:
     qint64 splitLimit = kDefaultSplitBytes;
     qint64 fileBytes = 0;
     int splits = 0;
-    QString firstPath; // continuation n is its path with "_<n>" before ".obin"
+    int lastIndex = 0;  // the index of the current continuation; 0 for the first file
+    QString firstPath;  // continuation n is its path with "_<n>" before ".obin"
     QStringList filePaths;
     QString error;
 };

@@ -9,14 +9,15 @@
 #include <cstring>
 #include <exception>
 
-dataSaveThread::dataSaveThread(Ostrel2* mainWindow, VEXADevice* board, int runNumber, OutputFileFactory factory)
+dataSaveThread::dataSaveThread(Ostrel2* mainWindow, VEXADevice* board, int runNumber, OutputFileFactory factory,
+                               std::shared_ptr<RunFileNames> runFileNames)
     : mainWindow(mainWindow)
     , board(board)
     , boardName(board->name)
     , runNumber(runNumber)
     , channelCount(static_cast<quint16>(board->channelCount))
     , rawMode(mainWindow->saveDataEnabled == 1 && mainWindow->fastRawSave)
-    , writer(std::move(factory))
+    , writer(std::move(factory), std::move(runFileNames))
 {
     // Second-generation continuation files repeat the run's start-of-run record.
     writer.setRepeatStartRecord(board->deviceKind == 0);
@@ -54,9 +55,8 @@ bool dataSaveThread::openRawOutputFiles(const QByteArray& header)
     if (!rawMode)
         return true;
     const OutputSettings settings = OutputSettings::fromMainWindow(*mainWindow);
-    const QString path = settings.folder + QLatin1Char('/')
-        + OutputFileName::boardFileName(settings.prefix, boardName, OutputFileName::currentTimePart(), runNumber,
-                                        OutputFileName::rawEnding());
+    const QString path = OutputFileName::boardFilePath(settings, boardName, OutputFileName::currentTimePart(),
+                                                       runNumber, OutputFileName::rawEnding());
     if (writer.open(path, header))
         return true;
     reportFailure();

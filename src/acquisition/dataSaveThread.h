@@ -10,6 +10,7 @@
 #include "OutputFile.h"
 #include "RawFileHeader.h"
 #include "RawFileWriter.h"
+#include "RunFileNames.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 class Ostrel2;
@@ -31,9 +33,12 @@ public:
     // Longest wait for a block before the stop request is looked at again.
     static constexpr unsigned long kBlockWaitMs = 20;
 
-    // Raw mode is on when the main window's Save Data is on and its fast raw save is chosen.
+    // Raw mode is on when the main window's Save Data is on and its fast raw save is chosen. The
+    // file names are claimed in runFileNames, the names of the run's files (without it, in a
+    // record of this writer's own).
     dataSaveThread(Ostrel2* mainWindow, VEXADevice* board, int runNumber,
-                   OutputFileFactory factory = OutputFileFactory());
+                   OutputFileFactory factory = OutputFileFactory(),
+                   std::shared_ptr<RunFileNames> runFileNames = nullptr);
     ~dataSaveThread() override;
 
     // The header of the board's raw files from the board's current values. Reads the library
@@ -41,8 +46,9 @@ public:
     static RawFileHeader boardHeader(VEXADevice& board);
 
     // Creates the first raw file (named from the output folder and prefix, the board, the time and
-    // the run number) and writes the header. A failure is reported with GenericError and returns
-    // false. Outside raw mode nothing is created and the result is true.
+    // the run number, with an index when another board of the run has that name) and writes the
+    // header. A failure is reported with GenericError and returns false. Outside raw mode nothing
+    // is created and the result is true.
     bool openRawOutputFiles(const QByteArray& header);
     // Lets the save loop run; called before start().
     void startSave();

@@ -19,6 +19,7 @@ deviceReadoutThread::deviceReadoutThread(Ostrel2* mainWindow, VEXADevice* device
     , channelCount(device->channelCount)
     , runNumber(runNumber)
     , runStatistics(&mainWindow->runStatistics)
+    , fileNames(mainWindow->runFileNames)
 {
     eventByEvent = mainWindow->eventByEventReplay;
     if (device->offline) {

@@ -45,6 +45,7 @@
 class EventBuffer;
 class Ostrel2;
 class RawFileBlockReader;
+class RunFileNames;
 class RunStatistics;
 class VEXADevice;
 class dataSaveThread;
@@ -210,4 +211,5 @@ private:
     qint64 rawSplitLimit = 0;         // 0: the writer's own limit
 
     OutputFileFactory fileFactory;
+    std::shared_ptr<RunFileNames> fileNames;  // the names of the run's files, where the writers claim theirs
 };

@@ -80,7 +80,7 @@ bool deviceReadoutThread::saveDecodedEvent(const EventBuffer& event)
 bool deviceReadoutThread::openDecodedOutputFiles()
 {
     if (!output)
-        output = std::make_unique<DecodedOutputFile>(outputBoard, runNumber, fileFactory);
+        output = std::make_unique<DecodedOutputFile>(outputBoard, runNumber, fileFactory, fileNames);
     output->close();
     outputSettings = OutputSettings::fromMainWindow(*mainWindow);
     eventsInFiles = 0;

@@ -11,7 +11,7 @@
 
 void deviceReadoutThread::runRawSave()
 {
-    dataSaveThread saver(mainWindow, device, runNumber, fileFactory);
+    dataSaveThread saver(mainWindow, device, runNumber, fileFactory, fileNames);
     // The writer's failures reach run control through the reader's own connection.
     connect(&saver, &dataSaveThread::GenericError, this, &deviceReadoutThread::GenericError, Qt::DirectConnection);
     if (rawSplitLimit > 0)

@@ -95,6 +95,7 @@ void eventBuildThread::construct(const QList<VEXADevice*>& runBoardList)
     offline = mainWindow->offlineMode;
     startMode = mainWindow->globalStartMode;
     runNumber = mainWindow->runNumber;
+    fileNames = mainWindow->runFileNames;
     localZone = QTimeZone::systemTimeZone();
     plotPeriodMs = offline ? static_cast<int>(mainWindow->plotPeriodMs.load()) : plotPeriodForRecordLength(recordLength);
 
@@ -108,7 +109,7 @@ void eventBuildThread::construct(const QList<VEXADevice*>& runBoardList)
     traceVoltsPerCount = QVector<double>(kPlotTraces, 1.0);
     traceOffsets = QVector<double>(kPlotTraces, 0.0);
 
-    mergedFiles = std::make_unique<MergedFileWriter>(mergedFileBoards(), runNumber);
+    mergedFiles = std::make_unique<MergedFileWriter>(mergedFileBoards(), runNumber, OutputFileFactory(), fileNames);
     plotPreparer = std::make_unique<PlotDataTask>(*this);
     runStatistics->reset();
 }
@@ -146,7 +147,7 @@ void eventBuildThread::setPlotDataTask(std::unique_ptr<PlotDataTask> task)
 
 void eventBuildThread::setOutputFileFactory(OutputFileFactory factory)
 {
-    mergedFiles = std::make_unique<MergedFileWriter>(mergedFileBoards(), runNumber, std::move(factory));
+    mergedFiles = std::make_unique<MergedFileWriter>(mergedFileBoards(), runNumber, std::move(factory), fileNames);
 }
 
 // ---- Slots and trace sources ------------------------------------------------------------------

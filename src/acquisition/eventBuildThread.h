@@ -226,6 +226,7 @@ private:
     // Merged files. Their names carry the local time, taken through the time zone read at
     // construction rather than the C library's, which other threads use at the same time.
     std::unique_ptr<MergedFileWriter> mergedFiles;
+    std::shared_ptr<RunFileNames> fileNames;  // the names of the run's files, where the merged file claims its own
     QTimeZone localZone;
     bool saveMerged = false;
 

@@ -73,6 +73,7 @@ class QTimer;
 class QToolBar;
 
 class DeviceTreeLoader;
+class RunFileNames;
 class VEXADockWidget;
 struct ScriptStep;
 class deviceReadoutThread;
@@ -100,6 +101,9 @@ public:
     bool statsVisible = false;                  // the Statistics dock was shown through its toggle
     std::atomic<bool> plotReconfiguring{false}; // plot type or scaling changing: plot tasks skip
     int runNumber = 0;
+    // The data file names the writers of the current run (or replay) have claimed: made anew at
+    // every start, handed to the run's readers and builder when they are built.
+    std::shared_ptr<RunFileNames> runFileNames;
     int replayThreadsStarted = 0;
     int autoTriggerDeviceCount = 0;             // boards in automatic trigger mode at run start
     bool fullMatchingOnly = false;

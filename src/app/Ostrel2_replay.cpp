@@ -9,6 +9,7 @@
 #include "GuiWaits.h"
 #include "VEXADockWidget.h"
 #include "acquisition/ReplayFileInfo.h"
+#include "acquisition/RunFileNames.h"
 #include "acquisition/deviceReadoutThread.h"
 #include "acquisition/eventBuildThread.h"
 #include "device/VEXAKel1Device.h"
@@ -218,6 +219,7 @@ void Ostrel2::startOfflineThreads()
     if (boards.isEmpty())
         return;
     ++runNumber;
+    runFileNames = std::make_shared<RunFileNames>();
     retireEndedBuilder();
     // A failure found from now on is one of this replay.
     failureBoxClaims.clear();

@@ -12,8 +12,9 @@
 
 #include "GuiWaits.h"
 #include "logPanel.h"
-#include "acquisition/OutputFileName.h"
 #include "acquisition/OutputSettings.h"
+#include "acquisition/RunFileNameCheck.h"
+#include "acquisition/RunFileNames.h"
 #include "acquisition/deviceReadoutThread.h"
 #include "config/ConfigurationFormat.h"
 #include "acquisition/eventBuildThread.h"
@@ -432,12 +433,13 @@ bool Ostrel2::outputFolderUsable()
         text = QStringLiteral("The output folder \"") + settings.folder + QStringLiteral("\" cannot be written (")
                + problem + QStringLiteral("): the run was not started.");
     } else {
-        QList<OutputFileName::Board> boards;
+        QList<RunFileNameCheck::Board> boards;
         for (const VEXADevice* board : runTargets(controlPane->currentDevice()))
-            boards << OutputFileName::Board{board->name, board->channelCount};
+            boards << RunFileNameCheck::Board{board->name, board->channelCount};
         // A replay writes no raw files; the run that starts takes the next run number.
         const bool raw = rawSaveMode(*this) && !offlineMode;
-        text = OutputFileName::runFileNamesProblem(settings, raw, boards, runNumber + 1);
+        const int continuations = raw ? RunFileNameCheck::continuationsFolderHolds(settings.folder) : 0;
+        text = RunFileNameCheck::problem(settings, raw, boards, runNumber + 1, continuations);
         if (!text.isEmpty())
             text += QStringLiteral(" The run was not started.");
     }
@@ -464,6 +466,7 @@ void Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& 
     // Every run is timed: recording may begin while it is in progress, and STOP_ACQ gives its duration.
     runTimer.start();
     ++runNumber;
+    runFileNames = std::make_shared<RunFileNames>();
     // A failure found from now on is one of this run.
     failureBoxClaims.clear();
     if (!raw)

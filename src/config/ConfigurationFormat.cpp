@@ -66,6 +66,16 @@ int characterCount(const QString& text)
     return text.toUcs4().size();
 }
 
+QString shownBoardName(const QString& name)
+{
+    constexpr int kKeptAtEachEnd = kMaxBoardNameLength / 2;
+    const QVector<uint> characters = name.toUcs4();
+    if (characters.size() <= kMaxBoardNameLength)
+        return name;
+    return QString::fromUcs4(characters.constData(), kKeptAtEachEnd) + QChar(0x2026)
+           + QString::fromUcs4(characters.constData() + characters.size() - kKeptAtEachEnd, kKeptAtEachEnd);
+}
+
 QByteArray withoutByteOrderMark(const QByteArray& bytes)
 {
     static const QByteArray mark("\xEF\xBB\xBF");

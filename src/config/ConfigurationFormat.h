@@ -46,6 +46,10 @@ static_assert(kMaxUtf8BytesPerCharacter * qMax(kMaxBoardNameLength, kMaxUrlNameL
 // The number of characters of a text as a user sees them: a character beyond the BMP, which takes
 // two UTF-16 units, counts once.
 int characterCount(const QString& text);
+// A board name as a message shows it: whole when it is no longer than a given name may be,
+// otherwise (a board named by a long URL) its first and last kMaxBoardNameLength / 2 characters
+// with "…" between, so that a message box still shows it on one line. No character is split.
+QString shownBoardName(const QString& name);
 
 // A control character (U+0000 to U+001F) other than the tab: no group, key or value of a
 // configuration may hold one, for a board would get a value cut short at a NUL.

@@ -1,13 +1,14 @@
 // Decoded output files: names (board, time, run, channel folders), the exact bytes of every layout
 // (text and binary, one file per board or per channel, with and without header, millivolts and
 // counts), binary millivolts of every sample value, rotation within one second without truncating
-// a file, the merged-output case, the failures to create or write a file, and the longest name
-// a file can get.
+// a file, two boards of one run whose names give the same file names, the merged-output case, the
+// failures to create or write a file, and the longest name a file can get.
 #include "ReaderFixture.h"
 #include "TestRunner.h"
 #include "acquisition/DecimalText.h"
 #include "acquisition/DecodedOutputFile.h"
 #include "acquisition/OutputFileName.h"
+#include "acquisition/RunFileNames.h"
 
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -338,6 +339,42 @@ private slots:
             const QByteArray content = acqtest::readFile(openings[int(id) - 1].constFirst());
             QVERIFY2(content.startsWith("Event n. " + QByteArray::number(id) + "\r\n"), content.constData());
         }
+    }
+
+    // Two boards of one run whose names give the same file names ("A:1" and "A1"), opening in one
+    // second: the later one's files all take "_1", also while the earlier one has claimed its names
+    // in the run's names but not yet made its files (their threads open at the same moment).
+    void boardsOfOneNameInOneRunKeepTheirFilesApart_data()
+    {
+        QTest::addColumn<QString>("fileType");
+        QTest::addColumn<QStringList>("later");
+        QTest::newRow("board files") << "SINGLE" << QStringList{"Acq_A1_20261213201500-07_1.txt"};
+        QTest::newRow("channel files") << "MULTIPLE"
+                                       << QStringList{"Acq_A1_CH0_20261213201500-07_1.txt",
+                                                      "Acq_A1_CH1_20261213201500-07_1.txt",
+                                                      "Acq_A1_CH2_20261213201500-07_1.txt"};
+    }
+
+    void boardsOfOneNameInOneRunKeepTheirFilesApart()
+    {
+        QFETCH(QString, fileType);
+        QFETCH(QStringList, later);
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        const auto runFileNames = std::make_shared<RunFileNames>();
+        // The earlier board's files are made out of sight: its names are claimed, its files not there.
+        const OutputFileFactory notYetMade = [&elsewhere](const QString& path) {
+            return std::make_unique<QFile>(elsewhere.filePath(QFileInfo(path).fileName()));
+        };
+        DecodedOutputFile first(sampleBoard(QStringLiteral("A:1")), 7, notYetMade, runFileNames);
+        DecodedOutputFile second(sampleBoard(QStringLiteral("A1")), 7, OutputFileFactory(), runFileNames);
+        const OutputSettings settings = settingsFor(folder.path(), QStringLiteral("ASCII"), fileType);
+        QVERIFY(first.open(settings, 1, kOpened));
+        QVERIFY(second.open(settings, 1, kOpened));
+        QStringList expected;
+        for (const QString& name : later)
+            expected << folder.filePath(name);
+        QCOMPARE(second.paths(), expected);
     }
 
     // Channel files of rotated output live in one folder per channel, made when missing; without

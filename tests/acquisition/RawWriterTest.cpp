@@ -1,12 +1,14 @@
 // The raw data writer: the file header taken from a board, the block stream written exactly as
 // handed over, continuation files past the split limit (with the header and, for second-generation
-// boards, the start-of-run record repeated), the writer thread emptying the raw ring in ring order
-// (also while it splits) and draining it before it stops, and every failure to create or write a
-// file reported once while the ring keeps being emptied.
+// boards, the start-of-run record repeated) under names no other board's file of the run holds, the
+// writer thread emptying the raw ring in ring order (also while it splits) and draining it before
+// it stops, and every failure to create or write a file reported once while the ring keeps being
+// emptied.
 #include "ReaderFixture.h"
 #include "TestRunner.h"
 #include "acquisition/RawFileHeader.h"
 #include "acquisition/RawFileWriter.h"
+#include "acquisition/RunFileNames.h"
 #include "acquisition/dataSaveThread.h"
 
 #include <QRegularExpression>
@@ -165,6 +167,45 @@ private slots:
         QCOMPARE(acqtest::readFile(writer.paths()[0]), header + blocks[0] + blocks[1]);
         QCOMPARE(acqtest::readFile(writer.paths()[1]), repeated + blocks[2] + blocks[3]);
         QCOMPARE(acqtest::readFile(writer.paths()[2]), repeated + blocks[4]);
+    }
+
+    // Two boards of one run whose names give the same raw file name, each with a writer of its own
+    // claiming in the run's names: the later first file takes "_1", and the earlier board's
+    // continuation skips that index to "_2". A raw file of an earlier run of that name is replaced.
+    void aNameAnotherBoardOfTheRunHoldsIsSkipped()
+    {
+        const QString base = folder->path() + QStringLiteral("/Acq_A1_20261213201500-03");
+        const QString path = base + QStringLiteral(".obin");
+        {
+            QFile earlierRun(path);
+            QVERIFY(earlierRun.open(QIODevice::WriteOnly));
+            earlierRun.write("an earlier run's file");
+        }
+        const auto runFileNames = std::make_shared<RunFileNames>();
+        const QByteArray header = filled(90, 'H');
+        RawFileWriter first(OutputFileFactory(), runFileNames);
+        RawFileWriter second(OutputFileFactory(), runFileNames);
+        for (RawFileWriter* writer : {&first, &second}) {
+            // Split after every second block of 40 bytes.
+            writer->setSplitLimit(header.size() + 40);
+            QVERIFY(writer->open(path, header));
+        }
+        const QList<QByteArray> blocks{filled(40, 'a'), filled(40, 'b'), filled(40, 'c'), filled(40, 'd')};
+        for (int i = 0; i < blocks.size(); ++i) {
+            RawFileWriter& writer = i % 2 == 0 ? first : second;
+            QVERIFY2(writer.writeBlock(blocks[i].constData(), blocks[i].size()), qPrintable(writer.errorText()));
+            QVERIFY2(writer.writeBlock(blocks[i].constData(), blocks[i].size()), qPrintable(writer.errorText()));
+        }
+        first.close();
+        second.close();
+
+        QCOMPARE(first.paths(), (QStringList{path, base + "_2.obin", base + "_3.obin"}));
+        QCOMPARE(second.paths(), (QStringList{base + "_1.obin", base + "_1_1.obin", base + "_1_2.obin"}));
+        QCOMPARE(first.splitCount(), 2);
+        QCOMPARE(acqtest::readFile(first.paths()[0]), header + blocks[0] + blocks[0]);
+        QCOMPARE(acqtest::readFile(first.paths()[1]), header + blocks[2] + blocks[2]);
+        QCOMPARE(acqtest::readFile(second.paths()[0]), header + blocks[1] + blocks[1]);
+        QCOMPARE(acqtest::readFile(second.paths()[1]), header + blocks[3] + blocks[3]);
     }
 
     // The writer thread saves every block in the order handed over, behind the header, under the

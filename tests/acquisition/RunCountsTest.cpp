@@ -3,7 +3,8 @@
 // lost. After the run, for every board, the events in its files (decoded, merged or raw) or merged
 // by the builder plus the events counted lost equal what the board produced plus the triggers it
 // dropped, in every start mode, with one and four boards. A raw file ends with the board's
-// end-of-run record.
+// end-of-run record; two boards whose names give the same file name write a raw file each.
+#include "../nodra/DataRawDecoder.h"
 #include "ReaderFixture.h"
 #include "TestRunner.h"
 
@@ -72,8 +73,10 @@ private:
 
     // A second-generation board with 4 channels on its test pulse, record length 32 samples. In a
     // chain, board 0 is the master, whose run level on TRGOUT starts and ends the others' runs.
-    // extraDefinition is added to the board's registry entry (e.g. a fixed seed).
-    VEXADevice* connectBoard(int index, bool chained, const QString& extraDefinition = QString())
+    // extraDefinition is added to the board's registry entry (e.g. a fixed seed). The board is named
+    // name, or "b<index>" without one.
+    VEXADevice* connectBoard(int index, bool chained, const QString& extraDefinition = QString(),
+                             const QString& name = QString())
     {
         const int number = nextBoardNumber();
         const QString argument = QStringLiteral("counts-board-%1").arg(number);
@@ -82,7 +85,8 @@ private:
             QStringLiteral("Family=G310;Channels=4;Serial=%1;MemoryEvents=20000").arg(number) + extraDefinition);
         if (nodraSimDefineBoard(local(url).constData(), definition.constData()) != NODRA_OK)
             return nullptr;
-        if (window->openDevice(kEthernet, argument, QStringLiteral("b%1").arg(index), true) == -1)
+        const QString given = name.isEmpty() ? QStringLiteral("b%1").arg(index) : name;
+        if (window->openDevice(kEthernet, argument, given, true) == -1)
             return nullptr;
         VEXADevice* board = window->devices.last();
         board->triggerMode = 1;  // no automatic software triggers
@@ -278,6 +282,49 @@ private slots:
         }
         for (const VEXADevice* board : qAsConst(window->devices))
             QCOMPARE(board->armed.load(), 0);
+    }
+
+    // Two boards whose names give the same raw file name ("A:1" and "A1" both make "A1") write a
+    // file each: the later name takes an index, and each file, read back by the tests' own reader
+    // of raw streams, holds every event its board stored and nothing of the other's.
+    void boardsOfOneFileNameWriteARawFileEach()
+    {
+        const QStringList names{QStringLiteral("A:1"), QStringLiteral("A1")};
+        for (int b = 0; b < names.size(); ++b)
+            QVERIFY(connectBoard(b, false, QString(), names[b]));
+        window->globalStartMode = QStringLiteral("SW_ASYNC");
+        window->controlPane->selectDevice(QStringLiteral("ALL"));
+        useOutput(Output::RawFiles);
+
+        window->startAcquisition();
+        QVERIFY(window->runInProgress());
+        nodraSimAdvanceClock(300 * kPulsePeriodNs);
+        QTRY_VERIFY(window->runStatistics.readEvents(0) >= 150 && window->runStatistics.readEvents(1) >= 150);
+        window->stopAcquisition();
+        QVERIFY(waitForRunEnd());
+
+        const QStringList files = acqtest::filesIn(output->path(), QStringLiteral("Run_A1_*.obin"));
+        QCOMPARE(files.size(), 2);
+        QStringList serials;
+        for (const QString& path : files) {
+            const QByteArray bytes = acqtest::readFile(path);
+            constexpr int kHeaderBytes = 26 + 16 * 4;
+            QVERIFY2(bytes.size() > kHeaderBytes, qPrintable(path));
+            const QString serial = QString::number(qFromLittleEndian<quint32>(bytes.constData() + 4));
+            const auto board = std::find_if(window->devices.cbegin(), window->devices.cend(),
+                                            [&](const VEXADevice* d) { return d->serialNumber == serial; });
+            QVERIFY2(board != window->devices.cend(), qPrintable(serial));
+            const int b = int(board - window->devices.cbegin());
+            uint64_t stored = 0;
+            QCOMPARE(nodraSimRunCounts(local(urls[b]).constData(), &stored, nullptr), NODRA_OK);
+            const RawStream stream = decodeSecondGeneration(bytes.mid(kHeaderBytes), 4, kRecordSamples);
+            QVERIFY2(stream.ok, qPrintable(path + QStringLiteral(": ") + stream.error));
+            QVERIFY2(stream.endsWithEndRecord, qPrintable(path));
+            QCOMPARE(uint64_t(stream.events.size()), stored);
+            serials << serial;
+        }
+        serials.removeDuplicates();
+        QCOMPARE(serials.size(), 2);
     }
 
     // Four chained boards triggered every 200 ns with room for 1000 events drop most triggers;

@@ -3,13 +3,15 @@
 // file in a chained start mode, raw files in fast raw-save mode), and the dialog shows the same
 // choices when it is opened again; chained boards triggered by one pulser fanned out to their
 // external inputs have every event merged; a start (of a run or a replay) whose file names would
-// not fit a file name makes no file of any board, and one whose names just fit writes them.
+// not fit a file name makes no file of any board, and one whose names just fit writes them, each
+// board's files apart from the others'.
 #include "../acquisition/ReplayFixture.h"
 #include "BoxClicker.h"
 #include "Pictures.h"
 #include "RunFixture.h"
 #include "SimCallRecord.h"
 #include "TestRunner.h"
+#include "acquisition/OutputFileName.h"
 #include "acquisition/outputSettingsDialog.h"
 
 #include <VEXA_NodraSim.h>
@@ -24,6 +26,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -86,6 +89,14 @@ W* child(QWidget& dialog, const char* name)
 QString boardNameOfBytes(int bytes)
 {
     return QString(bytes / 3, QChar(0x6F22)) + QString(bytes % 3, QLatin1Char('x'));
+}
+
+// The bytes of "_<n>" for the last continuation file a raw run into the temporary folder can
+// reach: one for every 4 GiB of its free space; none when there is room for none.
+int lastContinuationIndexBytes()
+{
+    const qint64 continuations = QStorageInfo(QDir::tempPath()).bytesAvailable() / (qint64(4) << 30);
+    return continuations > 0 ? 1 + QString::number(continuations).size() : 0;
 }
 
 // Every start has a file with data whose name begins with it.
@@ -223,10 +234,10 @@ private slots:
         QCOMPARE(child<QCheckBox>(again, "checkBox_save_fast")->isChecked(), fast);
     }
 
-    // Two boards, A and one of a long name; the longest name a file can get counts the widest index
-    // that the writers add to a taken name or a raw file's continuation ("_2147483647"). Run 1,
-    // text files: a board file is prefix + board + 34 bytes, a channel file (channel 3) + 38, a raw
-    // file + 35; a merged file is prefix + 38.
+    // Two boards, A and one of a long name; each name counts the index it can really get. Run 1,
+    // text files: a board file is prefix + board + 23 bytes, a channel file (channel 3) + 27, a raw
+    // file + 24 and the index of the last continuation file the output folder has room for; a
+    // merged file is prefix + 27.
     void aStartWhoseFileNamesWouldNotFitMakesNoFile_data()
     {
         QTest::addColumn<QString>("files");     // "raw", "board", "channel" or "merged"
@@ -237,21 +248,38 @@ private slots:
         const auto board = [](int bytes) { return boardNameOfBytes(bytes); };
         const auto quoted = [](const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); };
         const QString prefix = QStringLiteral("file prefix");
-        QTest::newRow("board files, at the limit") << "board" << 128 << board(93) << "";
-        QTest::newRow("board files, a byte over") << "board" << 128 << board(94) << quoted(board(94));
-        QTest::newRow("channel files, at the limit") << "channel" << 128 << board(89) << "";
-        QTest::newRow("channel files, a byte over") << "channel" << 128 << board(90) << quoted(board(90));
-        QTest::newRow("raw files, at the limit") << "raw" << 128 << board(92) << "";
-        QTest::newRow("raw files, a byte over") << "raw" << 128 << board(93) << quoted(board(93));
-        QTest::newRow("merged file, at the limit") << "merged" << 217 << board(150) << "";
-        QTest::newRow("merged file, a byte over") << "merged" << 218 << board(1) << prefix;
-        QTest::newRow("a prefix too long for any board") << "board" << 230 << board(1) << prefix;
+        const int continuation = lastContinuationIndexBytes();
+        QTest::newRow("board files, 254 bytes") << "board" << 128 << board(103) << "";
+        QTest::newRow("board files, 255 bytes") << "board" << 128 << board(104) << "";
+        QTest::newRow("board files, 256 bytes") << "board" << 128 << board(105) << quoted(board(105));
+        QTest::newRow("channel files, 255 bytes") << "channel" << 128 << board(100) << "";
+        QTest::newRow("channel files, 256 bytes") << "channel" << 128 << board(101) << quoted(board(101));
+        QTest::newRow("raw files, 255 bytes with the last continuation's index")
+            << "raw" << 128 << board(103 - continuation) << "";
+        QTest::newRow("raw files, 256 bytes with the last continuation's index")
+            << "raw" << 128 << board(104 - continuation) << quoted(board(104 - continuation));
+        QTest::newRow("merged file, 255 bytes") << "merged" << 228 << board(150) << "";
+        QTest::newRow("merged file, 256 bytes") << "merged" << 229 << board(1) << prefix;
+        QTest::newRow("a prefix too long for any board") << "board" << 240 << board(1) << prefix;
         const QString twoByteName(64, QChar(0x00E9));
         QTest::newRow("64 two-byte characters and a 128-byte prefix")
             << "board" << 128 << twoByteName << quoted(twoByteName);
+        // A given name is named whole, however many UTF-16 units its characters take.
+        const QString fourByteName = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(64);
+        QTest::newRow("64 four-byte characters") << "board" << 3 << fourByteName << quoted(fourByteName);
+        // Names of 245 to 255 bytes run: 248 bytes, and 246 (raw 247 and the continuation's index).
+        QTest::newRow("60 two-byte characters and a 105-byte prefix")
+            << "board" << 105 << QString(60, QChar(0x0436)) << "";
+        const QString host = QStringLiteral("kel2://") + QString(215, QLatin1Char('h'));
+        QTest::newRow("a board named by a 215-character host address") << "board" << 3 << host << "";
+        QTest::newRow("raw, a board named by a 215-character host address") << "raw" << 3 << host << "";
+        // "A:" gives A's file name: the later board's file takes "_1", which is counted.
+        QTest::newRow("a taken name's index, 255 bytes") << "board" << 229 << "A:" << "";
+        QTest::newRow("a taken name's index, 257 bytes") << "board" << 231 << "A:" << quoted("A:");
         // A name longer than a given name may be is named by its start and end, to fit the box.
         const QString url = QStringLiteral("kel2://usb:") + QString(255, QLatin1Char('u'));
-        const QString urlShown = url.left(32) + QChar(0x2026) + url.right(32);
+        const QString urlShown = QStringLiteral("kel2://usb:") + QString(21, QLatin1Char('u')) + QChar(0x2026)
+                                 + QString(32, QLatin1Char('u'));
         QTest::newRow("a board named by a long URL") << "board" << 3 << url << quoted(urlShown);
         QTest::newRow("raw, a board named by a long URL") << "raw" << 3 << url << quoted(urlShown);
     }
@@ -268,10 +296,11 @@ private slots:
         const QString chained = QStringLiteral("SW_CHAIN_SYNC-CLKIN");
         QVERIFY(fixture->connectBoard(QStringLiteral("A"), false));
         QStringList urls{fixture->url(QStringLiteral("A"))};
-        if (longName.startsWith(QLatin1String("kel2://usb:"))) {
+        if (longName.startsWith(QLatin1String("kel2://"))) {
             QCOMPARE(nodraSimDefineBoard(longName.toLocal8Bit().constData(), "Family=G310;Channels=4;Serial=9901"),
                      NODRA_OK);
-            QVERIFY(window.openDevice(1, longName.mid(11), QString(), false) != -1);
+            const bool usb = longName.startsWith(QLatin1String("kel2://usb:"));
+            QVERIFY(window.openDevice(usb ? 1 : 0, longName.mid(usb ? 11 : 7), QString(), false) != -1);
             urls << longName;
         } else {
             QVERIFY(fixture->connectBoard(longName, false));
@@ -323,27 +352,31 @@ private slots:
 
         window.startAcquisition();
         QVERIFY(window.runInProgress());
+        const QString fileName = OutputFileName::cleanBoardName(longName);
         const QStringList starts = merged ? QStringList{prefix + QStringLiteral("_SYNC_")}
                                           : QStringList{prefix + QStringLiteral("_A_"),
-                                                        prefix + QLatin1Char('_') + longName + QLatin1Char('_')};
+                                                        prefix + QLatin1Char('_') + fileName + QLatin1Char('_')};
         QString why;
         QTRY_VERIFY2_WITH_TIMEOUT(everyStartHasAFileWithData(output->path(), starts, &why), qPrintable(why), kWaitMs);
         window.stopAcquisition();
         QVERIFY(fixture->waitForRunEnd());
         QCOMPARE(window.runNumber, run + 1);
+        // Each board has a file of its own, also when the two names give one file name.
+        if (files != QLatin1String("channel"))
+            QCOMPARE(filesUnder(output->path()).size(), merged ? 1 : 2);
     }
 
     // A replay with Save Data on writes decoded files of its virtual boards: its start is refused
-    // as a run's is. The virtual board "kel1.Virtual.31" has 15 bytes: with a prefix of 206 bytes
-    // its text file's longest name has 255.
+    // as a run's is. The virtual board "kel1.Virtual.31" has 15 bytes: with a prefix of 217 bytes
+    // its text file's name has 255.
     void aReplayWhoseFileNamesWouldNotFitMakesNoFile_data()
     {
         QTest::addColumn<bool>("eventByEvent");
         QTest::addColumn<int>("prefixBytes");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("continuous, at the limit") << false << 206 << false;
-        QTest::newRow("continuous, a byte over") << false << 207 << true;
-        QTest::newRow("event by event, a byte over") << true << 207 << true;
+        QTest::newRow("continuous, at the limit") << false << 217 << false;
+        QTest::newRow("continuous, a byte over") << false << 218 << true;
+        QTest::newRow("event by event, a byte over") << true << 218 << true;
     }
 
     void aReplayWhoseFileNamesWouldNotFitMakesNoFile()

@@ -1,5 +1,6 @@
 // The INI layout: keys with "/", board prefixes, COMMON and COMMON1 groups and DEVICES entries
-// written through the settings class and read back, value texts, names and type codes.
+// written through the settings class and read back, value texts, names and type codes; board names
+// as messages show them.
 #include "config/ConfigurationFormat.h"
 
 #include "ConfigTestSupport.h"
@@ -33,6 +34,8 @@ private slots:
     void liveConfigPathIsUnderHome();
     void charactersAreCountedAsSeen_data();
     void charactersAreCountedAsSeen();
+    void longBoardNamesAreShownByTheirEndsInWholeCharacters_data();
+    void longBoardNamesAreShownByTheirEndsInWholeCharacters();
 
 private:
     QString filePath() const { return dir->filePath("config.oconf"); }
@@ -211,6 +214,38 @@ void ConfigurationFormatTest::charactersAreCountedAsSeen()
     QFETCH(QString, text);
     QFETCH(int, count);
     QCOMPARE(characterCount(text), count);
+}
+
+// A name of up to 64 characters is shown whole, however many UTF-16 units they take; a longer one
+// keeps its first and last 32 characters around "…", never half of a character beyond the BMP.
+void ConfigurationFormatTest::longBoardNamesAreShownByTheirEndsInWholeCharacters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80");   // two UTF-16 units
+    const QString rocket = QString::fromUtf8("\xF0\x9F\x9A\x80");
+    const QString ellipsis(QChar(0x2026));
+    QTest::newRow("64 one-byte characters") << QString(64, QLatin1Char('b')) << QString(64, QLatin1Char('b'));
+    QTest::newRow("64 four-byte characters") << grin.repeated(64) << grin.repeated(64);
+    QTest::newRow("65 one-byte characters")
+        << QString(33, QLatin1Char('a')) + QString(32, QLatin1Char('z'))
+        << QString(32, QLatin1Char('a')) + ellipsis + QString(32, QLatin1Char('z'));
+    // The 32nd character from each end is a four-byte one; by UTF-16 units the cut would halve it.
+    const QString url = QStringLiteral("kel2://usb:") + QString(20, QLatin1Char('a')) + grin + rocket.repeated(40)
+                        + grin + QString(31, QLatin1Char('z'));
+    QTest::newRow("four-byte characters at the cut")
+        << url << QStringLiteral("kel2://usb:") + QString(20, QLatin1Char('a')) + grin + ellipsis + grin
+                      + QString(31, QLatin1Char('z'));
+    QTest::newRow("four-byte characters only")
+        << rocket.repeated(100) << rocket.repeated(32) + ellipsis + rocket.repeated(32);
+}
+
+void ConfigurationFormatTest::longBoardNamesAreShownByTheirEndsInWholeCharacters()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QCOMPARE(shownBoardName(name), shown);
+    QVERIFY(shownBoardName(name).isValidUtf16());
 }
 
 void ConfigurationFormatTest::extensionIsAppendedOnlyWhenMissing_data()
