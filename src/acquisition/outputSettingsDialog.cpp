@@ -5,6 +5,7 @@
 
 #include "OutputFileName.h"
 #include "app/Ostrel2.h"
+#include "app/PlainText.h"
 #include "config/ConfigurationFormat.h"
 
 #include "ui_outputSettingsDialog.h"
@@ -172,7 +173,7 @@ void outputSettingsDialog::editingFinished()
                             + (ui->rbMultiple->isChecked() ? QStringLiteral("_CHXX") : QString())
                             + QStringLiteral("-[RunId]") + ending;
     ui->lExample->setText(example);
-    ui->lExample->setToolTip(example);
+    ui->lExample->setToolTip(PlainText::toolTip(example));
 }
 
 bool outputSettingsDialog::eventFilter(QObject* watched, QEvent* event)
@@ -229,7 +230,7 @@ void outputSettingsDialog::saveSettings()
     if (problem.isEmpty())
         problem = prefixProblem(ui->lePrefix->text());
     if (!problem.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Output Settings"), problem);
+        PlainText::box(QMessageBox::Warning, this, QStringLiteral("Output Settings"), problem);
         return;
     }
     accept();

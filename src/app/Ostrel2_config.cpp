@@ -2,11 +2,10 @@
 // built-in common parameter maps it starts from.
 #include "Ostrel2.h"
 
+#include "PlainText.h"
 #include "config/ConfigurationFormat.h"
 #include "config/DefaultParameters.h"
 #include "logPanel.h"
-
-#include <QMessageBox>
 
 void Ostrel2::createLiveConfiguration()
 {
@@ -44,7 +43,7 @@ void Ostrel2::reportConfigurationProblem(const QString& message)
 void Ostrel2::warnOfConfigurationInMemory(const QString& message)
 {
     if (liveConfig && liveConfig->inMemoryOnly())
-        QMessageBox::warning(this, QStringLiteral("Configuration"), message);
+        PlainText::box(QMessageBox::Warning, this, QStringLiteral("Configuration"), message);
 }
 
 void Ostrel2::fillDefaultParameters()

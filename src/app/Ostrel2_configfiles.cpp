@@ -4,7 +4,9 @@
 // start-up and the last configuration of a board offered when it connects.
 #include "Ostrel2.h"
 
+#include "PlainText.h"
 #include "app/logPanel.h"
+#include "config/ConfigurationEncoding.h"
 #include "config/ConfigurationFileCheck.h"
 #include "config/ConfigurationFormat.h"
 #include "config/ConfigurationTakeOver.h"
@@ -27,6 +29,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSettings>
+#include <QTextCodec>
 #include <QTimer>
 
 namespace {
@@ -36,9 +39,31 @@ const QString kLoadErrorTitle = QStringLiteral("Error loading config file");
 const QString kScriptErrorTitle = QStringLiteral("Load settings file error");
 const QString kSaveTitle = QStringLiteral("Save operation");
 
+const QString kDefaultConfigTitle = QStringLiteral("Load default configuration");
+constexpr int kShownPathCharacters = 200;
+
 QString markerPath()
 {
     return QDir::homePath() + QStringLiteral("/.fOInfo");
+}
+
+// The marker's path line in the system's encoding, which the marker is written in; readable is
+// false when its bytes are no text in that encoding.
+QString markerPathText(const QByteArray& line, bool& readable)
+{
+    QTextCodec::ConverterState state;
+    const QString text = QTextCodec::codecForLocale()->toUnicode(line.constData(), line.size(), &state);
+    readable = state.invalidChars == 0 && state.remainingChars == 0;
+    return text.trimmed();
+}
+
+QString unreadableMarkerPathText(const QByteArray& line)
+{
+    return QStringLiteral("The default configuration remembered in ") + QDir::toNativeSeparators(markerPath())
+           + QStringLiteral(" cannot be used: its path cannot be read as text (it is not ")
+           + QString::fromLatin1(QTextCodec::codecForLocale()->name()) + QStringLiteral("): ")
+           + ConfigurationEncoding::visibleExcerpt(line.trimmed(), true, kShownPathCharacters)
+           + QStringLiteral("\nThe file is left as it is.");
 }
 
 void processEventsOnce()
@@ -250,11 +275,11 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
         // Without a working copy the file was not judged: the fault is the program's folder.
         const bool judged = !checked.workingCopyFailed;
         hold.end((judged ? QStringLiteral("refused, ") : QStringLiteral("not loaded, ")) + checked.reason);
-        QMessageBox::critical(this, kLoadErrorTitle,
-                              QStringLiteral("The file ") + filename
-                                  + (judged ? QStringLiteral(" is not a valid Ostrel Config file: ")
-                                            : QStringLiteral(" cannot be loaded: "))
-                                  + checked.reason);
+        PlainText::box(QMessageBox::Critical, this, kLoadErrorTitle,
+                       QStringLiteral("The file ") + filename
+                           + (judged ? QStringLiteral(" is not a valid Ostrel Config file: ")
+                                     : QStringLiteral(" cannot be loaded: "))
+                           + checked.reason);
         return;
     }
     // The text as checked and as the live configuration takes it over, whatever became of the file since.
@@ -295,9 +320,9 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
     QString problem;
     if (!takeOverConfiguration(checked.text->bytes(), entries, check_connect, problem)) {
         hold.end(QStringLiteral("not taken over, ") + problem);
-        QMessageBox::critical(this, kLoadErrorTitle, QStringLiteral("The file ") + filename
-                                                         + QStringLiteral(" could not become the live configuration: ")
-                                                         + problem);
+        PlainText::box(QMessageBox::Critical, this, kLoadErrorTitle, QStringLiteral("The file ") + filename
+                                                  + QStringLiteral(" could not become the live configuration: ")
+                                                  + problem);
         return;
     }
     removeUnusedForms(*liveConfig);
@@ -365,8 +390,8 @@ QString Ostrel2::takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entr
         return QString();
     }
     if (openDevice(entry.typeCode, entry.argument, entry.namedByUrl ? QString() : entry.name, false) == -1) {
-        QMessageBox::critical(this, QStringLiteral("Connection to device error"),
-                              QStringLiteral("The device ") + name + QStringLiteral(" cannot be connected"));
+        PlainText::box(QMessageBox::Critical, this, QStringLiteral("Connection to device error"),
+                       QStringLiteral("The device ") + name + QStringLiteral(" cannot be connected"));
         return QString();
     }
     VEXADevice* added = devices.last();
@@ -440,8 +465,8 @@ void Ostrel2::offerCommonSettings(const QStringList& handled)
             others << board->name;
     }
     for (const QString& name : qAsConst(others)) {
-        const auto answer = QMessageBox::question(
-            this, QStringLiteral("Ostrel2"),
+        const auto answer = PlainText::box(
+            QMessageBox::Question, this, QStringLiteral("Ostrel2"),
             QStringLiteral("Do you want to apply the file COMMON settings also to device ") + name
                 + QStringLiteral(", which is not present in the loaded file?\n"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
@@ -539,14 +564,14 @@ void Ostrel2::runConfigurationScripts(QSettings& file, const QString& filename)
         QFile scriptFile;
         const QString problem = RegularFile::openForReading(script, scriptFile);
         if (!problem.isEmpty()) {
-            QMessageBox::critical(this, kScriptErrorTitle,
-                                  QStringLiteral("The settings file ") + script
-                                      + QStringLiteral(" named in the configuration file ") + filename
-                                      + QLatin1Char(' ') + RegularFile::asPredicate(problem) + QLatin1Char('.'));
+            PlainText::box(QMessageBox::Critical, this, kScriptErrorTitle,
+                           QStringLiteral("The settings file ") + script
+                               + QStringLiteral(" named in the configuration file ") + filename
+                               + QLatin1Char(' ') + RegularFile::asPredicate(problem) + QLatin1Char('.'));
             continue;
         }
-        const auto answer = QMessageBox::question(
-            this, QStringLiteral("Run settings file"),
+        const auto answer = PlainText::box(
+            QMessageBox::Question, this, QStringLiteral("Run settings file"),
             QStringLiteral("The configuration file ") + filename + QStringLiteral(" asks to run the settings file\n")
                 + script + QStringLiteral("\nwhich writes settings to the devices. Run it?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -591,9 +616,9 @@ bool Ostrel2::saveConfigurationTo(const QString& chosen)
     else
         liveConfig->copyTo(target, &error);
     if (!error.isEmpty()) {
-        QMessageBox::critical(this, kSaveTitle,
-                              QStringLiteral("The configuration could not be saved to ") + target + QStringLiteral(": ")
-                                  + error);
+        PlainText::box(QMessageBox::Critical, this, kSaveTitle,
+                       QStringLiteral("The configuration could not be saved to ") + target + QStringLiteral(": ")
+                           + error);
         return false;
     }
     QMessageBox::information(this, kSaveTitle, QStringLiteral("Config File Saved with success."));
@@ -616,9 +641,16 @@ void Ostrel2::loadStartupDefaultConfig()
                        false);
         return;
     }
-    const QString path = QString::fromLocal8Bit(marker.readLine()).trimmed();
+    const QByteArray pathLine = marker.readLine();
     const int flag = QString::fromLocal8Bit(marker.readLine()).trimmed().toInt();
     marker.close();
+    bool readable = true;
+    const QString path = markerPathText(pathLine, readable);
+    // Rewriting the marker would lose the path and the flag the user set.
+    if (!readable) {
+        PlainText::box(QMessageBox::Critical, this, kDefaultConfigTitle, unreadableMarkerPathText(pathLine));
+        return;
+    }
     if (flag != 0 && !path.isEmpty() && QFileInfo::exists(path)) {
         defaultConfigPathEdit->setText(path);
         loadFile(path, true);
@@ -628,8 +660,7 @@ void Ostrel2::loadStartupDefaultConfig()
         return;
     }
     if (flag != 0)
-        QMessageBox::critical(this, QStringLiteral("Load default configuration"),
-                              QStringLiteral("Default configuration file not found"));
+        QMessageBox::critical(this, kDefaultConfigTitle, QStringLiteral("Default configuration file not found"));
     defaultConfigPathEdit->setText(path);
     DefaultLoadEnable(false);
 }
@@ -646,9 +677,9 @@ void Ostrel2::DefaultLoadEnable(bool enable)
     QSaveFile marker(markerPath());
     const QByteArray text = path.toLocal8Bit() + "\r\n" + QByteArray::number(enable ? 1 : 0) + "\r\n";
     if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() || !marker.commit())
-        QMessageBox::critical(this, QStringLiteral("Load default configuration"),
-                              QStringLiteral("The default configuration could not be remembered in ") + markerPath()
-                                  + QStringLiteral(": ") + marker.errorString());
+        PlainText::box(QMessageBox::Critical, this, kDefaultConfigTitle,
+                       QStringLiteral("The default configuration could not be remembered in ") + markerPath()
+                           + QStringLiteral(": ") + marker.errorString());
 }
 
 void Ostrel2::offerLastDeviceConfig(QString serial)

@@ -4,6 +4,7 @@
 #include "Ostrel2.h"
 
 #include "GuiWaits.h"
+#include "PlainText.h"
 #include "openDialog.h"
 #include "config/ConfigurationEncoding.h"
 #include "config/ConfigurationFormat.h"
@@ -236,7 +237,7 @@ bool Ostrel2::refuseGivenName(const QString& name)
 void Ostrel2::refuseConnection(const QString& title, const QString& text)
 {
     logMessage(text.simplified(), false);
-    QMessageBox::critical(this, title, text);
+    PlainText::box(QMessageBox::Critical, this, title, text);
 }
 
 bool Ostrel2::openHandle(const QString& url, const QString& typeWord, const QString& argument, quint64& handle)
@@ -248,10 +249,10 @@ bool Ostrel2::openHandle(const QString& url, const QString& typeWord, const QStr
         return true;
     const QString detail = NodraCall::lastErrorText();
     if (result == NODRA_OUTDATED_LIBRARY) {
-        QMessageBox::warning(this, kOpenDeviceTitle,
-                             QStringLiteral("Open successful, but you are using an old version of VEXA Kel2. Possible "
-                                            "undefined behaviors.\n Please update Ostrel2.0.\n Error at ")
-                                 + argument + QStringLiteral(" Error code %1: ").arg(result) + detail);
+        PlainText::box(QMessageBox::Warning, this, kOpenDeviceTitle,
+                       QStringLiteral("Open successful, but you are using an old version of VEXA Kel2. Possible "
+                                      "undefined behaviors.\n Please update Ostrel2.0.\n Error at ")
+                           + argument + QStringLiteral(" Error code %1: ").arg(result) + detail);
         return true;
     }
     refuseConnection(kOpenDeviceTitle, openFailureText(typeWord, argument, result, detail));
@@ -340,9 +341,9 @@ VEXADevice* Ostrel2::buildConfiguredDevice(int typeCode, const QString& typeWord
             board->SetSelectWave(QStringLiteral("User"));
     } catch (const VEXANodraException& error) {
         logMessage(error.fullText, false);
-        QMessageBox::critical(this, QStringLiteral("Configure Device"),
-                              QStringLiteral("Cannot configure the device\n at ") + argument + QStringLiteral(" : ")
-                                  + error.fullText);
+        PlainText::box(QMessageBox::Critical, this, QStringLiteral("Configure Device"),
+                       QStringLiteral("Cannot configure the device\n at ") + argument + QStringLiteral(" : ")
+                           + error.fullText);
         return nullptr;
     }
     return board.release();

@@ -4,6 +4,7 @@
 // (no board) and its working state.
 #include "Ostrel2.h"
 
+#include "PlainText.h"
 #include "VEXADockWidget.h"
 #include "VEXAQAction.h"
 #include "config/ConfigurationFormat.h"
@@ -118,7 +119,7 @@ void Ostrel2::addConfigureEntry(const QString& name)
 {
     auto* entry = new VEXAQAction(name, this);
     entry->setStatusTip(QStringLiteral("Configure ") + name);
-    entry->setToolTip(QStringLiteral("Configure ") + name);
+    entry->setToolTip(PlainText::toolTip(QStringLiteral("Configure ") + name));
     connect(entry, &VEXAQAction::clicked, this, &Ostrel2::configureDevice);
     configurationMenu->addAction(entry);
 }
@@ -127,7 +128,7 @@ void Ostrel2::removeConfigureEntries(const QString& name)
 {
     for (QAction* action : configurationMenu->actions()) {
         auto* entry = qobject_cast<VEXAQAction*>(action);
-        if (entry && entry->text() == name) {
+        if (entry && entry->reportedText() == name) {
             configurationMenu->removeAction(entry);
             entry->deleteLater();
         }

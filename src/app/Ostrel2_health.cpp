@@ -12,6 +12,7 @@
 #include "Ostrel2.h"
 
 #include "GuiWaits.h"
+#include "PlainText.h"
 #include "infoPanel.h"
 #include "acquisition/eventBuildThread.h"
 #include "config/ConfigurationFormat.h"
@@ -109,7 +110,7 @@ void Ostrel2::reportErrorFlags(VEXADevice* board, quint32 flags)
         else
             offerRebootAndRemove(board, kSecondGenerationShutDownMessage + text);
     } else {
-        QMessageBox::critical(this, kErrorTitle, text);
+        PlainText::box(QMessageBox::Critical, this, kErrorTitle, text);
     }
 }
 
@@ -119,7 +120,7 @@ void Ostrel2::removeFailedDevice(VEXADevice* board, const QString& message)
     stopRunOfArmedDevice(board);
     if (closeInfoWindowShowing(board))
         waitWithoutUserInput(healthSettleMs);
-    QMessageBox::critical(this, kErrorTitle, message);
+    PlainText::box(QMessageBox::Critical, this, kErrorTitle, message);
     takeOutDevice(board);
 }
 
@@ -131,6 +132,7 @@ void Ostrel2::offerRebootAndRemove(VEXADevice* board, const QString& message)
         waitWithoutUserInput(healthSettleMs);
     QMessageBox box;
     box.setWindowIcon(windowIcon());
+    box.setTextFormat(Qt::PlainText);
     box.setText(message);
     QPushButton* reboot = box.addButton(QStringLiteral("Reboot and disconnect"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("Disconnect"), QMessageBox::NoRole);
@@ -236,8 +238,8 @@ void Ostrel2::Reset()
 
 void Ostrel2::ResetDevice(QString devname)
 {
-    const auto answer = QMessageBox::question(
-        this, QStringLiteral("Ostrel2"),
+    const auto answer = PlainText::box(
+        QMessageBox::Question, this, QStringLiteral("Ostrel2"),
         QStringLiteral(" Do you want to reset ") + devname
             + QStringLiteral(" device now? \n All the registers will be set to the default value and  memories will "
                              "be cleared."),
@@ -261,9 +263,9 @@ void Ostrel2::ResetDevice(QString devname)
     if (failed.isEmpty())
         QMessageBox::information(this, QStringLiteral("Ostrel2"), QStringLiteral("Reset executed successfully."));
     else
-        QMessageBox::warning(this, QStringLiteral("Ostrel2"),
-                             QStringLiteral("The reset failed for: ") + failed.join(QStringLiteral(", "))
-                                 + QStringLiteral(".\nSee the log for the details."));
+        PlainText::box(QMessageBox::Warning, this, QStringLiteral("Ostrel2"),
+                       QStringLiteral("The reset failed for: ") + failed.join(QStringLiteral(", "))
+                           + QStringLiteral(".\nSee the log for the details."));
 }
 
 // Reset, settle, common maps; false when the library refused a step (logged).

@@ -7,6 +7,7 @@
 #include "Ostrel2.h"
 
 #include "GuiWaits.h"
+#include "PlainText.h"
 #include "VEXADockWidget.h"
 #include "acquisition/ReplayFileInfo.h"
 #include "acquisition/RunFileNames.h"
@@ -73,7 +74,7 @@ int Ostrel2::openRawFileAsVirtualDevice(QString path, int index)
     if (!ReplayFileInfo::inspect(path, info, reason)) {
         const QString text = QStringLiteral("Raw data file") + path + QStringLiteral(" is invalid: ") + reason;
         logMessage(text, false);
-        QMessageBox::critical(this, QStringLiteral("File error"), text);
+        PlainText::box(QMessageBox::Critical, this, QStringLiteral("File error"), text);
         return -1;
     }
     const RawFileHeader& header = info.header;

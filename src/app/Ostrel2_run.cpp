@@ -11,6 +11,7 @@
 #include "Ostrel2.h"
 
 #include "GuiWaits.h"
+#include "PlainText.h"
 #include "logPanel.h"
 #include "acquisition/OutputSettings.h"
 #include "acquisition/RunFileNameCheck.h"
@@ -446,7 +447,7 @@ bool Ostrel2::outputFolderUsable()
     if (text.isEmpty())
         return true;
     logMessage(text, false);
-    QMessageBox::critical(this, QStringLiteral("Save Data"), text);
+    PlainText::box(QMessageBox::Critical, this, QStringLiteral("Save Data"), text);
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include "Ostrel2.h"
 
 #include "GuiWaits.h"
+#include "PlainText.h"
 #include "acquisition/OutputFileName.h"
 #include "config/BoardValueWrite.h"
 #include "config/CommonSettingFanout.h"
@@ -163,16 +164,16 @@ void Ostrel2::startScriptRecording()
     auto journal = std::make_unique<SettingsJournal>(name, [this](const QString& problem) { logMessage(problem, false); });
     if (!journal->isOpen()) {
         recordSettingsAction->setChecked(false);
-        QMessageBox::critical(this, QStringLiteral("Save settings"),
-                              QStringLiteral("The settings file ") + name + QStringLiteral(" cannot be created (")
-                                  + journal->errorString() + QStringLiteral("): nothing will be recorded."));
+        PlainText::box(QMessageBox::Critical, this, QStringLiteral("Save settings"),
+                       QStringLiteral("The settings file ") + name + QStringLiteral(" cannot be created (")
+                           + journal->errorString() + QStringLiteral("): nothing will be recorded."));
         return;
     }
     scriptRecorder = std::move(journal);
     scriptRecording = true;
-    QMessageBox::information(this, QStringLiteral("Save settings"),
-                             QStringLiteral("The settings applied from now on will be saved to ") + name,
-                             QMessageBox::Ok);
+    PlainText::box(QMessageBox::Information, this, QStringLiteral("Save settings"),
+                   QStringLiteral("The settings applied from now on will be saved to ") + name,
+                   QMessageBox::Ok);
 }
 
 void Ostrel2::stopScriptRecording()
@@ -210,9 +211,9 @@ void Ostrel2::openSettingsFile(QString filename)
     QFile file;
     const QString problem = RegularFile::openForReading(filename, file);
     if (!problem.isEmpty()) {
-        QMessageBox::critical(this, QStringLiteral("Error"),
-                              QStringLiteral("File ") + filename + unreplayableScriptText(problem)
-                                  + QStringLiteral(".\n Settings could not be loaded."));
+        PlainText::box(QMessageBox::Critical, this, QStringLiteral("Error"),
+                       QStringLiteral("File ") + filename + unreplayableScriptText(problem)
+                           + QStringLiteral(".\n Settings could not be loaded."));
         return;
     }
     replaySettingsFrom(file);
@@ -260,7 +261,7 @@ void Ostrel2::replaySettingsFrom(QFile& file)
     }
     file.close();
     if (failed)
-        QMessageBox::critical(this, QStringLiteral("Error"), errors);
+        PlainText::box(QMessageBox::Critical, this, QStringLiteral("Error"), errors);
     finishReplay();
     setScriptReplaying(false);
 }

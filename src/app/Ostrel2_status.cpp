@@ -160,6 +160,8 @@ void Ostrel2::endFailureBoxClaim(const QString& board)
 void Ostrel2::showFailureBox(bool critical, const QString& title, const QString& text, const QString& board)
 {
     QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    // Board names, paths and the library's words, shown as written; what is added later too.
+    box.setTextFormat(Qt::PlainText);
     // Another failure while this box is up, of another board or of this one after it answered
     // again, is an event of its own, with a box of its own.
     const QPointer<QMessageBox> outerBox = std::exchange(failureBox, &box);

@@ -3,6 +3,7 @@
 
 #include "InstanceLock.h"
 #include "Ostrel2.h"
+#include "PlainText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,7 +17,7 @@ void warnAndLog(Ostrel2& window, const QString& text)
     if (text.isEmpty())
         return;
     window.logMessage(text, false);
-    QMessageBox::warning(nullptr, QStringLiteral("Ostrel2"), text);
+    PlainText::box(QMessageBox::Warning, nullptr, QStringLiteral("Ostrel2"), text);
 }
 
 } // namespace
@@ -59,11 +60,11 @@ void ProgramStart::showScriptNotice()
 
 void ProgramStart::showAlreadyRunning(const InstanceLock& lock)
 {
-    QMessageBox::critical(nullptr, QStringLiteral("Ostrel2"),
-                          QStringLiteral("Ostrel2 is already running (%1).\n"
-                                         "Only one copy can run at a time: close the other one first.\n"
-                                         "The lock file is %2.")
-                              .arg(lock.holder(), QDir::toNativeSeparators(lock.filePath())));
+    PlainText::box(QMessageBox::Critical, nullptr, QStringLiteral("Ostrel2"),
+                   QStringLiteral("Ostrel2 is already running (%1).\n"
+                                  "Only one copy can run at a time: close the other one first.\n"
+                                  "The lock file is %2.")
+                       .arg(lock.holder(), QDir::toNativeSeparators(lock.filePath())));
 }
 
 void ProgramStart::reportLockProblem(Ostrel2& window, const InstanceLock& lock)

@@ -1,6 +1,8 @@
 // VEXAElidingComboBox: a name selector that keeps its width when a name is long.
 #include "VEXAElidingComboBox.h"
 
+#include "PlainText.h"
+
 #include <QHelpEvent>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -34,7 +36,7 @@ bool VEXAElidingComboBox::event(QEvent* event)
         if (currentText().isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), currentText(), this);
+            QToolTip::showText(help->globalPos(), PlainText::toolTip(currentText()), this);
         return true;
     }
     return QComboBox::event(event);
@@ -55,5 +57,5 @@ void VEXAElidingComboBox::paintEvent(QPaintEvent*)
 void VEXAElidingComboBox::nameEntries()
 {
     for (int i = 0; i < count(); ++i)
-        setItemData(i, itemText(i), Qt::ToolTipRole);
+        setItemData(i, PlainText::toolTip(itemText(i)), Qt::ToolTipRole);
 }

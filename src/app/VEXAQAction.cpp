@@ -1,8 +1,10 @@
 // VEXAQAction: forwards triggered() as clicked(text).
 #include "VEXAQAction.h"
 
+#include "PlainText.h"
+
 VEXAQAction::VEXAQAction(const QString& text, QObject* owner)
-    : QAction(text, owner)
+    : QAction(PlainText::withoutShortcut(text), owner)
     , actionText(text)
 {
     connect(this, &QAction::triggered, this, &VEXAQAction::triggered);

@@ -1,5 +1,6 @@
-// VEXAQAction: an action that reports its own text when triggered; each board's "Configure" entry of
-// the Configuration menu is one, made with the board name.
+// VEXAQAction: an action that reports the text it was made with when triggered; each board's
+// "Configure" entry of the Configuration menu is one, made with the board name, which it shows as
+// written (a '&' in it marks no shortcut).
 #pragma once
 
 #include <QAction>
@@ -10,6 +11,9 @@ class VEXAQAction : public QAction
 
 public:
     VEXAQAction(const QString& text, QObject* owner);
+
+    // The text it was made with; text() is the form shown.
+    const QString& reportedText() const { return actionText; }
 
 signals:
     void clicked(const QString& text);

@@ -99,7 +99,7 @@ QTextEdit* infoPanel::makeTextBox(const QString& text, Qt::ScrollBarPolicy verti
     font.setPointSize(13);
     box->setFont(font);
     box->setAlignment(Qt::AlignCenter);
-    box->setText(text);
+    box->setPlainText(text);
     box->setEnabled(false);
     box->setVerticalScrollBarPolicy(verticalScrollBar);
     return box;

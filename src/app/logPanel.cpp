@@ -1,6 +1,7 @@
 // logPanel: the log view and the log file OT2Log.txt.
 #include "logPanel.h"
 
+#include "config/RegularFile.h"
 #include "ui_logPanel.h"
 
 #include <QDir>
@@ -16,6 +17,18 @@ QString mark(bool ok)
 {
     return ok ? successMark : failureMark;
 }
+
+// Text shown in the view as it was written: markup shows as typed, blanks and tabs are kept.
+QString asWritten(const QString& text)
+{
+    return QStringLiteral("<span style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</span>");
+}
+
+QString messageLine(const QString& text, bool ok)
+{
+    return QStringLiteral("<HTML><b>") + asWritten(text) + QStringLiteral("  [") + mark(ok)
+           + QStringLiteral("]</HTML>");
+}
 } // namespace
 
 logPanel::logPanel(QWidget* parent)
@@ -26,14 +39,16 @@ logPanel::logPanel(QWidget* parent)
 
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(folder);
-    logFile.setFileName(logFilePath());
     clock.start();
-    // Without a file the view still works, and says so.
-    if (logFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Whatever else is in the file's place (a named pipe, a link, a folder) is left as it is. Without
+    // a file the view still works, and says so.
+    const QString problem =
+        RegularFile::openOwnFileForWriting(logFilePath(), logFile, QIODevice::WriteOnly | QIODevice::Truncate);
+    if (problem.isEmpty()) {
         logStream.setDevice(&logFile);
         logStream.setCodec(QTextCodec::codecForLocale());
     } else {
-        reportFileProblem(QStringLiteral("cannot be created"));
+        reportFileProblem(RegularFile::asPredicate(problem));
     }
 }
 
@@ -60,7 +75,7 @@ QString logPanel::elapsedSeconds() const
 
 void logPanel::addMessage(const QString& text, bool ok)
 {
-    appendViewLine(QStringLiteral("<HTML><b>") + text + QStringLiteral("  [") + mark(ok) + QStringLiteral("]</HTML>"));
+    appendViewLine(messageLine(text, ok));
     appendFileLine(QStringLiteral("[ ") + elapsedSeconds() + QStringLiteral(" s] ") + text);
 }
 
@@ -72,16 +87,16 @@ void logPanel::addLog(const QString& kind, const QString& target, const QString&
     QString viewLine;
     QString fileLine;
     if (kind == QLatin1String("CMD")) {
-        viewLine = QStringLiteral("<HTML>Sent Command: <b>") + target + status;
+        viewLine = QStringLiteral("<HTML>Sent Command: <b>") + asWritten(target) + status;
         fileLine = stamp + QStringLiteral(" Sent Command: ") + target + QStringLiteral(" to ") + device;
     } else if (kind == QLatin1String("SET")) {
-        viewLine = QStringLiteral("<HTML>") + kind + QStringLiteral(": <b>") + target + QStringLiteral("</b> to ")
-                   + value + status;
+        viewLine = QStringLiteral("<HTML>") + kind + QStringLiteral(": <b>") + asWritten(target)
+                   + QStringLiteral("</b> to ") + asWritten(value) + status;
         fileLine = stamp + QLatin1Char(' ') + device + QLatin1Char(' ') + kind + QStringLiteral(": ") + target
                    + QStringLiteral(" to ") + value;
     } else if (kind == QLatin1String("GET")) {
-        viewLine = QStringLiteral("<HTML>") + kind + QStringLiteral(": <b>") + target + QStringLiteral("</b> = ")
-                   + value + status;
+        viewLine = QStringLiteral("<HTML>") + kind + QStringLiteral(": <b>") + asWritten(target)
+                   + QStringLiteral("</b> = ") + asWritten(value) + status;
         fileLine = stamp + QLatin1Char(' ') + device + QLatin1Char(' ') + kind + QStringLiteral(": ") + target
                    + QStringLiteral(" = ") + value;
     }
@@ -105,7 +120,7 @@ void logPanel::appendFileLine(const QString& line)
     logStream << line << QStringLiteral("\r\n");
     logStream.flush();
     if (logStream.status() != QTextStream::Ok || !logFile.flush() || logFile.error() != QFileDevice::NoError) {
-        reportFileProblem(QStringLiteral("cannot be written"));
+        reportFileProblem(QStringLiteral("cannot be written: ") + logFile.errorString());
         logStream.setDevice(nullptr);
         logFile.close();
     }
@@ -113,9 +128,7 @@ void logPanel::appendFileLine(const QString& line)
 
 void logPanel::reportFileProblem(const QString& what)
 {
-    const QString text = QStringLiteral("The log file ") + QDir::toNativeSeparators(logFile.fileName())
-                         + QLatin1Char(' ') + what + QStringLiteral(" (") + logFile.errorString()
-                         + QStringLiteral("): the log is kept in this view only.");
-    appendViewLine(QStringLiteral("<HTML><b>") + text.toHtmlEscaped() + QStringLiteral("  [") + mark(false)
-                   + QStringLiteral("]</HTML>"));
+    appendViewLine(messageLine(QStringLiteral("The log file ") + QDir::toNativeSeparators(logFilePath())
+                                   + QLatin1Char(' ') + what + QStringLiteral("; the log is kept in this view only."),
+                               false));
 }

@@ -19,7 +19,8 @@ class logPanel : public QWidget
     Q_OBJECT
 
 public:
-    // Builds the form, creates the application-data folder and truncates the log file there.
+    // Builds the form, creates the application-data folder and truncates the log file there when it
+    // is a regular file or none.
     explicit logPanel(QWidget* parent = nullptr);
     ~logPanel() override;
 
@@ -40,7 +41,8 @@ public:
 private:
     void appendViewLine(const QString& html);
     void appendFileLine(const QString& line);
-    // Shown once in the view: from then on the lines reach the view only.
+    // Shown once in the view, what following the file's name: from then on the lines reach the view
+    // only.
     void reportFileProblem(const QString& what);
 
     std::unique_ptr<Ui::logPanel> ui;

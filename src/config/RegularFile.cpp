@@ -53,16 +53,57 @@ QString adopt(int fd, QFile& file, QIODevice::OpenMode mode)
     return QStringLiteral("the file cannot be opened: ") + file.errorString();
 }
 
-QString openError(int error)
+// A socket cannot be opened at all; a named pipe opened for writing without waiting cannot be
+// either while nothing reads its other end. Both fail alike: the path tells which it is.
+RegularFile::Kind kindRefusingOpen(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0
+        && RegularFile::kindOfMode(status.st_mode) == RegularFile::Kind::Socket)
+        return RegularFile::Kind::Socket;
+    return RegularFile::Kind::NamedPipe;
+}
+
+QString openError(const QString& path, int error)
 {
     if (error == ENOENT)
         return kMissing;
     if (error == EISDIR)
         return kItIs + RegularFile::problemOfKind(RegularFile::Kind::Folder);
-    // A named pipe opened for writing without waiting, with no reader at its other end.
     if (error == ENXIO)
-        return kItIs + RegularFile::problemOfKind(RegularFile::Kind::NamedPipe);
+        return kItIs + RegularFile::problemOfKind(kindRefusingOpen(path));
     return QStringLiteral("the file cannot be opened: ") + systemError(error);
+}
+
+// Opens path for writing; ownFile takes a regular file only, and not through a link.
+QString openWriting(const QString& path, QFile& file, QIODevice::OpenMode mode, bool ownFile)
+{
+    if (path.isEmpty())
+        return QStringLiteral("the file cannot be opened: no file name");
+    const int flags = O_WRONLY | O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : 0) | (ownFile ? O_NOFOLLOW : 0);
+    // Truncated only once it is known to be a regular file.
+    const int fd = openWithoutWaiting(path, flags);
+    if (fd < 0) {
+        const int error = errno;
+        // With O_CREAT, the folder is what is missing.
+        if (error == ENOENT)
+            return QStringLiteral("the file cannot be opened: ") + systemError(error);
+        if (ownFile && error == ELOOP)
+            return kItIs + RegularFile::problemOfKind(RegularFile::Kind::SymbolicLink);
+        return openError(path, error);
+    }
+    const RegularFile::Kind kind = kindOfOpened(fd);
+    const bool taken = kind == RegularFile::Kind::Regular || (!ownFile && kind == RegularFile::Kind::Device);
+    if (!taken) {
+        ::close(fd);
+        return kItIs + RegularFile::problemOfKind(kind);
+    }
+    if (kind == RegularFile::Kind::Regular && (mode & QIODevice::Truncate) && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return QStringLiteral("the file cannot be written: ") + systemError(error);
+    }
+    return adopt(fd, file, mode & ~QIODevice::Truncate);
 }
 
 } // namespace
@@ -81,6 +122,8 @@ RegularFile::Kind RegularFile::kindOfMode(mode_t mode)
         return Kind::Device;
     case S_IFSOCK:
         return Kind::Socket;
+    case S_IFLNK:
+        return Kind::SymbolicLink;
     default:
         return Kind::Other;
     }
@@ -101,6 +144,8 @@ QString RegularFile::problemOfKind(Kind kind)
         return notRegular + QStringLiteral(" but a device");
     case Kind::Socket:
         return notRegular + QStringLiteral(" but a socket");
+    case Kind::SymbolicLink:
+        return notRegular + QStringLiteral(" but a symbolic link");
     case Kind::Other:
         break;
     }
@@ -113,7 +158,7 @@ QString RegularFile::openForReading(const QString& path, QFile& file, QIODevice:
         return kMissing;
     const int fd = openWithoutWaiting(path, O_RDONLY);
     if (fd < 0)
-        return openError(errno);
+        return openError(path, errno);
     const Kind kind = kindOfOpened(fd);
     if (kind != Kind::Regular) {
         ::close(fd);
@@ -124,28 +169,12 @@ QString RegularFile::openForReading(const QString& path, QFile& file, QIODevice:
 
 QString RegularFile::openForWriting(const QString& path, QFile& file, QIODevice::OpenMode mode)
 {
-    if (path.isEmpty())
-        return QStringLiteral("the file cannot be opened: no file name");
-    // Truncated only once it is known to be a regular file.
-    const int fd = openWithoutWaiting(path, O_WRONLY | O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : 0));
-    if (fd < 0) {
-        const int error = errno;
-        // With O_CREAT, the folder is what is missing.
-        if (error == ENOENT)
-            return QStringLiteral("the file cannot be opened: ") + systemError(error);
-        return openError(error);
-    }
-    const Kind kind = kindOfOpened(fd);
-    if (kind != Kind::Regular && kind != Kind::Device) {
-        ::close(fd);
-        return kItIs + problemOfKind(kind);
-    }
-    if (kind == Kind::Regular && (mode & QIODevice::Truncate) && ::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return QStringLiteral("the file cannot be written: ") + systemError(error);
-    }
-    return adopt(fd, file, mode & ~QIODevice::Truncate);
+    return openWriting(path, file, mode, false);
+}
+
+QString RegularFile::openOwnFileForWriting(const QString& path, QFile& file, QIODevice::OpenMode mode)
+{
+    return openWriting(path, file, mode, true);
 }
 
 RegularFile::Refusal RegularFile::refusalOf(const QString& reason)

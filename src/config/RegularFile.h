@@ -1,8 +1,8 @@
-// RegularFile: opens a file the user names only when it is a regular file, and says what it is
-// instead. The file is opened without waiting and looked at through the opened descriptor, so that
-// nothing can be put in its place between the look and the read: open() of a named pipe waits for
-// the other end, which may never come, and a device may deliver without end; neither holds what the
-// program reads.
+// RegularFile: opens a file the user names, or a file of the program's own, only when it is a
+// regular file, and says what it is instead. The file is opened without waiting and looked at
+// through the opened descriptor, so that nothing can be put in its place between the look and the
+// read: open() of a named pipe waits for the other end, which may never come, and a device may
+// deliver without end; neither holds what the program reads.
 #pragma once
 
 #include <QIODevice>
@@ -15,7 +15,7 @@ class QFile;
 class RegularFile
 {
 public:
-    enum class Kind { Missing, Regular, Folder, NamedPipe, Device, Socket, Other };
+    enum class Kind { Missing, Regular, Folder, NamedPipe, Device, Socket, SymbolicLink, Other };
     // What a reason given by openForReading or openForWriting says.
     enum class Refusal { None, Missing, NotRegular, CannotOpen };
 
@@ -29,6 +29,10 @@ public:
     // or a socket is refused with the reason, as openForReading words it. Nothing to create the
     // file in (a missing folder) is no missing file: it cannot be opened.
     static QString openForWriting(const QString& path, QFile& file, QIODevice::OpenMode mode);
+    // The same for a file of the program's own at a place of its own, where only a regular file is
+    // taken: a device or a symbolic link in its place is refused as well ("it is not a regular file
+    // but a symbolic link"), and what a link names is left as it is.
+    static QString openOwnFileForWriting(const QString& path, QFile& file, QIODevice::OpenMode mode);
     static Refusal refusalOf(const QString& reason);
     // A reason worded to follow a file's name: "does not exist", "is not a regular file but a
     // named pipe", "cannot be opened: Permission denied".
@@ -36,6 +40,6 @@ public:
 
     static Kind kindOfMode(mode_t mode);
     // The words for a kind other than Regular and Missing, worded to follow "is" or "it is": "not a
-    // regular file but a named pipe" (a folder, a device, a socket).
+    // regular file but a named pipe" (a folder, a device, a socket, a symbolic link).
     static QString problemOfKind(Kind kind);
 };

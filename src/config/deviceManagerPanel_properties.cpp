@@ -107,7 +107,7 @@ void deviceManagerPanel::showCommonRows(VEXATreeWidgetItem* item, const QString&
 {
     shownRoot = boardRootOf(item);
     shownNode = item;
-    descriptionEdit->setText(description);
+    descriptionEdit->setPlainText(description);
     setRow(HandleRow, handleText(item->handle));
     setRow(QryStringRow, item->qryString);
 }

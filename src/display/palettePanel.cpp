@@ -2,6 +2,7 @@
 // go, the duplicate checks, the colour choice and the reports to the plot window.
 #include "palettePanel.h"
 
+#include "app/PlainText.h"
 #include "panels/VEXAPushButton.h"
 #include "plotPanel.h"
 
@@ -129,7 +130,7 @@ int palettePanel::freeChannel(const QString& board, int channels) const
 
 void palettePanel::refuse(const QString& text)
 {
-    QMessageBox::critical(this, QStringLiteral("Error"), text, QMessageBox::Ok);
+    PlainText::box(QMessageBox::Critical, this, QStringLiteral("Error"), text, QMessageBox::Ok);
 }
 
 void palettePanel::setChannelLabels(int row, const QVector<QString>& labels)

@@ -3,6 +3,7 @@
 #include "statisticsPanel.h"
 
 #include "app/Ostrel2.h"
+#include "app/PlainText.h"
 #include "device/VEXADevice.h"
 #include "ui_statisticsPanel.h"
 
@@ -91,7 +92,7 @@ void statisticsPanel::setDevices(const QList<VEXADevice*>& boards)
     for (int row = 0; row < boards.size(); ++row) {
         setCell(row, Device, boards[row]->name);
         // The column is narrow: a long name is cut short in its cell and shows whole here.
-        ui->tabWidget_stats->item(row, Device)->setToolTip(boards[row]->name);
+        ui->tabWidget_stats->item(row, Device)->setToolTip(PlainText::toolTip(boards[row]->name));
     }
     deviceCount = boards.size();
     fitHeightToRows();

@@ -49,7 +49,12 @@ void traceDataPanel::addDevice(const QString& board)
     layout->setContentsMargins(3, 3, 0, 3);
     layout->setSpacing(3);
 
-    auto* name = new QLabel(QStringLiteral("<b>") + board + QStringLiteral("</b>"), block);
+    // The board name as written, in bold.
+    auto* name = new QLabel(board, block);
+    name->setTextFormat(Qt::PlainText);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
     QHBoxLayout* nameLine = blockLine();
     nameLine->addWidget(name);
     nameLine->addStretch();

@@ -1,6 +1,7 @@
 // DACOUTDialog: reading the board's monitor settings at opening and writing each change.
 #include "DACOUTDialog.h"
 
+#include "app/PlainText.h"
 #include "device/NodraCall.h"
 #include "device/WholeSteps.h"
 #include "ui_DACOUTDialog.h"
@@ -275,5 +276,5 @@ bool DACOUTDialog::write(const QString& path, const QString& value, const QStrin
 
 void DACOUTDialog::showError(const QString& text)
 {
-    QMessageBox::critical(this, tr("DAC OUT"), text, QMessageBox::Ok);
+    PlainText::box(QMessageBox::Critical, this, tr("DAC OUT"), text, QMessageBox::Ok);
 }

@@ -4,6 +4,7 @@
 #include "ui_SystemSettings.h"
 
 #include "app/Ostrel2.h"
+#include "app/PlainText.h"
 #include "device/VEXADevice.h"
 #include "panels/ConfigurationPanel.h"
 #include "panels/Dx320V1ConfigPanel.h"
@@ -116,7 +117,7 @@ void SystemSettings::addBoardPanel(VEXADevice* board)
     }
     if (!panel)
         return;
-    ui->tabWidget_Boards->addTab(panel, board->name);
+    ui->tabWidget_Boards->addTab(panel, PlainText::withoutShortcut(board->name));
     if (auto* configuration = dynamic_cast<ConfigurationPanel*>(panel))
         boardPanels << configuration;
 }

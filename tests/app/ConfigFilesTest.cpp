@@ -933,6 +933,35 @@ private slots:
         QCOMPARE(apptest::readFile(marker), (gone + "\r\n0\r\n").toLocal8Bit());
     }
 
+    void aRememberedPathThatIsNoTextIsLeftAsItIs_data()
+    {
+        QTest::addColumn<QByteArray>("flag");
+        QTest::newRow("to be loaded") << QByteArray("1");
+        QTest::newRow("not to be loaded") << QByteArray("0");
+    }
+
+    // A path in the marker that cannot be read as text names no file the program could open: it is
+    // said so, and the marker keeps the path and its flag for the user to mend.
+    void aRememberedPathThatIsNoTextIsLeftAsItIs()
+    {
+        QFETCH(QByteArray, flag);
+        const QString marker = QDir::homePath() + QStringLiteral("/.fOInfo");
+        const QByteArray path = QFile::encodeName(twoBoardFile()).replace(".oconf", "\xFF.oconf");
+        const QByteArray bytes = path + "\r\n" + flag + "\r\n";
+        writeFile(marker, bytes);
+        BoxClicker boxes({"OK"});
+        window->loadStartupDefaultConfig();
+        QCOMPARE(boxes.titles, QStringList({"Load default configuration"}));
+        QVERIFY2(boxes.texts.value(0).startsWith(QStringLiteral("The default configuration remembered in ") + marker
+                                                 + QStringLiteral(" cannot be used: its path cannot be read as text")),
+                 qPrintable(boxes.texts.value(0)));
+        QVERIFY2(boxes.texts.value(0).contains(QStringLiteral("two<0xFF>.oconf")), qPrintable(boxes.texts.value(0)));
+        QCOMPARE(apptest::readFile(marker), bytes);
+        QVERIFY(window->devices.isEmpty());
+        QVERIFY(window->defaultConfigPathEdit->text().isEmpty());
+        QVERIFY(!window->defaultConfigCheck->isChecked());
+    }
+
     void theOffersAnswers_data()
     {
         QTest::addColumn<QString>("serial");

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -95,6 +96,16 @@ QStringList configureEntries(Ostrel2& window)
 QStringList logLines(Ostrel2& window)
 {
     return logView(window).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// What a tool tip shows: rich text as a label draws it, any other text as it is.
+QString shownToolTip(const QString& tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument shown;
+    shown.setHtml(tip);
+    return shown.toPlainText();
 }
 
 QStringList deviceNames(Ostrel2& window)
@@ -277,6 +288,24 @@ private slots:
         QCOMPARE(deviceNames(*window), QStringList{"B1"});
         // The same name in other letters is another name.
         QVERIFY(connectBoard(0, QStringLiteral("10.0.0.2"), QStringLiteral("b1")));
+    }
+
+    // A name is shown as it was typed wherever it appears: markup in it is no markup, and a '&' marks
+    // no shortcut in the Configuration menu.
+    void aNameHoldingMarkupShowsAsTyped()
+    {
+        const QString name = QStringLiteral("<b>Det&amp;\u00df\u00df");
+        QVERIFY(connectBoard(0, QStringLiteral("10.0.0.1"), name));
+        QAction* entry = window->configurationMenu->actions().last();
+        QCOMPARE(entry->iconText(), name);
+        QCOMPARE(shownToolTip(entry->toolTip()), QStringLiteral("Configure ") + name);
+
+        QList<Qt::TextFormat> formats;
+        BoxClicker boxes({"OK"}, [&formats](QMessageBox* box) { formats << box->textFormat(); });
+        QCOMPARE(window->openDevice(0, QStringLiteral("10.0.0.2"), name, true), qint64(-1));
+        QCOMPARE(boxes.texts, QStringList{QStringLiteral("A device with Name: ") + name + " is already connected\n"});
+        QCOMPARE(formats, QList<Qt::TextFormat>{Qt::PlainText});
+        QCOMPARE(logLines(*window).last(), "A device with Name: " + name + " is already connected [FAILED]");
     }
 
     void twoConnectionsToOneBoardAreRefused_data()

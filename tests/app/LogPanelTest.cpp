@@ -1,14 +1,56 @@
-// The log panel: view lines with their marks, file lines with their time stamps, what reaches the
-// file and what does not, and a new file at every start.
+// The log panel: view lines with their marks, text shown as written, file lines with their time
+// stamps, what reaches the file and what does not, a new file at every start, and a log file's place
+// that holds something else.
 #include "AppTestSupport.h"
+#include "NamedPipeGuard.h"
 #include "TestRunner.h"
+#include "UnwritableFolder.h"
 #include "app/logPanel.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTextEdit>
 #include <QtTest>
+
+#include <memory>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+// While it lives (when on), no file may grow: every write fails as on a full disk.
+class NoRoomToWrite
+{
+public:
+    explicit NoRoomToWrite(bool on) : on(on)
+    {
+        if (!on)
+            return;
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        rlimit none = before;
+        none.rlim_cur = 0;
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        // The write fails instead of ending the process.
+        signalBefore = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~NoRoomToWrite()
+    {
+        if (!on)
+            return;
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, signalBefore);
+    }
+    NoRoomToWrite(const NoRoomToWrite&) = delete;
+    NoRoomToWrite& operator=(const NoRoomToWrite&) = delete;
+
+private:
+    bool on;
+    rlimit before{};
+    void (*signalBefore)(int) = SIG_DFL;
+};
+} // namespace
 
 class LogPanelTest : public QObject
 {
@@ -37,34 +79,89 @@ private slots:
 
     void aLogFileThatCannotBeWrittenIsReportedOnceInTheView_data()
     {
-        QTest::addColumn<bool>("full");  // else the file cannot be created
-        QTest::newRow("full disk") << true;
-        QTest::newRow("cannot be created") << false;
+        QTest::addColumn<bool>("full");  // else the file cannot be opened
+        QTest::addColumn<QString>("said");
+        QTest::newRow("full disk") << true << "cannot be written: ";
+        QTest::newRow("cannot be opened") << false << "cannot be opened: ";
     }
 
     void aLogFileThatCannotBeWrittenIsReportedOnceInTheView()
     {
         QFETCH(bool, full);
-        const QString path = apptest::logFilePath();
-        QFile::remove(path);
-        // Whatever happens below, the next test finds a plain log file path again.
-        const auto restore = qScopeGuard([path] {
-            QFile::remove(path);
-            QDir(path).removeRecursively();
-        });
-        // Every write to /dev/full fails as on a full disk; a folder at the path cannot be opened.
-        QVERIFY(full ? QFile::link(QStringLiteral("/dev/full"), path) : QDir().mkpath(path));
+        QFETCH(QString, said);
+        QFile::remove(apptest::logFilePath());
+        // Where the application-data folder is a file, nothing can be opened inside it.
+        std::unique_ptr<UnwritableFolder> folder;
+        if (!full) {
+            const QString place = QFileInfo(apptest::logFilePath()).path();
+            folder = std::make_unique<UnwritableFolder>(place, QStringLiteral("file"));
+            QVERIFY(folder->isMade());
+        }
         {
             logPanel panel;
+            const NoRoomToWrite noRoom(full);
             panel.addMessage(QStringLiteral("first"), true);
             panel.addMessage(QStringLiteral("second"), true);
             const QString view = viewPlain(panel);
             QCOMPARE(view.count(QStringLiteral("The log file")), 1);
-            QVERIFY2(view.contains(full ? QStringLiteral("cannot be written") : QStringLiteral("cannot be created")),
+            QVERIFY2(view.contains(QStringLiteral("The log file ") + apptest::logFilePath() + QLatin1Char(' ') + said),
                      qPrintable(view));
-            QVERIFY(view.contains(QStringLiteral("the log is kept in this view only. [FAILED]")));
+            QVERIFY(view.contains(QStringLiteral("; the log is kept in this view only. [FAILED]")));
             QVERIFY(view.contains(QStringLiteral("second")));
         }
+        QFile::remove(apptest::logFilePath());
+    }
+
+    void aPlaceHoldingNoRegularFileIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("named pipe") << "named pipe" << "named pipe";
+        QTest::newRow("folder") << "folder" << "folder";
+        QTest::newRow("link to a file") << "link" << "symbolic link";
+        QTest::newRow("link to nothing") << "dangling link" << "symbolic link";
+        QTest::newRow("link to a device") << "device" << "symbolic link";
+    }
+
+    // Whatever is in the log file's place that is no regular file is left as it is: the panel goes
+    // on at once, without waiting on a pipe, and neither empties nor makes what a link names.
+    void aPlaceHoldingNoRegularFileIsLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, what);
+        const QString path = apptest::logFilePath();
+        const QString named = path + QStringLiteral(".named");
+        QFile::remove(path);
+        const auto restore = qScopeGuard([path, named] {
+            QFile::remove(path);
+            QDir(path).removeRecursively();
+            QFile::remove(named);
+        });
+        std::unique_ptr<NamedPipeGuard> pipe;
+        if (kind == QLatin1String("link")) {
+            QFile kept(named);
+            QVERIFY(kept.open(QIODevice::WriteOnly));
+            QCOMPARE(kept.write("kept\n"), qint64(5));
+        }
+        if (kind.endsWith(QLatin1String("link")))
+            QVERIFY(QFile::link(named, path));
+        else
+            QVERIFY(placeIrregularFile(kind, path, QStringLiteral("/dev/null"), pipe));
+        {
+            logPanel panel;
+            if (pipe)
+                QVERIFY2(!pipe->end(), "the panel waited on the named pipe");
+            panel.addMessage(QStringLiteral("first"), true);
+            QCOMPARE(viewPlain(panel), "The log file " + path + " is not a regular file but a " + what
+                                           + "; the log is kept in this view only. [FAILED]\nfirst [SUCCESS]");
+        }
+        const QFileInfo place(path);
+        QCOMPARE(place.isSymLink(), kind.endsWith(QLatin1String("link")) || kind == QLatin1String("device"));
+        QCOMPARE(place.isDir(), kind == QLatin1String("folder"));
+        if (kind == QLatin1String("link"))
+            QCOMPARE(apptest::readFile(named), QByteArray("kept\n"));
+        if (kind == QLatin1String("dangling link"))
+            QVERIFY(!QFile::exists(named));
     }
 
     void viewIsADisplayOnly()
@@ -99,12 +196,41 @@ private slots:
         QCOMPARE(apptest::readFile(apptest::logFilePath()), QByteArray("[ 0 s] Connection with B1\r\n"));
     }
 
-    void markupIsFormattedInTheViewAndKeptInTheFile()
+    // The view shows every text as the file holds it: markup, entities and the <U+XXXX> marks of
+    // refusals are no markup, blanks and tabs are kept; the marks keep their colours.
+    void textReadsInTheViewAsInTheFile_data()
     {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("mark of a character") << "line 6 (\"prefix=AcqX\") holds the control character <U+0000>";
+        QTest::newRow("placeholder") << "the DEVICES key DEV_0_NAME is not DEV_<n>_NAME, _TYPE ...";
+        QTest::newRow("entity") << "Det&amp;\u00df\u00df";
+        QTest::newRow("tags") << "<b>bold</b> and <i>42</i></HTML>";
+        QTest::newRow("less than") << "x<y";
+        QTest::newRow("blanks and a tab") << "  two  three   and\ta tab";
+    }
+
+    void textReadsInTheViewAsInTheFile()
+    {
+        QFETCH(QString, text);
         logPanel panel;
-        panel.addMessage(QStringLiteral("value <i>42</i>"), true);
-        QCOMPARE(viewPlain(panel), QStringLiteral("value 42 [SUCCESS]"));
-        QCOMPARE(apptest::readFile(apptest::logFilePath()), QByteArray("[ 0 s] value <i>42</i>\r\n"));
+        panel.addMessage(text, true);
+        panel.addMessage(text, false);
+        panel.addLog(QStringLiteral("SET"), text, text, QStringLiteral("B1"), 0);
+        panel.addLog(QStringLiteral("GET"), text, text, QStringLiteral("B1"), 0);
+        panel.addLog(QStringLiteral("CMD"), text, QString(), QStringLiteral("B1"), 0);
+        panel.addLog(QStringLiteral("SET"), text, text, QStringLiteral("B1"), -1);
+
+        const QString set = "SET: " + text + " to " + text;
+        const QString get = "GET: " + text + " = " + text;
+        const QStringList view{text + " [SUCCESS]", text + " [FAILED]",       set + " [SUCCESS]",
+                               get + " [SUCCESS]",  "Sent Command: " + text + " [SUCCESS]", set + " [FAILED]"};
+        QCOMPARE(viewPlain(panel).split(QLatin1Char('\n')), view);
+        const QStringList file{"[ 0 s] " + text, "[ 0 s] " + text, "[ 0 s] B1 " + set, "[ 0 s] B1 " + get,
+                               "[ 0 s] Sent Command: " + text + " to B1", ""};
+        QCOMPARE(QString::fromUtf8(apptest::readFile(apptest::logFilePath())), file.join(QStringLiteral("\r\n")));
+        const QString html = viewText(panel);
+        QCOMPARE(html.count(QStringLiteral("color:#008000;\">SUCCESS<")), 4);
+        QCOMPARE(html.count(QStringLiteral("color:#ff0000;\">FAILED<")), 2);
     }
 
     void operationLines_data()

@@ -1,6 +1,6 @@
-// Opening a file only when it is a regular file, through links, the words for what it is instead,
-// and what a refusal's reason says. A named pipe is opened only under a guard that releases a
-// waiting open().
+// Opening a file only when it is a regular file, through links, or, for a file of the program's
+// own, not through one; the words for what it is instead, and what a refusal's reason says. A
+// named pipe is opened only under a guard that releases a waiting open().
 #include "config/RegularFile.h"
 
 #include "NamedPipeGuard.h"
@@ -13,8 +13,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(RegularFile::Refusal)
@@ -28,6 +32,21 @@ private:
 
     QString at(const QString& name) const { return dir.filePath(name); }
 
+    // A socket bound at path; it stays there (closed) until the folder goes.
+    static bool makeSocket(const QString& path)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (fd < 0 || name.size() >= int(sizeof address.sun_path))
+            return false;
+        std::memcpy(address.sun_path, name.constData(), name.size());
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -39,6 +58,7 @@ private slots:
         QVERIFY(QFile::link(at(QStringLiteral("steps.osets")), at(QStringLiteral("link.osets"))));
         QVERIFY(QFile::link(at(QStringLiteral("pipe.osets")), at(QStringLiteral("link-to-pipe.osets"))));
         QVERIFY(QFile::link(at(QStringLiteral("gone.osets")), at(QStringLiteral("dangling.osets"))));
+        QVERIFY(makeSocket(at(QStringLiteral("socket.osets"))));
     }
 
     // The opened file is what is looked at: the reader gets the file's text or the reason, and a
@@ -55,6 +75,7 @@ private slots:
         QTest::newRow("named pipe") << "pipe.osets" << "it is not a regular file but a named pipe";
         QTest::newRow("link to a named pipe") << "link-to-pipe.osets" << "it is not a regular file but a named pipe";
         QTest::newRow("device") << "/dev/zero" << "it is not a regular file but a device";
+        QTest::newRow("socket") << "socket.osets" << "it is not a regular file but a socket";
     }
 
     void openingForReading()
@@ -164,6 +185,56 @@ private slots:
                  QStringLiteral("it is not a regular file but a named pipe"));
         ::close(reader);
         QVERIFY(!guard.end());
+    }
+
+    // A file of the program's own is taken only as a regular file, made when missing and emptied:
+    // anything else in its place, a link above all, is refused and left as it is, and what a link
+    // names is neither emptied nor made.
+    void openingOwnFileForWriting_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("problem");
+        const QString link = QStringLiteral("it is not a regular file but a symbolic link");
+        QTest::newRow("regular file") << "own.log" << "";
+        QTest::newRow("nothing yet") << "new.log" << "";
+        QTest::newRow("link to a regular file") << "link-to-own.log" << link;
+        QTest::newRow("link to nothing") << "dangling.osets" << link;
+        QTest::newRow("link to a named pipe") << "link-to-pipe.osets" << link;
+        QTest::newRow("folder") << "folder.obin" << "it is not a regular file but a folder";
+        QTest::newRow("device") << "/dev/null" << "it is not a regular file but a device";
+        QTest::newRow("socket") << "socket.osets" << "it is not a regular file but a socket";
+    }
+
+    void openingOwnFileForWriting()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, problem);
+        const QString own = at(QStringLiteral("own.log"));
+        QFile earlier(own);
+        QVERIFY(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(earlier.write("earlier\n"), qint64(8));
+        earlier.close();
+        QFile::link(own, at(QStringLiteral("link-to-own.log")));
+        QFile::remove(at(QStringLiteral("new.log")));
+        NamedPipeGuard guard(at(QStringLiteral("own-pipe.log")));
+        QVERIFY(guard.isMade());
+        QFile pipe;
+        QCOMPARE(RegularFile::openOwnFileForWriting(guard.path(), pipe, QIODevice::WriteOnly | QIODevice::Truncate),
+                 QStringLiteral("it is not a regular file but a named pipe"));
+        QVERIFY(!guard.end());
+
+        QFile file;
+        const QString path = name.startsWith(QLatin1Char('/')) ? name : at(name);
+        QCOMPARE(RegularFile::openOwnFileForWriting(path, file, QIODevice::WriteOnly | QIODevice::Truncate), problem);
+        QCOMPARE(file.isOpen(), problem.isEmpty());
+        if (problem.isEmpty()) {
+            QCOMPARE(file.write("now\n"), qint64(4));
+            file.close();
+            QCOMPARE(QFileInfo(path).size(), qint64(4));
+            return;
+        }
+        QCOMPARE(QFileInfo(own).size(), qint64(8));
+        QVERIFY(!QFileInfo::exists(at(QStringLiteral("gone.osets"))));
     }
 };
 

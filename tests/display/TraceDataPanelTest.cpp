@@ -64,8 +64,11 @@ private slots:
         QStringList texts;
         for (const QLabel* label : view->findChildren<QLabel*>())
             texts << label->text();
-        QCOMPARE(texts, (QStringList{"<b>R0</b>", "Event Number", "Timestamp [ns]", "<b>R1</b>", "Event Number",
-                                     "Timestamp [ns]"}));
+        QCOMPARE(texts, (QStringList{"R0", "Event Number", "Timestamp [ns]", "R1", "Event Number", "Timestamp [ns]"}));
+        // The board name in bold, shown as written.
+        const QLabel* name = view->findChildren<QLabel*>().first();
+        QVERIFY(name->font().bold());
+        QCOMPARE(name->textFormat(), Qt::PlainText);
         QVERIFY(!timestampField(0)->isEnabled());
         QCOMPARE(eventBox(0)->maximum(), 1000000000);
     }
@@ -146,7 +149,7 @@ private slots:
         plot->removeEventDataDevice(QStringLiteral("R0"));
         QCOMPARE(view->findChildren<QSpinBox*>().size(), 1);
         QCOMPARE(view->findChildren<QLabel*>().size(), 3);
-        QCOMPARE(view->findChildren<QLabel*>().first()->text(), QStringLiteral("<b>R1</b>"));
+        QCOMPARE(view->findChildren<QLabel*>().first()->text(), QStringLiteral("R1"));
         // The remaining block is now the first one.
         plot->LockDataDevice(0);
         QVERIFY(!eventBox(0)->isEnabled());

@@ -1,0 +1,28 @@
+// PlainText: shows text that came from outside the program (a board name, a path, a file's
+// content, a library's message, a key or a value) exactly as it was typed. Message boxes, labels
+// and tool tips take any text that looks like markup for rich text: a board named "<b>Det" would
+// show as a bold "Det", and "&amp;" as "&"; menu entries and tabs take a '&' for a shortcut mark.
+// Boxes whose text is wholly the program's own need none of this.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+class PlainText
+{
+public:
+    // The box of QMessageBox::critical, warning, information or question (as the icon says), with
+    // the same title, buttons, default button and answer, showing text as written.
+    static QMessageBox::StandardButton box(QMessageBox::Icon icon, QWidget* parent, const QString& title,
+                                           const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                           QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+    // A tool tip that shows text as written. A tool tip has no text format of its own: text that
+    // would be read as markup is given as the rich text that shows it; any other is left as it is.
+    static QString toolTip(const QString& text);
+    // The text of a menu entry or a tab that shows text as written: a '&' would mark the next
+    // letter as the entry's shortcut key and vanish.
+    static QString withoutShortcut(const QString& text);
+};
