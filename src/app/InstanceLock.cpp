@@ -447,7 +447,7 @@ InstanceLock::Step InstanceLock::lookAtExisting()
         if (error == ENOENT)
             return Step::LookAgain;
         if (error == ELOOP)
-            return goOnWithout(QStringLiteral("it is not a regular file but a symbolic link"));
+            return goOnWithout(QStringLiteral("it is ") + RegularFile::problemOfKind(RegularFile::Kind::SymbolicLink));
         if (error == EACCES)
             return unreadable(error);
         return goOnWithout(QStringLiteral("it cannot be opened: ") + systemError(error));
