@@ -1,12 +1,14 @@
-// Output file names: their parts, the names of every kind of data file, the prefix limit and the
+// Output file names: their parts, the names of every kind of data file, the prefix rule and the
 // check of a run's names.
 #include "OutputFileName.h"
 
+#include "config/ConfigurationEncoding.h"
 #include "config/ConfigurationFormat.h"
 
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 
@@ -44,8 +46,20 @@ QString shownBoardName(const QString& name)
 }
 } // namespace
 
-QString OutputFileName::prefixLengthProblem(const QString& prefix)
+QString OutputFileName::prefixProblem(const QString& prefix)
 {
+    const QString named = QStringLiteral("The file prefix \"") + ConfigurationEncoding::visibleExcerpt(prefix, prefix.size())
+                          + QStringLiteral("\" ");
+    for (const QString& part : {QStringLiteral("/"), QStringLiteral("\\"), QStringLiteral("..")}) {
+        if (prefix.contains(part))
+            return named + QStringLiteral("contains \"") + part
+                   + QStringLiteral("\", which would place files outside the chosen folder.");
+    }
+    const auto control = std::find_if(prefix.cbegin(), prefix.cend(),
+                                      [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (control != prefix.cend())
+        return named + QStringLiteral("holds the control character ") + ConfigurationEncoding::visibleExcerpt(*control, 1)
+               + QStringLiteral(", which has no place in a file name.");
     const int bytes = prefix.toUtf8().size();
     if (bytes <= kMaxPrefixBytes)
         return QString();

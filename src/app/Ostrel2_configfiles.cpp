@@ -4,6 +4,7 @@
 // start-up and the last configuration of a board offered when it connects.
 #include "Ostrel2.h"
 
+#include "acquisition/OutputFileName.h"
 #include "app/logPanel.h"
 #include "config/ConfigurationFileCheck.h"
 #include "config/ConfigurationFormat.h"
@@ -245,6 +246,7 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
     ConfigurationFileCheck::Rules rules;
     rules.deviceUrl = &Ostrel2::deviceUrl;
     rules.nameProblem = &Ostrel2::givenNameProblem;
+    rules.prefixProblem = &OutputFileName::prefixProblem;
     const ConfigurationFileCheck::Result checked = ConfigurationFileCheck::check(filename, rules, liveConfig->folder());
     if (!checked.accepted) {
         // Without a working copy the file was not judged: the fault is the program's folder.
