@@ -1,11 +1,13 @@
 // Output file names: their parts, the names and paths of every kind of data file and the prefix
-// limit.
+// rule.
 #include "OutputFileName.h"
 
+#include "config/ConfigurationEncoding.h"
 #include "config/ConfigurationFormat.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -24,8 +26,20 @@ static_assert(OutputFileName::kMaxPrefixBytes + kLongestTailBytes <= OutputFileN
               "a prefix at its limit must leave room for the rest of every data file name");
 } // namespace
 
-QString OutputFileName::prefixLengthProblem(const QString& prefix)
+QString OutputFileName::prefixProblem(const QString& prefix)
 {
+    const QString named = QStringLiteral("The file prefix \"") + ConfigurationEncoding::visibleExcerpt(prefix, prefix.size())
+                          + QStringLiteral("\" ");
+    for (const QString& part : {QStringLiteral("/"), QStringLiteral("\\"), QStringLiteral("..")}) {
+        if (prefix.contains(part))
+            return named + QStringLiteral("contains \"") + part
+                   + QStringLiteral("\", which would place files outside the chosen folder.");
+    }
+    const auto control = std::find_if(prefix.cbegin(), prefix.cend(),
+                                      [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (control != prefix.cend())
+        return named + QStringLiteral("holds the control character ") + ConfigurationEncoding::visibleExcerpt(*control, 1)
+               + QStringLiteral(", which has no place in a file name.");
     const int bytes = prefix.toUtf8().size();
     if (bytes <= kMaxPrefixBytes)
         return QString();

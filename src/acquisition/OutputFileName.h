@@ -1,8 +1,8 @@
 // The names of a run's data files, built here for every writer: a board's raw or decoded file, a
 // channel's decoded file and the merged file, from the prefix, the board name made fit for a file
 // name, the time of opening and the run number, and their paths in the output folder; the index a
-// writer adds to a name that is taken or to a raw file's continuation; and the longest prefix that
-// leaves room for the rest of a name.
+// writer adds to a name that is taken or to a raw file's continuation; and the rule for a prefix,
+// which keeps the files in their folder and leaves room for the rest of a name.
 #pragma once
 
 #include "OutputSettings.h"
@@ -19,8 +19,11 @@ public:
     // a given name of up to 64 one-byte characters stays within kMaxFileNameBytes.
     static constexpr int kMaxPrefixBytes = 128;
 
-    // Why a prefix is too long for the data file names, or an empty text.
-    static QString prefixLengthProblem(const QString& prefix);
+    // Why a file prefix cannot be used, or an empty text: it holds "/", "\" or "..", which would
+    // place files outside the chosen folder, or a control character (the tab included), or it is
+    // too long for the data file names. The one rule for every way a prefix is set: the output
+    // settings dialog, a loaded configuration and a settings script step.
+    static QString prefixProblem(const QString& prefix);
 
     // The board name with every ":" removed and then every "//" replaced by "-"
     // ("kel2://10.0.0.1" gives "kel2-10.0.0.1").

@@ -17,8 +17,6 @@
 #include <QPainter>
 #include <QStyle>
 
-#include <algorithm>
-
 namespace {
 const QString kOutputGroup = QStringLiteral("OUTPUT");
 const QString kYes = QStringLiteral("YES");
@@ -46,23 +44,6 @@ outputSettingsDialog::outputSettingsDialog(QWidget* parent)
 }
 
 outputSettingsDialog::~outputSettingsDialog() = default;
-
-QString outputSettingsDialog::prefixProblem(const QString& prefix)
-{
-    QString offending;
-    if (prefix.contains(QLatin1Char('/')))
-        offending = QStringLiteral("\"/\"");
-    else if (prefix.contains(QLatin1Char('\\')))
-        offending = QStringLiteral("\"\\\"");
-    else if (prefix.contains(QLatin1String("..")))
-        offending = QStringLiteral("\"..\"");
-    else if (std::any_of(prefix.cbegin(), prefix.cend(), [](QChar c) { return c.category() == QChar::Other_Control; }))
-        offending = QStringLiteral("a control character");
-    if (offending.isEmpty())
-        return OutputFileName::prefixLengthProblem(prefix);
-    return QStringLiteral("The file prefix \"") + prefix + QStringLiteral("\" contains ") + offending
-           + QStringLiteral(", which would place files outside the chosen folder. Please choose another prefix.");
-}
 
 // The stored value of an OUTPUT key, or the fallback when it is empty.
 QString outputSettingsDialog::storedValue(const QString& key, const QString& fallback) const
@@ -221,14 +202,16 @@ void outputSettingsDialog::SingleSyncEnable(int state)
     editingFinished();
 }
 
-// OK: a folder longer than a configuration can hold, or a prefix that would place files outside
-// the folder or is too long for the data file names, keeps the dialog open; otherwise the values
-// are stored as shown, disabled widgets included.
+// OK: a folder longer than a configuration can hold, or a prefix the file prefix rule refuses,
+// keeps the dialog open; otherwise the values are stored as shown, disabled widgets included.
 void outputSettingsDialog::saveSettings()
 {
     QString problem = ConfigurationFormat::outputFolderProblem(ui->leFolder->text());
-    if (problem.isEmpty())
-        problem = prefixProblem(ui->lePrefix->text());
+    if (problem.isEmpty()) {
+        problem = OutputFileName::prefixProblem(ui->lePrefix->text());
+        if (!problem.isEmpty())
+            problem += QStringLiteral(" Please choose another prefix.");
+    }
     if (!problem.isEmpty()) {
         PlainText::box(QMessageBox::Warning, this, QStringLiteral("Output Settings"), problem);
         return;

@@ -27,10 +27,6 @@ public:
     explicit outputSettingsDialog(QWidget* parent);
     ~outputSettingsDialog() override;
 
-    // Why a file-name prefix would put files outside the chosen folder ("/", "\", ".." or a
-    // control character) or is too long for the data file names, or an empty text when it is usable.
-    static QString prefixProblem(const QString& prefix);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

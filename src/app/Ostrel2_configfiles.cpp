@@ -5,6 +5,7 @@
 #include "Ostrel2.h"
 
 #include "PlainText.h"
+#include "acquisition/OutputFileName.h"
 #include "app/logPanel.h"
 #include "config/ConfigurationEncoding.h"
 #include "config/ConfigurationFileCheck.h"
@@ -270,6 +271,7 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
     ConfigurationFileCheck::Rules rules;
     rules.deviceUrl = &Ostrel2::deviceUrl;
     rules.nameProblem = &Ostrel2::givenNameProblem;
+    rules.prefixProblem = &OutputFileName::prefixProblem;
     const ConfigurationFileCheck::Result checked = ConfigurationFileCheck::check(filename, rules, liveConfig->folder());
     if (!checked.accepted) {
         // Without a working copy the file was not judged: the fault is the program's folder.

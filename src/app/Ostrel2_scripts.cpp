@@ -82,13 +82,6 @@ std::optional<int> traceNumber(const QString& command)
     return integerIn(parts.at(2), 0, Ostrel2::kPlotTraces - 1);
 }
 
-// A file prefix must keep the data files inside the output folder.
-bool safeFilePrefix(const QString& prefix)
-{
-    return !prefix.contains(QLatin1Char('/')) && !prefix.contains(QLatin1Char('\\'))
-           && !prefix.contains(QStringLiteral(".."));
-}
-
 QString generationText(int generation)
 {
     return generation == ConfigurationFormat::kFirstGeneration ? QStringLiteral("first-generation")
@@ -523,9 +516,7 @@ bool Ostrel2::executeSwOption(const QString& command, const QString& argument)
         return true;
     }
     case fnv1a64("FILE_PREFIX_CHANGE"): {
-        if (!safeFilePrefix(argument))
-            return false;
-        const QString problem = OutputFileName::prefixLengthProblem(argument);
+        const QString problem = OutputFileName::prefixProblem(argument);
         if (!problem.isEmpty()) {
             logMessage(problem, false);
             return false;

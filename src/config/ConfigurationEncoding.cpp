@@ -128,17 +128,24 @@ void appendEscapedValue(QByteArray& out, const QString& value)
     }
 }
 
+// Bytes read as UTF-8, or byte by byte as Latin-1.
+QString decoded(const QByteArray& text, int from, int to, bool utf8)
+{
+    const char* data = text.constData() + from;
+    return utf8 ? fromUtf8(data, to - from) : QString::fromLatin1(data, to - from);
+}
+
 // One line of the text with the characters of its name and value escaped.
-void appendEscapedLine(QByteArray& out, const QByteArray& text, const IniLine& line)
+void appendEscapedLine(QByteArray& out, const QByteArray& text, const IniLine& line, bool utf8)
 {
     const int end = line.start + line.length;
     const bool hasValue = text.at(line.start) != '[' && line.equals != -1;
     const int nameEnd = hasValue ? line.equals : end;
-    appendEscapedName(out, fromUtf8(text.constData() + line.start, nameEnd - line.start));
+    appendEscapedName(out, decoded(text, line.start, nameEnd, utf8));
     if (!hasValue)
         return;
     out += '=';
-    appendEscapedValue(out, fromUtf8(text.constData() + line.equals + 1, end - line.equals - 1));
+    appendEscapedValue(out, decoded(text, line.equals + 1, end, utf8));
 }
 
 bool isInvisible(uint c)
@@ -208,8 +215,9 @@ int firstNonUtf8Byte(const QByteArray& bytes)
 QByteArray settingsText(const QByteArray& bytes)
 {
     const QByteArray text = ConfigurationFormat::withoutByteOrderMark(bytes);
-    if (isAscii(text) || !readsAsUtf8(bytes))
+    if (isAscii(text))
         return text;
+    const bool utf8 = readsAsUtf8(bytes);
     QByteArray escaped;
     escaped.reserve(text.size() + text.size() / 2);
     int copied = 0;
@@ -218,7 +226,7 @@ QByteArray settingsText(const QByteArray& bytes)
     while (IniLine::next(text, pos, line)) {
         // Blanks and comments between lines are no part of any name or value.
         escaped += text.mid(copied, line.start - copied);
-        appendEscapedLine(escaped, text, line);
+        appendEscapedLine(escaped, text, line, utf8);
         copied = line.start + line.length;
     }
     escaped += text.mid(copied);

@@ -3,9 +3,10 @@
 // UTF-8, is read as UTF-8 (the file check refuses one with the mark that is no UTF-8); any other
 // keeps the settings class's own reading, byte by byte as Latin-1. The INI reader of Qt 5 decodes
 // group and key names byte by byte whatever codec it is given, and its writer breaks characters
-// beyond the BMP when it has one; so the characters outside ASCII of a UTF-8 text are put in the
-// escaped forms the settings class writes itself (%XX or %UXXXX in names, \xXX in values), which
-// any settings object reads alike without a codec.
+// beyond the BMP when it has one; so the characters outside ASCII of a text are put in the escaped
+// forms the settings class writes itself (%XX or %UXXXX in names, \xXX in values), which any
+// settings object reads alike without a codec. A backslash before such a character is dropped
+// alone, in UTF-8 and Latin-1 alike.
 // The check, the load and the live configuration all read that one text.
 #pragma once
 
@@ -25,8 +26,8 @@ bool readsAsUtf8(const QByteArray& bytes);
 // a surrogate are none), or -1 when there is none.
 int firstNonUtf8Byte(const QByteArray& bytes);
 
-// The text for the settings class: the bytes without a leading byte-order mark and, when they read
-// as UTF-8, with every character outside ASCII escaped. A text in that form is left as it is.
+// The text for the settings class: the bytes without a leading byte-order mark and with every
+// character outside ASCII escaped. A text in that form is left as it is.
 QByteArray settingsText(const QByteArray& bytes);
 
 // The start of a text for a message: at most maxCharacters characters, each that cannot be seen (a

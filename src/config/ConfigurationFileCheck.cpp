@@ -4,6 +4,7 @@
 #include "ConfigurationEncoding.h"
 #include "ConfigurationFormat.h"
 #include "IniLine.h"
+#include "IniUnescape.h"
 #include "RegularFile.h"
 
 #include <QFile>
@@ -28,13 +29,42 @@ Result refused(const QString& reason)
     return result;
 }
 
-// The settings class turns values in these forms into objects of its own; the program writes text
-// only, so a file holding one was not written by it.
-QString typedValueForm(const QByteArray& bytes)
+// The settings class makes an object of a value, or of an element of a list, that begins with one
+// of these forms (@DateTime( and @Variant( through a data stream); the program writes text only,
+// which the settings class keeps apart from them by a second "@".
+QString typedForm(const QString& element)
 {
-    for (const char* form : {"@Variant(", "@ByteArray(", "@Rect(", "@Size(", "@Point("}) {
-        if (bytes.contains(form))
+    for (const char* form : {"@Variant(", "@ByteArray(", "@Rect(", "@Size(", "@Point(", "@DateTime("}) {
+        if (element.startsWith(QLatin1String(form)))
             return QString::fromLatin1(form);
+    }
+    return QString();
+}
+
+// The first value of the text the settings class reads that it would make an object of, read with
+// its escapes, quotes and list commas, named by its key; else an empty text. The text is looked at
+// as it is, so nothing of it is made into anything. Every line of it is readable (lineProblem).
+QString typedValue(const QByteArray& text)
+{
+    QString group;
+    int pos = 0;
+    IniLine line;
+    while (IniLine::next(text, pos, line)) {
+        if (text.at(line.start) == '[') {
+            const int close = text.indexOf(']', line.start);
+            group = IniUnescape::name(text, line.start + 1, close).trimmed() + QLatin1Char('/');
+            continue;
+        }
+        const int lineEnd = line.start + line.length;
+        for (const QString& element : IniUnescape::valueElements(text, line.equals + 1, lineEnd)) {
+            const QString form = typedForm(element);
+            if (form.isEmpty())
+                continue;
+            const QString key = IniUnescape::name(text, line.start, line.equals).trimmed();
+            return QStringLiteral("the value of ") + visibleExcerpt(group + key, 60)
+                   + QStringLiteral(" holds the typed form ") + form
+                   + QStringLiteral("...), which configuration files never hold");
+        }
     }
     return QString();
 }
@@ -192,13 +222,14 @@ QString overlongText(QSettings& settings)
     return QString();
 }
 
-QString outputPrefixProblem(QSettings& settings)
+// The output file prefix by the rule the program sets it by.
+QString outputPrefixProblem(QSettings& settings, const Rules& rules)
 {
-    const QString prefix = settings.value(ConfigurationFormat::kOutputGroup + QStringLiteral("/prefix")).toString();
-    if (prefix.contains(QLatin1Char('/')) || prefix.contains(QLatin1Char('\\')) || prefix.contains(QLatin1String("..")))
-        return QStringLiteral("the output file prefix \"") + visibleExcerpt(prefix, prefix.size())
-               + QStringLiteral("\" must not contain path separators or \"..\"");
-    return QString();
+    if (!rules.prefixProblem)
+        return QString();
+    const QString key = ConfigurationFormat::kOutputGroup + QStringLiteral("/prefix");
+    const QString problem = rules.prefixProblem(ConfigurationFormat::valueText(settings.value(key)));
+    return problem.isEmpty() ? problem : QStringLiteral("the value of ") + key + QStringLiteral(": ") + problem;
 }
 
 // The DEVICES entries by number; a reason when a key or an entry is not usable.
@@ -273,10 +304,6 @@ QString byteProblem(const QByteArray& bytes)
     const QString encoding = ConfigurationEncoding::otherUnicodeEncoding(bytes);
     if (!encoding.isEmpty())
         return QStringLiteral("the file is ") + encoding + QStringLiteral(" text; configuration files are UTF-8");
-    const QString form = typedValueForm(bytes);
-    if (!form.isEmpty())
-        return QStringLiteral("the file holds a value in the typed form ") + form
-               + QStringLiteral("...), which configuration files never hold");
     const QString notUtf8 = nonUtf8Line(bytes);
     if (!notUtf8.isEmpty())
         return notUtf8;
@@ -292,6 +319,10 @@ QString settingsProblem(QSettings& settings, const Rules& rules, QVector<BoardEn
     const QString emptyPart = keyWithEmptyPart(settings);
     if (!emptyPart.isEmpty())
         return emptyPart;
+    // The prefix's own rule says more of a control character in it than the rule for all values.
+    const QString prefixProblem = outputPrefixProblem(settings, rules);
+    if (!prefixProblem.isEmpty())
+        return prefixProblem;
     const QString escapedControl = escapedControlCharacter(settings);
     if (!escapedControl.isEmpty())
         return escapedControl;
@@ -300,9 +331,6 @@ QString settingsProblem(QSettings& settings, const Rules& rules, QVector<BoardEn
     const QString overlong = overlongText(settings);
     if (!overlong.isEmpty())
         return overlong;
-    const QString prefixProblem = outputPrefixProblem(settings);
-    if (!prefixProblem.isEmpty())
-        return prefixProblem;
     return readBoards(settings, rules, boards);
 }
 
@@ -316,7 +344,12 @@ Result check(const QString& path, const Rules& rules, const QString& workingFold
         problem = byteProblem(bytes);
     if (!problem.isEmpty())
         return refused(problem);
-    const auto text = std::make_shared<ConfigurationText>(ConfigurationEncoding::settingsText(bytes), workingFolder);
+    const QByteArray settingsText = ConfigurationEncoding::settingsText(bytes);
+    // Judged before the settings class ever reads the text, for it makes the objects as it reads.
+    problem = typedValue(settingsText);
+    if (!problem.isEmpty())
+        return refused(problem);
+    const auto text = std::make_shared<ConfigurationText>(settingsText, workingFolder);
     if (!text->problem().isEmpty()) {
         Result result = refused(text->problem());
         result.workingCopyFailed = true;

@@ -3,9 +3,11 @@
 // it begins with the UTF-8 byte-order mark), its DEVICES entries complete and usable, its texts
 // within the limits of ConfigurationFormat and plain: no group, key or value holds a control
 // character other than the tab, written as it is or as an escape, so that what the file says is
-// what a board gets. The text is read as ConfigurationEncoding says: a leading UTF-8 byte-order
-// mark is no part of it. Opens and reads the file once and only; knows nothing of the main window,
-// so that any file can be run through it on its own.
+// what a board gets; no value is in a form the settings class makes an object of (judged before it
+// reads the text); the output file prefix follows the rule the caller gives. The text is read as
+// ConfigurationEncoding says: a leading UTF-8 byte-order mark is no part of it. Opens and reads the
+// file once and only; knows nothing of the main window, so that any file can be run through it on
+// its own.
 #pragma once
 
 #include "ConfigurationFormat.h"
@@ -33,13 +35,15 @@ struct BoardEntry
     bool namedByUrl = false;  // the name is the board's own URL: the board is opened unnamed
 };
 
-// What the check needs to know of connections and board names.
+// What the check needs to know of connections, board names and output file names.
 struct Rules
 {
     // The board URL of a connection type code and argument (empty for an unknown code).
     std::function<QString(int typeCode, const QString& argument)> deviceUrl;
     // Why a given board name cannot be used, empty when it can.
     std::function<QString(const QString& name)> nameProblem;
+    // Why an output file prefix (OUTPUT/prefix) cannot be used, empty when it can.
+    std::function<QString(const QString& prefix)> prefixProblem;
 };
 
 struct Result

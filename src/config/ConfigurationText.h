@@ -23,8 +23,8 @@ public:
     ConfigurationText(const ConfigurationText&) = delete;
     ConfigurationText& operator=(const ConfigurationText&) = delete;
 
-    // Why the working copy could not be written (naming the folder), or an empty text; settings()
-    // needs a copy.
+    // Why the working copy could not be written (naming the folder and what would let it be
+    // written), or an empty text; settings() needs a copy.
     QString problem() const { return copyProblem; }
     const QByteArray& bytes() const { return text; }
     QSettings& settings();

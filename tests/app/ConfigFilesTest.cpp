@@ -1,8 +1,10 @@
 // Configuration files on simulated boards: loading (boards connected and written back by name,
 // refusals that change nothing, a named pipe refused without waiting on it, a saved file edited by
 // an editor loaded as saved, text typed in UTF-8 loaded, saved and loaded again as typed, names
-// limited in characters, no need of the temporary folder, a load while the program cannot write its
-// folder, a board lost on the way, the identity of a remembered board, settings scripts run only
+// limited in characters, the file prefix judged alike by the load, the output settings dialog and a
+// script step, output settings saved and loaded back, no need of the temporary folder, a load while
+// the program cannot write its folder (and what lets it go on where no folder can be written), a
+// board lost on the way, the identity of a remembered board, settings scripts run only
 // after a Yes, seen by their writes in the boards' call record, a settings file named that is no
 // regular file), saving, the longest folder and board names the program takes saved and loaded
 // back, the default-configuration marker and the offer of a board's last configuration (and either
@@ -148,6 +150,11 @@ QByteArray encodedConfiguration(const QString& encoding, const QString& name, co
     }
     return apptest::readFile(scratch);
 }
+
+// What a refusal for want of a folder to write says would let the load go on.
+const QString kWayOutOfNoFolder = QStringLiteral("; the file can be loaded once the program can write there, or "
+                                                 "when the program is started again with TMPDIR naming a folder it "
+                                                 "can write to");
 
 // The simulated boards of the round trips: a G325 (8 ns) and a first-generation XX310 (4 ns).
 constexpr int kSecondGenerationType = 0;
@@ -585,6 +592,120 @@ private slots:
         QVERIFY(window->devices.isEmpty());
     }
 
+    // One rule for the file prefix, whichever way it comes: the output settings dialog, a settings
+    // script step and a loaded configuration (written as the program writes one) take and refuse the
+    // same prefixes for the same reason, the load naming OUTPUT/prefix. What cannot be seen is
+    // shown by its code.
+    void everyWayInJudgesAPrefixAlike_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("reason"); // empty: taken
+        const QString outside = QStringLiteral(", which would place files outside the chosen folder.");
+        const QString control = QStringLiteral(", which has no place in a file name.");
+        const QString tooLong = QStringLiteral("The file prefix can be at most 128 bytes long (in UTF-8), so that the "
+                                               "data file names stay within 255 bytes; this one has %1 bytes.");
+        QTest::newRow("plain") << "Run_7" << "";
+        QTest::newRow("single dots") << "run.a.b" << "";
+        QTest::newRow("outside ASCII") << "Gr\u00f6\u00dfe" << "";
+        QTest::newRow("128 bytes") << QString(128, QLatin1Char('p')) << "";
+        QTest::newRow("128 bytes in 44 characters") << QString(42, QChar(0x20AC)) + QStringLiteral("pp") << "";
+        QTest::newRow("129 bytes") << QString(129, QLatin1Char('p')) << tooLong.arg(129);
+        QTest::newRow("230 bytes") << QString(230, QLatin1Char('p')) << tooLong.arg(230);
+        QTest::newRow("slash") << "sub/Run" << "The file prefix \"sub/Run\" contains \"/\"" + outside;
+        QTest::newRow("backslash") << "sub\\Run" << "The file prefix \"sub\\Run\" contains \"\\\"" + outside;
+        QTest::newRow("parent folder") << "..Run" << "The file prefix \"..Run\" contains \"..\"" + outside;
+        QTest::newRow("zero-width space and a slash")
+            << "a\u200b/b" << "The file prefix \"a<U+200B>/b\" contains \"/\"" + outside;
+        QTest::newRow("tab") << "Run\t1" << "The file prefix \"Run<U+0009>1\" holds the control character <U+0009>" + control;
+        QTest::newRow("line end") << "Run\n" << "The file prefix \"Run<U+000A>\" holds the control character <U+000A>" + control;
+        QTest::newRow("C1 control") << "Run\u0085" << "The file prefix \"Run<U+0085>\" holds the control character <U+0085>" + control;
+    }
+
+    void everyWayInJudgesAPrefixAlike()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, reason);
+        const bool taken = reason.isEmpty();
+        const QString kept = window->outputPrefix;
+        {
+            outputSettingsDialog dialog(window.get());
+            dialog.show();
+            dialog.findChild<QLineEdit*>(QStringLiteral("lePrefix"))->setText(prefix);
+            BoxClicker boxes({"OK"});
+            dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+            QCOMPARE(boxes.texts, taken ? QStringList() : QStringList{reason + " Please choose another prefix."});
+            QCOMPARE(window->outputPrefix, taken ? prefix : kept);
+        }
+
+        window->outputPrefix = kept;
+        QCOMPARE(window->executeSwOption(QStringLiteral("FILE_PREFIX_CHANGE"), prefix), taken);
+        QCOMPARE(window->outputPrefix, taken ? prefix : kept);
+        if (!taken)
+            QVERIFY(QString::fromUtf8(apptest::readFile(apptest::logFilePath())).contains(reason));
+
+        window->outputPrefix = kept;
+        const QString path = filePath(QStringLiteral("prefix.oconf"));
+        QFile::remove(path);
+        {
+            QSettings writer(path, QSettings::IniFormat);
+            ConfigurationFormat::writeDeviceEntry(writer, 0, QStringLiteral("B1"), QStringLiteral("ETHERNET"),
+                                                  QStringLiteral("10.0.0.1"));
+            writer.setValue(QStringLiteral("OUTPUT/prefix"), prefix);
+        }
+        BoxClicker boxes({"OK"});
+        window->loadFile(path, true);
+        if (taken) {
+            QCOMPARE(boxes.titles, QStringList());
+            QCOMPARE(window->outputPrefix, prefix);
+            return;
+        }
+        QCOMPARE(boxes.texts, QStringList{"The file " + path + " is not a valid Ostrel Config file: the value of "
+                                          "OUTPUT/prefix: " + reason});
+        QCOMPARE(window->outputPrefix, kept);
+        QVERIFY(window->devices.isEmpty());
+    }
+
+    // What the program saves loads again as saved, also output settings that the settings class
+    // writes with escapes: a prefix outside ASCII, one that begins with "@" (written after a second
+    // "@") or looks like a typed form, texts with commas.
+    void savedOutputSettingsComeBack_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("as the dialog shows them first") << "" << "";
+        QTest::newRow("outside ASCII") << "Gr\u00f6\u00dfe" << "/data/M\u00fcller";
+        QTest::newRow("like a typed form") << "@Variant(1 2)" << "@Rect(1 2 3 4)";
+        QTest::newRow("like a list") << "a, @Size(1 2)" << "/data/a, b";
+    }
+
+    void savedOutputSettingsComeBack()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, folder);
+        QVERIFY(window->openDevice(0, QStringLiteral("10.0.0.1"), QStringLiteral("B1"), true) != -1);
+        {
+            outputSettingsDialog dialog(window.get());
+            dialog.show();
+            if (!prefix.isEmpty())
+                dialog.findChild<QLineEdit*>(QStringLiteral("lePrefix"))->setText(prefix);
+            if (!folder.isEmpty())
+                dialog.findChild<QLineEdit*>(QStringLiteral("leFolder"))->setText(folder);
+            BoxClicker boxes({"OK"});
+            dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+            QCOMPARE(boxes.titles, QStringList());
+        }
+        const QString savedPrefix = window->outputPrefix;
+        const QString savedFolder = window->outputFolder;
+        const QString path = filePath(QStringLiteral("output.oconf"));
+        saveThroughSave(path);
+
+        QStringList state;
+        loadInFreshWindow(path, state);
+        QCOMPARE(window->outputPrefix, savedPrefix);
+        QCOMPARE(window->outputFolder, savedFolder);
+        QCOMPARE(liveValue(QStringLiteral("OUTPUT/prefix")), savedPrefix);
+    }
+
     // The text of a file is read from a working copy in the program's own folder: the temporary
     // folder does not matter.
     void aValidFileLoadsWhateverTheTemporaryFolder_data()
@@ -624,41 +745,73 @@ private slots:
         QVERIFY(QDir().rename(aside, programFolder));
         QCOMPARE(boxes.titles, QStringList({"Error loading config file"}));
         QCOMPARE(boxes.texts.value(0), "The file " + path + " cannot be loaded: the program cannot write to its folder "
-                                           + programFolder + " (something that is no folder is in its place)");
+                                           + programFolder + " (something that is no folder is in its place)"
+                                           + kWayOutOfNoFolder);
         QVERIFY(window->devices.isEmpty());
         QVERIFY(logView(*window).contains(QLatin1String("not loaded, the program cannot write to its folder")));
     }
 
     // Where the program cannot write its folder, the live configuration is kept in the temporary
-    // folder, and the working copy of a loaded file beside it: a valid file loads all the same.
+    // folder, and the working copy of a loaded file beside it: a valid file loads all the same. Where
+    // TMPDIR names no folder either, the live configuration is kept in memory and a load is refused,
+    // saying what would let it go on; once the program can write its folder, the same window loads
+    // the file.
     void aValidFileLoadsWhileTheProgramFolderCannotBeWritten_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("read-only") << "read-only";
-        QTest::newRow("a file in its place") << "file";
+        QTest::addColumn<bool>("temporaryFolder");
+        QTest::newRow("read-only") << "read-only" << true;
+        QTest::newRow("a file in its place") << "file" << true;
+        QTest::newRow("read-only, TMPDIR naming no folder") << "read-only" << false;
+        QTest::newRow("a file in its place, TMPDIR naming no folder") << "file" << false;
     }
 
     void aValidFileLoadsWhileTheProgramFolderCannotBeWritten()
     {
         QFETCH(QString, how);
+        QFETCH(bool, temporaryFolder);
         const QString path = twoBoardFile();
+        const QString programFolder = ConfigurationFormat::configFolder();
         window.reset();
-        const UnwritableFolder programFolder(ConfigurationFormat::configFolder(), how);
-        QVERIFY(programFolder.isMade());
-        const QFileDevice::Permissions filesPermissions = QFile::permissions(files.path());
-        QFile::setPermissions(files.path(), filesPermissions | UnwritableFolder::kReadableByAll);
-        const auto restore = qScopeGuard([&] { QFile::setPermissions(files.path(), filesPermissions); });
-        const OrdinaryFileAccess ordinary;
-        restart();
-        QVERIFY(!window->liveConfig->inMemoryOnly());
-        QVERIFY2(!window->liveConfig->path().startsWith(ConfigurationFormat::configFolder()),
-                 qPrintable(window->liveConfig->path()));
+        std::unique_ptr<EnvironmentChange> noTemporaryFolder;
+        if (!temporaryFolder)
+            noTemporaryFolder = std::make_unique<EnvironmentChange>(
+                "TMPDIR", QFile::encodeName(filePath(QStringLiteral("no-such-folder"))));
+        {
+            const UnwritableFolder unwritable(programFolder, how);
+            QVERIFY(unwritable.isMade());
+            const QFileDevice::Permissions filesPermissions = QFile::permissions(files.path());
+            QFile::setPermissions(files.path(), filesPermissions | UnwritableFolder::kReadableByAll);
+            const auto restore = qScopeGuard([&] { QFile::setPermissions(files.path(), filesPermissions); });
+            const OrdinaryFileAccess ordinary;
+            {
+                BoxClicker keptInMemory({"OK"});
+                restart();
+            }
+            QCOMPARE(window->liveConfig->inMemoryOnly(), !temporaryFolder);
+            QCOMPARE(window->liveConfig->path().startsWith(programFolder), !temporaryFolder);
 
+            BoxClicker boxes({"OK"});
+            window->loadFile(path, true);
+            if (temporaryFolder) {
+                QCOMPARE(boxes.titles, QStringList());
+                QCOMPARE(window->devices.size(), 2);
+                QCOMPARE(liveValue(QStringLiteral("B2_CH1/par/DCOffset")), QStringLiteral("30"));
+                window.reset();
+                return;
+            }
+            QCOMPARE(boxes.titles, QStringList({"Error loading config file"}));
+            const QString text = boxes.texts.value(0);
+            QVERIFY2(text.startsWith("The file " + path + " cannot be loaded: the program cannot write to its folder "
+                                     + programFolder + " ("),
+                     qPrintable(text));
+            QVERIFY2(text.endsWith(")" + kWayOutOfNoFolder), qPrintable(text));
+            QVERIFY(window->devices.isEmpty());
+        }
         BoxClicker boxes({"OK"});
         window->loadFile(path, true);
         QCOMPARE(boxes.titles, QStringList());
         QCOMPARE(window->devices.size(), 2);
-        QCOMPARE(liveValue(QStringLiteral("B2_CH1/par/DCOffset")), QStringLiteral("30"));
         window.reset();
     }
 

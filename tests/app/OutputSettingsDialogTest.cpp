@@ -342,27 +342,6 @@ private slots:
         QVERIFY(!window->fastRawSave);
     }
 
-    void prefixProblems_data()
-    {
-        QTest::addColumn<QString>("prefix");
-        QTest::addColumn<bool>("refused");
-        QTest::newRow("plain") << "Run_7" << false;
-        QTest::newRow("single dots") << "run.a.b" << false;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("slash") << "sub/Run" << true;
-        QTest::newRow("backslash") << "sub\\Run" << true;
-        QTest::newRow("parent folder") << "..Run" << true;
-        QTest::newRow("tab") << "Run\t1" << true;
-        QTest::newRow("line end") << "Run\n" << true;
-    }
-
-    void prefixProblems()
-    {
-        QFETCH(QString, prefix);
-        QFETCH(bool, refused);
-        QCOMPARE(!outputSettingsDialog::prefixProblem(prefix).isEmpty(), refused);
-    }
-
     void aPrefixOutsideTheFolderKeepsTheDialogOpen()
     {
         outputSettingsDialog dialog(window.get());
@@ -418,7 +397,8 @@ private slots:
         }
         QCOMPARE(answer.title, QStringLiteral("Output Settings"));
         QCOMPARE(answer.text, QStringLiteral("The file prefix can be at most 128 bytes long (in UTF-8), so that the "
-                                             "data file names stay within 255 bytes; this one has 129 bytes."));
+                                             "data file names stay within 255 bytes; this one has 129 bytes. Please "
+                                             "choose another prefix."));
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(storedKeys(*window), kNoKeys);
@@ -514,7 +494,7 @@ private slots:
 
     // Pictures for a look by eye, taken only when OSTREL2_SHOTS_DIR names a folder: the dialog after
     // a few clicks, the fast raw-save warning, the dialog in a chained start mode and its refusal of
-    // a prefix too long for the data file names.
+    // a prefix too long for the data file names or holding a tab.
     void picturesForALook()
     {
         if (qEnvironmentVariable("OSTREL2_SHOTS_DIR").isEmpty())
@@ -556,6 +536,9 @@ private slots:
 
         child<QLineEdit>(chained, "lePrefix")->setText(QString(129, QLatin1Char('p')));
         QVERIFY(pictureOfNextBox(&chained, QStringLiteral("output-settings-prefix-too-long"),
+                                 [&] { child<QPushButton>(chained, "okButton")->click(); }));
+        child<QLineEdit>(chained, "lePrefix")->setText(QStringLiteral("Run\t1"));
+        QVERIFY(pictureOfNextBox(&chained, QStringLiteral("output-settings-prefix-control-character"),
                                  [&] { child<QPushButton>(chained, "okButton")->click(); }));
         child<QLineEdit>(chained, "lePrefix")->setText(QStringLiteral("Run"));
         child<QLineEdit>(chained, "leFolder")->setText(QStringLiteral("/data/run\n1"));

@@ -1,8 +1,8 @@
 // The text the settings class is given for a configuration's bytes: UTF-8 as typed, with the
 // INI syntax around it (quotes, commas, escapes, comments, hex digits after a character) read as
 // the settings class reads it; the text is ASCII in its lines and stays as it is when given again.
-// A backslash before a character outside ASCII changes nothing around it; UTF-8 is judged as the
-// settings class's decoder judges it.
+// A backslash before a character outside ASCII changes nothing around it, in UTF-8 and Latin-1
+// alike; UTF-8 is judged as the settings class's decoder judges it.
 #include "config/ConfigurationEncoding.h"
 
 #include "ConfigTestSupport.h"
@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,18 +28,15 @@ class ConfigurationEncodingTest : public QObject
 
 private:
     QTemporaryDir folder;
-    int files = 0;
 
     // The keys and values a settings object finds in text.
     QStringList readBack(const QByteArray& text)
     {
-        const QString path = folder.filePath(QStringLiteral("read-%1.ini").arg(++files));
-        configtest::writeBytes(path, text);
-        QSettings reader(path, QSettings::IniFormat);
+        const auto reader = configtest::settingsOver(folder, text);
         QStringList entries;
-        for (const QString& key : reader.allKeys())
-            entries << key + QLatin1Char('=') + reader.value(key).toString();
-        if (reader.status() != QSettings::NoError)
+        for (const QString& key : reader->allKeys())
+            entries << key + QLatin1Char('=') + reader->value(key).toString();
+        if (reader->status() != QSettings::NoError)
             entries << QStringLiteral("malformed");
         return entries;
     }
@@ -73,12 +72,14 @@ private slots:
 
     // A backslash before a character outside ASCII is no escape. The value reads as it does without
     // that backslash: the character kept, a blank after it kept at the start of a value, and hex
-    // digits after it no part of a \x escape before it.
+    // digits after it no part of a \x escape before it. So in UTF-8, with or without the mark, and
+    // in Latin-1 where the value fits it.
     void aBackslashBeforeACharacterOutsideAsciiChangesNothingAround_data()
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("read");
         const QString c4 = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("a letter inside a word") << "Gr\\\u00f6\u00dfe" << "Gr\u00f6\u00dfe";
         QTest::newRow("two bytes between characters and a hex digit") << "\u00e9\\\u00fc1" << "\u00e9\u00fc1";
         QTest::newRow("two bytes after a typed \\x escape") << "\\x41\\\u00e91" << "A\u00e91";
         QTest::newRow("two bytes before a blank at the start") << "\\\u00f6 x" << "\u00f6 x";
@@ -103,11 +104,15 @@ private slots:
         QFETCH(QString, read);
         static const QRegularExpression looseBackslash(QStringLiteral("\\\\(?=[^\\x{0}-\\x{7f}])"));
         const QString withoutIt = QString(value).remove(looseBackslash);
-        for (const QByteArray& mark : {QByteArray(), kByteOrderMark}) {
-            for (const QString& typed : {value, withoutIt}) {
-                const QByteArray text = ConfigurationEncoding::settingsText(mark + "[G]\nk=" + typed.toUtf8());
-                QCOMPARE(readBack(text), QStringList{"G/k=" + read});
+        const QByteArray head = "[G]\nk=";
+        for (const QString& typed : {value, withoutIt}) {
+            QList<QByteArray> files{head + typed.toUtf8(), kByteOrderMark + head + typed.toUtf8()};
+            if (std::all_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.unicode() <= 0xFF; })) {
+                files << head + typed.toLatin1();
+                QVERIFY(!ConfigurationEncoding::readsAsUtf8(files.last()));
             }
+            for (const QByteArray& bytes : files)
+                QCOMPARE(readBack(ConfigurationEncoding::settingsText(bytes)), QStringList{"G/k=" + read});
         }
     }
 
@@ -144,12 +149,14 @@ private slots:
         }
     }
 
-    // Bytes that are no UTF-8 keep the settings class's own reading, byte by byte.
+    // Bytes that are no UTF-8 keep the settings class's own reading, byte by byte, in names and
+    // values.
     void otherBytesKeepTheirReading()
     {
-        const QByteArray latin1 = "[G]\nk=M\xFCller\n";
-        QCOMPARE(ConfigurationEncoding::settingsText(latin1), latin1);
-        QCOMPARE(readBack(latin1), QStringList{QStringLiteral("G/k=M\u00fcller")});
+        const QByteArray latin1 = "[Gr\xF6\xDF" "e]\nk=M\xFCller\n";
+        const QByteArray text = ConfigurationEncoding::settingsText(latin1);
+        QCOMPARE(readBack(text), QStringList{QStringLiteral("Gr\u00f6\u00dfe/k=M\u00fcller")});
+        QCOMPARE(readBack(latin1), readBack(text));
         QVERIFY(!ConfigurationEncoding::readsAsUtf8(latin1));
         QVERIFY(ConfigurationEncoding::readsAsUtf8(kByteOrderMark + latin1));
     }

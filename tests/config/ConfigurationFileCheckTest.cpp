@@ -1,6 +1,8 @@
 // The whole-file check of configuration files: malformed files refused with their reason (the
 // quoted line, key or value showing what cannot be seen), control characters in any group, key or
-// value refused, a file with the UTF-8 mark that is no UTF-8 refused, valid ones taken with their
+// value refused, values the settings class would make objects of refused before anything is made
+// of them (text that only looks so taken), the output prefix judged by the rule given as read, a
+// file with the UTF-8 mark that is no UTF-8 refused, valid ones taken with their
 // board entries, an editor's variants of a file (byte-order mark, CRLF, CR, ";" comments, tabs)
 // taken as the file itself, UTF-8 text read as typed, texts up to the limits the program writes
 // taken, files that are no regular files refused without waiting on them, the size limit, the
@@ -17,6 +19,7 @@
 #include "NamedPipeGuard.h"
 #include "TestRunner.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -27,6 +30,45 @@
 #include <memory>
 
 namespace {
+
+// A type the settings class can only make by reading it from a data stream, as it reads a value
+// @Variant(...): each one read is counted.
+struct StreamedThing
+{
+};
+
+int streamedThingsRead = 0;
+
+QDataStream& operator<<(QDataStream& out, const StreamedThing&)
+{
+    return out;
+}
+
+QDataStream& operator>>(QDataStream& in, StreamedThing&)
+{
+    ++streamedThingsRead;
+    return in;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(StreamedThing)
+
+namespace {
+
+// A value @Variant(...) holding a StreamedThing, each byte of the stream and the "a" of Variant
+// escaped.
+QByteArray escapedStreamedThing()
+{
+    QByteArray stream;
+    QDataStream out(&stream, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_4_0);
+    out << QVariant::fromValue(StreamedThing());
+    QByteArray value = "@Vari\\x61nt(";
+    for (const char byte : qAsConst(stream))
+        value += "\\x" + QByteArray::number(static_cast<uchar>(byte), 16);
+    return value + ')';
+}
 
 const QByteArray kValidFile = "[DEVICES]\n"
                               "DEV_0_NAME=B1\n"
@@ -57,6 +99,10 @@ ConfigurationFileCheck::Rules rules()
     rules.nameProblem = [](const QString& name) {
         return name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")) ? QStringLiteral("bad name")
                                                                                     : QString();
+    };
+    rules.prefixProblem = [](const QString& prefix) {
+        return prefix.contains(QLatin1Char('/')) ? QLatin1Char('"') + prefix + QStringLiteral("\" holds a slash")
+                                                 : QString();
     };
     return rules;
 }
@@ -156,6 +202,7 @@ private slots:
     // The program's own folder, where working copies go, lies in a home of the test's own.
     void initTestCase()
     {
+        qRegisterMetaTypeStreamOperators<StreamedThing>("StreamedThing");
         home = std::make_unique<EnvironmentChange>("HOME", QFile::encodeName(folder.filePath("home")));
     }
     void cleanupTestCase() { home.reset(); }
@@ -235,9 +282,6 @@ private slots:
         QTest::newRow("zero-width space in a key with an empty part")
             << kValidFile + "[OUTPUT]\n" + zeroWidthSpace + "/=x\n"
             << "the key \"OUTPUT/<U+200B>/\" has an empty name part";
-        QTest::newRow("zero-width space in a prefix with a separator")
-            << kValidFile + "[OUTPUT]\nprefix=a" + zeroWidthSpace + "/b\n"
-            << "the output file prefix \"a<U+200B>/b\" must not";
         QTest::newRow("zero-width space in the key of an overlong value")
             << kValidFile + "[OUTPUT]\nfol" + zeroWidthSpace + "der=" + QByteArray(4097, 'x') + "\n"
             << "the value of OUTPUT/fol<U+200B>der is longer";
@@ -253,7 +297,37 @@ private slots:
         QTest::newRow("@Variant(") << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=@Variant(\\0\\0\\0\\x7f)\n"
                                    << "typed form @Variant(";
         QTest::newRow("@ByteArray(") << kValidFile + "[OUTPUT]\nfolder=@ByteArray(x)\n" << "typed form @ByteArray(";
-        QTest::newRow("prefix with separator") << kValidFile + "[OUTPUT]\nprefix=../up\n" << "output file prefix";
+        // A value the settings class would make an object of, however its escapes, quotes, line ends
+        // and list commas spell it, alone or as a list element, names its key.
+        const QByteArray valueX = kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=";
+        const auto typedX = [](const char* form) {
+            return QStringLiteral("the value of B1_GLOBAL_SETTINGS/par/X holds the typed form %1...), which "
+                                  "configuration files never hold")
+                .arg(QLatin1String(form));
+        };
+        QTest::newRow("escaped @Variant(") << valueX + "@Vari\\x61nt(\\0\\0\\0\\x7f)\n" << typedX("@Variant(");
+        QTest::newRow("escaped @ByteArray(") << valueX + "@ByteArr\\x61y(abc)\n" << typedX("@ByteArray(");
+        QTest::newRow("escaped @Rect(") << valueX + "@Re\\x63t(1 2 3 4)\n" << typedX("@Rect(");
+        QTest::newRow("escaped @Size(") << valueX + "@Si\\x7a\\x65(1 2)\n" << typedX("@Size(");
+        QTest::newRow("escaped @Point(") << valueX + "@Poin\\x74(1 2)\n" << typedX("@Point(");
+        QTest::newRow("escaped @DateTime(") << valueX + "@D\\x61teTime(\\0\\0\\0\\x10)\n" << typedX("@DateTime(");
+        QTest::newRow("@ as an octal escape") << valueX + "\\100Point(1 2)\n" << typedX("@Point(");
+        QTest::newRow("quoted in parts") << valueX + "\"@Re\"ct(1 2 3 4)\n" << typedX("@Rect(");
+        QTest::newRow("after blanks") << valueX + " \t @Size(1 2)\n" << typedX("@Size(");
+        QTest::newRow("continued on the next line") << valueX + "@Poi\\\nnt(1 2)\n" << typedX("@Point(");
+        QTest::newRow("escaped, as a list's second element") << valueX + "a, @Si\\x7a\\x65(1 2)\n" << typedX("@Size(");
+        QTest::newRow("after a quoted comma") << valueX + "\"a,b\", @Point(1 2)\n" << typedX("@Point(");
+        QTest::newRow("in a group of a UTF-8 name")
+            << kValidFile + "[Ger\xC3\xA4t_CH0]\npar\\X=@Point(1 2)\n"
+            << "the value of Ger\u00e4t_CH0/par/X holds the typed form @Point(";
+        // The prefix goes to its rule as the settings class reads it, escapes undone, a list joined.
+        const QString prefixRule = QStringLiteral("the value of OUTPUT/prefix: ");
+        QTest::newRow("prefix with separator") << kValidFile + "[OUTPUT]\nprefix=../up\n"
+                                               << prefixRule + "\"../up\" holds a slash";
+        QTest::newRow("prefix with an escaped separator") << kValidFile + "[OUTPUT]\nprefix=sub\\x2fRun\n"
+                                                          << prefixRule + "\"sub/Run\" holds a slash";
+        QTest::newRow("prefix read as a list") << kValidFile + "[OUTPUT]\nprefix=a/b, c\n"
+                                               << prefixRule + "\"a/b,c\" holds a slash";
         QTest::newRow("not INI") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0 [DEVICES\n=\n==", 20) << "";
         QTest::newRow("empty") << QByteArray() << "no DEVICES group";
         // What the settings class itself cannot read, or reads into keys under which no value is found.
@@ -330,6 +404,64 @@ private slots:
             QVERIFY2(result.reason.contains(reason), qPrintable(result.reason));
             QVERIFY(result.boards.isEmpty());
         }
+    }
+
+    // A value the settings class would make an object of is refused before the settings class reads
+    // the text: nothing of it is made, however much it would take.
+    void typedValuesAreRefusedBeforeAnythingIsMade_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("alone") << QByteArray();
+        QTest::newRow("as a list's second element") << QByteArray("a, ");
+    }
+
+    void typedValuesAreRefusedBeforeAnythingIsMade()
+    {
+        QFETCH(QByteArray, before);
+        const QByteArray bytes = kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=" + before + escapedStreamedThing() + "\n";
+        const QString path = folder.filePath(QStringLiteral("streamed-%1.oconf").arg(QTest::currentDataTag()));
+        const QString readerPath = folder.filePath(QStringLiteral("streamed-%1.ini").arg(QTest::currentDataTag()));
+        configtest::writeBytes(path, bytes);
+        configtest::writeBytes(readerPath, bytes);
+        streamedThingsRead = 0;
+        {
+            QSettings reader(readerPath, QSettings::IniFormat);
+            reader.allKeys();
+            QCOMPARE(streamedThingsRead, 1);  // the settings class makes one as it reads
+        }
+        streamedThingsRead = 0;
+        const ConfigurationFileCheck::Result result = ConfigurationFileCheck::check(path, rules());
+        QVERIFY(!result.accepted);
+        QVERIFY2(result.reason.startsWith(
+                     QLatin1String("the value of B1_GLOBAL_SETTINGS/par/X holds the typed form @Variant(")),
+                 qPrintable(result.reason));
+        QCOMPARE(streamedThingsRead, 0);
+    }
+
+    // What only looks like a typed form is text and taken: "@@" before it (the settings class writes
+    // a text that begins with "@" so), the form later in the value or in a comment, an escape that
+    // takes the letter after it.
+    void textLikeATypedFormIsTaken_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("@@") << QByteArray("@@Variant(abc)") << "@Variant(abc)";
+        QTest::newRow("@@ as a list element") << QByteArray("a, @@Point(1 2)") << "a,@Point(1 2)";
+        QTest::newRow("later in the value") << QByteArray("x @Rect(1 2 3 4)") << "x @Rect(1 2 3 4)";
+        QTest::newRow("in a comment") << QByteArray("1 ;@ByteArray(x)") << "1";
+        QTest::newRow("an escape taking the next letter") << QByteArray("@R\\x65ct(1 2 3 4)") << "@R\u065Ct(1 2 3 4)";
+    }
+
+    void textLikeATypedFormIsTaken()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, read);
+        const ConfigurationFileCheck::Result result =
+            checkBytes(kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=" + value + "\n",
+                       QStringLiteral("look-alike-%1.oconf").arg(QTest::currentDataTag()));
+        QVERIFY2(result.accepted, qPrintable(result.reason));
+        QCOMPARE(ConfigurationFormat::valueText(result.text->settings().value(QStringLiteral("B1_GLOBAL_SETTINGS/par/X"))),
+                 read);
     }
 
     // A file saved again by an editor reads as the file itself: the same boards, the same keys and
@@ -510,7 +642,10 @@ private slots:
         QVERIFY(!result.accepted);
         QVERIFY(result.workingCopyFailed);
         QCOMPARE(result.reason, QStringLiteral("the program cannot write to its folder ") + blocked
-                                    + QStringLiteral(" (something that is no folder is in its place)"));
+                                    + QStringLiteral(" (something that is no folder is in its place); the file can "
+                                                     "be loaded once the program can write there, or when the "
+                                                     "program is started again with TMPDIR naming a folder it can "
+                                                     "write to"));
         QCOMPARE(configtest::readBytes(blocked), QByteArray("x"));
         QVERIFY(!ConfigurationFileCheck::check(folder.filePath(QStringLiteral("none.oconf")), rules(), blocked)
                      .workingCopyFailed);
