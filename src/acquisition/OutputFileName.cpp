@@ -28,8 +28,8 @@ static_assert(OutputFileName::kMaxPrefixBytes + kLongestTailBytes <= OutputFileN
 
 QString OutputFileName::prefixProblem(const QString& prefix)
 {
-    const QString named = QStringLiteral("The file prefix \"") + ConfigurationEncoding::visibleExcerpt(prefix, prefix.size())
-                          + QStringLiteral("\" ");
+    const QString shown = ConfigurationEncoding::visibleExcerpt(prefix, prefix.size());
+    const QString named = QStringLiteral("The file prefix \"") + shown + QStringLiteral("\" ");
     for (const QString& part : {QStringLiteral("/"), QStringLiteral("\\"), QStringLiteral("..")}) {
         if (prefix.contains(part))
             return named + QStringLiteral("contains \"") + part
@@ -38,8 +38,8 @@ QString OutputFileName::prefixProblem(const QString& prefix)
     const auto control = std::find_if(prefix.cbegin(), prefix.cend(),
                                       [](QChar c) { return c.category() == QChar::Other_Control; });
     if (control != prefix.cend())
-        return named + QStringLiteral("holds the control character ") + ConfigurationEncoding::visibleExcerpt(*control, 1)
-               + QStringLiteral(", which has no place in a file name.");
+        return named + QStringLiteral("holds the control character ")
+               + ConfigurationEncoding::visibleExcerpt(*control, 1) + QStringLiteral(", which has no place in a file name.");
     const int bytes = prefix.toUtf8().size();
     if (bytes <= kMaxPrefixBytes)
         return QString();

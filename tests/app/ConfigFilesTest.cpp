@@ -1102,7 +1102,7 @@ private slots:
         const QByteArray path = QFile::encodeName(twoBoardFile()).replace(".oconf", "\xFF.oconf");
         const QByteArray bytes = path + "\r\n" + flag + "\r\n";
         writeFile(marker, bytes);
-        BoxClicker boxes({"OK"});
+        BoxClicker boxes({"OK"}, [](QMessageBox* box) { takePicture(box, QStringLiteral("default-path-no-text")); });
         window->loadStartupDefaultConfig();
         QCOMPARE(boxes.titles, QStringList({"Load default configuration"}));
         QVERIFY2(boxes.texts.value(0).startsWith(QStringLiteral("The default configuration remembered in ") + marker

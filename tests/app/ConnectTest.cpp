@@ -301,7 +301,10 @@ private slots:
         QCOMPARE(shownToolTip(entry->toolTip()), QStringLiteral("Configure ") + name);
 
         QList<Qt::TextFormat> formats;
-        BoxClicker boxes({"OK"}, [&formats](QMessageBox* box) { formats << box->textFormat(); });
+        BoxClicker boxes({"OK"}, [&formats](QMessageBox* box) {
+            formats << box->textFormat();
+            takePicture(box, QStringLiteral("duplicate-name-with-markup"));
+        });
         QCOMPARE(window->openDevice(0, QStringLiteral("10.0.0.2"), name, true), qint64(-1));
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("A device with Name: ") + name + " is already connected\n"});
         QCOMPARE(formats, QList<Qt::TextFormat>{Qt::PlainText});

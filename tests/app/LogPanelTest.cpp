@@ -3,6 +3,7 @@
 // that holds something else.
 #include "AppTestSupport.h"
 #include "NamedPipeGuard.h"
+#include "Pictures.h"
 #include "TestRunner.h"
 #include "UnwritableFolder.h"
 #include "app/logPanel.h"
@@ -219,6 +220,7 @@ private slots:
         panel.addLog(QStringLiteral("GET"), text, text, QStringLiteral("B1"), 0);
         panel.addLog(QStringLiteral("CMD"), text, QString(), QStringLiteral("B1"), 0);
         panel.addLog(QStringLiteral("SET"), text, text, QStringLiteral("B1"), -1);
+        takePicture(&panel, QStringLiteral("log-view-as-written-") + QTest::currentDataTag());
 
         const QString set = "SET: " + text + " to " + text;
         const QString get = "GET: " + text + " = " + text;
