@@ -2,6 +2,7 @@
 #include "ConnectionHistory.h"
 
 #include "config/ConfigurationEncoding.h"
+#include "config/ConfigurationFileCheck.h"
 #include "config/ConfigurationText.h"
 #include "config/RegularFile.h"
 
@@ -14,14 +15,18 @@ ConnectionHistory ConnectionHistory::read(const QString& path, const QString& wo
     return fromText(readable ? file.read(kMaxFileBytes) : QByteArray(), workingFolder);
 }
 
-// A text that cannot be read gives empty entries: the dialog then offers no completion.
+// A text that cannot be read, or one holding a value the settings class would make an object of,
+// gives empty entries: the dialog then offers no completion. The text is judged before the settings
+// class reads any of it, since it makes the objects as it reads.
 ConnectionHistory ConnectionHistory::fromText(const QByteArray& text, const QString& workingFolder)
 {
-    ConfigurationText copy(ConfigurationEncoding::settingsText(text), workingFolder);
+    const QByteArray settingsText = ConfigurationEncoding::settingsText(text);
+    const bool usable = ConfigurationFileCheck::typedValueProblem(settingsText).isEmpty();
+    ConfigurationText copy(usable ? settingsText : QByteArray(), workingFolder);
     ConnectionHistory history;
     for (int i = 0; i < kEntries; ++i) {
         const auto entry = [&](const char* key) {
-            if (!copy.problem().isEmpty())
+            if (!usable || !copy.problem().isEmpty())
                 return QString();
             const QString name = QStringLiteral("Connection/") + QLatin1String(key) + QString::number(i);
             return copy.settings().value(name).toString();

@@ -41,21 +41,25 @@ QString typedForm(const QString& element)
     return QString();
 }
 
-// The first value of the text the settings class reads that it would make an object of, read with
-// its escapes, quotes and list commas, named by its key; else an empty text. The text is looked at
-// as it is, so nothing of it is made into anything. Every line of it is readable (lineProblem).
-QString typedValue(const QByteArray& text)
+} // namespace
+
+// A line the settings class cannot read is passed over as it passes over it: a value line without
+// "=" gives nothing, a group line without "]" names the group by the rest of the line.
+QString typedValueProblem(const QByteArray& text)
 {
     QString group;
     int pos = 0;
     IniLine line;
     while (IniLine::next(text, pos, line)) {
+        const int lineEnd = line.start + line.length;
         if (text.at(line.start) == '[') {
             const int close = text.indexOf(']', line.start);
-            group = IniUnescape::name(text, line.start + 1, close).trimmed() + QLatin1Char('/');
+            const int groupEnd = close == -1 || close > lineEnd ? lineEnd : close;
+            group = IniUnescape::name(text, line.start + 1, groupEnd).trimmed() + QLatin1Char('/');
             continue;
         }
-        const int lineEnd = line.start + line.length;
+        if (line.equals == -1)
+            continue;
         for (const QString& element : IniUnescape::valueElements(text, line.equals + 1, lineEnd)) {
             const QString form = typedForm(element);
             if (form.isEmpty())
@@ -68,6 +72,8 @@ QString typedValue(const QByteArray& text)
     }
     return QString();
 }
+
+namespace {
 
 // The number of the text line (1 for the first) holding the byte at offset.
 int lineNumberAt(const QByteArray& data, int offset)
@@ -346,7 +352,7 @@ Result check(const QString& path, const Rules& rules, const QString& workingFold
         return refused(problem);
     const QByteArray settingsText = ConfigurationEncoding::settingsText(bytes);
     // Judged before the settings class ever reads the text, for it makes the objects as it reads.
-    problem = typedValue(settingsText);
+    problem = typedValueProblem(settingsText);
     if (!problem.isEmpty())
         return refused(problem);
     const auto text = std::make_shared<ConfigurationText>(settingsText, workingFolder);

@@ -59,6 +59,12 @@ struct Result
     std::shared_ptr<ConfigurationText> text;
 };
 
+// The first value of a text for the settings class (ConfigurationEncoding::settingsText) that the
+// settings class would make an object of, read with its escapes, quotes and list commas and named by
+// its key; else an empty text. The text is only looked at, so nothing of it is made into anything:
+// judge any settings text with it before the settings class reads it.
+QString typedValueProblem(const QByteArray& settingsText);
+
 // The working copy of the text goes to workingFolder, the program's own folder unless a test says.
 Result check(const QString& path, const Rules& rules,
              const QString& workingFolder = ConfigurationFormat::configFolder());

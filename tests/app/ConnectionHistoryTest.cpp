@@ -1,6 +1,9 @@
 // The connection history read from its text: every entry as the settings class reads the same
 // file, for values it wrote itself (quotes, escapes, non-ASCII text) and for files edited by hand
-// (comments, blanks, line ends, other groups, a byte-order mark); and a file that is too large.
+// (comments, blanks, line ends, other groups, a byte-order mark); a file holding a value the
+// settings class would make an object of, which gives nothing and makes nothing; and a file that is
+// too large.
+#include "StreamedThing.h"
 #include "TestRunner.h"
 #include "app/ConnectionHistory.h"
 
@@ -59,6 +62,8 @@ private:
     static QStringList entries(const ConnectionHistory& history) { return history.addresses + history.names; }
 
 private slots:
+    void initTestCase() { registerStreamedThing(); }
+
     void valuesTheSettingsClassWrote_data()
     {
         QTest::addColumn<QString>("value");
@@ -108,8 +113,8 @@ private slots:
                                                "NAME2=a\\qb\nNAME3=\"quoted\" tail  \nNAME4=\\x\n");
         QTest::newRow("a line continued") << QByteArray("[Connection]\nNAME0=con\\\ntinued\nNAME1=x\n");
         QTest::newRow("a quote left open") << QByteArray("[Connection]\nNAME0=\"open\nNAME1=x\n");
-        QTest::newRow("typed values and lists")
-            << QByteArray("[Connection]\nNAME0=@@at\nNAME1=@Size(1 2)\nNAME2=a,b\nNAME3=\"a,b\"\n");
+        QTest::newRow("text like typed values, and lists")
+            << QByteArray("[Connection]\nNAME0=@@at\nNAME1=@@Size(1 2)\nNAME2=a,b\nNAME3=\"a,b\"\nNAME4=x @Size(1 2)\n");
         QTest::newRow("byte-order mark, UTF-8 text") << QByteArray("\xEF\xBB\xBF[Connection]\nNAME0=Ger\xC3\xA4t\n");
         QTest::newRow("Latin-1 text") << QByteArray("[Connection]\nNAME0=Ger\xE4t\n");
         QTest::newRow("a line without equals sign") << QByteArray("[Connection]\nNAME0\nNAME1=x\n");
@@ -121,6 +126,34 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QCOMPARE(entries(ConnectionHistory::fromText(text, dir.path())), readBySettings(text));
+    }
+
+    // A value the settings class would make an object of is found before it reads the text: no
+    // object is made, and the dialog offers nothing of such a file.
+    void aHistoryHoldingATypedFormOffersNothing_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray entries = "[Connection]\nIP_ADDRESS0=10.0.0.1\nNAME0=Crate\n";
+        QTest::newRow("escaped, streamed") << entries + "NAME1=" + escapedStreamedThing() + "\n";
+        QTest::newRow("a list's second element") << entries + "NAME1=a, " + escapedStreamedThing() + "\n";
+        QTest::newRow("in another group") << "[Other]\nX=" + escapedStreamedThing() + "\n" + entries;
+        QTest::newRow("after a line without equals sign") << entries + "NAME2\nNAME1=" + escapedStreamedThing() + "\n";
+        QTest::newRow("in a group without its bracket") << entries + "[Other\nX=" + escapedStreamedThing() + "\n";
+        QTest::newRow("plain size") << entries + "NAME1=@Size(1 2)\n";
+    }
+
+    void aHistoryHoldingATypedFormOffersNothing()
+    {
+        QFETCH(QByteArray, text);
+        const QString path = newIniPath();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), qint64(text.size()));
+        file.close();
+        streamedThingsRead = 0;
+        const ConnectionHistory history = ConnectionHistory::read(path, dir.path());
+        QCOMPARE(streamedThingsRead, 0);
+        QCOMPARE(entries(history), QStringList() << QVector<QString>(2 * ConnectionHistory::kEntries).toList());
     }
 
     void aFileTooLargeGivesNoHistory()

@@ -17,6 +17,7 @@
 #include "ConfigTestSupport.h"
 #include "EnvironmentChange.h"
 #include "NamedPipeGuard.h"
+#include "StreamedThing.h"
 #include "TestRunner.h"
 
 #include <QDataStream>
@@ -30,45 +31,6 @@
 #include <memory>
 
 namespace {
-
-// A type the settings class can only make by reading it from a data stream, as it reads a value
-// @Variant(...): each one read is counted.
-struct StreamedThing
-{
-};
-
-int streamedThingsRead = 0;
-
-QDataStream& operator<<(QDataStream& out, const StreamedThing&)
-{
-    return out;
-}
-
-QDataStream& operator>>(QDataStream& in, StreamedThing&)
-{
-    ++streamedThingsRead;
-    return in;
-}
-
-} // namespace
-
-Q_DECLARE_METATYPE(StreamedThing)
-
-namespace {
-
-// A value @Variant(...) holding a StreamedThing, each byte of the stream and the "a" of Variant
-// escaped.
-QByteArray escapedStreamedThing()
-{
-    QByteArray stream;
-    QDataStream out(&stream, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_4_0);
-    out << QVariant::fromValue(StreamedThing());
-    QByteArray value = "@Vari\\x61nt(";
-    for (const char byte : qAsConst(stream))
-        value += "\\x" + QByteArray::number(static_cast<uchar>(byte), 16);
-    return value + ')';
-}
 
 const QByteArray kValidFile = "[DEVICES]\n"
                               "DEV_0_NAME=B1\n"
@@ -202,7 +164,7 @@ private slots:
     // The program's own folder, where working copies go, lies in a home of the test's own.
     void initTestCase()
     {
-        qRegisterMetaTypeStreamOperators<StreamedThing>("StreamedThing");
+        registerStreamedThing();
         home = std::make_unique<EnvironmentChange>("HOME", QFile::encodeName(folder.filePath("home")));
     }
     void cleanupTestCase() { home.reset(); }
