@@ -12,7 +12,16 @@
 // holding the guard: a file lock on the lock's folder, which every copy takes for an instant. So
 // no other copy makes, takes over or removes a lock file between a copy's judgement and its act,
 // not even one that judges another account's file by the list of file locks. A copy that cannot
-// lock the folder (a file system that does not allow it) removes no file it does not hold.
+// lock the folder (a file system that does not allow it) removes no file it does not hold. Under
+// the guard, every look and change finds the lock file by its name in the folder the guard holds,
+// and a lock is kept only while that folder is still the one at the lock's path: a folder renamed
+// and made anew meanwhile is never taken for the other.
+//
+// The guard serves the program's copies alone. A process that is no copy of the program and keeps
+// the folder locked past the give-up time (told by its name as the kernel lists it) is passed by:
+// the copy looks without the guard, as where the folder cannot be locked, and says which process
+// kept it. The time a copy spends on its own change of the lock's place, however long it is held
+// back in it, does not count against its own give-up.
 #include "InstanceLock.h"
 
 #include "config/ConfigurationEncoding.h"
@@ -167,14 +176,16 @@ bool readKernelFile(const char* name, QByteArray& content)
     return got == 0;
 }
 
-// The device of the file system that holds name as the mount table and the list of file locks
-// give it: a file system with subvolumes (btrfs) gives stat() another one. Zero when unknown.
-dev_t fileSystemDevice(const QByteArray& name)
+// The device of the file system that holds name in folder (the open file folder where name is
+// empty) as the mount table and the list of file locks give it: a file system with subvolumes
+// (btrfs) gives stat() another one. Zero when unknown.
+dev_t fileSystemDevice(int folder, const char* name)
 {
 #ifdef STATX_MNT_ID
+    const int flags = *name == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW;
     struct statx about {};
     QByteArray mounts;
-    if (::statx(AT_FDCWD, name.constData(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &about) != 0
+    if (::statx(folder, name, flags, STATX_MNT_ID, &about) != 0
         || (about.stx_mask & STATX_MNT_ID) == 0 || !readKernelFile("/proc/self/mountinfo", mounts))
         return 0;
     // "<mount id> <parent id> <major>:<minor> <root> <mount point> ...", in decimal.
@@ -187,6 +198,7 @@ dev_t fileSystemDevice(const QByteArray& name)
             return ::makedev(numbers.at(0).toUInt(), numbers.at(1).toUInt());
     }
 #else
+    static_cast<void>(folder);
     static_cast<void>(name);
 #endif
     return 0;
@@ -205,13 +217,13 @@ struct FileIdentity
     quint32 birthNanoseconds = 0;
 };
 
-// The open file fd where name is empty, else the file at name, not followed where it is a link.
-FileIdentity identityOf(int fd, const char* name)
+// The file at name in folder, as the flags of statx() say: the open file folder itself with
+// AT_EMPTY_PATH and an empty name.
+FileIdentity identityOf(int folder, const char* name, int flags)
 {
     FileIdentity file;
-    const int flags = *name == '\0' ? AT_EMPTY_PATH : AT_SYMLINK_NOFOLLOW;
     struct statx about {};
-    if (::statx(fd, name, flags, STATX_BASIC_STATS | STATX_BTIME, &about) == 0) {
+    if (::statx(folder, name, flags, STATX_BASIC_STATS | STATX_BTIME, &about) == 0) {
         file.known = true;
         file.device = ::makedev(about.stx_dev_major, about.stx_dev_minor);
         file.inode = about.stx_ino;
@@ -223,7 +235,7 @@ FileIdentity identityOf(int fd, const char* name)
     }
     // A kernel without statx, or a sandbox whose system-call filter refuses it.
     struct stat status {};
-    if (::fstatat(fd, name, &status, flags) != 0)
+    if (::fstatat(folder, name, &status, flags) != 0)
         return file;
     file.known = true;
     file.device = status.st_dev;
@@ -234,12 +246,13 @@ FileIdentity identityOf(int fd, const char* name)
 
 FileIdentity identityOfOpen(int fd)
 {
-    return identityOf(fd, "");
+    return identityOf(fd, "", AT_EMPTY_PATH);
 }
 
-FileIdentity identityAt(const QByteArray& name)
+// The file at name in folder, not followed where it is a link.
+FileIdentity identityOfEntry(int folder, const char* name)
 {
-    return identityOf(AT_FDCWD, name.constData());
+    return identityOf(folder, name, AT_SYMLINK_NOFOLLOW);
 }
 
 bool isSameFile(const FileIdentity& one, const FileIdentity& other)
@@ -300,15 +313,57 @@ bool isYoung(const struct stat& status)
 {
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 ageMs = (static_cast<qint64>(now.tv_sec) - status.st_mtim.tv_sec) * 1000
-                         + (now.tv_nsec - status.st_mtim.tv_nsec) / 1000000;
-    return ageMs < InstanceLock::writingGraceMs;
+    return InstanceLock::ageMs(now, status.st_mtim) < InstanceLock::writingGraceMs;
+}
+
+// A process's name as the kernel lists it ("self" for this one): its program file's name, cut to
+// 15 bytes. Empty for a process that cannot be seen from here.
+QByteArray kernelName(const QByteArray& process)
+{
+    QByteArray name;
+    if (!readKernelFile(QByteArray("/proc/" + process + "/comm").constData(), name))
+        return QByteArray();
+    if (name.endsWith('\n'))
+        name.chop(1);
+    return name;
+}
+
+// The name of a process of this computer that holds a file lock, where it is no copy of this
+// program, whose copies all bear the name of its program file; empty for a copy and for a process
+// that cannot be seen from here (one that has ended, one in another process-number space).
+QByteArray otherProgramName(qint64 pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return QByteArray();
+    const QByteArray own = kernelName("self");
+    const QByteArray name = kernelName(QByteArray::number(pid));
+    return own.isEmpty() || name.isEmpty() || name == own ? QByteArray() : name;
+}
+
+// A process's name is outside text: what cannot be seen (a terminal escape) is shown as <U+XXXX>.
+QString otherProgramText(qint64 pid, const QByteArray& name)
+{
+    return QStringLiteral("process %1 (%2)")
+        .arg(pid)
+        .arg(ConfigurationEncoding::visibleExcerpt(name, true, name.size()));
+}
+
+QString folderKeptText(const QString& folder, const QString& process)
+{
+    return QStringLiteral("The folder %1 of the lock file is kept locked by %2, which is not Ostrel2. This copy "
+                          "stopped waiting for it and took the lock without it; the lock file still keeps a second "
+                          "copy from starting. As long as that process keeps the folder locked, every start of "
+                          "Ostrel2 waits %3 seconds for it.")
+        .arg(QDir::toNativeSeparators(folder), process, QString::number(kGiveUpMs / 1000));
 }
 
 } // namespace
 
 InstanceLock::InstanceLock(const QString& path)
     : path(path)
+    , encodedPath(QFile::encodeName(path))
+    , encodedFolder(QFile::encodeName(QFileInfo(path).absolutePath()))
+    , encodedName(QFile::encodeName(QFileInfo(path).fileName()))
 {
 }
 
@@ -322,19 +377,39 @@ QString InstanceLock::defaultPath()
     return QDir::homePath() + QStringLiteral("/Ostrel2/Ostrel2.lock");
 }
 
+// Computed whole seconds first, so that no sum overflows for a time stamp at either end of its
+// range (a file system may keep such a time).
+qint64 InstanceLock::ageMs(const timespec& now, const timespec& stamp)
+{
+    constexpr qint64 kLongest = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMostSeconds = kLongest / 1000 - 1;
+    qint64 seconds = 0;
+    if (__builtin_sub_overflow(static_cast<qint64>(now.tv_sec), static_cast<qint64>(stamp.tv_sec), &seconds)
+        || seconds > kMostSeconds || seconds < -kMostSeconds)
+        return stamp.tv_sec < now.tv_sec ? kLongest : std::numeric_limits<qint64>::min();
+    // The nanoseconds differ by less than a second either way; a whole second being whole
+    // milliseconds, rounding their difference down rounds the whole age down.
+    const qint64 nanoseconds = static_cast<qint64>(now.tv_nsec) - static_cast<qint64>(stamp.tv_nsec);
+    const qint64 milliseconds = nanoseconds / 1000000 - (nanoseconds % 1000000 < 0 ? 1 : 0);
+    return seconds * 1000 + milliseconds;
+}
+
 bool InstanceLock::acquire()
 {
     lockHolder.clear();
+    otherProgramHolds = false;
     lockProblem.clear();
     lockNotice.clear();
+    folderKeptNotice.clear();
     computerTakenOver.clear();
     if (heldFile >= 0)
         return true;
     QDir().mkpath(QFileInfo(path).absolutePath());
     looking.start();
+    ownChangesMs = 0;
     Step step = lookGuarded();
     while (step == Step::LookAgain) {
-        if (looking.hasExpired(kGiveUpMs)) {
+        if (hasGivenUp()) {
             step = refuse(QStringLiteral("another copy starting at the same time"));
             break;
         }
@@ -350,12 +425,17 @@ bool InstanceLock::acquire()
 
 // One look, with the guard of the lock's place where the folder can be locked. A copy that keeps
 // the guard past the give-up time (one held back in the middle of its look) is taken for one
-// starting at the same time: never waited for beyond it, nor passed by.
+// starting at the same time: never waited for beyond it, nor passed by. After a change of its own
+// a copy looks again at once, still holding the guard: nobody else has changed the place since.
 InstanceLock::Step InstanceLock::lookGuarded()
 {
     if (takeGuard() == Guard::Busy)
         return refuse(QStringLiteral("another copy starting at the same time"));
-    const Step step = lookOnce();
+    Step step = lookOnce();
+    while (step == Step::LookAgainAtOnce)
+        step = hasGivenUp() ? Step::LookAgain : lookOnce();
+    if ((step == Step::Held || step == Step::WithoutLock) && isGuarded() && !isGuardInPlace())
+        step = lookAtThePlaceAgain();
     letGoOfGuard();
     return step;
 }
@@ -363,19 +443,42 @@ InstanceLock::Step InstanceLock::lookGuarded()
 // The guard is taken by every copy only around a look, never while waiting between looks.
 InstanceLock::Guard InstanceLock::takeGuard()
 {
-    guardFile = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                       O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    guardFile = ::open(encodedFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (guardFile < 0)
         return Guard::Unavailable;
     while (::flock(guardFile, LOCK_EX | LOCK_NB) != 0) {
         const bool busy = errno == EWOULDBLOCK || errno == EINTR;
-        if (!busy || looking.hasExpired(kGiveUpMs)) {
+        // A process that is no copy, passed by once, is not waited for again.
+        if (!busy || !folderKeptNotice.isEmpty()) {
             letGoOfGuard();
-            return busy ? Guard::Busy : Guard::Unavailable;
+            return Guard::Unavailable;
+        }
+        if (hasGivenUp()) {
+            const Guard guard = passesOtherProgramsGuard() ? Guard::Unavailable : Guard::Busy;
+            letGoOfGuard();
+            return guard;
         }
         pause(kRetryFileLockMs);
     }
     return Guard::Held;
+}
+
+// The guard kept past the give-up time by a process that the kernel lists and that is no copy of
+// the program (a backup tool, a user's own lock on the folder) is nobody's turn at the lock's
+// place: this copy looks without it, as where the folder cannot be locked, and the notice names
+// that process. The time spent waiting for it does not count against the give-up.
+bool InstanceLock::passesOtherProgramsGuard()
+{
+    const FileIdentity folder = identityOfOpen(guardFile);
+    const FileLocking locking =
+        folder.known ? fileLockingOf(folder, fileSystemDevice(guardFile, "")) : FileLocking();
+    const QByteArray name = locking.held ? otherProgramName(locking.pid) : QByteArray();
+    if (name.isEmpty())
+        return false;
+    folderKeptNotice = folderKeptText(QFileInfo(path).absolutePath(), otherProgramText(locking.pid, name));
+    looking.start();
+    ownChangesMs = 0;
+    return true;
 }
 
 void InstanceLock::letGoOfGuard()
@@ -386,11 +489,44 @@ void InstanceLock::letGoOfGuard()
     guardFile = -1;
 }
 
+int InstanceLock::placeFolder() const
+{
+    return isGuarded() ? guardFile : AT_FDCWD;
+}
+
+const char* InstanceLock::placeName() const
+{
+    return isGuarded() ? encodedName.constData() : encodedPath.constData();
+}
+
+// Whether the folder the guard holds is still the one at the lock's path, where the live
+// configuration is kept: not renamed, nor removed, meanwhile.
+bool InstanceLock::isGuardInPlace() const
+{
+    return isSameFile(identityOfOpen(guardFile), identityOf(AT_FDCWD, encodedFolder.constData(), 0));
+}
+
+// The folder the guard holds has left the lock's path: a lock taken there keeps no copy from
+// starting, nor does a reason to go on without one count. This copy's own lock file there is
+// removed, and the lock's place looked at again.
+InstanceLock::Step InstanceLock::lookAtThePlaceAgain()
+{
+    if (heldFile >= 0) {
+        if (isInPlace(heldFile))
+            ::unlinkat(guardFile, encodedName.constData(), 0);
+        ::close(heldFile);
+        heldFile = -1;
+    }
+    lockProblem.clear();
+    computerTakenOver.clear();
+    return Step::LookAgain;
+}
+
 // The file is made only where there is none, so that two copies cannot both make it.
 InstanceLock::Step InstanceLock::lookOnce()
 {
     const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        ::openat(placeFolder(), placeName(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0)
         return holdCreated(fd);
     const int error = errno;
@@ -416,7 +552,7 @@ InstanceLock::Step InstanceLock::holdCreated(int fd)
             // the next copies waiting. Without the guard, another copy may have put its own in its
             // place by the time it is removed.
             if (isGuarded() && isInPlace(fd))
-                ::unlink(QFile::encodeName(path).constData());
+                ::unlinkat(guardFile, encodedName.constData(), 0);
             ::close(fd);
             return goOnWithout(QStringLiteral("its file lock cannot be taken: ") + systemError(error));
         }
@@ -435,12 +571,11 @@ InstanceLock::Step InstanceLock::holdCreated(int fd)
 
 InstanceLock::Step InstanceLock::lookAtExisting()
 {
-    const QByteArray name = QFile::encodeName(path);
     // Opened without waiting: a named pipe in the lock's place would hold the start for good.
-    int fd = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    int fd = ::openat(placeFolder(), placeName(), O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno != ENOENT && errno != ELOOP)
         // A lock file this account may read but not write; a folder, too, opens only for reading.
-        fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        fd = ::openat(placeFolder(), placeName(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         // Removed by its holder since it was found.
@@ -485,29 +620,32 @@ InstanceLock::Step InstanceLock::judgeUnheld(int fd)
         ::close(fd);
         return Step::LookAgain;
     }
-    if (beforeChange)
-        beforeChange();
-    if (owner.known && !isOnThisComputer(owner))
-        return makeAnew(fd, owner.host, leftBy(owner));
-    return takeOver(fd, leftBy(owner));
+    return change([&] {
+        if (owner.known && !isOnThisComputer(owner))
+            return makeAnew(fd, owner.host, leftBy(owner));
+        return takeOver(fd, leftBy(owner));
+    });
 }
 
-// Another copy holds the file lock. A name that cannot be that copy's (none yet, or an ended
-// process of this computer) is one it is still writing or writing over: looked at again while the
-// grace lasts, then the holder is looked up in the kernel's list of file locks. A holder that is
-// not listed there runs where this copy cannot see its processes (this copy runs in a sandbox):
-// the file names it as well as it can be named.
+// Another copy holds the file lock. A process of this computer that the kernel lists as holding
+// it and that is no copy of the program is named as such, whatever the file says. A name that
+// cannot be that copy's (none yet, or an ended process of this computer) is one it is still
+// writing or writing over: looked at again while the grace lasts, then the holder is looked up in
+// the kernel's list of file locks. A holder that is not listed there runs where this copy cannot
+// see its processes (this copy runs in a sandbox): the file names it as well as it can be named.
 InstanceLock::Step InstanceLock::heldByAnother(int fd)
 {
     const Owner owner = ownerWritten(contentOf(fd));
     const FileIdentity file = identityOfOpen(fd);
+    const FileLocking locking = file.known ? fileLockingOf(file, fileSystemDevice(fd, "")) : FileLocking();
     ::close(fd);
+    const QByteArray otherProgram = locking.held ? otherProgramName(locking.pid) : QByteArray();
+    if (!otherProgram.isEmpty())
+        return refuseForOtherProgram(locking.pid, otherProgram);
     if (owner.known && (!isOnThisComputer(owner) || processRuns(owner.pid)))
         return refuse(holderText(owner));
     if (withinGrace())
         return Step::LookAgain;
-    const FileLocking locking =
-        file.known ? fileLockingOf(file, fileSystemDevice(QFile::encodeName(path))) : FileLocking();
     if (locking.held)
         return refuse(lockingProcessText(locking.pid));
     if (owner.known)
@@ -521,9 +659,8 @@ InstanceLock::Step InstanceLock::heldByAnother(int fd)
 // never the lock, whoever may open it.
 InstanceLock::Step InstanceLock::unreadable(int openError)
 {
-    const QByteArray name = QFile::encodeName(path);
     struct stat status {};
-    if (::lstat(name.constData(), &status) != 0)
+    if (::fstatat(placeFolder(), placeName(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? Step::LookAgain
                                : goOnWithout(QStringLiteral("it cannot be opened: ") + systemError(openError));
     const RegularFile::Kind kind = RegularFile::kindOfMode(status.st_mode);
@@ -531,7 +668,7 @@ InstanceLock::Step InstanceLock::unreadable(int openError)
         return goOnWithout(QStringLiteral("it is ") + RegularFile::problemOfKind(kind));
     if (isYoung(status) && withinGrace())
         return Step::LookAgain;
-    if ((status.st_mode & S_IRUSR) == 0 && ::chmod(name.constData(), 0644) == 0)
+    if ((status.st_mode & S_IRUSR) == 0 && ::fchmodat(placeFolder(), placeName(), 0644, 0) == 0)
         return Step::LookAgain;
     return judgeUnopened(QStringLiteral("it cannot be opened (%1), and this account cannot change that")
                              .arg(systemError(openError)));
@@ -548,26 +685,44 @@ InstanceLock::Step InstanceLock::unreadable(int openError)
 // only: a copy in a sandbox with a process list of its own cannot see the others.
 InstanceLock::Step InstanceLock::judgeUnopened(const QString& cannotOpen)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const FileIdentity judged = identityAt(name);
+    const FileIdentity judged = identityOfEntry(placeFolder(), placeName());
     if (!judged.known)
         return Step::LookAgain;
-    const dev_t fileSystem = fileSystemDevice(name);
-    FileLocking locking = fileLockingOf(judged, fileSystem);
+    const dev_t fileSystem = fileSystemDevice(placeFolder(), placeName());
+    const FileLocking locking = fileLockingOf(judged, fileSystem);
     if (locking.held)
-        return refuse(lockingProcessText(locking.pid));
+        return refuseListedHolder(locking.pid);
     if (!locking.listed || !isGuarded())
         return goOnWithout(cannotOpen);
+    return change([&] {
+        if (!isSameFile(identityOfEntry(guardFile, encodedName.constData()), judged))
+            return Step::LookAgain;
+        if (::unlinkat(guardFile, encodedName.constData(), 0) != 0)
+            return errno == ENOENT ? Step::LookAgain : goOnWithout(cannotOpen);
+        const FileLocking lockedMeanwhile = fileLockingOf(judged, fileSystem);
+        if (lockedMeanwhile.held)
+            return refuseListedHolder(lockedMeanwhile.pid);
+        return Step::LookAgainAtOnce;
+    });
+}
+
+// A change of the lock's place by this copy, from the moment it has judged the place: the time it
+// takes, however long this copy is held back in it, is its own and does not count against its
+// give-up, so that it never refuses itself over a change it was making.
+InstanceLock::Step InstanceLock::change(const std::function<Step()>& act)
+{
+    // A look made within the change (making a file anew) is part of it.
+    const bool outermost = !changing.isValid();
+    if (outermost)
+        changing.start();
     if (beforeChange)
         beforeChange();
-    if (!isSameFile(identityAt(name), judged))
-        return Step::LookAgain;
-    if (::unlink(name.constData()) != 0)
-        return errno == ENOENT ? Step::LookAgain : goOnWithout(cannotOpen);
-    locking = fileLockingOf(judged, fileSystem);
-    if (locking.held)
-        return refuse(lockingProcessText(locking.pid));
-    return Step::LookAgain;
+    const Step step = act();
+    if (outermost) {
+        ownChangesMs += changing.elapsed();
+        changing.invalidate();
+    }
+    return step;
 }
 
 // Only this copy holds the file lock: the file is written over where this account may write it,
@@ -576,11 +731,11 @@ InstanceLock::Step InstanceLock::takeOver(int fd, const QString& whoLeftIt)
 {
     if ((::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR && ::ftruncate(fd, 0) == 0)
         return hold(fd);
-    const int removed = ::unlink(QFile::encodeName(path).constData());
+    const int removed = ::unlinkat(placeFolder(), placeName(), 0);
     const int error = errno;
     ::close(fd);
     if (removed == 0)
-        return Step::LookAgain;
+        return Step::LookAgainAtOnce;
     return goOnWithout(whoLeftIt + QStringLiteral(", and it cannot be removed: ") + systemError(error));
 }
 
@@ -590,7 +745,7 @@ InstanceLock::Step InstanceLock::takeOver(int fd, const QString& whoLeftIt)
 // made while the old one is still open, so that it cannot get the old one's inode number back.
 InstanceLock::Step InstanceLock::makeAnew(int fd, const QString& computer, const QString& whoLeftIt)
 {
-    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+    if (::unlinkat(placeFolder(), placeName(), 0) != 0) {
         const int error = errno;
         ::close(fd);
         return goOnWithout(whoLeftIt + QStringLiteral(", and it cannot be removed: ") + systemError(error));
@@ -615,6 +770,24 @@ InstanceLock::Step InstanceLock::hold(int fd)
 InstanceLock::Step InstanceLock::refuse(const QString& who)
 {
     lockHolder = who;
+    otherProgramHolds = false;
+    return Step::Refused;
+}
+
+// A holder of this computer found in the kernel's list of file locks, named by its name there
+// where it is no copy of the program.
+InstanceLock::Step InstanceLock::refuseListedHolder(qint64 pid)
+{
+    const QByteArray otherProgram = otherProgramName(pid);
+    if (!otherProgram.isEmpty())
+        return refuseForOtherProgram(pid, otherProgram);
+    return refuse(lockingProcessText(pid));
+}
+
+InstanceLock::Step InstanceLock::refuseForOtherProgram(qint64 pid, const QByteArray& name)
+{
+    lockHolder = otherProgramText(pid, name);
+    otherProgramHolds = true;
     return Step::Refused;
 }
 
@@ -626,14 +799,25 @@ InstanceLock::Step InstanceLock::goOnWithout(const QString& reason)
     return Step::WithoutLock;
 }
 
+// How long this copy has looked at the lock's place, less the time of its own changes of it.
+qint64 InstanceLock::lookingMs() const
+{
+    return looking.elapsed() - ownChangesMs;
+}
+
+bool InstanceLock::hasGivenUp() const
+{
+    return lookingMs() > kGiveUpMs;
+}
+
 bool InstanceLock::withinGrace() const
 {
-    return !looking.hasExpired(writingGraceMs);
+    return lookingMs() <= writingGraceMs;
 }
 
 bool InstanceLock::isInPlace(int fd) const
 {
-    return isSameFile(identityOfOpen(fd), identityAt(QFile::encodeName(path)));
+    return isSameFile(identityOfOpen(fd), identityOfEntry(placeFolder(), placeName()));
 }
 
 // Removed while still locked, so that a copy waiting for the file lock finds the file gone. One
@@ -645,7 +829,7 @@ void InstanceLock::release()
 {
     if (heldFile < 0)
         return;
-    if (isInPlace(heldFile) && ::unlink(QFile::encodeName(path).constData()) != 0)
+    if (isInPlace(heldFile) && ::unlink(encodedPath.constData()) != 0)
         static_cast<void>(::ftruncate(heldFile, 0));
     ::close(heldFile);
     heldFile = -1;

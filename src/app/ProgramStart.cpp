@@ -60,11 +60,15 @@ void ProgramStart::showScriptNotice()
 
 void ProgramStart::showAlreadyRunning(const InstanceLock& lock)
 {
+    const QString text = lock.isHeldByOtherProgram()
+                             ? QStringLiteral("Ostrel2 cannot start: the lock file %2 is held by %1, which is not "
+                                              "Ostrel2.\nEnd that program, or have it let go of the lock file, "
+                                              "then start Ostrel2 again.")
+                             : QStringLiteral("Ostrel2 is already running (%1).\n"
+                                              "Only one copy can run at a time: close the other one first.\n"
+                                              "The lock file is %2.");
     PlainText::box(QMessageBox::Critical, nullptr, QStringLiteral("Ostrel2"),
-                   QStringLiteral("Ostrel2 is already running (%1).\n"
-                                  "Only one copy can run at a time: close the other one first.\n"
-                                  "The lock file is %2.")
-                       .arg(lock.holder(), QDir::toNativeSeparators(lock.filePath())));
+                   text.arg(lock.holder(), QDir::toNativeSeparators(lock.filePath())));
 }
 
 void ProgramStart::reportLockProblem(Ostrel2& window, const InstanceLock& lock)
@@ -75,6 +79,11 @@ void ProgramStart::reportLockProblem(Ostrel2& window, const InstanceLock& lock)
 void ProgramStart::reportLockTakenOver(Ostrel2& window, const InstanceLock& lock)
 {
     warnAndLog(window, lock.takeOverNotice());
+}
+
+void ProgramStart::reportLockFolderKept(Ostrel2& window, const InstanceLock& lock)
+{
+    warnAndLog(window, lock.folderNotice());
 }
 
 int ProgramStart::run(QApplication& app)
@@ -88,6 +97,7 @@ int ProgramStart::run(QApplication& app)
     const QString path = argumentPath(QApplication::arguments());
     Ostrel2 window;
     reportLockTakenOver(window, lock);
+    reportLockFolderKept(window, lock);
     reportLockProblem(window, lock);
     openArgumentFile(window, path);
     window.show();

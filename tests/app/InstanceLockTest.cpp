@@ -2,7 +2,9 @@
 // what each state of the lock file leads to (refused, taken over, or a start without the lock that
 // says why), the file lock its holder keeps and the file's mode, a crashed copy's lock, another
 // account's copy, a copy in a sandbox, a copy starting while another is changing the lock's place,
-// and two copies taking the lock at one instant, each in its own process.
+// a copy held back in its own change, the lock's folder renamed meanwhile or kept locked by a
+// program that is no copy, two copies taking the lock at one instant, each in its own process, and
+// the age of a lock file's time stamp.
 #include "AppTestSupport.h"
 #include "NamedPipeGuard.h"
 #include "TestRunner.h"
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -38,7 +41,7 @@
 
 namespace {
 
-enum class Outcome { Refused, TakenOver, WithoutLock };
+enum class Outcome { Refused, RefusedByOtherProgram, TakenOver, WithoutLock };
 
 constexpr int kNobody = 65534;
 // No process has this number: above the kernel's largest.
@@ -53,6 +56,11 @@ const char* const kContenderVariable = "OSTREL2_LOCK_CONTENDER";
 const QString kChild = QStringLiteral("{child}");
 const QString kPath = QStringLiteral("{path}");
 const QByteArray kContenderPrefix = "contender: ";
+// The names a second process bears when it plays a program that is no copy of this one, and how
+// the one with a terminal escape is shown.
+const QString kOtherProgram = QStringLiteral("lock-keeper");
+const QString kEscapingProgram = QStringLiteral("keep\x1b[31mer");
+const QString kEscapingProgramShown = QStringLiteral("keep<U+001B>[31mer");
 
 const QFileDevice::Permissions kOpenToAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                             | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
@@ -168,15 +176,18 @@ quint64 inodeAt(const QString& path)
 
 // The test program run again as a second process (see contendForTheLock) for the lock file at
 // lockPath, in this one's process-number space or in one of its own, as a sandbox starts programs:
-// told to take the lock as a copy of the program does, or only to take its file lock, or to let go,
-// it answers each command.
+// told to take the lock as a copy of the program does, or only to take a file lock of the lock file
+// or its folder, or to let go, it answers each command. Given a program name, it is started through
+// a link of that name, which the kernel lists as its name: a program that is no copy of this one.
 class SecondProcess
 {
 public:
     enum class Space { Shared, OwnProcessSpace };
 
-    explicit SecondProcess(const QString& lockPath, Space space = Space::Shared)
+    explicit SecondProcess(const QString& lockPath, Space space = Space::Shared,
+                           const QString& programName = QString())
         : space(space)
+        , programName(programName)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kContenderVariable), lockPath);
@@ -190,8 +201,15 @@ public:
 
     bool start()
     {
-        const QStringList contender{QCoreApplication::applicationFilePath(), QStringLiteral("-class"),
-                                    QStringLiteral("InstanceLockTest"), QStringLiteral("contendForTheLock")};
+        QString program = QCoreApplication::applicationFilePath();
+        if (!programName.isEmpty()) {
+            const QString link = linkFolder.filePath(programName);
+            if (!QFile::link(program, link))
+                return false;
+            program = link;
+        }
+        const QStringList contender{program, QStringLiteral("-class"), QStringLiteral("InstanceLockTest"),
+                                    QStringLiteral("contendForTheLock")};
         if (space == Space::OwnProcessSpace)
             process.start(QStringLiteral("unshare"), kOwnProcessSpace + contender);
         else
@@ -244,6 +262,9 @@ public:
     bool takeTheLock() { return ask("take 0") == "held"; }
     // Takes only the file lock of the file in place, without a word written into it.
     bool lockTheFile() { return ask("lock") == "locked"; }
+    bool lockTheFileShared() { return ask("lock shared") == "locked"; }
+    // Takes the file lock of the lock's folder, as copies do for an instant, and keeps it.
+    bool lockTheFolder() { return ask("lock folder") == "locked"; }
 
     qint64 pid() const { return process.processId(); }
 
@@ -269,6 +290,8 @@ private:
 
     QProcess process;
     Space space;
+    QString programName;
+    QTemporaryDir linkFolder;
 };
 
 const QStringList SecondProcess::kOwnProcessSpace{QStringLiteral("--pid"), QStringLiteral("--fork"),
@@ -352,6 +375,36 @@ struct LockHolders
         second = std::make_unique<SecondProcess>(path);
         return second->start() && second->lockTheFile();
     }
+    // A second process under another program's name that keeps a shared file lock of the file at
+    // path, as the flock tool does with -s.
+    bool lockByOtherProgram(const QString& path, const QString& name)
+    {
+        second = std::make_unique<SecondProcess>(path, SecondProcess::Space::Shared, name);
+        return second->start() && second->lockTheFileShared();
+    }
+};
+
+// Holds a copy back the first time it has judged the lock's place and is about to change it, until
+// let go: another copy's doings are put into that moment.
+class HeldBack
+{
+public:
+    std::function<void()> hook()
+    {
+        return [this] {
+            if (pausedOnce.exchange(true))
+                return;
+            paused.release();
+            goOn.acquire();
+        };
+    }
+    bool reached() { return paused.tryAcquire(1, 20000); }
+    void letGo() { goOn.release(); }
+
+private:
+    QSemaphore paused;
+    QSemaphore goOn;
+    std::atomic<bool> pausedOnce {false};
 };
 
 } // namespace
@@ -382,6 +435,17 @@ private:
         if (state == QLatin1String("unreadable, of another account, held"))
             return place.write(lockText(kEndedProcess, here)) && QFile::setPermissions(place.path(), {})
                    && holders.lockByAnotherProcess(place.path());
+        if (state == QLatin1String("unreadable, of another account, held by another program"))
+            return place.write(lockText(kEndedProcess, here)) && QFile::setPermissions(place.path(), {})
+                   && holders.lockByOtherProgram(place.path(), kOtherProgram);
+        if (state == QLatin1String("dead process, held by another program"))
+            return place.write(lockText(kEndedProcess, here))
+                   && holders.lockByOtherProgram(place.path(), kOtherProgram);
+        if (state == QLatin1String("this process, held by another program"))
+            return place.write(lockText(self, here)) && holders.lockByOtherProgram(place.path(), kOtherProgram);
+        if (state == QLatin1String("held by a program with an escape in its name"))
+            return place.write(lockText(kEndedProcess, here))
+                   && holders.lockByOtherProgram(place.path(), kEscapingProgram);
         if (state == QLatin1String("dead process"))
             return place.write(lockText(kEndedProcess, here));
         if (state == QLatin1String("dead process, held by another process"))
@@ -448,6 +512,30 @@ private:
         InstanceLock second(path);
         QVERIFY(!acquireAsOrdinaryAccount(second));
         QCOMPARE(second.holder(), holderText(QCoreApplication::applicationPid(), QSysInfo::machineHostName()));
+    }
+
+    // A lock file that nobody holds, left as a copy that judges it changes it: a crashed copy's,
+    // written over; a read-only one, removed; another computer's, made anew; another account's
+    // unreadable one, judged by the kernel's list of file locks and removed (it takes root).
+    static bool leaveToBeChanged(const QString& left, LockPlace& place)
+    {
+        const QString here = QSysInfo::machineHostName();
+        if (left == QLatin1String("another account"))
+            return place.leavePrivateLock() && place.makeOld();
+        const QString computer = left == QLatin1String("another computer") ? kOtherComputer : here;
+        if (!place.write(lockText(kEndedProcess, computer)) || !place.makeOld())
+            return false;
+        return left != QLatin1String("read-only") || QFile::setPermissions(place.path(), kReadableByAll);
+    }
+
+    static void addLeftToBeChanged(bool withWriteOver)
+    {
+        QTest::addColumn<QString>("left");
+        if (withWriteOver)
+            QTest::newRow("a crashed copy's lock file written over") << "crashed copy";
+        QTest::newRow("a read-only lock file removed") << "read-only";
+        QTest::newRow("another computer's lock file made anew") << "another computer";
+        QTest::newRow("another account's unreadable lock file removed") << "another account";
     }
 
 private slots:
@@ -522,6 +610,20 @@ private slots:
             << holderText(kEndedProcess, kEscapingComputerShown);
         QTest::newRow("unreadable, of another account, held")
             << "unreadable, of another account, held" << true << open << Outcome::Refused << childHere;
+        // A process that is no copy is named as the kernel lists it, whatever the file names.
+        const QString otherProgram = QStringLiteral("process {child} (%1)").arg(kOtherProgram);
+        QTest::newRow("held by another program, naming an ended process")
+            << "dead process, held by another program" << true << open << Outcome::RefusedByOtherProgram
+            << otherProgram;
+        QTest::newRow("held by another program, naming the starting process")
+            << "this process, held by another program" << false << open << Outcome::RefusedByOtherProgram
+            << otherProgram;
+        QTest::newRow("held by a program with an escape in its name")
+            << "held by a program with an escape in its name" << true << open << Outcome::RefusedByOtherProgram
+            << QStringLiteral("process {child} (%1)").arg(kEscapingProgramShown);
+        QTest::newRow("unreadable, of another account, held by another program")
+            << "unreadable, of another account, held by another program" << true << open
+            << Outcome::RefusedByOtherProgram << otherProgram;
 
         QTest::newRow("a folder in its place")
             << "folder" << false << open << Outcome::WithoutLock << "it is not a regular file but a folder";
@@ -602,8 +704,10 @@ private slots:
                         >= before.lastModified().toMSecsSinceEpoch() + InstanceLock::writingGraceMs);
             break;
         case Outcome::Refused:
+        case Outcome::RefusedByOtherProgram:
             QVERIFY(!acquired);
             QCOMPARE(lock.holder(), text);
+            QCOMPARE(lock.isHeldByOtherProgram(), outcome == Outcome::RefusedByOtherProgram);
             QVERIFY(lock.problem().isEmpty());
             QVERIFY(lock.takeOverNotice().isEmpty());
             QCOMPARE(place.content(), contentBefore);
@@ -817,25 +921,18 @@ private slots:
 
         // The first copy stops once it has judged the file; the other copy is started then and has
         // a second to finish, which only a copy that does not wait for the first one's look does.
+        HeldBack heldBack;
         InstanceLock lock(place.path());
-        QSemaphore paused;
-        QSemaphore goOn;
-        std::atomic<bool> pausedOnce {false};
-        lock.setBeforeChange([&] {
-            if (pausedOnce.exchange(true))
-                return;
-            paused.release();
-            goOn.acquire();
-        });
+        lock.setBeforeChange(heldBack.hook());
         bool acquired = false;
         std::thread first([&] { acquired = judgedByOrdinary ? acquireAsOrdinaryAccount(lock) : lock.acquire(); });
-        const bool reachedThePause = paused.tryAcquire(1, 20000);
+        const bool reachedThePause = heldBack.reached();
         QByteArray theirs;
         if (reachedThePause) {
             other.tell(otherOrdinary ? "take 0 ordinary" : "take 0");
             theirs = other.answerWithin(1000);
         }
-        goOn.release();
+        heldBack.letGo();
         first.join();
         QVERIFY(reachedThePause);
         if (theirs.isEmpty())
@@ -849,6 +946,176 @@ private slots:
         InstanceLock later(place.path());
         QVERIFY(!acquireAsOrdinaryAccount(later));
         QCOMPARE(later.holder(), holderText(holder, here));
+    }
+
+    // A copy held back in its own change of the lock's place past the give-up time (a debugger, a
+    // busy computer) still takes the lock once it goes on: the time of its own change does not
+    // count against it, and after a removal it looks again at once. A copy started meanwhile
+    // waited for its turn until the give-up and was refused as one starting at the same time.
+    void aCopyHeldBackInItsOwnChangeStillTakesTheLock_data() { addLeftToBeChanged(false); }
+
+    void aCopyHeldBackInItsOwnChangeStillTakesTheLock()
+    {
+        QFETCH(QString, left);
+        if (left == QLatin1String("another account") && !isRoot())
+            QSKIP("only root can leave a file of another account here");
+        LockPlace place;
+        QVERIFY(leaveToBeChanged(left, place));
+        SecondProcess other(place.path());
+        QVERIFY(other.start());
+
+        HeldBack heldBack;
+        InstanceLock lock(place.path());
+        lock.setBeforeChange(heldBack.hook());
+        bool acquired = false;
+        std::thread first([&] { acquired = acquireAsOrdinaryAccount(lock); });
+        const bool reachedThePause = heldBack.reached();
+        QByteArray theirs;
+        QByteArray theirHolder;
+        if (reachedThePause) {
+            theirs = other.ask("take 0");
+            theirHolder = other.ask("holder");
+        }
+        heldBack.letGo();
+        first.join();
+        QVERIFY(reachedThePause);
+
+        QCOMPARE(theirs, QByteArray("refused"));
+        QCOMPARE(theirHolder, QByteArray("another copy starting at the same time"));
+        QVERIFY(acquired);
+        checkTakenOver(lock, place.path());
+    }
+
+    // The lock's folder renamed, and another made at its path, while a copy has judged the lock's
+    // place and is about to change it; a copy started then takes the lock in the new folder. The
+    // first copy's change is made in the renamed folder, which its guard holds, and never touches
+    // the new one's lock file; finding its folder gone from the lock's path, it lets go of what it
+    // took there and is refused by the copy that holds the lock at its place.
+    void aFolderRenamedMeanwhileNeverLeavesTwoHolders_data() { addLeftToBeChanged(true); }
+
+    void aFolderRenamedMeanwhileNeverLeavesTwoHolders()
+    {
+        QFETCH(QString, left);
+        if (left == QLatin1String("another account") && !isRoot())
+            QSKIP("only root can leave a file of another account here");
+        LockPlace place;
+        const QString here = QSysInfo::machineHostName();
+        const QString movedFolder = place.folder() + QStringLiteral(".moved");
+        QVERIFY(leaveToBeChanged(left, place));
+        SecondProcess other(place.path());
+        QVERIFY(other.start());
+
+        HeldBack heldBack;
+        InstanceLock lock(place.path());
+        lock.setBeforeChange(heldBack.hook());
+        bool acquired = false;
+        std::thread first([&] { acquired = acquireAsOrdinaryAccount(lock); });
+        const bool reachedThePause = heldBack.reached();
+        bool madeAnew = false;
+        QByteArray theirs;
+        quint64 theirInode = 0;
+        if (reachedThePause) {
+            madeAnew = QDir().rename(place.folder(), movedFolder) && QDir().mkpath(place.folder())
+                       && QFile::setPermissions(place.folder(), kOpenToAll);
+            theirs = other.ask("take 0");
+            theirInode = inodeAt(place.path());
+        }
+        heldBack.letGo();
+        first.join();
+        QVERIFY(reachedThePause);
+        QVERIFY(madeAnew);
+
+        QCOMPARE(theirs, QByteArray("held"));
+        QVERIFY2(!acquired, qPrintable(QStringLiteral("both hold the lock; problem: \"%1\"").arg(lock.problem())));
+        QCOMPARE(lock.holder(), holderText(other.pid(), here));
+        QCOMPARE(inodeAt(place.path()), theirInode);
+        QCOMPARE(place.content(), lockText(other.pid(), here));
+        QVERIFY(!QFileInfo::exists(movedFolder + QStringLiteral("/Ostrel2.lock")));
+        InstanceLock later(place.path());
+        QVERIFY(!acquireAsOrdinaryAccount(later));
+        QCOMPARE(later.holder(), holderText(other.pid(), here));
+    }
+
+    // A program that is no copy and keeps the lock's folder locked (a backup tool, a user's own
+    // lock) holds no copy's turn: past the give-up time the start goes on without the folder's
+    // lock, and the notice names that process. The lock file's own file lock still keeps a second
+    // copy from starting.
+    void aFolderKeptLockedByAnotherProgramOnlyDelaysTheStart()
+    {
+        LockPlace place;
+        const QString here = QSysInfo::machineHostName();
+        const qint64 self = QCoreApplication::applicationPid();
+        SecondProcess keeper(place.path(), SecondProcess::Space::Shared, kOtherProgram);
+        QVERIFY(keeper.start());
+        QVERIFY(keeper.lockTheFolder());
+
+        InstanceLock lock(place.path());
+        QVERIFY(lock.acquire());
+        QVERIFY2(lock.problem().isEmpty(), qPrintable(lock.problem()));
+        QCOMPARE(lock.folderNotice(),
+                 QStringLiteral("The folder %1 of the lock file is kept locked by process %2 (lock-keeper), which is "
+                                "not Ostrel2. This copy stopped waiting for it and took the lock without it; the lock "
+                                "file still keeps a second copy from starting. As long as that process keeps the "
+                                "folder locked, every start of Ostrel2 waits 9 seconds for it.")
+                     .arg(QDir::toNativeSeparators(place.folder()))
+                     .arg(keeper.pid()));
+        QCOMPARE(place.content(), lockText(self, here));
+
+        SecondProcess copy(place.path());
+        QVERIFY(copy.start());
+        QCOMPARE(copy.ask("take 0"), QByteArray("refused"));
+        QCOMPARE(copy.ask("holder"), holderText(self, here).toUtf8());
+    }
+
+    // The age counted without overflow for a time stamp anywhere in its range, as a file system
+    // may keep one; a time ahead of the clock is young. Rounded down, so that an age a nanosecond
+    // short of the grace is still within it.
+    void theAgeOfATimeStampNeverOverflows_data()
+    {
+        QTest::addColumn<qint64>("nowSeconds");
+        QTest::addColumn<qint64>("nowNanoseconds");
+        QTest::addColumn<qint64>("stampSeconds");
+        QTest::addColumn<qint64>("stampNanoseconds");
+        QTest::addColumn<qint64>("ageMs");
+        constexpr qint64 kMost = std::numeric_limits<qint64>::max();
+        constexpr qint64 kLeast = std::numeric_limits<qint64>::min();
+        constexpr qint64 kNow = 1700000000;
+        constexpr qint64 kGraceSeconds = InstanceLock::writingGraceMs / 1000;
+        QTest::newRow("the earliest time stamp") << kNow << qint64(0) << kLeast << qint64(0) << kMost;
+        QTest::newRow("the latest time stamp") << kNow << qint64(0) << kMost << qint64(999999999) << kLeast;
+        QTest::newRow("the clock at the latest, the stamp at the earliest")
+            << kMost << qint64(999999999) << kLeast << qint64(0) << kMost;
+        QTest::newRow("the clock at the earliest, the stamp at the latest")
+            << kLeast << qint64(0) << kMost << qint64(0) << kLeast;
+        QTest::newRow("the oldest age counted exactly")
+            << qint64(0) << qint64(0) << -(kMost / 1000 - 1) << qint64(0) << (kMost / 1000 - 1) * 1000;
+        QTest::newRow("too old to count in milliseconds")
+            << qint64(0) << qint64(0) << -(kMost / 1000 + 1) << qint64(0) << kMost;
+        QTest::newRow("exactly at the grace")
+            << kNow << qint64(0) << kNow - kGraceSeconds << qint64(0) << qint64(InstanceLock::writingGraceMs);
+        QTest::newRow("a nanosecond short of the grace")
+            << kNow << qint64(0) << kNow - kGraceSeconds << qint64(1) << qint64(InstanceLock::writingGraceMs - 1);
+        QTest::newRow("a nanosecond past the grace") << kNow << qint64(0) << kNow - kGraceSeconds - 1
+                                                     << qint64(999999999) << qint64(InstanceLock::writingGraceMs);
+        QTest::newRow("a nanosecond ahead of the clock") << kNow << qint64(0) << kNow << qint64(1) << qint64(-1);
+        QTest::newRow("nanoseconds borrowed from the seconds")
+            << kNow << qint64(500000000) << kNow - 1 << qint64(600000000) << qint64(900);
+    }
+
+    void theAgeOfATimeStampNeverOverflows()
+    {
+        QFETCH(qint64, nowSeconds);
+        QFETCH(qint64, nowNanoseconds);
+        QFETCH(qint64, stampSeconds);
+        QFETCH(qint64, stampNanoseconds);
+        QFETCH(qint64, ageMs);
+        timespec now {};
+        now.tv_sec = static_cast<time_t>(nowSeconds);
+        now.tv_nsec = static_cast<long>(nowNanoseconds);
+        timespec stamp {};
+        stamp.tv_sec = static_cast<time_t>(stampSeconds);
+        stamp.tv_nsec = static_cast<long>(stampNanoseconds);
+        QCOMPARE(InstanceLock::ageMs(now, stamp), ageMs);
     }
 
     // Each round, this process and a second one wait for one instant and take the lock then, from
@@ -895,8 +1162,8 @@ private slots:
     // The second process of the tests above (SecondProcess); skipped when not started by one.
     // "take <instant>" takes the lock as a copy does, at that instant of the monotonic clock, and
     // "take <instant> ordinary" does so with an ordinary account's file access; "holder" tells
-    // the holder named by the last refusal; "lock" takes only the file lock of the file in place;
-    // "let go" lets go of both.
+    // the holder named by the last refusal; "lock" takes only the file lock of the file in place,
+    // "lock shared" a shared one, "lock folder" that of the lock's folder; "let go" lets go of all.
     void contendForTheLock()
     {
         const QString path = QString::fromLocal8Bit(qgetenv(kContenderVariable));
@@ -905,7 +1172,7 @@ private slots:
         QFile commands;
         QVERIFY(commands.open(stdin, QIODevice::ReadOnly));
         std::unique_ptr<InstanceLock> lock;
-        QFile fileLocked(path);
+        int locked = -1;
         for (QByteArray line = commands.readLine(); !line.isEmpty(); line = commands.readLine()) {
             line = line.trimmed();
             const QList<QByteArray> words = line.split(' ');
@@ -916,16 +1183,23 @@ private slots:
                 answer(!acquired ? "refused" : lock->problem().isEmpty() ? "held" : "without the lock");
             } else if (line == "holder") {
                 answer(lock ? lock->holder().toUtf8().constData() : "");
-            } else if (line == "lock") {
-                const bool locked = fileLocked.open(QIODevice::ReadOnly)
-                                    && ::flock(fileLocked.handle(), LOCK_EX | LOCK_NB) == 0;
-                answer(locked ? "locked" : "not locked");
+            } else if (words.first() == "lock" && locked < 0) {
+                const bool folder = words.contains("folder");
+                const QString lockedPath = folder ? QFileInfo(path).absolutePath() : path;
+                locked = ::open(QFile::encodeName(lockedPath).constData(),
+                                O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+                const int kind = words.contains("shared") ? LOCK_SH : LOCK_EX;
+                answer(locked >= 0 && ::flock(locked, kind | LOCK_NB) == 0 ? "locked" : "not locked");
             } else if (line == "let go") {
                 lock.reset();
-                fileLocked.close();
+                if (locked >= 0)
+                    ::close(locked);
+                locked = -1;
                 answer("free");
             }
         }
+        if (locked >= 0)
+            ::close(locked);
     }
 };
 

@@ -1,8 +1,9 @@
 // The program's start: which argument counts and what it leads to (a configuration's boards
 // connected and saving possible with them), the notice for a settings script, and the boxes of the
 // lock that keeps a second copy from erasing the live configuration and log of a running one: the
-// refusal naming the holder, the warning of a start without the lock, and the warning of another
-// computer's lock taken over.
+// refusal naming the holder, a copy or a program that is no copy, the warning of a start without the
+// lock, the warning of another computer's lock taken over, and that of the lock's folder kept
+// locked by a program that is no copy.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
 #include "Pictures.h"
@@ -18,6 +19,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -34,6 +37,32 @@ class ProgramStartTest : public QObject
     Q_OBJECT
 
 private:
+    // The flock tool keeping a shared file lock of a file or folder, as a user's own lock would,
+    // until it is let go.
+    class FlockTool
+    {
+    public:
+        static bool isThere() { return !QStandardPaths::findExecutable(QStringLiteral("flock")).isEmpty(); }
+        ~FlockTool()
+        {
+            tool.closeWriteChannel();
+            tool.waitForFinished();
+        }
+        // The tool runs cat under the lock: the line it echoes comes back once the lock is taken.
+        bool keepLocked(const QString& path)
+        {
+            tool.start(QStringLiteral("flock"), {QStringLiteral("-s"), path, QStringLiteral("cat")});
+            tool.write("locked\n");
+            while (!tool.canReadLine() && tool.waitForReadyRead(10000)) {
+            }
+            return tool.readLine() == "locked\n";
+        }
+        qint64 pid() const { return tool.processId(); }
+
+    private:
+        QProcess tool;
+    };
+
     static QString logView(Ostrel2& window)
     {
         return window.logPane->findChild<QTextEdit*>(QStringLiteral("teLog"))->toPlainText();
@@ -211,6 +240,30 @@ private slots:
                                   + QDir::toNativeSeparators(path) + QStringLiteral("."));
     }
 
+    // A program that is no copy holds the lock file's file lock: the box names it as that program,
+    // never as a running copy of Ostrel2.
+    void theRefusalBoxNamesAProgramThatIsNoCopyAsSuch()
+    {
+        if (!FlockTool::isThere())
+            QSKIP("the flock tool is not installed");
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Ostrel2.lock"));
+        FlockTool holder;
+        QVERIFY(holder.keepLocked(path));
+        InstanceLock lock(path);
+        QVERIFY(!lock.acquire());
+        QVERIFY(lock.isHeldByOtherProgram());
+        apptest::ModalAnswer answer;
+        ProgramStart::showAlreadyRunning(lock);
+        QVERIFY(answer.seen);
+        QCOMPARE(answer.title, QStringLiteral("Ostrel2"));
+        QCOMPARE(answer.text, QStringLiteral("Ostrel2 cannot start: the lock file %1 is held by process %2 (flock), "
+                                             "which is not Ostrel2.\nEnd that program, or have it let go of the lock "
+                                             "file, then start Ostrel2 again.")
+                                  .arg(QDir::toNativeSeparators(path))
+                                  .arg(holder.pid()));
+    }
+
     // A start without the lock says so in the log and, since a start without boards shows no log,
     // in a warning box before the window comes up. A held lock says nothing.
     void aStartWithoutTheLockIsReported_data()
@@ -290,6 +343,31 @@ private slots:
         QCOMPARE(boxes.icon, QMessageBox::Warning);
         QVERIFY(!boxes.windowVisible);
         QVERIFY2(logView(window).contains(lock.takeOverNotice()), qPrintable(logView(window)));
+    }
+
+    // The lock's folder kept locked past the give-up time by a program that is no copy: the start
+    // goes on, and a warning box before the window comes up, and the log, name that program.
+    void aLockFolderKeptByAnotherProgramIsToldBeforeTheWindowShows()
+    {
+        if (!FlockTool::isThere())
+            QSKIP("the flock tool is not installed");
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("Ostrel2.lock"));
+        FlockTool keeper;
+        QVERIFY(keeper.keepLocked(folder.path()));
+        InstanceLock lock(path);
+        QVERIFY(lock.acquire());
+        QVERIFY(lock.problem().isEmpty());
+        QVERIFY2(lock.folderNotice().contains(QStringLiteral("process %1 (flock)").arg(keeper.pid())),
+                 qPrintable(lock.folderNotice()));
+        Ostrel2 window;
+        const StartBoxes boxes = boxesOf(window, QStringLiteral("lock-folder-kept"),
+                                         [&] { ProgramStart::reportLockFolderKept(window, lock); });
+        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Ostrel2")});
+        QCOMPARE(boxes.texts, QStringList{lock.folderNotice()});
+        QCOMPARE(boxes.icon, QMessageBox::Warning);
+        QVERIFY(!boxes.windowVisible);
+        QVERIFY2(logView(window).contains(lock.folderNotice()), qPrintable(logView(window)));
     }
 
     void theDefaultLockLivesBesideTheLiveConfiguration()
