@@ -63,7 +63,7 @@ bool DecodedOutputFile::open(const OutputSettings& settings, int yUnit, const QS
 
     const QList<int> channels = fileChannels(settings);
     const QStringList paths
-        = fileNames->claim(plannedPaths(settings, channels, timePart), RunFileNames::OnDisk::Keep).paths;
+        = fileNames->claimFirst(plannedPaths(settings, channels, timePart), RunFileNames::OnDisk::Keep).paths;
     openedPaths.clear();
     for (int i = 0; i < paths.size(); ++i) {
         // Per-channel files of rotated runs live in one folder per channel, made when missing.
@@ -73,7 +73,7 @@ bool DecodedOutputFile::open(const OutputSettings& settings, int yUnit, const QS
         std::unique_ptr<QFile> file = OutputFile::create(factory, paths[i], reason);
         if (!file) {
             error = QStringLiteral("Unable to create file: ") + reason;
-            close();
+            removeUnfinishedSet();
             return false;
         }
         openedPaths << paths[i];
@@ -81,6 +81,18 @@ bool DecodedOutputFile::open(const OutputSettings& settings, int yUnit, const QS
     }
     isOpen = true;
     return true;
+}
+
+// The files of a set that could not be made whole hold nothing yet: none of them is left behind.
+void DecodedOutputFile::removeUnfinishedSet()
+{
+    for (ChannelFile& entry : files) {
+        entry.file->close();
+        entry.file->remove();
+    }
+    files.clear();
+    openedPaths.clear();
+    close();
 }
 
 bool DecodedOutputFile::write(const EventBuffer& event)

@@ -1,10 +1,10 @@
 // The decoded output of one board: the files its reader writes every published event to, one
 // per board ("SINGLE") or one per enabled channel, as text or binary. Names are built from the
-// output folder and prefix, the board, the time of opening ("yyyyMMddhhmmss") and the run number; a name that is
-// already taken (a rotation within the same second, an existing file, another board of the run
-// whose name gives the same file name) gets "_1", "_2", ... before its extension, so no file is
-// ever truncated by the next one. The settings and the sample unit are fixed when the files are
-// opened.
+// output folder and prefix, the board's part of the run's file names, the time of opening
+// ("yyyyMMddhhmmss") and the run number; the first files take the names the run's start reserved
+// for them. A name that is already taken (a rotation within the same second, an existing file)
+// gets "_1", "_2", ... before its extension, so no file is ever truncated by the next one. The
+// settings and the sample unit are fixed when the files are opened.
 #pragma once
 
 #include "DecodedEventEncoder.h"
@@ -24,7 +24,7 @@ class DecodedOutputFile
 public:
     struct Board
     {
-        QString name;
+        QString name;                // the board part of the file names (a board name is cleaned)
         quint64 enabledChannels = 0; // channels that get a file of their own
         DecodedEventEncoder::Board conversion;
     };
@@ -40,7 +40,7 @@ public:
 
     // Closes any open files, then opens new ones for settings: nothing with the merged ("sync")
     // output. yUnit 0 writes millivolts, 1 ADC counts. False with errorText() when a file cannot
-    // be created; no file then stays open.
+    // be created; no file of the set then stays open or on disk.
     bool open(const OutputSettings& settings, int yUnit, const QString& timePart);
     // Writes the event to every open file and flushes it. False with errorText() when a write
     // fails; the files are closed then. Without open files it does nothing.
@@ -69,6 +69,7 @@ private:
     QList<int> fileChannels(const OutputSettings& settings) const;
     QStringList plannedPaths(const OutputSettings& settings, const QList<int>& channels, const QString& timePart) const;
     bool writeOut(QFile& file);
+    void removeUnfinishedSet();
 
     Board board;
     int runNumber;

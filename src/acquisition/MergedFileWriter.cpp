@@ -28,6 +28,11 @@ QString MergedFileWriter::plannedMergedPath(const OutputSettings& settings, cons
 
 bool MergedFileWriter::open(const OutputSettings& settings, bool fastRawSave, const QDateTime& time)
 {
+    return open(settings, fastRawSave, OutputFileName::timePart(time));
+}
+
+bool MergedFileWriter::open(const OutputSettings& settings, bool fastRawSave, const QString& timePart)
+{
     close();
     error.clear();
     current = settings;
@@ -36,7 +41,10 @@ bool MergedFileWriter::open(const OutputSettings& settings, bool fastRawSave, co
     if (settings.sync == QLatin1String("NO") || fastRawSave)
         return true;
 
-    const QString path = fileNames->claim(plannedMergedPath(settings, time), RunFileNames::OnDisk::Keep);
+    const QString path = fileNames
+                             ->claimFirst({OutputFileName::mergedFilePath(settings, timePart, runNumber)},
+                                          RunFileNames::OnDisk::Keep)
+                             .paths.constFirst();
     QString reason;
     mergedFile = OutputFile::create(factory, path, reason);
     if (!mergedFile) {

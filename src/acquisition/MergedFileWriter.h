@@ -2,9 +2,10 @@
 // builder completes, begun anew after a set number of events, and the companion sync-test file
 // "SyncTestFile.txt" in the program's folder of the home folder, with one line of board time
 // stamps per written event. Merged file names are built from the output folder and prefix, the
-// time of opening and the run number; a name already taken (two openings within one second, an
-// existing file, another file of the run) gets "_1", "_2", ... before its extension, so no file is
-// truncated by the next one.
+// time of opening and the run number; the run's first file takes the name the run's start
+// reserved for it. A name already taken (two openings within one second, an existing file,
+// another file of the run) gets "_1", "_2", ... before its extension, so no file is truncated by
+// the next one.
 #pragma once
 
 #include "MergedEventEncoder.h"
@@ -38,6 +39,8 @@ public:
     // merged file. False with errorText() when the merged file cannot be created; merged output is
     // then off until the next opening.
     bool open(const OutputSettings& settings, bool fastRawSave, const QDateTime& time);
+    // The same with the time part of the name given ("yyyyMMddhhmmss").
+    bool open(const OutputSettings& settings, bool fastRawSave, const QString& timePart);
     // Appends the event's sync-test line (see MergedEventEncoder) and the event itself, one write
     // each. yUnit 0 writes millivolts, 1 ADC counts. False with errorText() when the merged file
     // cannot be written; merged output is then off until the next opening. Nothing while off.

@@ -13,14 +13,17 @@
 namespace {
 // The longest data file name is a text file of one channel:
 // <prefix>_<board>_CH<channel>_<time>-<run>_<n>.txt, where "_<n>" keeps a name that is taken
-// free and a raw file's continuations apart; a board has at most 64 channels. The budget takes the
-// longest ending of all kinds.
+// free and a raw file's continuations apart; a board has at most 64 channels, and a board whose
+// name another board of the run gives too has an ending such as "-2" behind it. The budget takes
+// the longest ending of all kinds.
+constexpr int kLongestBoardPartEndingBytes = sizeof("-999") - 1;
 constexpr int kLongestChannelPartBytes = sizeof("_CH63_") - 1;
 constexpr int kTimePartBytes = sizeof("yyyyMMddhhmmss") - 1;
 constexpr int kLongestRunSuffixBytes = sizeof("-2147483647") - 1;
 constexpr int kLongestIndexBytes = sizeof("_2147483647") - 1;
 constexpr int kLongestEndingBytes = sizeof(".obin") - 1;
-constexpr int kLongestTailBytes = 1 + ConfigurationFormat::kMaxBoardNameLength + kLongestChannelPartBytes
+constexpr int kLongestTailBytes = 1 + ConfigurationFormat::kMaxBoardNameLength + kLongestBoardPartEndingBytes
+                                  + kLongestChannelPartBytes
                                   + kTimePartBytes + kLongestRunSuffixBytes + kLongestIndexBytes + kLongestEndingBytes;
 static_assert(OutputFileName::kMaxPrefixBytes + kLongestTailBytes <= OutputFileName::kMaxFileNameBytes,
               "a prefix at its limit must leave room for the rest of every data file name");

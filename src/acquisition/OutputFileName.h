@@ -41,7 +41,8 @@ public:
     static QString dataEnding(const OutputSettings& settings);
     static QString rawEnding() { return QStringLiteral(".obin"); }
 
-    // A board's file: <prefix>_<board>_<time><run><ending>.
+    // A board's file: <prefix>_<board>_<time><run><ending>. boardName is cleaned: a board's name,
+    // or its part of the run's file names (BoardFileParts), which cleaning leaves as it is.
     static QString boardFileName(const QString& prefix, const QString& boardName, const QString& timePart,
                                  int runNumber, const QString& ending);
     // One channel's file: <prefix>_<board>_CH<channel>_<time><run><ending>.

@@ -33,7 +33,7 @@ bool RawFileWriter::open(const QString& path, const QByteArray& header)
     lastIndex = 0;
     filePaths.clear();
     headerCopy = header;
-    firstPath = fileNames->claim(path, RunFileNames::OnDisk::Replace);
+    firstPath = fileNames->claimFirst({path}, RunFileNames::OnDisk::Replace).paths.constFirst();
     return create(firstPath) && write(headerCopy.constData(), headerCopy.size());
 }
 

@@ -2,9 +2,10 @@
 // header, the raw blocks follow exactly as the board delivered them, and once a file has grown
 // beyond the split limit (4 GiB) the next block goes to a continuation file ("_1.obin",
 // "_2.obin", ...) that repeats the header and, for second-generation boards, the run's
-// start-of-run record. Every name is claimed in the run's file names first: a first file whose
-// name another board of the run has taken gets the next free index, and a continuation skips an
-// index another board's file holds. Failures are kept as text for the caller to report.
+// start-of-run record. Every name is claimed in the run's file names first: the first file takes
+// the name the run's start reserved for it, and each continuation the next index of its own first
+// file (no other board of the run has a name of that board part, so they run 1, 2, 3, ...).
+// Failures are kept as text for the caller to report.
 #pragma once
 
 #include "OutputFile.h"
@@ -38,8 +39,9 @@ public:
     // The 32 bytes of the run's start-of-run record, as they open the run's first block.
     void setStartRecord(const char* record);
 
-    // Creates the first file at path, or at path with the next free index when another writer of
-    // the run has it (an existing file of that name is replaced), and writes the header.
+    // Creates the first file at path (the name the run's start reserved for it, or path with the
+    // next free index when another file of the run has it; an existing file of that name is
+    // replaced) and writes the header.
     bool open(const QString& path, const QByteArray& header);
     // Appends one block; splits afterwards when the file has grown beyond the limit.
     bool writeBlock(const char* data, qint64 size);

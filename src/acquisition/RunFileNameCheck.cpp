@@ -43,30 +43,42 @@ struct PlannedRun
     bool raw;
     int runNumber;
     QString timePart;
+    int continuations;
+
+    // Decoded and merged files are begun anew after a number of events; raw files never.
+    bool rotates() const { return !raw && settings.eventsPerFile > 0; }
 };
 
+// The longest name among the files reserved for the names asked for, with the room a rotation
+// within one second needs.
+int longestReservedName(const PlannedRun& run, const QStringList& asked, RunFileNames& names,
+                        RunFileNames::OnDisk onDisk)
+{
+    const int reserved = longestNameBytes(names.reserve(asked, onDisk).paths);
+    return run.rotates() ? qMax(reserved, longestNameBytes(asked) + RunFileNameCheck::kRotationIndexBytes) : reserved;
+}
+
 // A board's decoded files: one, or one for each channel (of every channel the board has).
-QStringList decodedPaths(const PlannedRun& run, const RunFileNameCheck::Board& board)
+QStringList decodedPaths(const PlannedRun& run, const QString& boardPart, int channelCount)
 {
     if (run.settings.singleFile())
-        return {OutputFileName::boardFilePath(run.settings, board.name, run.timePart, run.runNumber,
+        return {OutputFileName::boardFilePath(run.settings, boardPart, run.timePart, run.runNumber,
                                               OutputFileName::dataEnding(run.settings))};
     QStringList paths;
-    for (int c = 0; c < qMin(board.channelCount, kMaxChannels); ++c)
-        paths << OutputFileName::channelFilePath(run.settings, board.name, c, run.timePart, run.runNumber);
+    for (int c = 0; c < qMin(channelCount, kMaxChannels); ++c)
+        paths << OutputFileName::channelFilePath(run.settings, boardPart, c, run.timePart, run.runNumber);
     return paths;
 }
 
-// The longest name of a board's files, each with the index it takes in claims; a raw file's
-// continuations add the index of the last one, highestContinuation.
-int longestBoardFileName(const PlannedRun& run, const RunFileNameCheck::Board& board, RunFileNames& claims,
-                         int highestContinuation)
+// The longest name of a board's files, reserved in names; a raw file's continuations add the
+// index of the last one.
+int longestBoardFileName(const PlannedRun& run, const QString& boardPart, int channelCount, RunFileNames& names)
 {
     if (!run.raw)
-        return longestNameBytes(claims.claim(decodedPaths(run, board), RunFileNames::OnDisk::Keep).paths);
-    const QString first = OutputFileName::boardFilePath(run.settings, board.name, run.timePart, run.runNumber,
+        return longestReservedName(run, decodedPaths(run, boardPart, channelCount), names, RunFileNames::OnDisk::Keep);
+    const QString first = OutputFileName::boardFilePath(run.settings, boardPart, run.timePart, run.runNumber,
                                                         OutputFileName::rawEnding());
-    return longestNameBytes({claims.claim(first, RunFileNames::OnDisk::Replace)}) + indexBytes(highestContinuation);
+    return longestReservedName(run, {first}, names, RunFileNames::OnDisk::Replace) + indexBytes(run.continuations);
 }
 
 QString prefixTooLongText(const OutputSettings& settings, int bytes)
@@ -101,40 +113,30 @@ int RunFileNameCheck::continuationsFolderHolds(const QString& folder)
 }
 
 QString RunFileNameCheck::problem(const OutputSettings& settings, bool raw, const QList<Board>& boards,
-                                  int runNumber, int continuations)
+                                  int runNumber, int continuations, RunFileNames& names)
 {
-    const PlannedRun run{settings, raw, runNumber, OutputFileName::currentTimePart()};
-    // The names the run's writers would claim now: the builder's, then the boards' in list order.
-    RunFileNames claims;
+    const PlannedRun run{settings, raw, runNumber, names.firstFilesTimePart(), raw ? qMax(0, continuations) : 0};
 
     // The builder makes the merged file unless the settings say "NO"; the readers make decoded
     // files unless the settings choose the merged file.
     if (!raw && settings.sync != QLatin1String("NO")) {
         const QString merged = OutputFileName::mergedFilePath(settings, run.timePart, runNumber);
-        const int bytes = longestNameBytes({claims.claim(merged, RunFileNames::OnDisk::Keep)});
+        const int bytes = longestReservedName(run, {merged}, names, RunFileNames::OnDisk::Keep);
         if (bytes > OutputFileName::kMaxFileNameBytes)
             return prefixTooLongText(settings, bytes);
     }
     if (!raw && settings.merged())
         return QString();
 
-    QStringList cleanNames;
-    for (const Board& board : boards)
-        cleanNames << OutputFileName::cleanBoardName(board.name);
     QStringList tooLong;
     int mostBytes = 0;
     for (int i = 0; i < boards.size(); ++i) {
-        // A continuation skips the indexes that the first files of the other boards of the same
-        // name hold.
-        const int othersOfTheName = cleanNames.count(cleanNames[i]) - 1;
-        const int highestContinuation = continuations > 0 ? continuations + othersOfTheName : 0;
-        const int bytes = longestBoardFileName(run, boards[i], claims, highestContinuation);
+        const int bytes = longestBoardFileName(run, names.boardParts().part(i), boards[i].channelCount, names);
         if (bytes <= OutputFileName::kMaxFileNameBytes)
             continue;
         // Too long even for a board without a name, alone in the run: the prefix is the cause.
-        RunFileNames noClaims;
-        const Board nameless{QString(), boards[i].channelCount};
-        if (longestBoardFileName(run, nameless, noClaims, continuations) > OutputFileName::kMaxFileNameBytes)
+        RunFileNames alone;
+        if (longestBoardFileName(run, QString(), boards[i].channelCount, alone) > OutputFileName::kMaxFileNameBytes)
             return prefixTooLongText(settings, bytes);
         tooLong << quoted(ConfigurationFormat::shownBoardName(boards[i].name));
         mostBytes = qMax(mostBytes, bytes);

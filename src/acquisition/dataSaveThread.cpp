@@ -14,10 +14,12 @@ dataSaveThread::dataSaveThread(Ostrel2* mainWindow, VEXADevice* board, int runNu
     : mainWindow(mainWindow)
     , board(board)
     , boardName(board->name)
+    , fileBoardPart(OutputFileName::cleanBoardName(board->name))
     , runNumber(runNumber)
     , channelCount(static_cast<quint16>(board->channelCount))
     , rawMode(mainWindow->saveDataEnabled == 1 && mainWindow->fastRawSave)
-    , writer(std::move(factory), std::move(runFileNames))
+    , fileNames(runFileNames ? std::move(runFileNames) : std::make_shared<RunFileNames>())
+    , writer(std::move(factory), fileNames)
 {
     // Second-generation continuation files repeat the run's start-of-run record.
     writer.setRepeatStartRecord(board->deviceKind == 0);
@@ -55,12 +57,18 @@ bool dataSaveThread::openRawOutputFiles(const QByteArray& header)
     if (!rawMode)
         return true;
     const OutputSettings settings = OutputSettings::fromMainWindow(*mainWindow);
-    const QString path = OutputFileName::boardFilePath(settings, boardName, OutputFileName::currentTimePart(),
+    // The first file carries the moment the run started: its start reserved that name.
+    const QString path = OutputFileName::boardFilePath(settings, fileBoardPart, fileNames->firstFilesTimePart(),
                                                        runNumber, OutputFileName::rawEnding());
     if (writer.open(path, header))
         return true;
     reportFailure();
     return false;
+}
+
+void dataSaveThread::setFileBoardPart(const QString& part)
+{
+    fileBoardPart = part;
 }
 
 void dataSaveThread::startSave()

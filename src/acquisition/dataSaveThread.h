@@ -45,8 +45,11 @@ public:
     // (family code, serial number, thresholds, trigger sources): failures throw VEXANodraException.
     static RawFileHeader boardHeader(VEXADevice& board);
 
-    // Creates the first raw file (named from the output folder and prefix, the board, the time and
-    // the run number, with an index when another board of the run has that name) and writes the
+    // The board part of the file names: the board's part in the run's record (its cleaned name
+    // unless set). Called before openRawOutputFiles.
+    void setFileBoardPart(const QString& part);
+    // Creates the first raw file (named from the output folder and prefix, the board part, the
+    // time the run started and the run number: the name the run's start reserved) and writes the
     // header. A failure is reported with GenericError and returns false. Outside raw mode nothing
     // is created and the result is true.
     bool openRawOutputFiles(const QByteArray& header);
@@ -89,6 +92,7 @@ private:
     Ostrel2* mainWindow;
     VEXADevice* board;
     QString boardName;
+    QString fileBoardPart;
     int runNumber;
     quint16 channelCount;
     std::atomic<bool> running{false};
@@ -98,6 +102,7 @@ private:
     std::mutex startRecordMutex;  // guards pendingStartRecord, set by the reader
     char pendingStartRecord[RawFileWriter::kStartRecordBytes] = {};
     std::atomic<bool> startRecordPending{false};
+    std::shared_ptr<RunFileNames> fileNames;
     RawFileWriter writer;
     std::atomic<bool> writeFailed{false};
 };

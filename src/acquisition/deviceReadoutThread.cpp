@@ -2,6 +2,7 @@
 // end of a run with its report.
 #include "deviceReadoutThread.h"
 
+#include "OutputFileName.h"
 #include "RawFileHeader.h"
 #include "RunStatistics.h"
 #include "dataSaveThread.h"
@@ -10,11 +11,13 @@
 
 #include <exception>
 
-deviceReadoutThread::deviceReadoutThread(Ostrel2* mainWindow, VEXADevice* device, int runNumber)
+deviceReadoutThread::deviceReadoutThread(Ostrel2* mainWindow, VEXADevice* device, int runNumber,
+                                         const QString& fileBoardPart)
     : QThread(nullptr)
     , mainWindow(mainWindow)
     , device(device)
     , deviceName(device->name)
+    , fileBoardPart(fileBoardPart.isEmpty() ? OutputFileName::cleanBoardName(device->name) : fileBoardPart)
     , endpoint(device->scopeEndpoint)
     , channelCount(device->channelCount)
     , runNumber(runNumber)
@@ -87,7 +90,7 @@ void deviceReadoutThread::prepareDecodedReadout()
 // What the decoded output files need of the board.
 void deviceReadoutThread::prepareOutputBoard()
 {
-    outputBoard.name = deviceName;
+    outputBoard.name = fileBoardPart;
     outputBoard.enabledChannels = enabledChannelMask;
     outputBoard.conversion.channelCount = channelCount;
     outputBoard.conversion.samplePeriodNs = device->GetDecimationCached() * device->SamplePeriodNs();

@@ -62,7 +62,9 @@ public:
     // A draining reader gives up after this long without data.
     static constexpr int kDrainLimitMs = 2000;
 
-    deviceReadoutThread(Ostrel2* mainWindow, VEXADevice* device, int runNumber);
+    // fileBoardPart: the board's part of the run's file names (empty: the board's cleaned name).
+    deviceReadoutThread(Ostrel2* mainWindow, VEXADevice* device, int runNumber,
+                        const QString& fileBoardPart = QString());
     ~deviceReadoutThread() override;
 
     // Set once the board's event ring is allocated.
@@ -170,6 +172,7 @@ private:
     Ostrel2* mainWindow;
     VEXADevice* device;
     QString deviceName;
+    QString fileBoardPart;                  // the board's part of the run's file names
     quint64 endpoint = 0;
     int channelCount = 0;
     quint64 enabledChannelMask = 0;
@@ -203,6 +206,7 @@ private:
     std::unique_ptr<DecodedOutputFile> output;
     OutputSettings outputSettings;    // copied whenever the output files are opened
     int eventsInFiles = 0;
+    bool firstDecodedOpening = true;  // the next opening of decoded files is the one at the run's start
 
     // Raw readout.
     QByteArray rawHeader;

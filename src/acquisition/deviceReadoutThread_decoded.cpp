@@ -3,6 +3,7 @@
 #include "deviceReadoutThread.h"
 
 #include "OutputFileName.h"
+#include "RunFileNames.h"
 #include "app/Ostrel2.h"
 #include "device/VEXADevice.h"
 
@@ -84,9 +85,15 @@ bool deviceReadoutThread::openDecodedOutputFiles()
     output->close();
     outputSettings = OutputSettings::fromMainWindow(*mainWindow);
     eventsInFiles = 0;
+    const bool runStart = firstDecodedOpening;
+    firstDecodedOpening = false;
     if (mainWindow->saveDataEnabled != 1)
         return true;
-    if (!output->open(outputSettings, mainWindow->yUnit, OutputFileName::currentTimePart())) {
+    // The files opened as the run starts carry the moment it started: its start reserved their
+    // names.
+    const QString timePart
+        = runStart && fileNames ? fileNames->firstFilesTimePart() : OutputFileName::currentTimePart();
+    if (!output->open(outputSettings, mainWindow->yUnit, timePart)) {
         reportFailure(output->errorText());
         return false;
     }

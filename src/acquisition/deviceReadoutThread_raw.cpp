@@ -14,6 +14,7 @@ void deviceReadoutThread::runRawSave()
     dataSaveThread saver(mainWindow, device, runNumber, fileFactory, fileNames);
     // The writer's failures reach run control through the reader's own connection.
     connect(&saver, &dataSaveThread::GenericError, this, &deviceReadoutThread::GenericError, Qt::DirectConnection);
+    saver.setFileBoardPart(fileBoardPart);
     if (rawSplitLimit > 0)
         saver.setSplitLimit(rawSplitLimit);
     if (saver.openRawOutputFiles(rawHeader)) {

@@ -3,9 +3,11 @@
 #include "eventBuildThread.h"
 
 #include "DecodedEventEncoder.h"
+#include "OutputFileName.h"
 #include "OutputSettings.h"
 #include "PlotDataTask.h"
 #include "RawFileHeader.h"
+#include "RunFileNames.h"
 #include "RunStatistics.h"
 #include "app/Ostrel2.h"
 #include "device/BriefSpin.h"
@@ -199,7 +201,7 @@ QHash<int, int> eventBuildThread::traceSourceTable()
 
 void eventBuildThread::run()
 {
-    openMergedFiles();
+    openMergedFiles(true);
     resetLoopState();
     attachToRings();
     if (startMode.contains(QLatin1String("ASYNC")))
@@ -499,10 +501,13 @@ bool eventBuildThread::endCheck()
 
 // ---- Merged files -----------------------------------------------------------------------------
 
-void eventBuildThread::openMergedFiles()
+void eventBuildThread::openMergedFiles(bool firstFile)
 {
-    saveMerged = mergedFiles->open(OutputSettings::fromMainWindow(*mainWindow), mainWindow->fastRawSave,
-                                   QDateTime::currentDateTimeUtc().toTimeZone(localZone))
+    // The run's first file carries the moment the run started: its start reserved that name.
+    const QString timePart = firstFile && fileNames
+                                 ? fileNames->firstFilesTimePart()
+                                 : OutputFileName::timePart(QDateTime::currentDateTimeUtc().toTimeZone(localZone));
+    saveMerged = mergedFiles->open(OutputSettings::fromMainWindow(*mainWindow), mainWindow->fastRawSave, timePart)
         && mergedFiles->saving();
     if (!mergedFiles->errorText().isEmpty())
         reportMergedFileError();

@@ -184,7 +184,7 @@ private:
     void waitForStart();
     void attachToRings();
     void detachFromRings();
-    void openMergedFiles();
+    void openMergedFiles(bool firstFile);
     void closeMergedFiles();
     void reportMergedFileError();
 

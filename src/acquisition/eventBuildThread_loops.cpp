@@ -218,7 +218,7 @@ void eventBuildThread::writeMergedEvent(bool fullMatch)
     if (!saveMerged || mainWindow->saveDataEnabled != 1)
         return;
     if (mergedFiles->rotationDue()) {
-        openMergedFiles();
+        openMergedFiles(false);
         if (!saveMerged)
             return;
     }

@@ -72,6 +72,7 @@ class QStatusBar;
 class QTimer;
 class QToolBar;
 
+class BoardFileParts;
 class DeviceTreeLoader;
 class RunFileNames;
 class VEXADockWidget;
@@ -101,8 +102,9 @@ public:
     bool statsVisible = false;                  // the Statistics dock was shown through its toggle
     std::atomic<bool> plotReconfiguring{false}; // plot type or scaling changing: plot tasks skip
     int runNumber = 0;
-    // The data file names the writers of the current run (or replay) have claimed: made anew at
-    // every start, handed to the run's readers and builder when they are built.
+    // The data file names of the current run (or replay): made anew at every start for the run's
+    // boards, with the first files' names the start's check reserved, and handed to the run's
+    // readers and builder when they are built.
     std::shared_ptr<RunFileNames> runFileNames;
     int replayThreadsStarted = 0;
     int autoTriggerDeviceCount = 0;             // boards in automatic trigger mode at run start
@@ -184,6 +186,9 @@ public:
     int startSettleMs = 500;
     int rawHeaderNoticeMs = 5000;
     int statusSettleMs = 300;
+    // The size beyond which the run's raw files are split; 0: the writers' own 4 GiB (tests choose
+    // less).
+    qint64 rawSplitBytes = 0;
     // Boards removed while a run was in progress; the end of the run frees them.
     std::vector<std::unique_ptr<VEXADevice>> retiredDevices;
 
@@ -598,12 +603,13 @@ private:
         QString board;         // the board whose failure it is, if it is one board's
     };
     QList<VEXADevice*> runTargets(const QString& target) const;
-    bool outputFolderUsable();
+    bool prepareRunFileNames();
+    void logChangedBoardParts(const QStringList& names, const BoardFileParts& parts);
     void runStartSequence(const QList<VEXADevice*>& boards, const QString& target);
     void warnOfEmptySelfTriggerMasks(const QList<VEXADevice*>& boards);
     void lockRunCommands(bool locked);
     void createRunBuilder(const QList<VEXADevice*>& boards);
-    deviceReadoutThread* createReader(VEXADevice* board, const QString& format);
+    deviceReadoutThread* createReader(VEXADevice* board, const QString& format, const QString& fileBoardPart);
     void startReader(deviceReadoutThread* reader);
     void abandonStart();
     void retireEndedBuilder();

@@ -181,7 +181,7 @@ void Ostrel2::enterReplayState()
 
 void Ostrel2::startOfflineAcq()
 {
-    if (runInProgress() || !outputFolderUsable())
+    if (runInProgress() || !prepareRunFileNames())
         return;
     controlPane->syncRunButtons(1);
     plotPane->averageCount = 0;
@@ -192,7 +192,7 @@ void Ostrel2::startOfflineAcq()
 
 void Ostrel2::startOfflineManualAcq()
 {
-    if (runInProgress() || !outputFolderUsable())
+    if (runInProgress() || !prepareRunFileNames())
         return;
     eventByEventReplay = true;
     plotPane->averageCount = 0;
@@ -220,7 +220,6 @@ void Ostrel2::startOfflineThreads()
     if (boards.isEmpty())
         return;
     ++runNumber;
-    runFileNames = std::make_shared<RunFileNames>();
     retireEndedBuilder();
     // A failure found from now on is one of this replay.
     failureBoxClaims.clear();
@@ -233,10 +232,11 @@ void Ostrel2::startOfflineThreads()
         createRunBuilder(boards);
         connect(buildThread, &QThread::finished, this, &Ostrel2::allowRawLoadAfterReplay, Qt::QueuedConnection);
     }
-    for (VEXADevice* board : boards) {
+    for (int i = 0; i < boards.size(); ++i) {
+        VEXADevice* board = boards[i];
         // Armed before anything runs: the builder ends a run in which it finds a board disarmed.
         board->armed = 1;
-        deviceReadoutThread* reader = createReader(board, QString());
+        deviceReadoutThread* reader = createReader(board, QString(), runFileNames->boardParts().part(i));
         connect(reader, &deviceReadoutThread::NewEvLoaded, this, &Ostrel2::NewEvLoadedOK, Qt::QueuedConnection);
         connect(reader, &deviceReadoutThread::ErrorLoadingEv, this, &Ostrel2::NewEvLoadError, Qt::QueuedConnection);
         connect(reader, &deviceReadoutThread::LoadChMask, this, &Ostrel2::PaletteChMask, Qt::QueuedConnection);

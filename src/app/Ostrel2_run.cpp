@@ -13,6 +13,7 @@
 #include "GuiWaits.h"
 #include "PlainText.h"
 #include "logPanel.h"
+#include "acquisition/OutputFileName.h"
 #include "acquisition/OutputSettings.h"
 #include "acquisition/RunFileNameCheck.h"
 #include "acquisition/RunFileNames.h"
@@ -374,7 +375,7 @@ void Ostrel2::startAcquisition()
     if (boards.isEmpty())
         return;
     retireEndedBuilder();
-    if (!outputFolderUsable())
+    if (!prepareRunFileNames())
         return;
 
     warnOfEmptySelfTriggerMasks(boards);
@@ -420,35 +421,70 @@ void Ostrel2::warnOfEmptySelfTriggerMasks(const QList<VEXADevice*>& boards)
     }
 }
 
-// With Save Data on, a start (of a run or a replay) goes on only when the output folder can be
-// written and every name the run's data files can get fits a file name; otherwise it is refused
-// before any reader or writer exists, so that no file of any board is made.
-bool Ostrel2::outputFolderUsable()
+// Makes the record of the file names of the run (or replay) about to start, for its boards in list
+// order. With Save Data on, the start goes on only when the output folder can be written and every
+// name the run's data files can get fits a file name: the check reserves the run's first files in
+// the record, under the names its writers then make. Otherwise the start is refused before any
+// reader or writer exists, so that no file of any board is made.
+bool Ostrel2::prepareRunFileNames()
 {
-    if (saveDataEnabled != 1)
+    const QList<VEXADevice*> targets = runTargets(controlPane->currentDevice());
+    QStringList names;
+    QList<RunFileNameCheck::Board> boards;
+    for (const VEXADevice* board : targets) {
+        names << board->name;
+        boards << RunFileNameCheck::Board{board->name, board->channelCount};
+    }
+    auto record = std::make_shared<RunFileNames>(names, OutputFileName::currentTimePart());
+    if (saveDataEnabled != 1) {
+        runFileNames = record;
         return true;
+    }
     const OutputSettings settings = OutputSettings::fromMainWindow(*this);
     QString text;
     const QString problem = folderProblem(settings.folder);
+    // A replay writes no raw files; the run that starts takes the next run number.
+    const bool raw = rawSaveMode(*this) && !offlineMode;
     if (!problem.isEmpty()) {
         text = QStringLiteral("The output folder \"") + settings.folder + QStringLiteral("\" cannot be written (")
                + problem + QStringLiteral("): the run was not started.");
     } else {
-        QList<RunFileNameCheck::Board> boards;
-        for (const VEXADevice* board : runTargets(controlPane->currentDevice()))
-            boards << RunFileNameCheck::Board{board->name, board->channelCount};
-        // A replay writes no raw files; the run that starts takes the next run number.
-        const bool raw = rawSaveMode(*this) && !offlineMode;
         const int continuations = raw ? RunFileNameCheck::continuationsFolderHolds(settings.folder) : 0;
-        text = RunFileNameCheck::problem(settings, raw, boards, runNumber + 1, continuations);
+        text = RunFileNameCheck::problem(settings, raw, boards, runNumber + 1, continuations, *record);
         if (!text.isEmpty())
             text += QStringLiteral(" The run was not started.");
     }
-    if (text.isEmpty())
-        return true;
-    logMessage(text, false);
-    PlainText::box(QMessageBox::Critical, this, QStringLiteral("Save Data"), text);
-    return false;
+    if (!text.isEmpty()) {
+        logMessage(text, false);
+        PlainText::box(QMessageBox::Critical, this, QStringLiteral("Save Data"), text);
+        return false;
+    }
+    runFileNames = record;
+    // Merged output names no file after a board.
+    if (raw || !settings.merged())
+        logChangedBoardParts(names, record->boardParts());
+    return true;
+}
+
+// One line for each board whose files are not named with its cleaned name, and why.
+void Ostrel2::logChangedBoardParts(const QStringList& names, const BoardFileParts& parts)
+{
+    const auto quoted = [](const QString& text) {
+        return QLatin1Char('"') + ConfigurationFormat::shownBoardName(text) + QLatin1Char('"');
+    };
+    for (int i = 0; i < parts.count(); ++i) {
+        const int other = parts.sameNameAs(i);
+        if (other < 0)
+            continue;
+        const bool sameCase = OutputFileName::cleanBoardName(names[i]) == OutputFileName::cleanBoardName(names[other]);
+        const QString why = sameCase ? QStringLiteral("gives the same name.")
+                                     : QStringLiteral("gives the same name but for letter case, which some file "
+                                                      "systems do not tell apart.");
+        logMessage(QStringLiteral("The files of board ") + quoted(names[i]) + QStringLiteral(" are named with ")
+                       + quoted(parts.part(i)) + QStringLiteral(": board ") + quoted(names[other])
+                       + QLatin1Char(' ') + why,
+                   true);
+    }
 }
 
 void Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& target)
@@ -467,7 +503,6 @@ void Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& 
     // Every run is timed: recording may begin while it is in progress, and STOP_ACQ gives its duration.
     runTimer.start();
     ++runNumber;
-    runFileNames = std::make_shared<RunFileNames>();
     // A failure found from now on is one of this run.
     failureBoxClaims.clear();
     if (!raw)
@@ -478,8 +513,9 @@ void Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& 
     StartRecord record;
     QList<deviceReadoutThread*> readers;
     try {
-        for (VEXADevice* board : boards) {
-            deviceReadoutThread* reader = createReader(board, format);
+        for (int i = 0; i < boards.size(); ++i) {
+            VEXADevice* board = boards[i];
+            deviceReadoutThread* reader = createReader(board, format, runFileNames->boardParts().part(i));
             readers << reader;
             if (raw) {
                 // The raw reader runs before the board starts, so that no block is missed.
@@ -552,14 +588,16 @@ void Ostrel2::createRunBuilder(const QList<VEXADevice*>& boards)
     buildThread->axesResetRequested = true;
 }
 
-deviceReadoutThread* Ostrel2::createReader(VEXADevice* board, const QString& format)
+deviceReadoutThread* Ostrel2::createReader(VEXADevice* board, const QString& format, const QString& fileBoardPart)
 {
     try {
         board->SetDataFormat(format);
     } catch (const VEXANodraException& error) {
         logMessage(error.fullText, false);
     }
-    auto* reader = new deviceReadoutThread(this, board, runNumber);
+    auto* reader = new deviceReadoutThread(this, board, runNumber, fileBoardPart);
+    if (rawSplitBytes > 0)
+        reader->setRawSplitLimit(rawSplitBytes);
     connect(reader, &deviceReadoutThread::StopReadout, this, &Ostrel2::ReaderThreadFinished, Qt::QueuedConnection);
     connect(reader, &deviceReadoutThread::ReadoutError, this, &Ostrel2::ReadoutError, Qt::QueuedConnection);
     connect(reader, &deviceReadoutThread::GenericError, this, &Ostrel2::ReadoutError1, Qt::QueuedConnection);

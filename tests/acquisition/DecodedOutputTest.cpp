@@ -1,8 +1,9 @@
 // Decoded output files: names (board, time, run, channel folders), the exact bytes of every layout
 // (text and binary, one file per board or per channel, with and without header, millivolts and
 // counts), binary millivolts of every sample value, rotation within one second without truncating
-// a file, two boards of one run whose names give the same file names, the merged-output case, the
-// failures to create or write a file, and the longest name a file can get.
+// a file, two boards of one run whose names give the same file names (or the same but for letter
+// case), the merged-output case, the failures to create or write a file (a set of files that
+// cannot be made whole leaves none of them behind), and the longest name a file can get.
 #include "ReaderFixture.h"
 #include "TestRunner.h"
 #include "acquisition/DecimalText.h"
@@ -10,6 +11,7 @@
 #include "acquisition/OutputFileName.h"
 #include "acquisition/RunFileNames.h"
 
+#include <QDirIterator>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -341,40 +343,55 @@ private slots:
         }
     }
 
-    // Two boards of one run whose names give the same file names ("A:1" and "A1"), opening in one
-    // second: the later one's files all take "_1", also while the earlier one has claimed its names
-    // in the run's names but not yet made its files (their threads open at the same moment).
+    // Two boards of one run whose names give the same file names ("A:1" and "A1", or "a" and "A"
+    // on a file system that does not tell case apart), opening in one second: the later board
+    // writes under its own board part, also when it opens first and while the earlier one has
+    // claimed its names but not yet made its files (their threads open at the same moment).
     void boardsOfOneNameInOneRunKeepTheirFilesApart_data()
     {
+        QTest::addColumn<QStringList>("boards");
         QTest::addColumn<QString>("fileType");
         QTest::addColumn<QStringList>("later");
-        QTest::newRow("board files") << "SINGLE" << QStringList{"Acq_A1_20261213201500-07_1.txt"};
-        QTest::newRow("channel files") << "MULTIPLE"
-                                       << QStringList{"Acq_A1_CH0_20261213201500-07_1.txt",
-                                                      "Acq_A1_CH1_20261213201500-07_1.txt",
-                                                      "Acq_A1_CH2_20261213201500-07_1.txt"};
+        const QStringList alike{"A:1", "A1"};
+        QTest::newRow("board files") << alike << "SINGLE" << QStringList{"Acq_A1-2_20261213201500-07.txt"};
+        QTest::newRow("channel files") << alike << "MULTIPLE"
+                                       << QStringList{"Acq_A1-2_CH0_20261213201500-07.txt",
+                                                      "Acq_A1-2_CH1_20261213201500-07.txt",
+                                                      "Acq_A1-2_CH2_20261213201500-07.txt"};
+        QTest::newRow("letter case") << QStringList{"a", "A"} << "SINGLE"
+                                     << QStringList{"Acq_A-2_20261213201500-07.txt"};
     }
 
     void boardsOfOneNameInOneRunKeepTheirFilesApart()
     {
+        QFETCH(QStringList, boards);
         QFETCH(QString, fileType);
         QFETCH(QStringList, later);
         QTemporaryDir folder;
         QTemporaryDir elsewhere;
-        const auto runFileNames = std::make_shared<RunFileNames>();
+        const auto runFileNames = std::make_shared<RunFileNames>(boards, kOpened);
         // The earlier board's files are made out of sight: its names are claimed, its files not there.
         const OutputFileFactory notYetMade = [&elsewhere](const QString& path) {
             return std::make_unique<QFile>(elsewhere.filePath(QFileInfo(path).fileName()));
         };
-        DecodedOutputFile first(sampleBoard(QStringLiteral("A:1")), 7, notYetMade, runFileNames);
-        DecodedOutputFile second(sampleBoard(QStringLiteral("A1")), 7, OutputFileFactory(), runFileNames);
-        const OutputSettings settings = settingsFor(folder.path(), QStringLiteral("ASCII"), fileType);
-        QVERIFY(first.open(settings, 1, kOpened));
-        QVERIFY(second.open(settings, 1, kOpened));
-        QStringList expected;
-        for (const QString& name : later)
-            expected << folder.filePath(name);
-        QCOMPARE(second.paths(), expected);
+        const BoardFileParts& parts = runFileNames->boardParts();
+        for (const bool laterFirst : {false, true}) {
+            DecodedOutputFile first(sampleBoard(parts.part(0)), 7, notYetMade, runFileNames);
+            DecodedOutputFile second(sampleBoard(parts.part(1)), 7, OutputFileFactory(), runFileNames);
+            const OutputSettings settings = settingsFor(folder.path(), QStringLiteral("ASCII"), fileType);
+            if (laterFirst)
+                QVERIFY(second.open(settings, 1, kOpened));
+            QVERIFY(first.open(settings, 1, kOpened));
+            if (!laterFirst)
+                QVERIFY(second.open(settings, 1, kOpened));
+            QStringList expected;
+            for (const QString& name : later)
+                expected << folder.filePath(laterFirst ? OutputFileName::withIndex(name, 1) : name);
+            QCOMPARE(second.paths(), expected);
+            for (const QString& path : first.paths())
+                QVERIFY2(!BoardFileParts::comparable(path).contains(BoardFileParts::comparable(parts.part(1))),
+                         qPrintable(path));
+        }
     }
 
     // Channel files of rotated output live in one folder per channel, made when missing; without
@@ -432,21 +449,42 @@ private slots:
         QVERIFY(!output.filesOpen());
     }
 
-    // A channel file that cannot be created stops the opening: no further channel file is made.
+    // A channel file that cannot be created stops the opening: no further channel file is made, and
+    // the files of the set made before it, still empty, are removed.
+    void failedChannelFileStopsTheOpening_data()
+    {
+        QTest::addColumn<int>("failing");  // the channel whose file cannot be made
+        QTest::addColumn<int>("eventsPerFile");
+        QTest::newRow("the first channel") << 0 << 0;
+        QTest::newRow("the second channel") << 1 << 0;
+        QTest::newRow("the last channel") << 2 << 0;
+        QTest::newRow("the last channel, channel folders") << 2 << 10;
+    }
+
     void failedChannelFileStopsTheOpening()
     {
+        QFETCH(int, failing);
+        QFETCH(int, eventsPerFile);
         QTemporaryDir folder;
         auto made = std::make_shared<std::atomic<int>>(0);
+        const QString failingPart = QStringLiteral("_CH%1_").arg(failing);
         OutputFileFactory factory = [=](const QString& path) -> std::unique_ptr<QFile> {
             ++*made;
-            // Channel 1's file is "created" in a folder that does not exist.
-            return std::make_unique<QFile>(path.contains(QLatin1String("_CH1_")) ? path + QStringLiteral("/none/x")
-                                                                                   : path);
+            // The failing channel's file is "created" in a folder that does not exist.
+            return std::make_unique<QFile>(path.contains(failingPart) ? path + QStringLiteral("/none/x") : path);
         };
         DecodedOutputFile output(sampleBoard(), 7, factory);
-        QVERIFY(!output.open(settingsFor(folder.path(), QStringLiteral("ASCII"), QStringLiteral("MULTIPLE")), 1, kOpened));
-        QCOMPARE(made->load(), 2);
+        QVERIFY(!output.open(settingsFor(folder.path(), QStringLiteral("ASCII"), QStringLiteral("MULTIPLE"),
+                                         QStringLiteral("YES"), eventsPerFile),
+                             1, kOpened));
+        QCOMPARE(made->load(), failing + 1);
         QVERIFY(!output.filesOpen());
+        QCOMPARE(output.paths(), QStringList());
+        QStringList left;
+        QDirIterator files(folder.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            left << files.next();
+        QCOMPARE(left, QStringList());
         QVERIFY(output.write(*sampleEvent()));
     }
 

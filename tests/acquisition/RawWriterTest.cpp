@@ -1,11 +1,12 @@
 // The raw data writer: the file header taken from a board, the block stream written exactly as
 // handed over, continuation files past the split limit (with the header and, for second-generation
-// boards, the start-of-run record repeated) under names no other board's file of the run holds, the
+// boards, the start-of-run record repeated) numbered 1, 2, ... after each board's own first file, the
 // writer thread emptying the raw ring in ring order (also while it splits) and draining it before
 // it stops, and every failure to create or write a file reported once while the ring keeps being
 // emptied.
 #include "ReaderFixture.h"
 #include "TestRunner.h"
+#include "acquisition/OutputFileName.h"
 #include "acquisition/RawFileHeader.h"
 #include "acquisition/RawFileWriter.h"
 #include "acquisition/RunFileNames.h"
@@ -169,43 +170,62 @@ private slots:
         QCOMPARE(acqtest::readFile(writer.paths()[2]), repeated + blocks[4]);
     }
 
-    // Two boards of one run whose names give the same raw file name, each with a writer of its own
-    // claiming in the run's names: the later first file takes "_1", and the earlier board's
-    // continuation skips that index to "_2". A raw file of an earlier run of that name is replaced.
-    void aNameAnotherBoardOfTheRunHoldsIsSkipped()
+    // Two boards of one run whose names give the same raw file name ("A:1" and "A1"), each with a
+    // writer of its own under its board part of the run ("A1", "A1-2"), splitting in turns: each
+    // board's continuations run 1, 2 after its own first file, whichever writer opens or splits
+    // first, and no name is another board's continuation. A raw file of an earlier run of the
+    // first board's name is replaced.
+    void eachBoardsContinuationsAreItsOwn_data()
     {
-        const QString base = folder->path() + QStringLiteral("/Acq_A1_20261213201500-03");
-        const QString path = base + QStringLiteral(".obin");
+        QTest::addColumn<bool>("laterFirst");  // the later board's writer opens and splits first
+        QTest::newRow("in list order") << false;
+        QTest::newRow("the later board first") << true;
+    }
+
+    void eachBoardsContinuationsAreItsOwn()
+    {
+        QFETCH(bool, laterFirst);
+        const auto runFileNames
+            = std::make_shared<RunFileNames>(QStringList{"A:1", "A1"}, QStringLiteral("20261213201500"));
+        QStringList bases;
+        for (int b = 0; b < 2; ++b)
+            bases << folder->path() + QLatin1Char('/')
+                         + OutputFileName::boardFileName(QStringLiteral("Acq"), runFileNames->boardParts().part(b),
+                                                         runFileNames->firstFilesTimePart(), 3, QString());
+        QCOMPARE(bases[1], folder->path() + QStringLiteral("/Acq_A1-2_20261213201500-03"));
         {
-            QFile earlierRun(path);
+            QFile earlierRun(bases[0] + QStringLiteral(".obin"));
             QVERIFY(earlierRun.open(QIODevice::WriteOnly));
             earlierRun.write("an earlier run's file");
         }
-        const auto runFileNames = std::make_shared<RunFileNames>();
         const QByteArray header = filled(90, 'H');
-        RawFileWriter first(OutputFileFactory(), runFileNames);
-        RawFileWriter second(OutputFileFactory(), runFileNames);
-        for (RawFileWriter* writer : {&first, &second}) {
+        RawFileWriter earlier(OutputFileFactory(), runFileNames);
+        RawFileWriter later(OutputFileFactory(), runFileNames);
+        const QList<RawFileWriter*> order = laterFirst ? QList<RawFileWriter*>{&later, &earlier}
+                                                       : QList<RawFileWriter*>{&earlier, &later};
+        for (RawFileWriter* writer : order) {
             // Split after every second block of 40 bytes.
             writer->setSplitLimit(header.size() + 40);
-            QVERIFY(writer->open(path, header));
+            QVERIFY(writer->open(bases[writer == &earlier ? 0 : 1] + QStringLiteral(".obin"), header));
         }
         const QList<QByteArray> blocks{filled(40, 'a'), filled(40, 'b'), filled(40, 'c'), filled(40, 'd')};
         for (int i = 0; i < blocks.size(); ++i) {
-            RawFileWriter& writer = i % 2 == 0 ? first : second;
+            RawFileWriter& writer = *order[i % 2];
             QVERIFY2(writer.writeBlock(blocks[i].constData(), blocks[i].size()), qPrintable(writer.errorText()));
             QVERIFY2(writer.writeBlock(blocks[i].constData(), blocks[i].size()), qPrintable(writer.errorText()));
         }
-        first.close();
-        second.close();
+        earlier.close();
+        later.close();
 
-        QCOMPARE(first.paths(), (QStringList{path, base + "_2.obin", base + "_3.obin"}));
-        QCOMPARE(second.paths(), (QStringList{base + "_1.obin", base + "_1_1.obin", base + "_1_2.obin"}));
-        QCOMPARE(first.splitCount(), 2);
-        QCOMPARE(acqtest::readFile(first.paths()[0]), header + blocks[0] + blocks[0]);
-        QCOMPARE(acqtest::readFile(first.paths()[1]), header + blocks[2] + blocks[2]);
-        QCOMPARE(acqtest::readFile(second.paths()[0]), header + blocks[1] + blocks[1]);
-        QCOMPARE(acqtest::readFile(second.paths()[1]), header + blocks[3] + blocks[3]);
+        for (RawFileWriter* writer : {&earlier, &later}) {
+            const QString base = bases[writer == &earlier ? 0 : 1];
+            QCOMPARE(writer->paths(), (QStringList{base + ".obin", base + "_1.obin", base + "_2.obin"}));
+            QCOMPARE(writer->splitCount(), 2);
+            const int first = order.indexOf(writer);
+            QCOMPARE(acqtest::readFile(writer->paths()[0]), header + blocks[first] + blocks[first]);
+            QCOMPARE(acqtest::readFile(writer->paths()[1]), header + blocks[first + 2] + blocks[first + 2]);
+            QCOMPARE(acqtest::readFile(writer->paths()[2]), header);
+        }
     }
 
     // The writer thread saves every block in the order handed over, behind the header, under the

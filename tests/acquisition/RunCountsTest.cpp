@@ -3,7 +3,8 @@
 // lost. After the run, for every board, the events in its files (decoded, merged or raw) or merged
 // by the builder plus the events counted lost equal what the board produced plus the triggers it
 // dropped, in every start mode, with one and four boards. A raw file ends with the board's
-// end-of-run record; two boards whose names give the same file name write a raw file each.
+// end-of-run record; two boards whose names give the same file name write a raw file each, the
+// later one under a board part of its own.
 #include "../nodra/DataRawDecoder.h"
 #include "ReaderFixture.h"
 #include "TestRunner.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -285,8 +287,9 @@ private slots:
     }
 
     // Two boards whose names give the same raw file name ("A:1" and "A1" both make "A1") write a
-    // file each: the later name takes an index, and each file, read back by the tests' own reader
-    // of raw streams, holds every event its board stored and nothing of the other's.
+    // file each: the later board's under its own board part "A1-2", and each file, read back by the
+    // tests' own reader of raw streams, holds every event its board stored and nothing of the
+    // other's.
     void boardsOfOneFileNameWriteARawFileEach()
     {
         const QStringList names{QStringLiteral("A:1"), QStringLiteral("A1")};
@@ -303,10 +306,11 @@ private slots:
         window->stopAcquisition();
         QVERIFY(waitForRunEnd());
 
-        const QStringList files = acqtest::filesIn(output->path(), QStringLiteral("Run_A1_*.obin"));
+        const QStringList files = acqtest::filesIn(output->path(), QStringLiteral("Run_A1*.obin"));
         QCOMPARE(files.size(), 2);
         QStringList serials;
         for (const QString& path : files) {
+            const int expectedBoard = QFileInfo(path).fileName().startsWith(QLatin1String("Run_A1-2_")) ? 1 : 0;
             const QByteArray bytes = acqtest::readFile(path);
             constexpr int kHeaderBytes = 26 + 16 * 4;
             QVERIFY2(bytes.size() > kHeaderBytes, qPrintable(path));
@@ -315,6 +319,7 @@ private slots:
                                             [&](const VEXADevice* d) { return d->serialNumber == serial; });
             QVERIFY2(board != window->devices.cend(), qPrintable(serial));
             const int b = int(board - window->devices.cbegin());
+            QCOMPARE(b, expectedBoard);
             uint64_t stored = 0;
             QCOMPARE(nodraSimRunCounts(local(urls[b]).constData(), &stored, nullptr), NODRA_OK);
             const RawStream stream = decodeSecondGeneration(bytes.mid(kHeaderBytes), 4, kRecordSamples);

@@ -1,22 +1,70 @@
 // The check of a run's file names before it starts, where the index a name can get decides: a raw
-// file counts the index of the last continuation the run can reach (and of those another board of
-// the same name may hold first), a decoded file the index its name takes when a file of that name
-// exists now or an earlier board of the run gives the same name. Names that fit at 255 bytes run.
+// file counts the index of the last continuation the run can reach (a board's own, however many
+// boards share its cleaned name, and without overflow however much room the folder reports), a
+// decoded file the index its name takes when a file of that name exists now, files begun anew
+// after a number of events the room for the index of a later file of the same second, and a board
+// whose cleaned name an earlier board has (letter case aside) the ending of its board part. Names
+// that fit at 255 bytes run. The names the check reserves are those the writers make, in whatever
+// order the boards' threads open their files: a run the check lets start makes every file.
+#include "ReaderFixture.h"
 #include "TestRunner.h"
+#include "acquisition/DecodedOutputFile.h"
 #include "acquisition/OutputFileName.h"
 #include "acquisition/RunFileNameCheck.h"
+#include "acquisition/RunFileNames.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+// The check of a run of boards with `channels` channels each, started now, in a record of its own.
+QString checkRun(const OutputSettings& settings, bool raw, const QStringList& boardNames, int channels,
+                 int continuations)
+{
+    QList<RunFileNameCheck::Board> boards;
+    for (const QString& name : boardNames)
+        boards << RunFileNameCheck::Board{name, channels};
+    RunFileNames names(boardNames, OutputFileName::currentTimePart());
+    return RunFileNameCheck::problem(settings, raw, boards, 1, continuations, names);
+}
+
+// Every file below folder, its subfolders included.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+DecodedOutputFile::Board outputBoard(const QString& boardPart, int channels)
+{
+    DecodedOutputFile::Board board;
+    board.name = boardPart;
+    board.enabledChannels = channels >= 64 ? ~quint64(0) : (quint64(1) << channels) - 1;
+    board.conversion.channelCount = channels;
+    board.conversion.baselineCounts = QVector<qint32>(channels, 0);
+    board.conversion.voltsPerCount = QVector<double>(channels, 0.001);
+    board.conversion.samplePeriodNs = 2.0;
+    return board;
+}
+
+} // namespace
 
 class RunFileNameCheckTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    // Run 1. A raw first file is prefix + name + 24 bytes ("_", "_", 14 of time, "-01", ".obin");
-    // a decoded text file prefix + name + 23.
+    // Run 1. A raw first file is prefix + part + 24 bytes ("_", "_", 14 of time, "-01", ".obin");
+    // a decoded text file prefix + part + 23.
     void theIndexANameCanGetIsCounted_data()
     {
         QTest::addColumn<bool>("raw");
@@ -28,21 +76,42 @@ private slots:
 
         const QStringList one{QStringLiteral("B")};
         const QStringList alike{QStringLiteral("A:1"), QStringLiteral("A1")};
+        const QStringList cased{QStringLiteral("a"), QStringLiteral("A")};
+        const int most = std::numeric_limits<int>::max();
         QTest::newRow("raw, no continuation: 255 bytes") << true << one << 230 << 0 << false << "";
         QTest::newRow("raw, no continuation: 256 bytes") << true << one << 231 << 0 << false << "board \"B\"";
         QTest::newRow("raw, 9 continuations: 253 bytes and _9") << true << one << 228 << 9 << false << "";
         QTest::newRow("raw, 9 continuations: 254 bytes and _9") << true << one << 229 << 9 << false << "board \"B\"";
         QTest::newRow("raw, 10 continuations: 253 bytes and _10") << true << one << 228 << 10 << false << "board \"B\"";
-        QTest::newRow("raw, two boards of one name: the later's _1")
-            << true << alike << 229 << 0 << false << "board \"A1\"";
-        // Board A:1's continuations may skip the _1 that A1's first file holds: up to _10.
-        QTest::newRow("raw, two boards of one name, 9 continuations")
-            << true << alike << 227 << 9 << false << "boards \"A:1\", \"A1\"";
+        // The later board's part is "A1-2"; each board's continuations are its own, up to _9.
+        QTest::newRow("raw, two boards of one name: the later's part, 255 bytes")
+            << true << alike << 227 << 0 << false << "";
+        QTest::newRow("raw, two boards of one name: the later's part, 256 bytes")
+            << true << alike << 228 << 0 << false << "board \"A1\"";
+        QTest::newRow("raw, two boards of one name, 9 continuations each: 255 bytes")
+            << true << alike << 225 << 9 << false << "";
+        QTest::newRow("raw, two boards of one name, 9 continuations each: 256 bytes")
+            << true << alike << 226 << 9 << false << "board \"A1\"";
+        // A folder that reports 8 EiB free holds more continuations than an int counts.
+        QTest::newRow("raw, INT_MAX continuations: 255 bytes") << true << one << 219 << most << false << "";
+        QTest::newRow("raw, INT_MAX continuations: 256 bytes") << true << one << 220 << most << false << "board \"B\"";
+        QTest::newRow("raw, two boards of one name, INT_MAX continuations: 255 bytes")
+            << true << alike << 216 << most << false << "";
+        QTest::newRow("raw, two boards of one name, INT_MAX continuations: 256 bytes")
+            << true << alike << 217 << most << false << "board \"A1\"";
         QTest::newRow("decoded, 255 bytes") << false << one << 231 << 0 << false << "";
         QTest::newRow("decoded, 255 bytes and a file of the name") << false << one << 231 << 0 << true << "board \"B\"";
         QTest::newRow("decoded, 253 bytes and a file of the name") << false << one << 229 << 0 << true << "";
-        QTest::newRow("decoded, two boards of one name: the later's _1")
+        QTest::newRow("decoded, two boards of one name: the later's part, 255 bytes")
+            << false << alike << 228 << 0 << false << "";
+        QTest::newRow("decoded, two boards of one name: the later's part, 256 bytes")
             << false << alike << 229 << 0 << false << "board \"A1\"";
+        // "A" becomes "A-2": "a" has its name on a file system that does not tell case apart.
+        QTest::newRow("decoded, two names alike but for case: 255 bytes") << false << cased << 229 << 0 << false << "";
+        QTest::newRow("decoded, two names alike but for case: 256 bytes")
+            << false << cased << 230 << 0 << false << "board \"A\"";
+        QTest::newRow("raw, two names alike but for case: 256 bytes") << true << cased << 229 << 0 << false
+                                                                       << "board \"A\"";
     }
 
     void theIndexANameCanGetIsCounted()
@@ -67,11 +136,8 @@ private slots:
                 QVERIFY(file.open(QIODevice::WriteOnly));
             }
         }
-        QList<RunFileNameCheck::Board> run;
-        for (const QString& name : boards)
-            run << RunFileNameCheck::Board{name, 4};
 
-        const QString problem = RunFileNameCheck::problem(settings, raw, run, 1, continuations);
+        const QString problem = checkRun(settings, raw, boards, 4, continuations);
         if (named.isEmpty()) {
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
             return;
@@ -79,6 +145,113 @@ private slots:
         QVERIFY2(problem.startsWith(QStringLiteral("The data file names of the ") + named
                                     + QStringLiteral(" would have up to ")),
                  qPrintable(problem));
+    }
+
+    // Files begun anew after a number of events: a later file of the same second takes an index,
+    // for which the check leaves room ("_999999", 7 bytes). Run 1, text files, one board "B" of 4
+    // channels: a board file is prefix + 24 bytes, a channel file (channel 3) prefix + 28, the
+    // merged file prefix + 27.
+    void roomIsLeftForTheIndexOfARotation_data()
+    {
+        QTest::addColumn<QString>("files");  // "board", "channel" or "merged"
+        QTest::addColumn<int>("eventsPerFile");
+        QTest::addColumn<int>("prefixBytes");
+        QTest::addColumn<QString>("refusal");  // the start of the refusal; empty: the run starts
+
+        const QString board = QStringLiteral("The data file names of the board \"B\"");
+        const QString prefix = QStringLiteral("The file prefix is too long");
+        QTest::newRow("board files, no rotation, 255 bytes") << "board" << 0 << 231 << "";
+        QTest::newRow("board files rotated, 248 bytes and the room") << "board" << 1 << 224 << "";
+        QTest::newRow("board files rotated, 249 bytes and the room") << "board" << 1 << 225 << board;
+        // Too long whatever the board: the prefix is named.
+        QTest::newRow("board files rotated, 254 bytes") << "board" << 1 << 230 << prefix;
+        QTest::newRow("channel files rotated, 248 bytes and the room") << "channel" << 100 << 220 << "";
+        QTest::newRow("channel files rotated, 249 bytes and the room") << "channel" << 100 << 221 << board;
+        QTest::newRow("merged file rotated, 248 bytes and the room") << "merged" << 1 << 221 << "";
+        QTest::newRow("merged file rotated, 249 bytes and the room") << "merged" << 1 << 222 << prefix;
+        QTest::newRow("merged file, no rotation, 255 bytes") << "merged" << 0 << 228 << "";
+    }
+
+    void roomIsLeftForTheIndexOfARotation()
+    {
+        QFETCH(QString, files);
+        QFETCH(int, eventsPerFile);
+        QFETCH(int, prefixBytes);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder;
+        OutputSettings settings;
+        settings.folder = folder.path();
+        settings.prefix = QString(prefixBytes, QLatin1Char('p'));
+        settings.eventsPerFile = eventsPerFile;
+        settings.fileType = files == QLatin1String("channel") ? QStringLiteral("MULTIPLE") : QStringLiteral("SINGLE");
+        settings.sync = files == QLatin1String("merged") ? QStringLiteral("YES") : QStringLiteral("NO");
+
+        const QString problem = checkRun(settings, false, {QStringLiteral("B")}, 4, 0);
+        if (refusal.isEmpty())
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        else
+            QVERIFY2(problem.startsWith(refusal), qPrintable(problem));
+    }
+
+    // A 64-channel board "A:1" and an 8-channel board "A1" (part "A1-2"), per-channel files, at
+    // the longest prefix the check lets start and one byte beyond. The 8-channel board's thread
+    // opens its files first, then the other's; with rotation each opens again within the same
+    // second. Below the check's limit every file is made; beyond it the start is refused. The
+    // board files of a rotation at every event are refused at 254 bytes.
+    void aRunTheCheckLetsStartMakesEveryFile_data()
+    {
+        QTest::addColumn<QString>("fileType");
+        QTest::addColumn<int>("eventsPerFile");
+        QTest::addColumn<int>("rotations");  // openings after the first, within the same second
+        QTest::newRow("channel files") << "MULTIPLE" << 0 << 0;
+        QTest::newRow("channel files rotated at every event") << "MULTIPLE" << 1 << 3;
+        QTest::newRow("board files rotated at every event") << "SINGLE" << 1 << 3;
+    }
+
+    void aRunTheCheckLetsStartMakesEveryFile()
+    {
+        QFETCH(QString, fileType);
+        QFETCH(int, eventsPerFile);
+        QFETCH(int, rotations);
+        const QStringList boardNames{QStringLiteral("A:1"), QStringLiteral("A1")};
+        const QList<RunFileNameCheck::Board> boards{{boardNames[0], 64}, {boardNames[1], 8}};
+        QTemporaryDir folder;
+        OutputSettings settings;
+        settings.folder = folder.path();
+        settings.fileType = fileType;
+        settings.eventsPerFile = eventsPerFile;
+
+        // The longest prefix the check lets start.
+        int prefixBytes = 200;
+        for (;; ++prefixBytes) {
+            settings.prefix = QString(prefixBytes + 1, QLatin1Char('p'));
+            RunFileNames names(boardNames, QStringLiteral("20261213201500"));
+            if (!RunFileNameCheck::problem(settings, false, boards, 7, 0, names).isEmpty())
+                break;
+            QVERIFY(prefixBytes < 255);
+        }
+        QVERIFY2(prefixBytes > 200, "the check refuses every prefix tried");
+
+        settings.prefix = QString(prefixBytes, QLatin1Char('p'));
+        const auto names = std::make_shared<RunFileNames>(boardNames, QStringLiteral("20261213201500"));
+        const QString problem = RunFileNameCheck::problem(settings, false, boards, 7, 0, *names);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        DecodedOutputFile later(outputBoard(names->boardParts().part(1), 8), 7, OutputFileFactory(), names);
+        DecodedOutputFile earlier(outputBoard(names->boardParts().part(0), 64), 7, OutputFileFactory(), names);
+        const bool single = fileType == QLatin1String("SINGLE");
+        const int openings = rotations + 1;
+        for (int opening = 0; opening < openings; ++opening) {
+            for (DecodedOutputFile* output : {&later, &earlier})
+                QVERIFY2(output->open(settings, 1, names->firstFilesTimePart()), qPrintable(output->errorText()));
+            QCOMPARE(later.paths().size(), single ? 1 : 8);
+            QCOMPARE(earlier.paths().size(), single ? 1 : 64);
+        }
+        later.close();
+        earlier.close();
+        const QStringList made = filesBelow(folder.path());
+        QCOMPARE(made.size(), (single ? 2 : 72) * openings);
+        QCOMPARE(made.filter(QStringLiteral("/") + settings.prefix + QStringLiteral("_A1-2_")).size(),
+                 (single ? 1 : 8) * openings);
     }
 };
 

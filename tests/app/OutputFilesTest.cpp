@@ -11,6 +11,7 @@
 #include "RunFixture.h"
 #include "SimCallRecord.h"
 #include "TestRunner.h"
+#include "acquisition/BoardFileParts.h"
 #include "acquisition/OutputFileName.h"
 #include "acquisition/outputSettingsDialog.h"
 
@@ -273,9 +274,13 @@ private slots:
         const QString host = QStringLiteral("kel2://") + QString(215, QLatin1Char('h'));
         QTest::newRow("a board named by a 215-character host address") << "board" << 3 << host << "";
         QTest::newRow("raw, a board named by a 215-character host address") << "raw" << 3 << host << "";
-        // "A:" gives A's file name: the later board's file takes "_1", which is counted.
-        QTest::newRow("a taken name's index, 255 bytes") << "board" << 229 << "A:" << "";
-        QTest::newRow("a taken name's index, 257 bytes") << "board" << 231 << "A:" << quoted("A:");
+        // "A:" gives A's file name: the later board's files are named with "A-2", which is counted.
+        QTest::newRow("a board part of its own, 255 bytes") << "board" << 229 << "A:" << "";
+        QTest::newRow("a board part of its own, 257 bytes") << "board" << 231 << "A:" << quoted("A:");
+        QTest::newRow("raw, a board part of its own, 255 bytes")
+            << "raw" << 228 - continuation << "a" << "";
+        QTest::newRow("raw, a board part of its own, 256 bytes")
+            << "raw" << 229 - continuation << "a" << quoted("a");
         // A name longer than a given name may be is named by its start and end, to fit the box.
         const QString url = QStringLiteral("kel2://usb:") + QString(255, QLatin1Char('u'));
         const QString urlShown = QStringLiteral("kel2://usb:") + QString(21, QLatin1Char('u')) + QChar(0x2026)
@@ -352,7 +357,7 @@ private slots:
 
         window.startAcquisition();
         QVERIFY(window.runInProgress());
-        const QString fileName = OutputFileName::cleanBoardName(longName);
+        const QString fileName = BoardFileParts({QStringLiteral("A"), longName}).part(1);
         const QStringList starts = merged ? QStringList{prefix + QStringLiteral("_SYNC_")}
                                           : QStringList{prefix + QStringLiteral("_A_"),
                                                         prefix + QLatin1Char('_') + fileName + QLatin1Char('_')};
