@@ -7,7 +7,6 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -33,16 +32,16 @@ QString OutputFileName::prefixProblem(const QString& prefix)
 {
     const QString shown = ConfigurationEncoding::visibleExcerpt(prefix, prefix.size());
     const QString named = QStringLiteral("The file prefix \"") + shown + QStringLiteral("\" ");
-    for (const QString& part : {QStringLiteral("/"), QStringLiteral("\\"), QStringLiteral("..")}) {
-        if (prefix.contains(part))
-            return named + QStringLiteral("contains \"") + part
+    for (const QString& separator : {QStringLiteral("/"), QStringLiteral("\\")}) {
+        if (prefix.contains(separator))
+            return named + QStringLiteral("contains \"") + separator
                    + QStringLiteral("\", which would place files outside the chosen folder.");
     }
-    const auto control = std::find_if(prefix.cbegin(), prefix.cend(),
-                                      [](QChar c) { return c.category() == QChar::Other_Control; });
-    if (control != prefix.cend())
-        return named + QStringLiteral("holds the control character ")
-               + ConfigurationEncoding::visibleExcerpt(*control, 1) + QStringLiteral(", which has no place in a file name.");
+    const int control = ConfigurationFormat::firstControlCharacter(prefix, ConfigurationFormat::Tabs::Refused);
+    if (control != -1)
+        return named + QStringLiteral("holds ")
+               + ConfigurationFormat::controlCharacterName(ConfigurationFormat::characterAt(prefix, control))
+               + QStringLiteral(", which has no place in a file name.");
     const int bytes = prefix.toUtf8().size();
     if (bytes <= kMaxPrefixBytes)
         return QString();

@@ -6,6 +6,7 @@
 #include "OutputFileName.h"
 #include "app/Ostrel2.h"
 #include "app/PlainText.h"
+#include "config/ConfigurationEncoding.h"
 #include "config/ConfigurationFormat.h"
 
 #include "ui_outputSettingsDialog.h"
@@ -153,7 +154,7 @@ void outputSettingsDialog::editingFinished()
     const QString example = QStringLiteral("(i.e. ") + ui->lePrefix->text() + boardPart + QStringLiteral("_[Datetime]")
                             + (ui->rbMultiple->isChecked() ? QStringLiteral("_CHXX") : QString())
                             + QStringLiteral("-[RunId]") + ending;
-    ui->lExample->setText(example);
+    ui->lExample->setText(ConfigurationEncoding::markedText(example));
     ui->lExample->setToolTip(PlainText::toolTip(example));
 }
 

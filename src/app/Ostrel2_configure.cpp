@@ -2,6 +2,7 @@
 // board's settings after a manual write, and the start mode derived from the boards' settings.
 #include "Ostrel2.h"
 
+#include "PlainText.h"
 #include "ScreenFit.h"
 #include "config/ConfigurationFormat.h"
 #include "config/fnv1a64.h"
@@ -70,8 +71,8 @@ void Ostrel2::configureDevice(QString name)
             break;
         }
         case ConfigDialog::None:
-            QMessageBox::information(
-                this, QStringLiteral("Configure ") + name,
+            PlainText::box(
+                QMessageBox::Information, this, QStringLiteral("Configure ") + name,
                 QStringLiteral("The configuration panel for this family board is not implemented in this version.\n"
                                "Please check the manufacturer's web site for a newer version of Ostrel2.\n"
                                "If there is none, please contact the manufacturer's software division."));

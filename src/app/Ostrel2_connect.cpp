@@ -113,9 +113,10 @@ QString Ostrel2::givenNameProblem(const QString& name)
                    + QStringLiteral(" is reserved for the settings of all devices and cannot name one device.");
     }
     const bool unsafeCharacter = std::any_of(name.cbegin(), name.cend(), [](QChar c) {
-        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSpace() || c.category() == QChar::Other_Control;
+        return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSpace();
     });
-    if (unsafeCharacter || name.contains(QLatin1String("..")))
+    const bool controlCharacter = ConfigurationFormat::firstControlCharacter(name) != -1;
+    if (unsafeCharacter || controlCharacter || name.contains(QLatin1String("..")))
         return QStringLiteral("The device name \"") + shownName(name)
                + QStringLiteral("\" cannot be used: a name must not contain blanks, control characters, "
                                 "path separators or \"..\", since it names configuration groups, script lines "
@@ -149,7 +150,8 @@ qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool re
     const int control = ConfigurationFormat::firstControlCharacter(argument);
     if (control != -1) {
         refuseConnection(kOpenDeviceTitle, QStringLiteral("Cannot open the device! The connection parameter holds ")
-                                               + ConfigurationFormat::controlCharacterName(argument.at(control).unicode())
+                                               + ConfigurationFormat::controlCharacterName(
+                                                   ConfigurationFormat::characterAt(argument, control))
                                                + QStringLiteral("."));
         return kNoDevice;
     }

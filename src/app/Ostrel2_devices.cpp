@@ -7,6 +7,7 @@
 #include "PlainText.h"
 #include "VEXADockWidget.h"
 #include "VEXAQAction.h"
+#include "config/ConfigurationEncoding.h"
 #include "config/ConfigurationFormat.h"
 #include "config/manualControllerPanel.h"
 #include "display/plotPanel.h"
@@ -118,7 +119,7 @@ void Ostrel2::AssignChainIndexes()
 void Ostrel2::addConfigureEntry(const QString& name)
 {
     auto* entry = new VEXAQAction(name, this);
-    entry->setStatusTip(QStringLiteral("Configure ") + name);
+    entry->setStatusTip(ConfigurationEncoding::markedText(QStringLiteral("Configure ") + name));
     entry->setToolTip(PlainText::toolTip(QStringLiteral("Configure ") + name));
     connect(entry, &VEXAQAction::clicked, this, &Ostrel2::configureDevice);
     configurationMenu->addAction(entry);

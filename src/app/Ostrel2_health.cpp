@@ -132,8 +132,7 @@ void Ostrel2::offerRebootAndRemove(VEXADevice* board, const QString& message)
         waitWithoutUserInput(healthSettleMs);
     QMessageBox box;
     box.setWindowIcon(windowIcon());
-    box.setTextFormat(Qt::PlainText);
-    box.setText(message);
+    PlainText::setBoxText(box, message);
     QPushButton* reboot = box.addButton(QStringLiteral("Reboot and disconnect"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("Disconnect"), QMessageBox::NoRole);
     box.exec();

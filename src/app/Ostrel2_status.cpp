@@ -4,6 +4,7 @@
 // The box of a board's failure: one per failure, however many parts of the program find it.
 #include "Ostrel2.h"
 
+#include "PlainText.h"
 #include "acquisition/deviceReadoutThread.h"
 #include "display/statisticsPanel.h"
 
@@ -137,7 +138,7 @@ bool Ostrel2::addToFailureBox(const QString& board, const QString& text)
     if (!failureBox || !failureBox->isVisible() || failureBoxClaim == 0
         || failureBoxClaims.value(board) != failureBoxClaim)
         return false;
-    failureBox->setText(failureBox->text() + QLatin1Char('\n') + text);
+    PlainText::setBoxText(*failureBox, failureBox->text() + QLatin1Char('\n') + text);
     return true;
 }
 
@@ -159,9 +160,9 @@ void Ostrel2::endFailureBoxClaim(const QString& board)
 
 void Ostrel2::showFailureBox(bool critical, const QString& title, const QString& text, const QString& board)
 {
-    QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::Warning, title, QString(), QMessageBox::Ok, this);
     // Board names, paths and the library's words, shown as written; what is added later too.
-    box.setTextFormat(Qt::PlainText);
+    PlainText::setBoxText(box, text);
     // Another failure while this box is up, of another board or of this one after it answered
     // again, is an event of its own, with a box of its own.
     const QPointer<QMessageBox> outerBox = std::exchange(failureBox, &box);

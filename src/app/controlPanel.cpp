@@ -4,6 +4,7 @@
 #include "controlPanel.h"
 
 #include "Ostrel2.h"
+#include "config/ConfigurationEncoding.h"
 #include "panels/MixedValueMark.h"
 #include "setup/chmaskDialog.h"
 #include "ui_controlPanel.h"
@@ -135,7 +136,8 @@ controlPanel::controlPanel(Ostrel2* window)
 
     connectRunButtons(false);
     connect(ui->pBStartManual, &QPushButton::clicked, mainWindow, &Ostrel2::startOfflineManualAcq);
-    connect(ui->cbDev, &QComboBox::currentTextChanged, this, &controlPanel::DeviceChanged);
+    connect(ui->cbDev, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this] { DeviceChanged(currentDevice()); });
     connect(ui->cBox_trigger_mode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &controlPanel::TriggerModeChanged);
     connect(ui->cBox_trigger_source, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -156,7 +158,7 @@ controlPanel::~controlPanel() = default;
 
 QString controlPanel::currentDevice() const
 {
-    return ui->cbDev->currentText();
+    return ui->cbDev->currentData().toString();
 }
 
 double controlPanel::preTriggerValue() const
@@ -176,7 +178,7 @@ bool controlPanel::isMarked(const QWidget* field)
 
 void controlPanel::selectDevice(const QString& name)
 {
-    const int index = ui->cbDev->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index = ui->cbDev->findData(name);
     if (index >= 0)
         ui->cbDev->setCurrentIndex(index);
 }
@@ -208,15 +210,16 @@ void controlPanel::updateDeviceList(int op, const QString& name)
     QComboBox* selector = ui->cbDev;
     const QSignalBlocker blocker(selector);
     if (op == 1) {
-        selector->addItem(name);
+        // An entry shows its board's name with marks for what cannot be seen, and stands for the name.
+        selector->addItem(ConfigurationEncoding::markedText(name), name);
         if (selector->count() >= 2 && selector->findText(kAll) < 0) {
-            selector->addItem(kAll);
+            selector->addItem(kAll, kAll);
             selector->model()->sort(0, Qt::AscendingOrder);
         }
         selector->setEnabled(true);
         ui->pbStartAcq->setEnabled(true);
     } else if (op == 0) {
-        selector->removeItem(selector->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        selector->removeItem(selector->findData(name));
         if (selector->count() == 1 && selector->currentText() == kAll) {
             selector->clear();
             selector->setEnabled(false);

@@ -1,6 +1,7 @@
 // infoPanel: the board information window: identity texts, temperature tables and their refresh.
 #include "infoPanel.h"
 
+#include "config/ConfigurationEncoding.h"
 #include "config/ConfigurationFormat.h"
 #include "device/VEXAKel1Device.h"
 #include "device/VEXAKel2Device.h"
@@ -99,7 +100,8 @@ QTextEdit* infoPanel::makeTextBox(const QString& text, Qt::ScrollBarPolicy verti
     font.setPointSize(13);
     box->setFont(font);
     box->setAlignment(Qt::AlignCenter);
-    box->setPlainText(text);
+    // The board's name and the library's words, with marks for what cannot be seen.
+    box->setPlainText(ConfigurationEncoding::markedText(text));
     box->setEnabled(false);
     box->setVerticalScrollBarPolicy(verticalScrollBar);
     return box;
@@ -214,7 +216,7 @@ void infoPanel::setCell(QTableWidget* table, int row, int column, const QString&
         item->setTextAlignment(Qt::AlignCenter);
         table->setItem(row, column, item);
     }
-    item->setText(text);
+    item->setText(ConfigurationEncoding::markedText(text));
 }
 
 // Logged once until the board's temperatures read again without failure.

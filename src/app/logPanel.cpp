@@ -1,6 +1,7 @@
 // logPanel: the log view and the log file OT2Log.txt.
 #include "logPanel.h"
 
+#include "config/ConfigurationEncoding.h"
 #include "config/RegularFile.h"
 #include "ui_logPanel.h"
 
@@ -75,30 +76,35 @@ QString logPanel::elapsedSeconds() const
 
 void logPanel::addMessage(const QString& text, bool ok)
 {
-    appendViewLine(messageLine(text, ok));
-    appendFileLine(QStringLiteral("[ ") + elapsedSeconds() + QStringLiteral(" s] ") + text);
+    const QString shownText = ConfigurationEncoding::markedText(text);
+    appendViewLine(messageLine(shownText, ok));
+    appendFileLine(QStringLiteral("[ ") + elapsedSeconds() + QStringLiteral(" s] ") + shownText);
 }
 
 void logPanel::addLog(const QString& kind, const QString& target, const QString& value, const QString& device,
                       int failed)
 {
+    // Paths, values and board names come from outside: the library, a file, the user.
+    const QString shownTarget = ConfigurationEncoding::markedText(target);
+    const QString shownValue = ConfigurationEncoding::markedText(value);
+    const QString shownDevice = ConfigurationEncoding::markedText(device);
     const QString status = QStringLiteral("  [") + mark(failed == 0) + QStringLiteral("]</HTML>");
     const QString stamp = QStringLiteral("[ ") + elapsedSeconds() + QStringLiteral(" s]");
     QString viewLine;
     QString fileLine;
     if (kind == QLatin1String("CMD")) {
-        viewLine = QStringLiteral("<HTML>Sent Command: <b>") + asWritten(target) + status;
-        fileLine = stamp + QStringLiteral(" Sent Command: ") + target + QStringLiteral(" to ") + device;
+        viewLine = QStringLiteral("<HTML>Sent Command: <b>") + asWritten(shownTarget) + status;
+        fileLine = stamp + QStringLiteral(" Sent Command: ") + shownTarget + QStringLiteral(" to ") + shownDevice;
     } else if (kind == QLatin1String("SET")) {
-        viewLine = QStringLiteral("<HTML>") + kind + QStringLiteral(": <b>") + asWritten(target)
-                   + QStringLiteral("</b> to ") + asWritten(value) + status;
-        fileLine = stamp + QLatin1Char(' ') + device + QLatin1Char(' ') + kind + QStringLiteral(": ") + target
-                   + QStringLiteral(" to ") + value;
+        viewLine = QStringLiteral("<HTML>") + kind + QStringLiteral(": <b>") + asWritten(shownTarget)
+                   + QStringLiteral("</b> to ") + asWritten(shownValue) + status;
+        fileLine = stamp + QLatin1Char(' ') + shownDevice + QLatin1Char(' ') + kind + QStringLiteral(": ")
+                   + shownTarget + QStringLiteral(" to ") + shownValue;
     } else if (kind == QLatin1String("GET")) {
-        viewLine = QStringLiteral("<HTML>") + kind + QStringLiteral(": <b>") + asWritten(target)
-                   + QStringLiteral("</b> = ") + asWritten(value) + status;
-        fileLine = stamp + QLatin1Char(' ') + device + QLatin1Char(' ') + kind + QStringLiteral(": ") + target
-                   + QStringLiteral(" = ") + value;
+        viewLine = QStringLiteral("<HTML>") + kind + QStringLiteral(": <b>") + asWritten(shownTarget)
+                   + QStringLiteral("</b> = ") + asWritten(shownValue) + status;
+        fileLine = stamp + QLatin1Char(' ') + shownDevice + QLatin1Char(' ') + kind + QStringLiteral(": ")
+                   + shownTarget + QStringLiteral(" = ") + shownValue;
     }
     appendViewLine(viewLine);
     if (failed == 0)

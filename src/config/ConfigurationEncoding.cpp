@@ -169,10 +169,26 @@ bool isInvisible(uint c)
 void appendVisible(QString& shown, uint c)
 {
     if (isInvisible(c))
-        shown += QStringLiteral("<U+") + QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0'))
-                 + QLatin1Char('>');
+        shown += characterMark(c);
     else
         shown += QString::fromUcs4(&c, 1);
+}
+
+// A line end keeps the lines of a text apart as the program's own line ends do: a line feed, or a
+// carriage return before one. A lone carriage return would send a terminal back over the line.
+bool isLineEnd(const QString& text, int i)
+{
+    const QChar c = text.at(i);
+    const bool lineFeedFollows = i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n');
+    return c == QLatin1Char('\n') || (c == QLatin1Char('\r') && lineFeedFollows);
+}
+
+// Whether the character c, which begins at index i of the text, is shown as its mark.
+bool isMarkedWhenShown(const QString& text, int i, uint c)
+{
+    if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        return true;
+    return ConfigurationFormat::isControlCharacter(c) && !isLineEnd(text, i);
 }
 
 } // namespace
@@ -233,6 +249,12 @@ QByteArray settingsText(const QByteArray& bytes)
     return escaped;
 }
 
+QString characterMark(uint c)
+{
+    return QStringLiteral("<U+") + QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0'))
+           + QLatin1Char('>');
+}
+
 QString visibleExcerpt(const QString& text, int maxCharacters)
 {
     QString shown;
@@ -256,6 +278,22 @@ QString visibleExcerpt(const QByteArray& bytes, bool utf8, int maxCharacters)
             appendVisible(shown, c);
             i += length;
         }
+    }
+    return shown;
+}
+
+QString markedText(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (int i = 0; i < text.size();) {
+        const uint c = ConfigurationFormat::characterAt(text, i);
+        const int units = QChar::requiresSurrogates(c) ? 2 : 1;
+        if (isMarkedWhenShown(text, i, c))
+            shown += characterMark(c);
+        else
+            shown += text.midRef(i, units);
+        i += units;
     }
     return shown;
 }

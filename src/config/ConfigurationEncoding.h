@@ -30,13 +30,23 @@ int firstNonUtf8Byte(const QByteArray& bytes);
 // character outside ASCII escaped. A text in that form is left as it is.
 QByteArray settingsText(const QByteArray& bytes);
 
+// The mark that shows a character by its code: "<U+202E>" (upper-case hex, at least four digits).
+QString characterMark(uint c);
+
 // The start of a text for a message: at most maxCharacters characters, each that cannot be seen (a
 // control or format character such as a NUL or a byte-order mark, a line or paragraph separator,
-// a space other than the blank) shown as <U+XXXX>.
+// a space other than the blank) shown as its mark.
 QString visibleExcerpt(const QString& text, int maxCharacters);
 
 // The same for bytes read as UTF-8 or as Latin-1, every character kept (a NUL, a byte-order mark);
 // in UTF-8 a byte that is no part of a character counts as one and is shown as <0xXX>.
 QString visibleExcerpt(const QByteArray& bytes, bool utf8, int maxCharacters);
+
+// Text from outside the program (a board name, a path, a file's or the library's words) as the log
+// and the windows show it: every control or format character (ConfigurationFormat::isControlCharacter)
+// but a line end (a line feed, or a carriage return before one), and the line and paragraph
+// separators, shown as its mark, so that such a text can neither hide nor reorder the words around
+// it. The tab stays. Text without such characters is left as it is.
+QString markedText(const QString& text);
 
 } // namespace ConfigurationEncoding

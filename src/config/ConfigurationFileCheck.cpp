@@ -16,6 +16,7 @@ namespace ConfigurationFileCheck {
 namespace {
 
 using ConfigurationEncoding::visibleExcerpt;
+using ConfigurationFormat::characterAt;
 using ConfigurationFormat::controlCharacterName;
 using ConfigurationFormat::firstControlCharacter;
 using ConfigurationFormat::isControlCharacter;
@@ -116,13 +117,14 @@ QString unreadablePart(const QByteArray& data, const IniLine& line)
     return QString();
 }
 
-// The offset of the first control character in a line, or -1. The line end of a line continued
-// after a backslash or within double quotes is none.
+// The offset of the first control character of ASCII in a line, or -1. The line end of a line
+// continued after a backslash or within double quotes is none. A byte outside ASCII is part of a
+// character that is judged in the text as read (controlCharacterInText).
 int controlCharacterIn(const QByteArray& data, const IniLine& line)
 {
     for (int i = line.start; i < line.start + line.length; ++i) {
-        const char c = data.at(i);
-        if (c != '\n' && c != '\r' && isControlCharacter(static_cast<uchar>(c)))
+        const uchar c = static_cast<uchar>(data.at(i));
+        if (c < 0x80 && c != '\n' && c != '\r' && isControlCharacter(c))
             return i;
     }
     return -1;
@@ -167,21 +169,22 @@ QString nonUtf8Line(const QByteArray& bytes)
            + QStringLiteral(", which is not UTF-8 text, although the file begins with the UTF-8 byte-order mark");
 }
 
-// A control character that an escape puts into a name or value (%00 in a name; \0, \x1b or \n in a
-// value) reaches a board as one written as it is would.
-QString escapedControlCharacter(QSettings& settings)
+// A control character in a group, key or value as read: one outside ASCII (a format character, a
+// C1 control), or one that an escape puts there (%00 in a name; \0, \x1b or \n in a value), which
+// reaches a board as one written as it is would.
+QString controlCharacterInText(QSettings& settings)
 {
     for (const QString& key : settings.allKeys()) {
         const int inKey = firstControlCharacter(key);
         if (inKey != -1)
             return QStringLiteral("the key \"") + visibleExcerpt(key, 60) + QStringLiteral("\" holds ")
-                   + controlCharacterName(key.at(inKey).unicode()) + kNoControlCharacters;
+                   + controlCharacterName(characterAt(key, inKey)) + kNoControlCharacters;
         const QString value = ConfigurationFormat::valueText(settings.value(key));
         const int inValue = firstControlCharacter(value);
         if (inValue != -1)
             return QStringLiteral("the value of ") + visibleExcerpt(key, 60) + QStringLiteral(" (\"")
                    + visibleExcerpt(value, 40) + QStringLiteral("\") holds ")
-                   + controlCharacterName(value.at(inValue).unicode()) + kNoControlCharacters;
+                   + controlCharacterName(characterAt(value, inValue)) + kNoControlCharacters;
     }
     return QString();
 }
@@ -329,9 +332,9 @@ QString settingsProblem(QSettings& settings, const Rules& rules, QVector<BoardEn
     const QString prefixProblem = outputPrefixProblem(settings, rules);
     if (!prefixProblem.isEmpty())
         return prefixProblem;
-    const QString escapedControl = escapedControlCharacter(settings);
-    if (!escapedControl.isEmpty())
-        return escapedControl;
+    const QString controlCharacter = controlCharacterInText(settings);
+    if (!controlCharacter.isEmpty())
+        return controlCharacter;
     if (!settings.childGroups().contains(ConfigurationFormat::kDevicesGroup))
         return QStringLiteral("the file has no DEVICES group");
     const QString overlong = overlongText(settings);

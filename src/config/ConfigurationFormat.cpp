@@ -1,6 +1,8 @@
 // Group and key names of the configuration files and the map reading and writing built on them.
 #include "ConfigurationFormat.h"
 
+#include "ConfigurationEncoding.h"
+
 #include <QDir>
 #include <QStringList>
 
@@ -29,29 +31,42 @@ constexpr ConnectionType kConnectionTypes[] = {
 
 bool isControlCharacter(uint c)
 {
-    return c < 0x20 && c != '\t';
+    const bool c0 = c < 0x20 && c != '\t';
+    const bool delOrC1 = c >= 0x7F && c <= 0x9F;
+    return c0 || delOrC1 || QChar::category(c) == QChar::Other_Format;
 }
 
-int firstControlCharacter(const QString& text)
+int firstControlCharacter(const QString& text, Tabs tabs)
 {
     for (int i = 0; i < text.size(); ++i) {
-        if (isControlCharacter(text.at(i).unicode()))
+        const uint c = characterAt(text, i);
+        if (isControlCharacter(c) || (tabs == Tabs::Refused && c == '\t'))
             return i;
+        if (QChar::requiresSurrogates(c))
+            ++i;
     }
     return -1;
 }
 
+uint characterAt(const QString& text, int index)
+{
+    const QChar first = text.at(index);
+    if (first.isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(first, text.at(index + 1));
+    return first.unicode();
+}
+
 QString controlCharacterName(uint c)
 {
-    return QStringLiteral("the control character U+")
-           + QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    return QStringLiteral("the control character ") + ConfigurationEncoding::characterMark(c);
 }
 
 QString outputFolderProblem(const QString& folder)
 {
     const int control = firstControlCharacter(folder);
     if (control != -1)
-        return QStringLiteral("The output folder cannot be stored: it holds ") + controlCharacterName(folder.at(control).unicode())
+        return QStringLiteral("The output folder cannot be stored: it holds ")
+               + controlCharacterName(characterAt(folder, control))
                + QStringLiteral(", which a configuration file cannot keep.");
     const int bytes = folder.toUtf8().size();
     if (bytes <= kMaxFolderBytes)

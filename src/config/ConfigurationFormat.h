@@ -51,12 +51,22 @@ int characterCount(const QString& text);
 // with "…" between, so that a message box still shows it on one line. No character is split.
 QString shownBoardName(const QString& name);
 
-// A control character (U+0000 to U+001F) other than the tab: no group, key or value of a
-// configuration may hold one, for a board would get a value cut short at a NUL.
+// A control character other than the tab (U+0000 to U+001F, DEL, U+0080 to U+009F) or a format
+// character (Unicode category Cf, in every plane: the bidirectional embeddings, overrides, isolates
+// and marks, the zero-width characters, a byte-order mark within a text, the soft hyphen, the
+// tags). No group, key or value of a configuration, given board name, connection argument, stored
+// output folder or file prefix may hold one: a board would get a value cut short at a NUL, and a
+// character that cannot be seen, or that turns the text after it around, makes a name read as
+// another.
 bool isControlCharacter(uint c);
-// The index of the first such character in a text, or -1.
-int firstControlCharacter(const QString& text);
-// "the control character U+000A".
+// Whether a text's tabs count as control characters too (a file prefix allows none).
+enum class Tabs { Allowed, Refused };
+// The index (in UTF-16 units) of the first control character in a text, or -1. A character beyond
+// the BMP is judged as one, not by its two halves.
+int firstControlCharacter(const QString& text, Tabs tabs = Tabs::Allowed);
+// The character that begins at an index of a text: both halves of a surrogate pair as one.
+uint characterAt(const QString& text, int index);
+// "the control character <U+000A>".
 QString controlCharacterName(uint c);
 
 // Why an output folder cannot be stored (longer than kMaxFolderBytes, or holding a control

@@ -1,6 +1,7 @@
 // DeviceTreeLoader: the tree walk over the device library and the board-by-board loading.
 #include "DeviceTreeLoader.h"
 
+#include "ConfigurationEncoding.h"
 #include "VEXATreeWidgetItem.h"
 #include "deviceManagerPanel.h"
 #include "device/ThreadPoolHandOver.h"
@@ -48,7 +49,8 @@ bool DeviceTreeLoader::addDeviceToManager(const QString& name, quint64 handle, c
                                           std::unique_ptr<VEXATreeWidgetItem>& root)
 {
     root = std::make_unique<VEXATreeWidgetItem>(kRootType);
-    root->setText(0, name);
+    // Names are shown with marks for what cannot be seen; the item keeps the name and path as given.
+    root->setText(0, ConfigurationEncoding::markedText(name));
     root->rootName = name;
     root->handle = handle;
     root->qryString = QStringLiteral("/");
@@ -83,7 +85,7 @@ bool DeviceTreeLoader::fillDeviceTree(VEXATreeWidgetItem* parent, quint64 handle
         } else {
             item = new VEXATreeWidgetItem(parent, type);
         }
-        item->setText(0, type == kRootType ? childName.toUpper() : childName);
+        item->setText(0, ConfigurationEncoding::markedText(type == kRootType ? childName.toUpper() : childName));
         item->rootName = parent->rootName;
         item->handle = children[static_cast<std::size_t>(i)];
         item->qryString = path + QLatin1Char('/') + childName;

@@ -2,6 +2,7 @@
 #include "manualControllerPanel.h"
 
 #include "BoardValueWrite.h"
+#include "ConfigurationEncoding.h"
 #include "ui_manualControllerPanel.h"
 
 #include <VEXA_Nodra.h>
@@ -33,15 +34,21 @@ void manualControllerPanel::addDevice(const QString& name, quint64 handle)
 {
     // The entry exists before the list changes: selecting the first board already finds it.
     deviceHandles.insert(name, handle);
-    ui->cbDevice->addItem(name);
+    // The entry shows the name with marks for what cannot be seen, and stands for the name.
+    ui->cbDevice->addItem(ConfigurationEncoding::markedText(name), name);
 }
 
 void manualControllerPanel::removeDevice(const QString& name)
 {
     deviceHandles.remove(name);
-    const int index = ui->cbDevice->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index = ui->cbDevice->findData(name);
     if (index >= 0)
         ui->cbDevice->removeItem(index);
+}
+
+QString manualControllerPanel::currentDevice() const
+{
+    return ui->cbDevice->currentData().toString();
 }
 
 // Text mode: the value is typed into leValue; list mode: it is picked in cbValue.
@@ -55,7 +62,7 @@ void manualControllerPanel::setTextMode(bool textMode)
 
 void manualControllerPanel::resetFields()
 {
-    currentHandle = deviceHandles.value(ui->cbDevice->currentText(), 0);
+    currentHandle = deviceHandles.value(currentDevice(), 0);
     ui->pbSetValue->setEnabled(true);
     setTextMode(true);
     ui->pbGetValue->setEnabled(!ui->leQry->text().contains(QLatin1String("CMD")));
@@ -97,7 +104,7 @@ void manualControllerPanel::setValue()
         return;
     if (write->result != NODRA_OK)
         services.logMessage(QStringLiteral("Set ") + path + QStringLiteral("  error %1").arg(write->result), false);
-    services.recordParameterChange(QStringLiteral("SET"), ui->cbDevice->currentText(), path, write->held.logValue,
+    services.recordParameterChange(QStringLiteral("SET"), currentDevice(), path, write->held.logValue,
                                    write->held.value, write->result);
     emit ManualExec();
 }
@@ -106,14 +113,15 @@ void manualControllerPanel::sendCMD()
 {
     const QString path = ui->leQry->text();
     const int result = nodraSendCommand(currentHandle, path.toLocal8Bit().constData());
-    services.recordParameterChange(QStringLiteral("CMD"), ui->cbDevice->currentText(), path, QString(), QString(),
-                                   result);
+    services.recordParameterChange(QStringLiteral("CMD"), currentDevice(), path, QString(), QString(), result);
 }
 
 void manualControllerPanel::showQuery(quint64 handle, const QString& device, const QString& path, bool isParameter)
 {
     currentHandle = deviceHandles.value(device, 0);
-    ui->cbDevice->setCurrentText(device);
+    const int entry = ui->cbDevice->findData(device);
+    if (entry >= 0)
+        ui->cbDevice->setCurrentIndex(entry);
     ui->leQry->setText(path);
     ui->leQry->setEnabled(true);
     if (isParameter) {

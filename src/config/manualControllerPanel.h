@@ -45,6 +45,8 @@ private slots:
     void resetFields(int index);
 
 private:
+    // The name of the board picked in the list.
+    QString currentDevice() const;
     void setTextMode(bool textMode);
     void fillAllowedValues(quint64 node, const QString& value);
 

@@ -3,6 +3,7 @@
 #include "palettePanel.h"
 
 #include "app/PlainText.h"
+#include "config/ConfigurationEncoding.h"
 #include "panels/VEXAPushButton.h"
 #include "plotPanel.h"
 
@@ -149,7 +150,7 @@ void palettePanel::setChannelLabels(int row, const QVector<QString>& labels)
 void palettePanel::selectBoard(int row, const QString& board)
 {
     const QSignalBlocker blocker(boardSelectors[row]);
-    boardSelectors[row]->setCurrentIndex(boardSelectors[row]->findText(board, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    boardSelectors[row]->setCurrentIndex(boardSelectors[row]->findData(board));
 }
 
 void palettePanel::selectChannel(int row, int channel)
@@ -185,7 +186,9 @@ void palettePanel::updateDevices(int mode, const QString& board, const QVector<Q
         {
             const QSignalBlocker blocker(boardSelectors[row]);
             boardSelectors[row]->clear();
-            boardSelectors[row]->addItems(boardNames.toList());
+            // An entry shows its board's name with marks for what cannot be seen, and stands for the name.
+            for (const QString& name : qAsConst(boardNames))
+                boardSelectors[row]->addItem(ConfigurationEncoding::markedText(name), name);
         }
         if (before > 0) {
             selectBoard(row, rowBoards.value(row));
@@ -216,7 +219,7 @@ void palettePanel::moveRowsOffRemovedBoard(const QString& board)
     const QVector<QString>& labels = channelLabels.first();
     QVector<int> moved;
     for (int row = 0; row < rowBoards.size(); ++row) {
-        if (rowBoards[row] == board || boardSelectors[row]->currentText() == board) {
+        if (rowBoards[row] == board || boardSelectors[row]->currentData().toString() == board) {
             rowBoards[row] = first;
             moved.append(row);
         }
@@ -248,7 +251,7 @@ void palettePanel::cbDevChanged(int index)
         selectBoard(row, boardNames[index]);
         setChannelLabels(row, channelLabels[index]);
         selectChannel(row, 0);
-        rowBoards[row] = boardSelectors[row]->currentText();
+        rowBoards[row] = boardSelectors[row]->currentData().toString();
         rowChannels[row] = channelSelectors[row]->currentIndex();
     }
     emit paletteChanged(rowBoards, rowChannels, index);

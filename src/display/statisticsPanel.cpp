@@ -4,6 +4,7 @@
 
 #include "app/Ostrel2.h"
 #include "app/PlainText.h"
+#include "config/ConfigurationEncoding.h"
 #include "device/VEXADevice.h"
 #include "ui_statisticsPanel.h"
 
@@ -90,7 +91,7 @@ void statisticsPanel::setDevices(const QList<VEXADevice*>& boards)
     ui->tabWidget_stats->clearContents();
     ui->tabWidget_stats->setRowCount(boards.size());
     for (int row = 0; row < boards.size(); ++row) {
-        setCell(row, Device, boards[row]->name);
+        setCell(row, Device, ConfigurationEncoding::markedText(boards[row]->name));
         // The column is narrow: a long name is cut short in its cell and shows whole here.
         ui->tabWidget_stats->item(row, Device)->setToolTip(PlainText::toolTip(boards[row]->name));
     }

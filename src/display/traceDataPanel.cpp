@@ -2,6 +2,7 @@
 #include "traceDataPanel.h"
 
 #include "plotPanel.h"
+#include "config/ConfigurationEncoding.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -49,8 +50,8 @@ void traceDataPanel::addDevice(const QString& board)
     layout->setContentsMargins(3, 3, 0, 3);
     layout->setSpacing(3);
 
-    // The board name as written, in bold.
-    auto* name = new QLabel(board, block);
+    // The board name as written, in bold, with marks for what cannot be seen.
+    auto* name = new QLabel(ConfigurationEncoding::markedText(board), block);
     name->setTextFormat(Qt::PlainText);
     QFont bold = name->font();
     bold.setBold(true);

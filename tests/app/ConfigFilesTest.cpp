@@ -15,16 +15,19 @@
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
 #include "EnvironmentChange.h"
+#include "HidingCharacters.h"
 #include "NamedPipeGuard.h"
 #include "Pictures.h"
 #include "ScriptedFileChooser.h"
 #include "OrdinaryFileAccess.h"
 #include "TestRunner.h"
 #include "UnwritableFolder.h"
+#include "acquisition/OutputFileName.h"
 #include "acquisition/outputSettingsDialog.h"
 #include "app/Ostrel2.h"
 #include "app/ProgramStart.h"
 #include "app/logPanel.h"
+#include "config/ConfigurationFileCheck.h"
 #include "config/ConfigurationFormat.h"
 #include "config/ParameterChangeService.h"
 #include "device/VEXADevice.h"
@@ -37,6 +40,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QLineEdit>
@@ -47,6 +54,7 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -533,6 +541,8 @@ private slots:
                 return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(encoding, what))) << encoding;
             };
             row("two bytes") << "Ger\u00e4t" << "\u00e4";
+            row("German letters") << "Gr\u00f6\u00dfe" << "\u00df";
+            row("micro sign") << "Zeit_\u00b5s" << "\u00b5";
             row("three bytes") << "Messplatz\u20ac" << "\u20ac";
             row("four bytes") << QStringLiteral("Det") + fourBytes << fourBytes;
             row("64 characters of three bytes") << QString(64, QChar(0x6F22)) << "\u6f22";
@@ -613,12 +623,22 @@ private slots:
         QTest::newRow("230 bytes") << QString(230, QLatin1Char('p')) << tooLong.arg(230);
         QTest::newRow("slash") << "sub/Run" << "The file prefix \"sub/Run\" contains \"/\"" + outside;
         QTest::newRow("backslash") << "sub\\Run" << "The file prefix \"sub\\Run\" contains \"\\\"" + outside;
-        QTest::newRow("parent folder") << "..Run" << "The file prefix \"..Run\" contains \"..\"" + outside;
+        // Without a separator a prefix names a file in the chosen folder, whatever dots it holds.
+        QTest::newRow("dots at the start") << "..Run" << "";
+        QTest::newRow("two dots inside") << "run..2" << "";
+        QTest::newRow("dots and a slash") << "../Run" << "The file prefix \"../Run\" contains \"/\"" + outside;
         QTest::newRow("zero-width space and a slash")
             << "a\u200b/b" << "The file prefix \"a<U+200B>/b\" contains \"/\"" + outside;
         QTest::newRow("tab") << "Run\t1" << "The file prefix \"Run<U+0009>1\" holds the control character <U+0009>" + control;
         QTest::newRow("line end") << "Run\n" << "The file prefix \"Run<U+000A>\" holds the control character <U+000A>" + control;
         QTest::newRow("C1 control") << "Run\u0085" << "The file prefix \"Run<U+0085>\" holds the control character <U+0085>" + control;
+        QTest::newRow("DEL") << "Run\x7f"
+                             << "The file prefix \"Run<U+007F>\" holds the control character <U+007F>" + control;
+        // A format character would give the data files names that read as others (a false ending).
+        for (const HidingCharacter& hiding : kHidingCharacters)
+            QTest::newRow(hiding.name) << "Acq" + hiding.text() + "txt.exe"
+                                       << "The file prefix \"Acq" + hiding.shown() + "txt.exe\" holds the control "
+                                          "character " + hiding.shown() + control;
     }
 
     void everyWayInJudgesAPrefixAlike()
@@ -665,6 +685,91 @@ private slots:
         QVERIFY(window->devices.isEmpty());
     }
 
+    // What the program writes itself passes its own check: the live configuration after boards with
+    // names outside ASCII and a board named by its URL were connected, with a value set by hand and
+    // output settings holding "\u00df" and "\u00b5".
+    void theLiveConfigurationPassesTheCheck()
+    {
+        QVERIFY(window->openDevice(0, QStringLiteral("10.0.0.1"), QStringLiteral("Gr\u00f6\u00dfe"), true) != -1);
+        QVERIFY(window->openDevice(0, QStringLiteral("10.0.0.2"), QStringLiteral("Zeit_5\u00b5s"), true) != -1);
+        QVERIFY(window->openDevice(0, QStringLiteral("10.0.0.3"), QString(), true) != -1);
+        setInManualController(window->devices[0], QStringLiteral("/ch/0/par/DCOffset"), QStringLiteral("41"));
+        {
+            outputSettingsDialog dialog(window.get());
+            dialog.show();
+            dialog.findChild<QLineEdit*>(QStringLiteral("lePrefix"))->setText(QStringLiteral("Lauf_\u00df"));
+            dialog.findChild<QLineEdit*>(QStringLiteral("leFolder"))->setText(QStringLiteral("/data/5\u00b5s"));
+            BoxClicker boxes({"OK"});
+            dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+            QCOMPARE(boxes.titles, QStringList());
+        }
+        QVERIFY(window->liveConfig->sync());
+        ConfigurationFileCheck::Rules rules;
+        rules.deviceUrl = &Ostrel2::deviceUrl;
+        rules.nameProblem = &Ostrel2::givenNameProblem;
+        rules.prefixProblem = &OutputFileName::prefixProblem;
+        const ConfigurationFileCheck::Result result =
+            ConfigurationFileCheck::check(window->liveConfig->path(), rules, filePath(QStringLiteral("work")));
+        QVERIFY2(result.accepted, qPrintable(result.reason));
+        QCOMPARE(result.boards.size(), 3);
+        QCOMPARE(result.boards[1].name, QStringLiteral("Zeit_5\u00b5s"));
+    }
+
+    // A refused file is named whole in the log. In its box a name too wide for the box is shortened
+    // in its middle, the start of its folder and the end of the name kept, so that no word is wider
+    // than the box; a right-to-left override in the name, which would turn the words after it
+    // around, shows as its mark in both.
+    void aRefusedFileIsNamedInTheBoxAsItCanBeShown_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("shownName");  // empty: shortened
+        QTest::newRow("240 characters") << QString(234, QLatin1Char('f')) + ".oconf" << "";
+        const QString shortName = QString(20, QLatin1Char('f')) + ".oconf";
+        QTest::newRow("short enough") << shortName << shortName;
+        QTest::newRow("right-to-left override") << "Acq\u202Efnoc.oconf" << "Acq<U+202E>fnoc.oconf";
+    }
+
+    void aRefusedFileIsNamedInTheBoxAsItCanBeShown()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, shownName);
+        const QString path = filePath(fileName);
+        int widestWord = 0;
+        int labelWidth = 0;
+        int boxWidth = 0;
+        int screenWidth = 0;
+        BoxClicker boxes({"OK"}, [&](QMessageBox* box) {
+            const QList<QLabel*> labels = box->findChildren<QLabel*>();
+            const auto label = std::find_if(labels.cbegin(), labels.cend(),
+                                            [box](const QLabel* each) { return each->text() == box->text(); });
+            QVERIFY(label != labels.cend());
+            for (const QString& word : box->text().split(QRegularExpression(QStringLiteral("\\s+"))))
+                widestWord = std::max(widestWord, (*label)->fontMetrics().horizontalAdvance(word));
+            labelWidth = (*label)->width();
+            boxWidth = box->width();
+            screenWidth = box->screen()->availableGeometry().width();
+            takePicture(box, QStringLiteral("refused-file-name-") + QTest::currentDataTag());
+        });
+        window->loadFile(path, true);
+        QCOMPARE(boxes.titles, QStringList({"Error loading config file"}));
+        QVERIFY2(widestWord <= labelWidth, qPrintable(QStringLiteral("%1 > %2").arg(widestWord).arg(labelWidth)));
+        QVERIFY(boxWidth <= screenWidth);
+
+        const QString shownPath = boxes.texts.value(0).section(QLatin1Char(' '), 2, 2);
+        const QString folder = QFileInfo(path).path() + QLatin1Char('/');
+        if (shownName.isEmpty()) {
+            QVERIFY2(shownPath.contains(QChar(0x2026)), qPrintable(shownPath));
+            QVERIFY(shownPath.size() < path.size());
+            QVERIFY2(shownPath.startsWith(folder.left(5)), qPrintable(shownPath));
+            QVERIFY2(shownPath.endsWith(QStringLiteral("ff.oconf")), qPrintable(shownPath));
+            QVERIFY(logView(*window).contains("Loading the configuration file " + path + ": refused"));
+        } else {
+            QCOMPARE(shownPath, folder + shownName);
+            QVERIFY(logView(*window).contains("Loading the configuration file " + folder + shownName + ": refused"));
+            QVERIFY(!logView(*window).contains(QChar(0x202E)));
+        }
+    }
+
     // What the program saves loads again as saved, also output settings that the settings class
     // writes with escapes: a prefix outside ASCII, one that begins with "@" (written after a second
     // "@") or looks like a typed form, texts with commas.
@@ -674,6 +779,7 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::newRow("as the dialog shows them first") << "" << "";
         QTest::newRow("outside ASCII") << "Gr\u00f6\u00dfe" << "/data/M\u00fcller";
+        QTest::newRow("sharp s and micro sign") << "Lauf_\u00df" << "/data/5\u00b5s";
         QTest::newRow("like a typed form") << "@Variant(1 2)" << "@Rect(1 2 3 4)";
         QTest::newRow("like a list") << "a, @Size(1 2)" << "/data/a, b";
     }

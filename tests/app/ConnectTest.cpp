@@ -3,10 +3,15 @@
 // reconnecting from it, the user's disconnect, and the window's working and empty states.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
+#include "HidingCharacters.h"
 #include "Pictures.h"
 #include "TestRunner.h"
 #include "app/Ostrel2.h"
 #include "app/VEXADockWidget.h"
+#include "app/VEXAElidingComboBox.h"
+#include "app/controlPanel.h"
+#include "config/manualControllerPanel.h"
+#include "display/statisticsPanel.h"
 #include "app/VEXAQAction.h"
 #include "app/logPanel.h"
 #include "config/ConfigurationFormat.h"
@@ -16,6 +21,7 @@
 #include <VEXA_NodraSim.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
@@ -311,6 +317,50 @@ private slots:
         QCOMPARE(logLines(*window).last(), "A device with Name: " + name + " is already connected [FAILED]");
     }
 
+    // The library's words are no program's words: a model name holding a right-to-left override,
+    // which would turn the text after it around (and give "txt.exe" a false look), names the board
+    // as it is, and every place that shows the name shows the override as its mark: the board
+    // selector with its tool tip, the manual controller's list, the Configuration menu entry with
+    // its tool and status tips, the statistics panel, the log view and file, and the box that
+    // refuses a second connection to the board. The selectors still stand for the name itself.
+    void aLibraryTextThatTurnsTextAroundShowsItsMark()
+    {
+        const QString url = QStringLiteral("kel1://nodra/usb?link_num=0");
+        const QString name = QStringLiteral("kel1-XX320\u202Etxt.exe-42");
+        const QString shown = QStringLiteral("kel1-XX320<U+202E>txt.exe-42");
+        const QByteArray settings = "ModelName=XX320\xE2\x80\xAEtxt.exe;Serial=42";
+        QCOMPARE(nodraSimDefineBoard(latin(url).constData(), settings.constData()), NODRA_OK);
+        VEXADevice* board = connectBoard(100, QStringLiteral("nodra/usb?link_num=0"));
+        QVERIFY(board);
+        QCOMPARE(board->name, name);
+
+        auto* selector = window->controlPane->findChild<VEXAElidingComboBox*>(QStringLiteral("cbDev"));
+        QCOMPARE(selector->currentText(), shown);
+        QCOMPARE(shownToolTip(selector->itemData(0, Qt::ToolTipRole).toString()), shown);
+        QCOMPARE(window->controlPane->currentDevice(), name);
+        auto* manualList = window->manualControllerPane->findChild<QComboBox*>(QStringLiteral("cbDevice"));
+        QCOMPARE(manualList->currentText(), shown);
+        QCOMPARE(manualList->currentData().toString(), name);
+
+        QAction* entry = window->configurationMenu->actions().last();
+        QCOMPARE(entry->text(), shown);
+        QCOMPARE(shownToolTip(entry->toolTip()), "Configure " + shown);
+        QCOMPARE(entry->statusTip(), "Configure " + shown);
+        QCOMPARE(window->statisticsPane->cellText(0, 0), shown);
+
+        const QString connected = "Connection with " + shown + " via:USB1 :nodra/usb?link_num=0";
+        QCOMPARE(logLines(*window).last(), connected + " [SUCCESS]");
+        QVERIFY(QString::fromUtf8(apptest::readFile(apptest::logFilePath())).contains("] " + connected + "\r\n"));
+
+        BoxClicker boxes({"OK"},
+                         [](QMessageBox* box) { takePicture(box, QStringLiteral("connected-as-library-text")); });
+        QCOMPARE(window->openDevice(100, QStringLiteral("nodra/usb"), QStringLiteral("Other"), true), qint64(-1));
+        const QString refusal = "The device at kel1://nodra/usb is already connected as " + shown;
+        QCOMPARE(boxes.texts, QStringList{refusal + "\n"});
+        QCOMPARE(logLines(*window).last(), refusal + " [FAILED]");
+        QCOMPARE(deviceNames(*window), QStringList{name});
+    }
+
     void twoConnectionsToOneBoardAreRefused_data()
     {
         QTest::addColumn<int>("code");
@@ -365,6 +415,9 @@ private slots:
         QTest::newRow("blank") << "my board" << false;
         QTest::newRow("tab") << "my\tboard" << false;
         QTest::newRow("control character") << QString("b") + QChar(0x01) << false;
+        QTest::newRow("DEL") << QString("b") + QChar(0x7f) << false;
+        for (const HidingCharacter& hiding : kHidingCharacters)
+            QTest::newRow(hiding.name) << "Scope" + hiding.text() + "A-1" << false;
         QTest::newRow("unpaired surrogate") << QString("b") + QChar(0xd800) << false;
         QTest::newRow("surrogate pair") << QString("b") + QChar(0xd83d) + QChar(0xde00) << true;
         // The name names the board's configuration groups: 64 characters at most, of any width; a
@@ -397,11 +450,25 @@ private slots:
         QCOMPARE(problem, QStringLiteral("A device name can be at most 64 characters long; this one has 65."));
     }
 
-    // A refused name is quoted with the characters that cannot be seen shown by their code.
+    // A refused name is quoted with the characters that cannot be seen shown by their code, a format
+    // character (one that turns the text after it around, say) as well, also beyond the BMP.
+    void aRefusedNameShowsWhatCannotBeSeen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("no-break space and escape") << QStringLiteral("crate") + QChar(0xA0) + QChar(0x1B)
+                                                   << "crate<U+00A0><U+001B>";
+        for (const HidingCharacter& hiding : kHidingCharacters)
+            QTest::newRow(hiding.name) << "Scope" + hiding.text() + "A-1" << "Scope" + hiding.shown() + "A-1";
+    }
+
     void aRefusedNameShowsWhatCannotBeSeen()
     {
-        const QString problem = Ostrel2::givenNameProblem(QStringLiteral("crate") + QChar(0xA0) + QChar(0x1B));
-        QVERIFY2(problem.startsWith(QStringLiteral("The device name \"crate<U+00A0><U+001B>\" cannot be used")),
+        QFETCH(QString, name);
+        QFETCH(QString, quoted);
+        const QString problem = Ostrel2::givenNameProblem(name);
+        QVERIFY2(problem.startsWith("The device name \"" + quoted + "\" cannot be used: a name must not contain "
+                                    "blanks, control characters,"),
                  qPrintable(problem));
     }
 
@@ -418,10 +485,16 @@ private slots:
         QTest::newRow("256 characters") << QString(256, QLatin1Char('h')) << tooLong;
         QTest::newRow("a NUL") << QStringLiteral("sim-g") + QChar(0) + QStringLiteral("310")
                                << QStringLiteral("Cannot open the device! The connection parameter holds the control "
-                                                 "character U+0000.");
+                                                 "character <U+0000>.");
         QTest::newRow("a line break") << QStringLiteral("10.0.0.5\n")
                                       << QStringLiteral("Cannot open the device! The connection parameter holds the "
-                                                        "control character U+000A.");
+                                                        "control character <U+000A>.");
+        // A format character or a C1 control would make the URL, and the name of a board opened
+        // without one, read as another.
+        for (const HidingCharacter& hiding : kHidingCharacters)
+            QTest::newRow(hiding.name) << "10.0.0" + hiding.text() + ".5"
+                                       << "Cannot open the device! The connection parameter holds the control "
+                                          "character " + hiding.shown() + ".";
     }
 
     void theConnectionArgumentHasALimit()

@@ -1,7 +1,8 @@
-// The log panel: view lines with their marks, text shown as written, file lines with their time
-// stamps, what reaches the file and what does not, a new file at every start, and a log file's place
-// that holds something else.
+// The log panel: view lines with their marks, text shown as written (what would hide or reorder
+// its words as <U+XXXX>), file lines with their time stamps, what reaches the file and what does
+// not, a new file at every start, and a log file's place that holds something else.
 #include "AppTestSupport.h"
+#include "HidingCharacters.h"
 #include "NamedPipeGuard.h"
 #include "Pictures.h"
 #include "TestRunner.h"
@@ -198,37 +199,54 @@ private slots:
     }
 
     // The view shows every text as the file holds it: markup, entities and the <U+XXXX> marks of
-    // refusals are no markup, blanks and tabs are kept; the marks keep their colours.
+    // refusals are no markup, blanks and tabs are kept; the marks keep their colours. A character
+    // from outside that would hide or turn around the words after it (a right-to-left override in a
+    // value, say) reads as its mark in both, in the message, the path, the value and the board
+    // name: each line reads in its order and ends with its mark.
     void textReadsInTheViewAsInTheFile_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("mark of a character") << "line 6 (\"prefix=AcqX\") holds the control character <U+0000>";
-        QTest::newRow("placeholder") << "the DEVICES key DEV_0_NAME is not DEV_<n>_NAME, _TYPE ...";
-        QTest::newRow("entity") << "Det&amp;\u00df\u00df";
-        QTest::newRow("tags") << "<b>bold</b> and <i>42</i></HTML>";
-        QTest::newRow("less than") << "x<y";
-        QTest::newRow("blanks and a tab") << "  two  three   and\ta tab";
+        QTest::addColumn<QString>("shown");
+        const auto asWritten = [](const char* tag, const QString& text) { QTest::newRow(tag) << text << text; };
+        asWritten("mark of a character", "line 6 (\"prefix=AcqX\") holds the control character <U+0000>");
+        asWritten("placeholder", "the DEVICES key DEV_0_NAME is not DEV_<n>_NAME, _TYPE ...");
+        asWritten("entity", "Det&amp;\u00df\u00df");
+        asWritten("tags", "<b>bold</b> and <i>42</i></HTML>");
+        asWritten("less than", "x<y");
+        asWritten("blanks and a tab", "  two  three   and\ta tab");
+        for (const HidingCharacter& hiding : kHidingCharacters)
+            QTest::newRow(hiding.name) << "abc" + hiding.text() + " fed" << "abc" + hiding.shown() + " fed";
+        QTest::newRow("escape sequence") << "\x1b[2K\x1b[1Aabc" << "<U+001B>[2K<U+001B>[1Aabc";
+        QTest::newRow("carriage return") << "abc\r[ 9 s] fed" << "abc<U+000D>[ 9 s] fed";
+        QTest::newRow("line separator") << "abc\u2028fed" << "abc<U+2028>fed";
     }
 
     void textReadsInTheViewAsInTheFile()
     {
         QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const QString board = QStringLiteral("B1") + text;
         logPanel panel;
         panel.addMessage(text, true);
         panel.addMessage(text, false);
-        panel.addLog(QStringLiteral("SET"), text, text, QStringLiteral("B1"), 0);
-        panel.addLog(QStringLiteral("GET"), text, text, QStringLiteral("B1"), 0);
-        panel.addLog(QStringLiteral("CMD"), text, QString(), QStringLiteral("B1"), 0);
-        panel.addLog(QStringLiteral("SET"), text, text, QStringLiteral("B1"), -1);
+        panel.addLog(QStringLiteral("SET"), text, text, board, 0);
+        panel.addLog(QStringLiteral("GET"), text, text, board, 0);
+        panel.addLog(QStringLiteral("CMD"), text, QString(), board, 0);
+        panel.addLog(QStringLiteral("SET"), text, text, board, -1);
         takePicture(&panel, QStringLiteral("log-view-as-written-") + QTest::currentDataTag());
 
-        const QString set = "SET: " + text + " to " + text;
-        const QString get = "GET: " + text + " = " + text;
-        const QStringList view{text + " [SUCCESS]", text + " [FAILED]",       set + " [SUCCESS]",
-                               get + " [SUCCESS]",  "Sent Command: " + text + " [SUCCESS]", set + " [FAILED]"};
+        const QString set = "SET: " + shown + " to " + shown;
+        const QString get = "GET: " + shown + " = " + shown;
+        const QStringList view{shown + " [SUCCESS]", shown + " [FAILED]",       set + " [SUCCESS]",
+                               get + " [SUCCESS]",  "Sent Command: " + shown + " [SUCCESS]", set + " [FAILED]"};
         QCOMPARE(viewPlain(panel).split(QLatin1Char('\n')), view);
-        const QStringList file{"[ 0 s] " + text, "[ 0 s] " + text, "[ 0 s] B1 " + set, "[ 0 s] B1 " + get,
-                               "[ 0 s] Sent Command: " + text + " to B1", ""};
+        const QString shownBoard = QStringLiteral("B1") + shown;
+        const QStringList file{"[ 0 s] " + shown,
+                               "[ 0 s] " + shown,
+                               "[ 0 s] " + shownBoard + " " + set,
+                               "[ 0 s] " + shownBoard + " " + get,
+                               "[ 0 s] Sent Command: " + shown + " to " + shownBoard,
+                               ""};
         QCOMPARE(QString::fromUtf8(apptest::readFile(apptest::logFilePath())), file.join(QStringLiteral("\r\n")));
         const QString html = viewText(panel);
         QCOMPARE(html.count(QStringLiteral("color:#008000;\">SUCCESS<")), 4);

@@ -340,12 +340,16 @@ private slots:
             window.startAcquisition();
             QCOMPARE(boxes.titles, QStringList{QStringLiteral("Save Data")});
             const QString text = boxes.texts.value(0);
-            QVERIFY2(text.contains(refusal), qPrintable(text));
+            const QString logged = fixture->logLines().join(QLatin1Char('\n'));
+            // The log names the board whole; the box too, unless the name is wider than a box can
+            // be: then the box shortens it in its middle.
+            QVERIFY2(logged.contains(refusal), qPrintable(logged));
+            const bool shortened = text.count(QChar(0x2026)) > refusal.count(QChar(0x2026));
+            QVERIFY2(text.contains(refusal) || shortened, qPrintable(text));
             // Board A's names fit: it is not named.
             QVERIFY2(!text.contains(QLatin1String("\"A\"")), qPrintable(text));
             QVERIFY2(text.contains(QLatin1String("255 bytes")), qPrintable(text));
             QVERIFY2(text.contains(QLatin1String("The run was not started.")), qPrintable(text));
-            QVERIFY(fixture->logLines().join(QLatin1Char('\n')).contains(text));
             QCOMPARE(filesUnder(output->path()), QStringList());
             QVERIFY(!window.runInProgress());
             QVERIFY(fixture->runControlsStopped());

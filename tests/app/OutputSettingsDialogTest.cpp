@@ -3,6 +3,7 @@
 // Cancel store and record; the prefixes it refuses (also those too long for a file name), the
 // longest prefix it accepts keeping it on a 1280 px wide screen, and folders longer than a path.
 #include "AppTestSupport.h"
+#include "HidingCharacters.h"
 #include "Pictures.h"
 #include "TestRunner.h"
 #include "acquisition/OutputFileName.h"
@@ -465,7 +466,11 @@ private slots:
         QTest::newRow("a tab") << QStringLiteral("/data/run\t1") << QString();
         QTest::newRow("a line break") << QStringLiteral("/data/run\n1")
                                       << QStringLiteral("The output folder cannot be stored: it holds the control "
-                                                        "character U+000A, which a configuration file cannot keep.");
+                                                        "character <U+000A>, which a configuration file cannot keep.");
+        for (const HidingCharacter& hiding : kHidingCharacters)
+            QTest::newRow(hiding.name) << "/data/run" + hiding.text() + "1"
+                                       << "The output folder cannot be stored: it holds the control character "
+                                              + hiding.shown() + ", which a configuration file cannot keep.";
     }
 
     void aFolderThatCannotBeStoredKeepsTheDialogOpen()

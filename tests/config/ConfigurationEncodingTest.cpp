@@ -2,10 +2,12 @@
 // INI syntax around it (quotes, commas, escapes, comments, hex digits after a character) read as
 // the settings class reads it; the text is ASCII in its lines and stays as it is when given again.
 // A backslash before a character outside ASCII changes nothing around it, in UTF-8 and Latin-1
-// alike; UTF-8 is judged as the settings class's decoder judges it.
+// alike; UTF-8 is judged as the settings class's decoder judges it. Outside text as it is shown,
+// with marks for what would hide or reorder its words.
 #include "config/ConfigurationEncoding.h"
 
 #include "ConfigTestSupport.h"
+#include "HidingCharacters.h"
 #include "TestRunner.h"
 
 #include <QRegularExpression>
@@ -147,6 +149,40 @@ private slots:
             QCOMPARE(ConfigurationEncoding::firstNonUtf8Byte(bytes), valid ? -1 : 1);
             QCOMPARE(ConfigurationEncoding::readsAsUtf8(bytes), valid);
         }
+    }
+
+    // Outside text as the log and the windows show it: what would hide, join or turn around the
+    // words around it shows as its mark, beyond the BMP as one character; the tab and the line ends
+    // stay, and text without such characters is left exactly as it is (an unpaired surrogate too).
+    void markedTextShowsWhatWouldHideOrReorderTheWords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("letters outside ASCII") << "Gr\u00f6\u00dfe 5 \u00b5s" << "Gr\u00f6\u00dfe 5 \u00b5s";
+        QTest::newRow("beyond the BMP") << grin << grin;
+        QTest::newRow("no-break space") << "a\u00a0b" << "a\u00a0b";
+        const QString unpaired = QStringLiteral("a") + QChar(0xd800);
+        QTest::newRow("unpaired surrogate") << unpaired << unpaired;
+        QTest::newRow("tab") << "a\tb" << "a\tb";
+        QTest::newRow("line feed") << "a\nb" << "a\nb";
+        QTest::newRow("CR LF") << "a\r\nb" << "a\r\nb";
+        QTest::newRow("lone CR") << "a\rb\r" << "a<U+000D>b<U+000D>";
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "a<U+0000>b";
+        QTest::newRow("escape sequence") << "\x1b[31mred" << "<U+001B>[31mred";
+        QTest::newRow("DEL") << "a\x7f" << "a<U+007F>";
+        QTest::newRow("line and paragraph separators") << "a\u2028b\u2029" << "a<U+2028>b<U+2029>";
+        QTest::newRow("markup stays") << "<b>x</b> &amp;" << "<b>x</b> &amp;";
+        for (const HidingCharacter& hiding : kHidingCharacters)
+            QTest::newRow(hiding.name) << "abc" + hiding.text() + "def" << "abc" + hiding.shown() + "def";
+    }
+
+    void markedTextShowsWhatWouldHideOrReorderTheWords()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(ConfigurationEncoding::markedText(text), shown);
+        QCOMPARE(ConfigurationEncoding::markedText(shown), shown);
     }
 
     // Bytes that are no UTF-8 keep the settings class's own reading, byte by byte, in names and

@@ -1,6 +1,6 @@
 // The whole-file check of configuration files: malformed files refused with their reason (the
-// quoted line, key or value showing what cannot be seen), control characters in any group, key or
-// value refused, values the settings class would make objects of refused before anything is made
+// quoted line, key or value showing what cannot be seen), control and format characters in any
+// group, key or value refused, values the settings class would make objects of refused before anything is made
 // of them (text that only looks so taken), the output prefix judged by the rule given as read, a
 // file with the UTF-8 mark that is no UTF-8 refused, valid ones taken with their
 // board entries, an editor's variants of a file (byte-order mark, CRLF, CR, ";" comments, tabs)
@@ -16,6 +16,7 @@
 
 #include "ConfigTestSupport.h"
 #include "EnvironmentChange.h"
+#include "HidingCharacters.h"
 #include "NamedPipeGuard.h"
 #include "StreamedThing.h"
 #include "TestRunner.h"
@@ -208,45 +209,65 @@ private slots:
         const QString noControl = QStringLiteral(", which no group, key or value may hold");
         QTest::newRow("NUL in an argument")
             << entryStart + "DEV_0_ARG=sim-g" + '\0' + "310\n"
-            << "line 4 (\"DEV_0_ARG=sim-g<U+0000>310\") holds the control character U+0000" + noControl;
+            << "line 4 (\"DEV_0_ARG=sim-g<U+0000>310\") holds the control character <U+0000>" + noControl;
         QTest::newRow("NUL in a value")
             << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\RecordLengthT=12" + '\0' + "032\n"
-            << "line 21 (\"par\\RecordLengthT=12<U+0000>032\") holds the control character U+0000" + noControl;
+            << "line 21 (\"par\\RecordLengthT=12<U+0000>032\") holds the control character <U+0000>" + noControl;
         QTest::newRow("U+0001 in a key") << kValidFile + "[OUTPUT]\nfol\x01" "der=x\n"
-                                         << "line 21 (\"fol<U+0001>der=x\") holds the control character U+0001";
+                                         << "line 21 (\"fol<U+0001>der=x\") holds the control character <U+0001>";
         QTest::newRow("U+001B in a group name") << kValidFile + "[B1\x1B_CH0]\npar\\DCOffset=1\n"
-                                                << "line 20 (\"[B1<U+001B>_CH0]\") holds the control character U+001B";
+                                                << "line 20 (\"[B1<U+001B>_CH0]\") holds the control character <U+001B>";
         QTest::newRow("U+001F in a UTF-8 value with the mark")
             << kByteOrderMark + kValidFile + "[OUTPUT]\nfolder=/d\xC3\xA4t\x1F" "a\n"
-            << "line 21 (\"folder=/d\u00e4t<U+001F>a\") holds the control character U+001F";
+            << "line 21 (\"folder=/d\u00e4t<U+001F>a\") holds the control character <U+001F>";
         QTest::newRow("CR in an argument ends the line")
             << entryStart + "DEV_0_ARG=sim-g\r310\n" << "line 5 (\"310\") has no \"=\"";
         QTest::newRow("escaped NUL in an argument")
             << entryStart + "DEV_0_ARG=sim-g\\x0 310\n"
-            << "the value of DEVICES/DEV_0_ARG (\"sim-g<U+0000> 310\") holds the control character U+0000" + noControl;
+            << "the value of DEVICES/DEV_0_ARG (\"sim-g<U+0000> 310\") holds the control character <U+0000>" + noControl;
         QTest::newRow("escaped U+001B in a value") << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=a\\x1b[0m\n"
                                                    << "the value of B1_GLOBAL_SETTINGS/par/X (\"a<U+001B>[0m\") holds";
         QTest::newRow("escaped line break in a value") << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=a\\nb\n"
-                                                       << "(\"a<U+000A>b\") holds the control character U+000A";
+                                                       << "(\"a<U+000A>b\") holds the control character <U+000A>";
         QTest::newRow("line break within quotes in a value") << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=\"a\nb\"\n"
-                                                             << "(\"a<U+000A>b\") holds the control character U+000A";
+                                                             << "(\"a<U+000A>b\") holds the control character <U+000A>";
         QTest::newRow("escaped U+0001 in a group name")
             << kValidFile + "[B1%01_CH0]\npar\\DCOffset=1\n"
-            << "the key \"B1<U+0001>_CH0/par/DCOffset\" holds the control character U+0001" + noControl;
-        // Quoted names and values show a zero-width space, which the DEVICES keys do not allow.
-        const QByteArray zeroWidthSpace = "\xE2\x80\x8B";
-        QTest::newRow("zero-width space in a DEVICES key")
-            << "[DEVICES]\nDEV_0_NA" + zeroWidthSpace + "ME=B\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=1\n"
-            << "the DEVICES key DEV_0_NA<U+200B>ME is not DEV_<n>_NAME";
-        QTest::newRow("zero-width space in a connection type")
-            << "[DEVICES]\nDEV_0_NAME=B\nDEV_0_TYPE=ETHER" + zeroWidthSpace + "NET\nDEV_0_ARG=1\n"
-            << "has the unknown connection type \"ETHER<U+200B>NET\"";
-        QTest::newRow("zero-width space in a key with an empty part")
-            << kValidFile + "[OUTPUT]\n" + zeroWidthSpace + "/=x\n"
-            << "the key \"OUTPUT/<U+200B>/\" has an empty name part";
-        QTest::newRow("zero-width space in the key of an overlong value")
-            << kValidFile + "[OUTPUT]\nfol" + zeroWidthSpace + "der=" + QByteArray(4097, 'x') + "\n"
-            << "the value of OUTPUT/fol<U+200B>der is longer";
+            << "the key \"B1<U+0001>_CH0/par/DCOffset\" holds the control character <U+0001>" + noControl;
+        // Quoted names and values show a no-break space, which the DEVICES keys do not allow.
+        const QByteArray noBreakSpace = "\xC2\xA0";
+        QTest::newRow("no-break space in a DEVICES key")
+            << "[DEVICES]\nDEV_0_NA" + noBreakSpace + "ME=B\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=1\n"
+            << "the DEVICES key DEV_0_NA<U+00A0>ME is not DEV_<n>_NAME";
+        QTest::newRow("no-break space in a connection type")
+            << "[DEVICES]\nDEV_0_NAME=B\nDEV_0_TYPE=ETHER" + noBreakSpace + "NET\nDEV_0_ARG=1\n"
+            << "has the unknown connection type \"ETHER<U+00A0>NET\"";
+        QTest::newRow("no-break space in a key with an empty part")
+            << kValidFile + "[OUTPUT]\n" + noBreakSpace + "/=x\n"
+            << "the key \"OUTPUT/<U+00A0>/\" has an empty name part";
+        QTest::newRow("no-break space in the key of an overlong value")
+            << kValidFile + "[OUTPUT]\nfol" + noBreakSpace + "der=" + QByteArray(4097, 'x') + "\n"
+            << "the value of OUTPUT/fol<U+00A0>der is longer";
+        // A format character (one that cannot be seen or turns the text after it around) or a C1
+        // control counts as a control character, in a value, a key, a group name and a board's name,
+        // beyond the BMP too; the refusal shows it by its mark.
+        for (const HidingCharacter& hiding : kHidingCharacters) {
+            const QByteArray character = hiding.text().toUtf8();
+            const QString mark = hiding.shown();
+            const QString holds = " holds the control character " + mark + noControl;
+            QTest::newRow(qPrintable(QStringLiteral("%1 in a value").arg(QLatin1String(hiding.name))))
+                << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X=abc" + character + "def\n"
+                << "the value of B1_GLOBAL_SETTINGS/par/X (\"abc" + mark + "def\")" + holds;
+            QTest::newRow(qPrintable(QStringLiteral("%1 in a key").arg(QLatin1String(hiding.name))))
+                << kValidFile + "[B1_GLOBAL_SETTINGS]\npar\\X" + character + "=1\n"
+                << "the key \"B1_GLOBAL_SETTINGS/par/X" + mark + "\"" + holds;
+            QTest::newRow(qPrintable(QStringLiteral("%1 in a group name").arg(QLatin1String(hiding.name))))
+                << kValidFile + "[B1" + character + "_CH0]\npar\\DCOffset=1\n"
+                << "the key \"B1" + mark + "_CH0/par/DCOffset\"" + holds;
+            QTest::newRow(qPrintable(QStringLiteral("%1 in a board name").arg(QLatin1String(hiding.name))))
+                << "[DEVICES]\nDEV_0_NAME=Scope" + character + "A-1\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=1\n"
+                << "the value of DEVICES/DEV_0_NAME (\"Scope" + mark + "A-1\")" + holds;
+        }
         // A file that begins with the UTF-8 mark is UTF-8 throughout, comments included.
         QTest::newRow("byte-order mark, then a Latin-1 letter")
             << kByteOrderMark + kValidFile + "[OUTPUT]\nfolder=/data/M\xE4ller\n"
@@ -310,12 +331,12 @@ private slots:
                                       << overlongNameReason;
         QTest::newRow("overlong group name") << kValidFile + "[" + QByteArray(overlongName, 'g') + "]\nk=1\n"
                                              << overlongNameReason;
-        QTest::newRow("overlong key with a zero-width space")
-            << kValidFile + "[OUTPUT]\n\xE2\x80\x8B" + QByteArray(overlongName, 'k') + "=1\n"
-            << "the key OUTPUT/<U+200B>" + QString(32, QLatin1Char('k')) + "... " + overlongNameReason;
-        QTest::newRow("overlong group name with a zero-width space")
-            << kValidFile + "[\xE2\x80\x8B" + QByteArray(overlongName, 'g') + "]\nk=1\n"
-            << "the group name <U+200B>" + QString(39, QLatin1Char('g')) + "... " + overlongNameReason;
+        QTest::newRow("overlong key with a no-break space")
+            << kValidFile + "[OUTPUT]\n\xC2\xA0" + QByteArray(overlongName, 'k') + "=1\n"
+            << "the key OUTPUT/<U+00A0>" + QString(32, QLatin1Char('k')) + "... " + overlongNameReason;
+        QTest::newRow("overlong group name with a no-break space")
+            << kValidFile + "[\xC2\xA0" + QByteArray(overlongName, 'g') + "]\nk=1\n"
+            << "the group name <U+00A0>" + QString(39, QLatin1Char('g')) + "... " + overlongNameReason;
         // The mark is no part of the first line, and a "#" line stays what it is.
         QTest::newRow("byte-order mark, then a line without =")
             << kByteOrderMark + "AAAA\n" + kValidFile << "line 1 (\"AAAA\") has no \"=\"";
@@ -440,10 +461,11 @@ private slots:
         QTest::newRow("byte-order mark, CRLF") << kByteOrderMark + crlf;
         QByteArray cr = kValidFile;
         cr.replace("\n", "\r");
-        // Control characters and a NUL in comments harm nothing; tabs around "=" are no part of the
-        // key or value.
+        // Control characters (a right-to-left override and a C1 control too) and a NUL in comments
+        // harm nothing; tabs around "=" are no part of the key or value.
         QByteArray controlsInComments = kValidFile;
-        controlsInComments.replace("[OUTPUT]", QByteArray("; a") + '\0' + "\x01\x1B note\n[OUTPUT]");
+        controlsInComments.replace("[OUTPUT]",
+                                   QByteArray("; a") + '\0' + "\x01\x1B note \xE2\x80\xAE\xC2\x85\n[OUTPUT]");
         controlsInComments.replace("DEV_0_ARG=10.0.0.7\n", QByteArray("DEV_0_ARG=10.0.0.7 ;") + '\0' + " old\n");
         QByteArray tabs = kValidFile;
         tabs.replace("=", "\t=\t");
@@ -519,7 +541,7 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("%1, two bytes").arg(encoding))) << encoding << "\u00e4";
             QTest::newRow(qPrintable(QStringLiteral("%1, three bytes").arg(encoding))) << encoding << "\u20ac";
             QTest::newRow(qPrintable(QStringLiteral("%1, four bytes").arg(encoding))) << encoding << fourBytes;
-            QTest::newRow(qPrintable(QStringLiteral("%1, zero-width space").arg(encoding))) << encoding << "\u200b";
+            QTest::newRow(qPrintable(QStringLiteral("%1, no-break space").arg(encoding))) << encoding << "\u00a0";
             QTest::newRow(qPrintable(QStringLiteral("%1, a tab inside").arg(encoding))) << encoding << "a\tb";
         }
         QTest::newRow("Latin-1") << "Latin-1" << "\u00e4";

@@ -1,9 +1,11 @@
 // The INI layout: keys with "/", board prefixes, COMMON and COMMON1 groups and DEVICES entries
 // written through the settings class and read back, value texts, names and type codes; board names
-// as messages show them.
+// as messages show them; the control and format characters that no name, key, value or prefix may
+// hold.
 #include "config/ConfigurationFormat.h"
 
 #include "ConfigTestSupport.h"
+#include "HidingCharacters.h"
 #include "TestRunner.h"
 #include "config/DefaultParameters.h"
 
@@ -36,6 +38,8 @@ private slots:
     void charactersAreCountedAsSeen();
     void longBoardNamesAreShownByTheirEndsInWholeCharacters_data();
     void longBoardNamesAreShownByTheirEndsInWholeCharacters();
+    void controlCharactersAreFoundByWholeCharacters_data();
+    void controlCharactersAreFoundByWholeCharacters();
 
 private:
     QString filePath() const { return dir->filePath("config.oconf"); }
@@ -272,6 +276,44 @@ void ConfigurationFormatTest::liveConfigPathIsUnderHome()
     const QString path = defaultLiveConfigPath();
     qputenv("HOME", home);
     QCOMPARE(path, dir->path() + "/Ostrel2/Ostrel2_Config.oconf");
+}
+
+// What the program writes and users type passes (letters outside ASCII, a tab where allowed, a
+// character beyond the BMP, a no-break space); a control character, DEL, a C1 control or a format
+// character is found where it begins, in UTF-16 units, also after or as a surrogate pair, and named
+// by its whole code.
+void ConfigurationFormatTest::controlCharactersAreFoundByWholeCharacters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("tabsRefused");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("name");
+    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("letters outside ASCII") << "Gr\u00f6\u00dfe 5 \u00b5s" << true << -1 << "";
+    QTest::newRow("beyond the BMP") << grin + "x" << true << -1 << "";
+    QTest::newRow("no-break space") << "a\u00a0b" << true << -1 << "";
+    QTest::newRow("line separator") << "a\u2028b" << true << -1 << "";
+    QTest::newRow("tab allowed") << "a\tb" << false << -1 << "";
+    QTest::newRow("tab refused") << "a\tb" << true << 1 << "the control character <U+0009>";
+    QTest::newRow("NUL") << QStringLiteral("ab") + QChar(0) << false << 2 << "the control character <U+0000>";
+    QTest::newRow("DEL") << "ab\x7f" << false << 2 << "the control character <U+007F>";
+    QTest::newRow("last C1 control") << "ab\u009f" << false << 2 << "the control character <U+009F>";
+    QTest::newRow("tag after a pair") << grin + "\U000E0001" << false << 2 << "the control character <U+E0001>";
+    for (const HidingCharacter& hiding : kHidingCharacters)
+        QTest::newRow(hiding.name) << "ab" + hiding.text() + "c" << false << 2
+                                   << "the control character " + hiding.shown();
+}
+
+void ConfigurationFormatTest::controlCharactersAreFoundByWholeCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, tabsRefused);
+    QFETCH(int, index);
+    QFETCH(QString, name);
+    const int found = firstControlCharacter(text, tabsRefused ? Tabs::Refused : Tabs::Allowed);
+    QCOMPARE(found, index);
+    if (found != -1)
+        QCOMPARE(controlCharacterName(characterAt(text, found)), name);
 }
 
 OSTREL2_TEST_CLASS(ConfigurationFormatTest)
