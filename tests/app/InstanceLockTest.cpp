@@ -407,6 +407,31 @@ private:
     std::atomic<bool> pausedOnce {false};
 };
 
+// What became of a copy held back at its first change of the lock's place.
+struct HeldBackOutcome
+{
+    bool reachedThePause = false;
+    bool acquired = false;
+};
+
+// Lets lock take the lock (as acquire does it) on a thread of its own, holds it back once it has
+// judged the lock's place and is about to change it, does meanwhile there, then lets it go on and
+// waits for it.
+HeldBackOutcome acquireHeldBack(InstanceLock& lock, const std::function<bool(InstanceLock&)>& acquire,
+                                const std::function<void()>& meanwhile)
+{
+    HeldBack heldBack;
+    lock.setBeforeChange(heldBack.hook());
+    HeldBackOutcome outcome;
+    std::thread first([&] { outcome.acquired = acquire(lock); });
+    outcome.reachedThePause = heldBack.reached();
+    if (outcome.reachedThePause)
+        meanwhile();
+    heldBack.letGo();
+    first.join();
+    return outcome;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Outcome)
@@ -921,24 +946,19 @@ private slots:
 
         // The first copy stops once it has judged the file; the other copy is started then and has
         // a second to finish, which only a copy that does not wait for the first one's look does.
-        HeldBack heldBack;
         InstanceLock lock(place.path());
-        lock.setBeforeChange(heldBack.hook());
-        bool acquired = false;
-        std::thread first([&] { acquired = judgedByOrdinary ? acquireAsOrdinaryAccount(lock) : lock.acquire(); });
-        const bool reachedThePause = heldBack.reached();
         QByteArray theirs;
-        if (reachedThePause) {
-            other.tell(otherOrdinary ? "take 0 ordinary" : "take 0");
-            theirs = other.answerWithin(1000);
-        }
-        heldBack.letGo();
-        first.join();
-        QVERIFY(reachedThePause);
+        const HeldBackOutcome mine = acquireHeldBack(
+            lock, [&](InstanceLock& l) { return judgedByOrdinary ? acquireAsOrdinaryAccount(l) : l.acquire(); },
+            [&] {
+                other.tell(otherOrdinary ? "take 0 ordinary" : "take 0");
+                theirs = other.answerWithin(1000);
+            });
+        QVERIFY(mine.reachedThePause);
         if (theirs.isEmpty())
             theirs = other.answer();
 
-        const bool mineHeld = acquired && lock.problem().isEmpty();
+        const bool mineHeld = mine.acquired && lock.problem().isEmpty();
         QVERIFY2(theirs == "held" || theirs == "refused", theirs.constData());
         QVERIFY2(mineHeld != (theirs == "held"), mineHeld ? "both hold the lock" : "neither holds the lock");
         const qint64 holder = mineHeld ? QCoreApplication::applicationPid() : other.pid();
@@ -964,25 +984,18 @@ private slots:
         SecondProcess other(place.path());
         QVERIFY(other.start());
 
-        HeldBack heldBack;
         InstanceLock lock(place.path());
-        lock.setBeforeChange(heldBack.hook());
-        bool acquired = false;
-        std::thread first([&] { acquired = acquireAsOrdinaryAccount(lock); });
-        const bool reachedThePause = heldBack.reached();
         QByteArray theirs;
         QByteArray theirHolder;
-        if (reachedThePause) {
+        const HeldBackOutcome mine = acquireHeldBack(lock, acquireAsOrdinaryAccount, [&] {
             theirs = other.ask("take 0");
             theirHolder = other.ask("holder");
-        }
-        heldBack.letGo();
-        first.join();
-        QVERIFY(reachedThePause);
+        });
+        QVERIFY(mine.reachedThePause);
 
         QCOMPARE(theirs, QByteArray("refused"));
         QCOMPARE(theirHolder, QByteArray("another copy starting at the same time"));
-        QVERIFY(acquired);
+        QVERIFY(mine.acquired);
         checkTakenOver(lock, place.path());
     }
 
@@ -1005,28 +1018,21 @@ private slots:
         SecondProcess other(place.path());
         QVERIFY(other.start());
 
-        HeldBack heldBack;
         InstanceLock lock(place.path());
-        lock.setBeforeChange(heldBack.hook());
-        bool acquired = false;
-        std::thread first([&] { acquired = acquireAsOrdinaryAccount(lock); });
-        const bool reachedThePause = heldBack.reached();
         bool madeAnew = false;
         QByteArray theirs;
         quint64 theirInode = 0;
-        if (reachedThePause) {
+        const HeldBackOutcome mine = acquireHeldBack(lock, acquireAsOrdinaryAccount, [&] {
             madeAnew = QDir().rename(place.folder(), movedFolder) && QDir().mkpath(place.folder())
                        && QFile::setPermissions(place.folder(), kOpenToAll);
             theirs = other.ask("take 0");
             theirInode = inodeAt(place.path());
-        }
-        heldBack.letGo();
-        first.join();
-        QVERIFY(reachedThePause);
+        });
+        QVERIFY(mine.reachedThePause);
         QVERIFY(madeAnew);
 
         QCOMPARE(theirs, QByteArray("held"));
-        QVERIFY2(!acquired, qPrintable(QStringLiteral("both hold the lock; problem: \"%1\"").arg(lock.problem())));
+        QVERIFY2(!mine.acquired, qPrintable(QStringLiteral("both hold the lock; problem: \"%1\"").arg(lock.problem())));
         QCOMPARE(lock.holder(), holderText(other.pid(), here));
         QCOMPARE(inodeAt(place.path()), theirInode);
         QCOMPARE(place.content(), lockText(other.pid(), here));
