@@ -21,14 +21,9 @@ QString MergedFileWriter::syncTestFilePath()
     return QDir::homePath() + QStringLiteral("/Ostrel2/SyncTestFile.txt");
 }
 
-QString MergedFileWriter::plannedMergedPath(const OutputSettings& settings, const QDateTime& time) const
+QString MergedFileWriter::plannedMergedPath(const OutputSettings& settings, const QString& timePart) const
 {
-    return OutputFileName::mergedFilePath(settings, OutputFileName::timePart(time), runNumber);
-}
-
-bool MergedFileWriter::open(const OutputSettings& settings, bool fastRawSave, const QDateTime& time)
-{
-    return open(settings, fastRawSave, OutputFileName::timePart(time));
+    return OutputFileName::mergedFilePath(settings, timePart, runNumber);
 }
 
 bool MergedFileWriter::open(const OutputSettings& settings, bool fastRawSave, const QString& timePart)
@@ -41,10 +36,8 @@ bool MergedFileWriter::open(const OutputSettings& settings, bool fastRawSave, co
     if (settings.sync == QLatin1String("NO") || fastRawSave)
         return true;
 
-    const QString path = fileNames
-                             ->claimFirst({OutputFileName::mergedFilePath(settings, timePart, runNumber)},
-                                          RunFileNames::OnDisk::Keep)
-                             .paths.constFirst();
+    const QString path =
+        fileNames->claimFirst({plannedMergedPath(settings, timePart)}, RunFileNames::OnDisk::Keep).paths.constFirst();
     QString reason;
     mergedFile = OutputFile::create(factory, path, reason);
     if (!mergedFile) {

@@ -13,7 +13,6 @@
 #include "OutputSettings.h"
 #include "RunFileNames.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QString>
 
@@ -38,8 +37,7 @@ public:
     // are lost) and, unless the settings turn the merged output off or fastRawSave is set, the
     // merged file. False with errorText() when the merged file cannot be created; merged output is
     // then off until the next opening.
-    bool open(const OutputSettings& settings, bool fastRawSave, const QDateTime& time);
-    // The same with the time part of the name given ("yyyyMMddhhmmss").
+    // timePart: the time of the name ("yyyyMMddhhmmss").
     bool open(const OutputSettings& settings, bool fastRawSave, const QString& timePart);
     // Appends the event's sync-test line (see MergedEventEncoder) and the event itself, one write
     // each. yUnit 0 writes millivolts, 1 ADC counts. False with errorText() when the merged file
@@ -58,8 +56,8 @@ public:
     QString mergedFilePath() const { return mergedPath; }
     QString errorText() const { return error; }
 
-    // The merged file's name for settings at time (without the uniqueness suffix).
-    QString plannedMergedPath(const OutputSettings& settings, const QDateTime& time) const;
+    // The merged file's name for settings at the time part (without the uniqueness suffix).
+    QString plannedMergedPath(const OutputSettings& settings, const QString& timePart) const;
     // home folder + "/Ostrel2/SyncTestFile.txt"
     static QString syncTestFilePath();
 

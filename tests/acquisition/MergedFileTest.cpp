@@ -5,6 +5,7 @@
 #include "ReaderFixture.h"
 #include "TestRunner.h"
 #include "acquisition/MergedFileWriter.h"
+#include "acquisition/OutputFileName.h"
 #include "acquisition/RawFileHeader.h"
 
 #include <QTemporaryDir>
@@ -12,7 +13,7 @@
 
 namespace {
 
-const QDateTime kOpened(QDate(2026, 12, 13), QTime(20, 15, 0));
+const QString kOpened = OutputFileName::timePart(QDateTime(QDate(2026, 12, 13), QTime(20, 15, 0)));
 
 QByteArray hex(const char* text)
 {
