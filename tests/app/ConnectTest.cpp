@@ -347,6 +347,10 @@ private slots:
         QCOMPARE(shownToolTip(entry->toolTip()), "Configure " + shown);
         QCOMPARE(entry->statusTip(), "Configure " + shown);
         QCOMPARE(window->statisticsPane->cellText(0, 0), shown);
+        window->resize(1280, 900);
+        window->show();
+        takePicture(window.get(), QStringLiteral("connected-as-library-text-window"));
+        takePicture(window->statisticsPane, QStringLiteral("connected-as-library-text-statistics"));
 
         const QString connected = "Connection with " + shown + " via:USB1 :nodra/usb?link_num=0";
         QCOMPARE(logLines(*window).last(), connected + " [SUCCESS]");
