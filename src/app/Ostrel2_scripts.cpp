@@ -9,7 +9,8 @@
 // closing the window is taken: their commands are disabled and the slots refuse meanwhile. The
 // replay reads only what the file held when it began, so replaying the script being recorded ends.
 // A script is opened once, without waiting, and replayed only when the opened file is a regular
-// file; else the box says what it is or why it cannot be read.
+// file; else the box says what it is or why it cannot be read. Its bytes read as UTF-8 or Latin-1 as
+// a configuration's do; a line of a script marked as UTF-8 that is none is an error of the box.
 #include "Ostrel2.h"
 
 #include "GuiWaits.h"
@@ -222,12 +223,20 @@ void Ostrel2::replaySettingsFrom(QFile& file)
     connectionTimer->stop();
     QString errors = QStringLiteral("Errors found while loading settings from file: ");
     bool failed = false;
+    const ScriptEncoding encoding = readScriptEncoding(file, end);
     ScriptStep step;
-    for (int line = 0; readScriptStep(file, end, line, step); ++line) {
+    for (int line = 0; readScriptStep(file, end, line, encoding, step); ++line) {
         switch (step.kind) {
         case ScriptStep::Kind::WrongFormat:
             failed = true;
             errors += QStringLiteral("line %1 wrong format\n").arg(line);
+            break;
+        case ScriptStep::Kind::NotUtf8:
+            failed = true;
+            errors += QStringLiteral("line %1 holds the byte 0x%2, which is not UTF-8 text, although the file "
+                                     "begins with the UTF-8 byte-order mark\n")
+                          .arg(line)
+                          .arg(QString::number(step.nonUtf8Byte, 16).toUpper());
             break;
         case ScriptStep::Kind::Program:
             if (!executeSwOption(step.command, step.argument)) {

@@ -19,10 +19,13 @@ QString mark(bool ok)
     return ok ? successMark : failureMark;
 }
 
-// Text shown in the view as it was written: markup shows as typed, blanks and tabs are kept.
+// Text shown in the view as it was written: markup shows as typed, blanks and tabs are kept. A CR LF
+// breaks the line once, as in the log file; the view would break it at the CR and again at the LF.
 QString asWritten(const QString& text)
 {
-    return QStringLiteral("<span style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</span>");
+    const QString lineEndsAsFeeds = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return QStringLiteral("<span style=\"white-space:pre-wrap\">") + lineEndsAsFeeds.toHtmlEscaped()
+           + QStringLiteral("</span>");
 }
 
 QString messageLine(const QString& text, bool ok)

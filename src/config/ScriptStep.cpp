@@ -1,12 +1,17 @@
-// Reading settings-script lines back: the line cap, the end fixed when replay begins, and the
-// field counts of the two kinds of step.
+// Reading settings-script lines back: the script's encoding, the line cap, the end fixed when replay
+// begins, and the field counts of the two kinds of step.
 #include "ScriptStep.h"
 
+#include "ConfigurationEncoding.h"
+
 #include <QStringList>
+#include <QTextCodec>
 
 namespace {
 
 constexpr qint64 kSkipChunkBytes = 64 * 1024;
+constexpr qint64 kEncodingChunkBytes = 64 * 1024;
+const QByteArray kByteOrderMark("\xEF\xBB\xBF");
 
 QByteArray withoutTrailingBlanks(QByteArray line)
 {
@@ -41,17 +46,75 @@ void skipRestOfLine(QIODevice& input, qint64 end)
     }
 }
 
+// Whether the bytes from the input's position up to end are valid UTF-8, read a chunk at a time so
+// that a long script is never held whole. A character cut by a chunk's end is judged with the next.
+bool readsAsUtf8UpTo(QIODevice& input, qint64 end)
+{
+    QByteArray pending;
+    while (input.pos() < end) {
+        const QByteArray chunk = input.read(qMin(kEncodingChunkBytes, end - input.pos()));
+        if (chunk.isEmpty())
+            break;
+        pending += chunk;
+        const int offset = ConfigurationEncoding::firstNonUtf8Byte(pending);
+        if (offset == -1) {
+            pending.clear();
+            continue;
+        }
+        const bool mayBeCut = pending.size() - offset < ConfigurationFormat::kMaxUtf8BytesPerCharacter;
+        if (!mayBeCut || input.pos() >= end)
+            return false;
+        pending.remove(0, offset);
+    }
+    return pending.isEmpty();
+}
+
+// A byte-order mark within a line is a character of it, not a header to drop.
+QString decoded(const QByteArray& text, ScriptEncoding encoding)
+{
+    if (encoding == ScriptEncoding::Latin1)
+        return QString::fromLatin1(text);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return QTextCodec::codecForMib(106)->toUnicode(text.constData(), text.size(), &state);
+}
+
+ScriptStep notUtf8(int lineNumber, uchar byte)
+{
+    ScriptStep step;
+    step.lineNumber = lineNumber;
+    step.kind = ScriptStep::Kind::NotUtf8;
+    step.nonUtf8Byte = byte;
+    return step;
+}
+
 } // namespace
 
-ScriptStep parseScriptLine(const QByteArray& line, int lineNumber)
+ScriptEncoding readScriptEncoding(QIODevice& input, qint64 end)
 {
+    const qint64 start = input.pos();
+    if (input.peek(qBound(qint64(0), end - start, qint64(kByteOrderMark.size()))) == kByteOrderMark) {
+        input.skip(kByteOrderMark.size());
+        return ScriptEncoding::Utf8;
+    }
+    const bool utf8 = readsAsUtf8UpTo(input, end);
+    input.seek(start);
+    return utf8 ? ScriptEncoding::Utf8 : ScriptEncoding::Latin1;
+}
+
+ScriptStep parseScriptLine(const QByteArray& line, int lineNumber, ScriptEncoding encoding)
+{
+    if (encoding == ScriptEncoding::Utf8) {
+        const int offset = ConfigurationEncoding::firstNonUtf8Byte(line);
+        if (offset != -1)
+            return notUtf8(lineNumber, static_cast<uchar>(line.at(offset)));
+    }
     // The recorder never writes a NUL; a line holding one is damaged and would reach the boards cut.
     if (line.contains('\0'))
         return wrongFormat(lineNumber);
     ScriptStep step;
     step.lineNumber = lineNumber;
     const QByteArray text = withoutTrailingBlanks(line);
-    const QStringList fields = QString::fromLocal8Bit(text.constData(), text.size()).split(QLatin1Char(' '));
+    const QStringList fields = decoded(text, encoding).split(QLatin1Char(' '));
     const QString& word = fields.first();
     if (word == QLatin1String("SW_OPTION")) {
         if (fields.size() < 3 || fields.size() > 4)
@@ -71,7 +134,7 @@ ScriptStep parseScriptLine(const QByteArray& line, int lineNumber)
     return step;
 }
 
-bool readScriptStep(QIODevice& input, qint64 end, int lineNumber, ScriptStep& step)
+bool readScriptStep(QIODevice& input, qint64 end, int lineNumber, ScriptEncoding encoding, ScriptStep& step)
 {
     const qint64 left = end - input.pos();
     if (left <= 0)
@@ -91,6 +154,6 @@ bool readScriptStep(QIODevice& input, qint64 end, int lineNumber, ScriptStep& st
         step = wrongFormat(lineNumber);
         return true;
     }
-    step = parseScriptLine(line, lineNumber);
+    step = parseScriptLine(line, lineNumber, encoding);
     return true;
 }

@@ -47,7 +47,7 @@ SettingsJournal::SettingsJournal(const QString& fileName, ProblemSink onProblem)
         return;
     }
     stream.setDevice(&file);
-    stream.setCodec(QTextCodec::codecForLocale());
+    stream.setCodec(QTextCodec::codecForMib(106));
 }
 
 SettingsJournal::~SettingsJournal()
@@ -108,8 +108,9 @@ bool SettingsJournal::writeLine(const QString& line, std::optional<QString> unsa
                    .arg(line, name, lastError));
         return false;
     }
-    // Text the local 8-bit encoding cannot hold would come back as other characters.
-    const bool encodable = stream.codec() == nullptr || stream.codec()->canEncode(line);
+    // A lone surrogate has no UTF-8 form: it would come back as another character. One that ends the
+    // line is judged with the line end, which the codec would otherwise await as its other half.
+    const bool encodable = stream.codec() == nullptr || stream.codec()->canEncode(line + kLineEnd);
     stream << line << kLineEnd;
     stream.flush();
     if (stream.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {

@@ -1,5 +1,6 @@
 // The settings-script recorder: appends one CR LF terminated line per recorded step to an
-// .osets file, "SW_OPTION command [argument]" for a program step and
+// .osets file, in UTF-8 whatever the system's encoding (so that replay reads it back as written),
+// "SW_OPTION command [argument]" for a program step and
 // "HW_OPTION device operation path value" for a board parameter write. Fields are separated by
 // single blanks and cannot be quoted, so a field that the reader would split or cut is reported
 // when it is recorded; so are a file that cannot be opened and a line that cannot be written.

@@ -59,6 +59,15 @@ class LogPanelTest : public QObject
     Q_OBJECT
 
 private:
+    // The lines of texts as a reader of the log file takes them: CR LF, LF and a lone CR each end one.
+    static QStringList linesOf(const QStringList& texts)
+    {
+        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+        QStringList lines;
+        for (const QString& text : texts)
+            lines += text.split(lineEnd);
+        return lines;
+    }
     static QString viewText(logPanel& panel) { return panel.findChild<QTextEdit*>(QStringLiteral("teLog"))->toHtml(); }
     static QString viewPlain(logPanel& panel)
     {
@@ -202,7 +211,9 @@ private slots:
     // refusals are no markup, blanks and tabs are kept; the marks keep their colours. A character
     // from outside that would hide or turn around the words after it (a right-to-left override in a
     // value, say) reads as its mark in both, in the message, the path, the value and the board
-    // name: each line reads in its order and ends with its mark.
+    // name: each line reads in its order and ends with its mark. A line end within a text (a line
+    // feed, or a carriage return before one) breaks the line once in both, where a reader of the file
+    // takes CR LF, LF and a lone CR each for one line end; a lone CR reads as its mark in both.
     void textReadsInTheViewAsInTheFile_data()
     {
         QTest::addColumn<QString>("text");
@@ -219,6 +230,15 @@ private slots:
         QTest::newRow("escape sequence") << "\x1b[2K\x1b[1Aabc" << "<U+001B>[2K<U+001B>[1Aabc";
         QTest::newRow("carriage return") << "abc\r[ 9 s] fed" << "abc<U+000D>[ 9 s] fed";
         QTest::newRow("line separator") << "abc\u2028fed" << "abc<U+2028>fed";
+        asWritten("line feed", "abc\nfed");
+        asWritten("CR LF", "abc\r\nfed");
+        asWritten("CR LF at the end", "abc\r\n");
+        asWritten("CR LF first", "\r\nfed");
+        asWritten("two CR LFs", "abc\r\n\r\nfed");
+        asWritten("many CR LFs", QStringLiteral("line\r\n").repeated(5000) + QStringLiteral("fed"));
+        QTest::newRow("CR CR LF") << "abc\r\r\nfed" << "abc<U+000D>\r\nfed";
+        QTest::newRow("LF CR") << "abc\n\rfed" << "abc\n<U+000D>fed";
+        QTest::newRow("carriage return at the end") << "abc\r" << "abc<U+000D>";
     }
 
     void textReadsInTheViewAsInTheFile()
@@ -239,7 +259,8 @@ private slots:
         const QString get = "GET: " + shown + " = " + shown;
         const QStringList view{shown + " [SUCCESS]", shown + " [FAILED]",       set + " [SUCCESS]",
                                get + " [SUCCESS]",  "Sent Command: " + shown + " [SUCCESS]", set + " [FAILED]"};
-        QCOMPARE(viewPlain(panel).split(QLatin1Char('\n')), view);
+        // Each text breaks in the view where a reader of the file breaks it.
+        QCOMPARE(viewPlain(panel).split(QLatin1Char('\n')), linesOf(view));
         const QString shownBoard = QStringLiteral("B1") + shown;
         const QStringList file{"[ 0 s] " + shown,
                                "[ 0 s] " + shown,

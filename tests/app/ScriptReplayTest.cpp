@@ -2,8 +2,9 @@
 // error box of a replay, a recorded sequence on two simulated boards replayed on a fresh window,
 // the scripted run's wait and stop, Abort, replaying the script being recorded, board steps for
 // boards that are not there, a script that is no regular file or cannot be read, the output
-// folder's and the file prefix's limits, and the steps of the COMMON tabs, which reach every board of
-// their generation, or are errors where no board has them. Pictures of the progress dialog and the
+// folder's and the file prefix's limits, a script's bytes read as UTF-8 or Latin-1 whatever the
+// system's encoding, and the steps of the COMMON tabs, which reach every board of their generation,
+// or are errors where no board has them. Pictures of the progress dialog and the
 // error box are saved when OSTREL2_SHOTS_DIR names a folder (run on a display server, e.g. under
 // xvfb-run).
 #include "BoxClicker.h"
@@ -306,8 +307,7 @@ private slots:
     // The folder and prefix steps refuse a value over their limit (UTF-8 bytes), saying the limit in
     // the log, and leave the output settings as they were; a value at the limit is taken. The
     // folder's line is read whole, as the recorder writes the longest one; the prefix must leave room
-    // for the rest of a data file name. The script is read in the system's encoding, here UTF-8, as
-    // the recorder wrote it.
+    // for the rest of a data file name. The script is valid UTF-8, so read as UTF-8.
     void aStepOverItsLimitIsRefused_data()
     {
         QTest::addColumn<QString>("step");
@@ -339,9 +339,6 @@ private slots:
         QFETCH(QString, value);
         QFETCH(bool, accepted);
         QFETCH(QString, limit);
-        QTextCodec* const systemCodec = QTextCodec::codecForLocale();
-        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
-        const auto restoreCodec = qScopeGuard([systemCodec] { QTextCodec::setCodecForLocale(systemCodec); });
         Ostrel2& w = window();
         const bool isFolder = step == QLatin1String("SAVE_FOLDER_CHANGE");
         QString& setting = isFolder ? w.outputFolder : w.outputPrefix;
@@ -359,6 +356,99 @@ private slots:
         const QString key = isFolder ? QStringLiteral("folder") : QStringLiteral("prefix");
         QCOMPARE(w.readConfigValue(QStringLiteral("OUTPUT"), key), accepted ? value : QString());
         QCOMPARE(fixture->logLines().join('\n').contains(limit), !accepted);
+    }
+
+    // A script's bytes read as a configuration's do, whatever the system's encoding: UTF-8 when they
+    // begin with the UTF-8 byte-order mark or are valid UTF-8 throughout, else Latin-1, every byte a
+    // character; no byte is taken as a replacement character. In a script that begins with the mark a
+    // line holding a byte that is no UTF-8 is refused, named in the error box, and does nothing.
+    void scriptBytesReadAsAConfigurationsDo_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("prefix"); // empty: the prefix is left as it was
+        QTest::addColumn<QString>("errors");
+        const QByteArray step("SW_OPTION FILE_PREFIX_CHANGE ");
+        const QByteArray mark("\xEF\xBB\xBF");
+        const QByteArray utf8Prefix("Acq\xC3\xA9txt");
+        const QString notUtf8 = QStringLiteral("Errors found while loading settings from file: line %1 holds the byte "
+                                               "0x%2, which is not UTF-8 text, although the file begins with the "
+                                               "UTF-8 byte-order mark\n");
+        QTest::newRow("valid UTF-8") << QByteArray(step + utf8Prefix + "\r\n") << "Acq\u00e9txt" << QString();
+        QTest::newRow("a Latin-1 letter in a prefix") << QByteArray(step + "Acq\xE9txt\r\n") << "Acq\u00e9txt"
+                                                      << QString();
+        QTest::newRow("a Latin-1 script with a comment")
+            << QByteArray("# r\xE9sum\xE9 of the run\r\n" + step + "Acq\xE9txt\r\n") << "Acq\u00e9txt" << QString();
+        // One byte that is no UTF-8 anywhere makes the whole script Latin-1, as it makes a configuration.
+        QTest::newRow("a byte no UTF-8 in a command word")
+            << QByteArray(step + utf8Prefix + "\r\nSW_OPTION LOG_SH\xD6W FALSE\r\n") << "Acq\u00c3\u00a9txt" << QString();
+        QTest::newRow("UTF-8 with the byte-order mark") << QByteArray(mark + step + utf8Prefix + "\r\n") << "Acq\u00e9txt"
+                                                        << QString();
+        QTest::newRow("marked, a byte no UTF-8 in a command word")
+            << QByteArray(mark + step + utf8Prefix + "\r\nSW_OPTION LOG_SH\xD6W FALSE\r\n") << "Acq\u00e9txt"
+            << notUtf8.arg(1).arg("D6");
+        QTest::newRow("marked, a byte no UTF-8 in a comment")
+            << QByteArray(mark + "# r\xE9sum\xE9\r\n" + step + utf8Prefix + "\r\n") << "Acq\u00e9txt"
+            << notUtf8.arg(0).arg("E9");
+        QTest::newRow("marked, a byte no UTF-8 in a prefix") << QByteArray(mark + step + "Acq\xE9txt\r\n") << QString()
+                                                             << notUtf8.arg(0).arg("E9");
+    }
+
+    void scriptBytesReadAsAConfigurationsDo()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, prefix);
+        QFETCH(QString, errors);
+        const QString path = writeScript(QStringLiteral("bytes.osets"), script);
+        QTextCodec* const systemCodec = QTextCodec::codecForLocale();
+        const auto restoreCodec = qScopeGuard([systemCodec] { QTextCodec::setCodecForLocale(systemCodec); });
+        for (const char* system : {"UTF-8", "ISO-8859-15"}) {
+            QTextCodec::setCodecForLocale(QTextCodec::codecForName(system));
+            Ostrel2& w = window();
+            const QString before = QStringLiteral("Before");
+            w.outputPrefix = before;
+            w.liveConfig->setValue(QStringLiteral("OUTPUT"), QStringLiteral("prefix"), before);
+            BoxClicker boxes({"OK"});
+            w.openSettingsFile(path);
+            QCOMPARE(boxes.texts, errors.isEmpty() ? QStringList() : QStringList{errors});
+            const QString taken = prefix.isEmpty() ? before : prefix;
+            QCOMPARE(w.outputPrefix, taken);
+            QCOMPARE(w.readConfigValue(QStringLiteral("OUTPUT"), QStringLiteral("prefix")), taken);
+            QVERIFY(w.logToggleAction->isChecked());
+        }
+    }
+
+    // What the recorder writes reads back as it was, whatever the system's encoding.
+    void aRecordedPrefixReadsBack_data()
+    {
+        QTest::addColumn<QByteArray>("system");
+        QTest::newRow("UTF-8") << QByteArray("UTF-8");
+        QTest::newRow("Latin-9") << QByteArray("ISO-8859-15");
+        QTest::newRow("KOI8-R") << QByteArray("KOI8-R");
+    }
+
+    void aRecordedPrefixReadsBack()
+    {
+        QFETCH(QByteArray, system);
+        QTextCodec* const systemCodec = QTextCodec::codecForLocale();
+        const auto restoreCodec = qScopeGuard([systemCodec] { QTextCodec::setCodecForLocale(systemCodec); });
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName(system));
+        Ostrel2& w = window();
+        const QString prefix = QStringLiteral("Acq\u00e9\u20ac\u0436\U0001F600");
+        const QString path = folder->filePath(QStringLiteral("prefix.osets"));
+        recordTo(w, path);
+        fixture->clearRecords();
+        w.setOutputSettings(folder->path(), prefix, QStringLiteral("SINGLE"), QStringLiteral("NO"),
+                            QStringLiteral("BINARY"), QStringLiteral("NO"), 0, true);
+        stopRecordingOf(w);
+        QVERIFY2(fixture->logLines().filter(QStringLiteral("will not replay unchanged")).isEmpty(),
+                 qPrintable(fixture->logLines().join('\n')));
+        QVERIFY(apptest::readFile(path).contains("SW_OPTION FILE_PREFIX_CHANGE " + prefix.toUtf8() + "\r\n"));
+        w.setOutputSettings(folder->path(), QStringLiteral("Other"), QStringLiteral("SINGLE"), QStringLiteral("NO"),
+                            QStringLiteral("BINARY"), QStringLiteral("NO"), 0, true);
+        BoxClicker boxes({"OK"});
+        w.openSettingsFile(path);
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(w.outputPrefix, prefix);
     }
 
     void errorBoxListsEveryBadLine()

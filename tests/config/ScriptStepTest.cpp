@@ -1,6 +1,8 @@
 // Reading settings scripts back: how a line splits into a step, the field counts of both kinds of
-// step, line numbers, the end fixed when replay begins and the line-length cap; and a fuzz pass over
-// seeded damaged scripts that checks every line is read once, in order, and either taken or reported.
+// step, line numbers, the end fixed when replay begins, the line-length cap and how the bytes are
+// judged UTF-8 or Latin-1; and a fuzz pass over seeded damaged scripts that checks every line is
+// read once, in order, and either taken or reported.
+#include "config/ConfigurationEncoding.h"
 #include "config/ScriptStep.h"
 
 #include "TestRunner.h"
@@ -12,6 +14,7 @@
 #include <vector>
 
 Q_DECLARE_METATYPE(ScriptStep::Kind)
+Q_DECLARE_METATYPE(ScriptEncoding)
 
 namespace {
 
@@ -20,9 +23,10 @@ std::vector<ScriptStep> readAll(const QByteArray& bytes, qint64 end)
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
+    const ScriptEncoding encoding = readScriptEncoding(buffer, end);
     std::vector<ScriptStep> steps;
     ScriptStep step;
-    while (readScriptStep(buffer, end, int(steps.size()), step))
+    while (readScriptStep(buffer, end, int(steps.size()), encoding, step))
         steps.push_back(step);
     return steps;
 }
@@ -32,10 +36,12 @@ std::vector<ScriptStep> readAll(const QByteArray& bytes)
     return readAll(bytes, bytes.size());
 }
 
-// The step a line must give, worked out apart from the reader: lines split at "\n", a line's "\r"
-// end dropped, lines over the cap reported.
+// The step a line must give, worked out apart from the reader: the script UTF-8 when it all is, lines
+// split at "\n", a line's "\r" end dropped, lines over the cap reported.
 std::vector<ScriptStep> expectedSteps(const QByteArray& bytes)
 {
+    const ScriptEncoding encoding =
+        ConfigurationEncoding::firstNonUtf8Byte(bytes) == -1 ? ScriptEncoding::Utf8 : ScriptEncoding::Latin1;
     QList<QByteArray> lines = bytes.split('\n');
     if (bytes.endsWith('\n') || bytes.isEmpty())
         lines.removeLast();
@@ -50,7 +56,7 @@ std::vector<ScriptStep> expectedSteps(const QByteArray& bytes)
             step.kind = ScriptStep::Kind::WrongFormat;
             steps.push_back(step);
         } else {
-            steps.push_back(parseScriptLine(line, number));
+            steps.push_back(parseScriptLine(line, number, encoding));
         }
     }
     return steps;
@@ -59,7 +65,8 @@ std::vector<ScriptStep> expectedSteps(const QByteArray& bytes)
 bool sameStep(const ScriptStep& a, const ScriptStep& b)
 {
     return a.lineNumber == b.lineNumber && a.kind == b.kind && a.command == b.command && a.argument == b.argument
-           && a.device == b.device && a.operation == b.operation && a.path == b.path && a.value == b.value;
+           && a.device == b.device && a.operation == b.operation && a.path == b.path && a.value == b.value
+           && a.nonUtf8Byte == b.nonUtf8Byte;
 }
 
 const QList<QByteArray> kGoodLines{
@@ -127,6 +134,8 @@ private slots:
     void longLinesAreCappedAndSkipped_data();
     void longLinesAreCappedAndSkipped();
     void damagedScriptsAreReadLineByLine();
+    void bytesAreJudgedOnceUpToTheEnd_data();
+    void bytesAreJudgedOnceUpToTheEnd();
 };
 
 void ScriptStepTest::linesSplitIntoSteps_data()
@@ -134,32 +143,56 @@ void ScriptStepTest::linesSplitIntoSteps_data()
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<ScriptStep::Kind>("kind");
     QTest::addColumn<QStringList>("fields");  // command and argument, or device, operation, path, value
+    QTest::addColumn<ScriptEncoding>("encoding");
 
     using K = ScriptStep::Kind;
+    const ScriptEncoding utf8 = ScriptEncoding::Utf8;
+    const ScriptEncoding latin1 = ScriptEncoding::Latin1;
     QTest::newRow("program step") << QByteArray("SW_OPTION LOG_SHOW TRUE") << K::Program
-                                  << QStringList{"LOG_SHOW", "TRUE"};
+                                  << QStringList{"LOG_SHOW", "TRUE"} << utf8;
     QTest::newRow("two-field argument") << QByteArray("SW_OPTION STOP_ACQ ALL 900") << K::Program
-                                        << QStringList{"STOP_ACQ", "ALL 900"};
+                                        << QStringList{"STOP_ACQ", "ALL 900"} << utf8;
     QTest::newRow("CR and blanks at the end") << QByteArray("SW_OPTION LOG_SHOW TRUE  \r") << K::Program
-                                              << QStringList{"LOG_SHOW", "TRUE"};
+                                              << QStringList{"LOG_SHOW", "TRUE"} << utf8;
     QTest::newRow("empty fields count") << QByteArray("SW_OPTION LOG_SHOW  TRUE") << K::Program
-                                        << QStringList{"LOG_SHOW", " TRUE"};
-    QTest::newRow("no argument") << QByteArray("SW_OPTION LOG_SHOW") << K::WrongFormat << QStringList();
-    QTest::newRow("no argument, blank after") << QByteArray("SW_OPTION LOG_SHOW ") << K::WrongFormat << QStringList();
+                                        << QStringList{"LOG_SHOW", " TRUE"} << utf8;
+    QTest::newRow("no argument") << QByteArray("SW_OPTION LOG_SHOW") << K::WrongFormat << QStringList() << utf8;
+    QTest::newRow("no argument, blank after") << QByteArray("SW_OPTION LOG_SHOW ") << K::WrongFormat << QStringList()
+                                              << utf8;
     QTest::newRow("argument of three fields") << QByteArray("SW_OPTION TRACE_CHANGE_1 B1 3 9") << K::WrongFormat
-                                              << QStringList();
+                                              << QStringList() << utf8;
     QTest::newRow("board step") << QByteArray("HW_OPTION B1 SET /ch/3/par/DCOffset 40") << K::Board
-                                << QStringList{"B1", "SET", "/ch/3/par/DCOffset", "40"};
+                                << QStringList{"B1", "SET", "/ch/3/par/DCOffset", "40"} << utf8;
     QTest::newRow("board step, four fields") << QByteArray("HW_OPTION B1 SET /ch/3/par/DCOffset") << K::WrongFormat
-                                             << QStringList();
+                                             << QStringList() << utf8;
     QTest::newRow("board step, value with a blank") << QByteArray("HW_OPTION B1 SET /par/X 1 2") << K::WrongFormat
-                                                    << QStringList();
-    QTest::newRow("NUL in a line") << QByteArray("SW_OPTION LOG_SHOW TR\0UE", 24) << K::WrongFormat << QStringList();
-    QTest::newRow("empty line") << QByteArray() << K::Nothing << QStringList();
-    QTest::newRow("other first word") << QByteArray("# SW_OPTION LOG_SHOW TRUE") << K::Nothing << QStringList();
-    QTest::newRow("lower case word") << QByteArray("sw_option LOG_SHOW TRUE") << K::Nothing << QStringList();
+                                                    << QStringList() << utf8;
+    QTest::newRow("NUL in a line") << QByteArray("SW_OPTION LOG_SHOW TR\0UE", 24) << K::WrongFormat << QStringList()
+                                   << utf8;
+    QTest::newRow("empty line") << QByteArray() << K::Nothing << QStringList() << utf8;
+    QTest::newRow("other first word") << QByteArray("# SW_OPTION LOG_SHOW TRUE") << K::Nothing << QStringList()
+                                      << utf8;
+    QTest::newRow("lower case word") << QByteArray("sw_option LOG_SHOW TRUE") << K::Nothing << QStringList() << utf8;
     QTest::newRow("8-bit text") << QByteArray("SW_OPTION FILE_PREFIX_CHANGE Run\xe9") << K::Program
-                                << QStringList{"FILE_PREFIX_CHANGE", QString::fromLocal8Bit("Run\xe9")};
+                                << QStringList{"FILE_PREFIX_CHANGE", "Run\u00e9"} << latin1;
+    QTest::newRow("UTF-8 text") << QByteArray("HW_OPTION D\xc3\xa9t SET /par/X \xe2\x82\xac\xf0\x9f\x98\x80")
+                                << K::Board << QStringList{"D\u00e9t", "SET", "/par/X", "\u20ac\U0001F600"} << utf8;
+    QTest::newRow("UTF-8 bytes read as Latin-1") << QByteArray("SW_OPTION FILE_PREFIX_CHANGE Run\xc3\xa9")
+                                                 << K::Program
+                                                 << QStringList{"FILE_PREFIX_CHANGE", "Run\u00c3\u00a9"} << latin1;
+    QTest::newRow("byte no UTF-8 in a value") << QByteArray("SW_OPTION FILE_PREFIX_CHANGE Run\xe9") << K::NotUtf8
+                                              << QStringList() << utf8;
+    QTest::newRow("byte no UTF-8 in a word") << QByteArray("SW_OPTION LOG_SH\xd6W FALSE") << K::NotUtf8
+                                             << QStringList() << utf8;
+    QTest::newRow("byte no UTF-8 in a comment") << QByteArray("# r\xe9sum\xe9") << K::NotUtf8 << QStringList()
+                                                << utf8;
+    QTest::newRow("UTF-8 character cut at the line end") << QByteArray("SW_OPTION FILE_PREFIX_CHANGE Run\xe2\x82")
+                                                         << K::NotUtf8 << QStringList() << utf8;
+    QTest::newRow("NUL and a byte no UTF-8") << QByteArray("SW_OPTION LOG_SHOW \0\xe9", 21) << K::NotUtf8
+                                             << QStringList() << utf8;
+    // Only a mark at the start of the script is no part of it.
+    QTest::newRow("byte-order mark before a line") << QByteArray("\xef\xbb\xbfSW_OPTION LOG_SHOW TRUE") << K::Nothing
+                                                   << QStringList() << utf8;
 }
 
 void ScriptStepTest::linesSplitIntoSteps()
@@ -167,10 +200,13 @@ void ScriptStepTest::linesSplitIntoSteps()
     QFETCH(QByteArray, line);
     QFETCH(ScriptStep::Kind, kind);
     QFETCH(QStringList, fields);
+    QFETCH(ScriptEncoding, encoding);
 
-    const ScriptStep step = parseScriptLine(line, 7);
+    const ScriptStep step = parseScriptLine(line, 7, encoding);
     QCOMPARE(step.lineNumber, 7);
     QCOMPARE(step.kind, kind);
+    if (kind == ScriptStep::Kind::NotUtf8)
+        QCOMPARE(int(step.nonUtf8Byte), int(uchar(line.at(ConfigurationEncoding::firstNonUtf8Byte(line)))));
     if (kind == ScriptStep::Kind::Program)
         QCOMPARE((QStringList{step.command, step.argument}), fields);
     if (kind == ScriptStep::Kind::Board)
@@ -245,6 +281,61 @@ void ScriptStepTest::damagedScriptsAreReadLineByLine()
                 QFAIL(qPrintable(QStringLiteral("run %1, line %2 read apart from its expected step").arg(run).arg(i)));
         }
     }
+}
+
+// The bytes replay will read (up to the end given) are UTF-8 when they begin with the UTF-8 byte-order
+// mark, which is skipped, or are valid UTF-8 throughout, read a chunk at a time; else Latin-1. The
+// input is left where the first line begins.
+void ScriptStepTest::bytesAreJudgedOnceUpToTheEnd_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<ScriptEncoding>("encoding");
+    QTest::addColumn<int>("firstLine");
+
+    const ScriptEncoding utf8 = ScriptEncoding::Utf8;
+    const ScriptEncoding latin1 = ScriptEncoding::Latin1;
+    const QByteArray prefix("SW_OPTION FILE_PREFIX_CHANGE ");
+    const QByteArray mark("\xef\xbb\xbf");
+    const QByteArray euro("\xe2\x82\xac");
+    QTest::newRow("empty") << QByteArray() << 0 << utf8 << 0;
+    QTest::newRow("ASCII") << QByteArray(prefix + "Run1\r\n") << -1 << utf8 << 0;
+    QTest::newRow("UTF-8") << QByteArray(prefix + "Run" + euro + "\r\n") << -1 << utf8 << 0;
+    QTest::newRow("a Latin-1 byte on the last line") << QByteArray(prefix + euro + "\r\n# r\xe9sum\xe9") << -1 << latin1
+                                                     << 0;
+    QTest::newRow("a character cut by the file's end") << QByteArray(prefix + "Run\xe2\x82") << -1 << latin1 << 0;
+    QTest::newRow("a character cut by the end given") << QByteArray(prefix + "Run" + euro) << prefix.size() + 4 << latin1
+                                                      << 0;
+    QTest::newRow("a Latin-1 byte after the end given") << QByteArray(prefix + "Run1\r\n\xe9") << prefix.size() + 6
+                                                        << utf8 << 0;
+    QTest::newRow("mark and UTF-8") << QByteArray(mark + prefix + "Run" + euro) << -1 << utf8 << 3;
+    QTest::newRow("mark and a Latin-1 byte") << QByteArray(mark + prefix + "Run\xe9") << -1 << utf8 << 3;
+    QTest::newRow("mark alone") << mark << -1 << utf8 << 3;
+    QTest::newRow("mark cut by the end given") << QByteArray(mark + "\xe9") << 2 << latin1 << 0;
+    QTest::newRow("the mark's first two bytes in Latin-1") << QByteArray("\xef\xbb\xe9") << -1 << latin1 << 0;
+    // Characters across the reading's chunk boundaries, whole or broken.
+    constexpr int kChunk = 64 * 1024;
+    for (int before = kChunk - 3; before <= kChunk; ++before) {
+        const QByteArray ascii(before, 'a');
+        QTest::addRow("four-byte character after %d bytes", before)
+            << QByteArray(ascii + "\xf0\x9f\x98\x80" + "z") << -1 << utf8 << 0;
+        QTest::addRow("broken character after %d bytes", before)
+            << QByteArray(ascii + "\xf0\x9f\x98" + "z") << -1 << latin1 << 0;
+    }
+    QTest::newRow("a Latin-1 byte three chunks in") << QByteArray(QByteArray(3 * kChunk + 5, 'a') + "\xe9") << -1
+                                                    << latin1 << 0;
+}
+
+void ScriptStepTest::bytesAreJudgedOnceUpToTheEnd()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, end);
+    QFETCH(ScriptEncoding, encoding);
+    QFETCH(int, firstLine);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QCOMPARE(readScriptEncoding(buffer, end == -1 ? bytes.size() : end), encoding);
+    QCOMPARE(buffer.pos(), qint64(firstLine));
 }
 
 OSTREL2_TEST_CLASS(ScriptStepTest)

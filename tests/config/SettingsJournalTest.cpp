@@ -85,6 +85,11 @@ void SettingsJournalTest::fieldsThatWouldNotReplayAreReported_data()
         << "HW" << QStringList{"SET", "my board", "/par/X", "1"} << QByteArray("HW_OPTION my board SET /par/X 1\r\n");
     QTest::newRow("empty value") << "HW" << QStringList{"SET", "B1", "/par/X", ""}
                                  << QByteArray("HW_OPTION B1 SET /par/X \r\n");
+    // UTF-8 has no form for it: it is written as "?".
+    QTest::newRow("lone surrogate inside") << "HW" << QStringList{"SET", "B1", "/par/X", "a" + QString(QChar(0xDC00)) + "b"}
+                                           << QByteArray("HW_OPTION B1 SET /par/X a?b\r\n");
+    QTest::newRow("lone surrogate at the end") << "SW" << QStringList{"FILE_PREFIX_CHANGE", "a" + QString(QChar(0xD800))}
+                                               << QByteArray("SW_OPTION FILE_PREFIX_CHANGE a?\r\n");
 }
 
 void SettingsJournalTest::fieldsThatWouldNotReplayAreReported()
