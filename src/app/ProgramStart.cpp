@@ -20,6 +20,30 @@ void warnAndLog(Ostrel2& window, const QString& text)
     PlainText::box(QMessageBox::Warning, nullptr, QStringLiteral("Ostrel2"), text);
 }
 
+// The words of a refusal: %1 the holder (or the lock file's owner), %2 the lock file.
+QString refusalText(InstanceLock::Refusal refusal)
+{
+    switch (refusal) {
+    case InstanceLock::Refusal::OtherProgram:
+        return QStringLiteral("Ostrel2 cannot start: the lock file %2 is held by %1, which is not Ostrel2.\n"
+                              "End that program, or have it let go of the lock file, then start Ostrel2 again.");
+    case InstanceLock::Refusal::UnseenHolder:
+        return QStringLiteral("Ostrel2 cannot start: the lock file %2 is held by %1.\n"
+                              "If Ostrel2 runs in a sandbox of its own with this home folder, close it; else end "
+                              "the program that holds the lock file. Then start Ostrel2 again.");
+    case InstanceLock::Refusal::OtherAccountsFile:
+        return QStringLiteral("Ostrel2 cannot start: the lock file %2 belongs to the account %1, and this account "
+                              "cannot open it.\nIt may be the lock of a copy of Ostrel2 that account runs. If none "
+                              "runs, delete the file as that account or as root, then start Ostrel2 again.");
+    case InstanceLock::Refusal::None:
+    case InstanceLock::Refusal::RunningCopy:
+        break;
+    }
+    return QStringLiteral("Ostrel2 is already running (%1).\n"
+                          "Only one copy can run at a time: close the other one first.\n"
+                          "The lock file is %2.");
+}
+
 } // namespace
 
 QString ProgramStart::argumentPath(const QStringList& arguments)
@@ -60,15 +84,8 @@ void ProgramStart::showScriptNotice()
 
 void ProgramStart::showAlreadyRunning(const InstanceLock& lock)
 {
-    const QString text = lock.isHeldByOtherProgram()
-                             ? QStringLiteral("Ostrel2 cannot start: the lock file %2 is held by %1, which is not "
-                                              "Ostrel2.\nEnd that program, or have it let go of the lock file, "
-                                              "then start Ostrel2 again.")
-                             : QStringLiteral("Ostrel2 is already running (%1).\n"
-                                              "Only one copy can run at a time: close the other one first.\n"
-                                              "The lock file is %2.");
     PlainText::box(QMessageBox::Critical, nullptr, QStringLiteral("Ostrel2"),
-                   text.arg(lock.holder(), QDir::toNativeSeparators(lock.filePath())));
+                   refusalText(lock.refusal()).arg(lock.holder(), QDir::toNativeSeparators(lock.filePath())));
 }
 
 void ProgramStart::reportLockProblem(Ostrel2& window, const InstanceLock& lock)
@@ -79,11 +96,6 @@ void ProgramStart::reportLockProblem(Ostrel2& window, const InstanceLock& lock)
 void ProgramStart::reportLockTakenOver(Ostrel2& window, const InstanceLock& lock)
 {
     warnAndLog(window, lock.takeOverNotice());
-}
-
-void ProgramStart::reportLockFolderKept(Ostrel2& window, const InstanceLock& lock)
-{
-    warnAndLog(window, lock.folderNotice());
 }
 
 int ProgramStart::run(QApplication& app)
@@ -97,7 +109,6 @@ int ProgramStart::run(QApplication& app)
     const QString path = argumentPath(QApplication::arguments());
     Ostrel2 window;
     reportLockTakenOver(window, lock);
-    reportLockFolderKept(window, lock);
     reportLockProblem(window, lock);
     openArgumentFile(window, path);
     window.show();

@@ -23,8 +23,9 @@ public:
     static void openArgumentFile(Ostrel2& window, const QString& path);
     // The notice for a settings script named on the command line.
     static void showScriptNotice();
-    // The box for a lock that another process holds: names the holder and the lock file, and says
-    // whether the holder is a running copy or a program that is no copy of this one.
+    // The box for a start the lock refused: names the lock file and the holder, and says whether
+    // that is a running copy, a program that is no copy of this one or a process that cannot be
+    // seen; for another account's lock file, names its owner and how to remove it.
     static void showAlreadyRunning(const InstanceLock& lock);
     // A start that goes on without the lock: the reason goes to the log and into a warning box,
     // which names the lock file. Nothing when the lock is held.
@@ -32,10 +33,6 @@ public:
     // A start that took over another computer's lock file: the notice goes to the log and into a
     // warning box, which names that computer. Nothing otherwise.
     static void reportLockTakenOver(Ostrel2& window, const InstanceLock& lock);
-    // A start that stopped waiting for the lock's folder, kept locked by a process that is no copy
-    // of the program: the notice goes to the log and into a warning box, which names that process.
-    // Nothing otherwise.
-    static void reportLockFolderKept(Ostrel2& window, const InstanceLock& lock);
     // Runs the program on an application object already made; returns the event loop's result.
     static int run(QApplication& app);
 };

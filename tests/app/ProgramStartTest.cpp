@@ -1,11 +1,12 @@
 // The program's start: which argument counts and what it leads to (a configuration's boards
 // connected and saving possible with them), the notice for a settings script, and the boxes of the
 // lock that keeps a second copy from erasing the live configuration and log of a running one: the
-// refusal naming the holder, a copy or a program that is no copy, the warning of a start without the
-// lock, the warning of another computer's lock taken over, and that of the lock's folder kept
-// locked by a program that is no copy.
+// refusal naming the holder, a copy or a program that is no copy, or the owner of another account's
+// lock file, the warning of a start without the lock, and the warning of another computer's lock
+// taken over.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
+#include "OrdinaryFileAccess.h"
 #include "Pictures.h"
 #include "TestRunner.h"
 #include "app/InstanceLock.h"
@@ -252,7 +253,7 @@ private slots:
         QVERIFY(holder.keepLocked(path));
         InstanceLock lock(path);
         QVERIFY(!lock.acquire());
-        QVERIFY(lock.isHeldByOtherProgram());
+        QCOMPARE(lock.refusal(), InstanceLock::Refusal::OtherProgram);
         apptest::ModalAnswer answer;
         ProgramStart::showAlreadyRunning(lock);
         QVERIFY(answer.seen);
@@ -345,29 +346,34 @@ private slots:
         QVERIFY2(logView(window).contains(lock.takeOverNotice()), qPrintable(logView(window)));
     }
 
-    // The lock's folder kept locked past the give-up time by a program that is no copy: the start
-    // goes on, and a warning box before the window comes up, and the log, name that program.
-    void aLockFolderKeptByAnotherProgramIsToldBeforeTheWindowShows()
+    // Another account's lock file that this account cannot open: the box names its owner and how
+    // to remove it, and never calls it a running copy.
+    void theRefusalBoxNamesTheOwnerOfAnotherAccountsLockFile()
     {
-        if (!FlockTool::isThere())
-            QSKIP("the flock tool is not installed");
+        if (::geteuid() != 0)
+            QSKIP("only root can leave a file of another account here");
         QTemporaryDir folder;
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFileDevice::ExeOther));
         const QString path = folder.filePath(QStringLiteral("Ostrel2.lock"));
-        FlockTool keeper;
-        QVERIFY(keeper.keepLocked(folder.path()));
+        QFile left(path);
+        QVERIFY(left.open(QIODevice::WriteOnly) && left.write("4242\nOstrel2\nbench-7.invalid\n") > 0);
+        left.close();
+        QVERIFY(left.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         InstanceLock lock(path);
-        QVERIFY(lock.acquire());
-        QVERIFY(lock.problem().isEmpty());
-        QVERIFY2(lock.folderNotice().contains(QStringLiteral("process %1 (flock)").arg(keeper.pid())),
-                 qPrintable(lock.folderNotice()));
-        Ostrel2 window;
-        const StartBoxes boxes = boxesOf(window, QStringLiteral("lock-folder-kept"),
-                                         [&] { ProgramStart::reportLockFolderKept(window, lock); });
-        QCOMPARE(boxes.titles, QStringList{QStringLiteral("Ostrel2")});
-        QCOMPARE(boxes.texts, QStringList{lock.folderNotice()});
-        QCOMPARE(boxes.icon, QMessageBox::Warning);
-        QVERIFY(!boxes.windowVisible);
-        QVERIFY2(logView(window).contains(lock.folderNotice()), qPrintable(logView(window)));
+        {
+            const OrdinaryFileAccess ordinary;
+            QVERIFY(!lock.acquire());
+        }
+        QCOMPARE(lock.refusal(), InstanceLock::Refusal::OtherAccountsFile);
+        apptest::ModalAnswer answer;
+        ProgramStart::showAlreadyRunning(lock);
+        QVERIFY(answer.seen);
+        QCOMPARE(answer.title, QStringLiteral("Ostrel2"));
+        QCOMPARE(answer.text, QStringLiteral("Ostrel2 cannot start: the lock file %1 belongs to the account root, and "
+                                             "this account cannot open it.\nIt may be the lock of a copy of Ostrel2 "
+                                             "that account runs. If none runs, delete the file as that account or as "
+                                             "root, then start Ostrel2 again.")
+                                  .arg(QDir::toNativeSeparators(path)));
     }
 
     void theDefaultLockLivesBesideTheLiveConfiguration()
