@@ -4,6 +4,7 @@
 #include "OutputFileName.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 DecodedOutputFile::DecodedOutputFile(const Board& board, int runNumber, OutputFileFactory factory,
                                      std::shared_ptr<RunFileNames> runFileNames)
@@ -65,15 +66,18 @@ bool DecodedOutputFile::open(const OutputSettings& settings, int yUnit, const QS
     const QStringList paths
         = fileNames->claimFirst(plannedPaths(settings, channels, timePart), RunFileNames::OnDisk::Keep).paths;
     openedPaths.clear();
+    madeFolders.clear();
     for (int i = 0; i < paths.size(); ++i) {
         // Per-channel files of rotated runs live in one folder per channel, made when missing.
-        if (!single && settings.eventsPerFile != 0)
-            QDir(settings.folder).mkdir(QStringLiteral("CH%1").arg(channels[i]));
         QString reason;
-        std::unique_ptr<QFile> file = OutputFile::create(factory, paths[i], reason);
+        if (!single && settings.eventsPerFile != 0 && OutputFile::makeFolderOf(paths[i], reason))
+            madeFolders << QFileInfo(paths[i]).path();
+        std::unique_ptr<QFile> file
+            = reason.isEmpty() ? OutputFile::create(factory, paths[i], OutputFile::OnDisk::Keep, reason) : nullptr;
         if (!file) {
-            error = QStringLiteral("Unable to create file: ") + reason;
-            removeUnfinishedSet();
+            error = OutputFile::creationFailure(paths[i], reason);
+            // The files of a set that could not be made whole hold nothing yet.
+            remove();
             return false;
         }
         openedPaths << paths[i];
@@ -83,8 +87,7 @@ bool DecodedOutputFile::open(const OutputSettings& settings, int yUnit, const QS
     return true;
 }
 
-// The files of a set that could not be made whole hold nothing yet: none of them is left behind.
-void DecodedOutputFile::removeUnfinishedSet()
+void DecodedOutputFile::remove()
 {
     for (ChannelFile& entry : files) {
         entry.file->close();
@@ -92,6 +95,9 @@ void DecodedOutputFile::removeUnfinishedSet()
     }
     files.clear();
     openedPaths.clear();
+    for (const QString& folder : qAsConst(madeFolders))
+        QDir().rmdir(folder);
+    madeFolders.clear();
     close();
 }
 

@@ -2,9 +2,10 @@
 // per board ("SINGLE") or one per enabled channel, as text or binary. Names are built from the
 // output folder and prefix, the board's part of the run's file names, the time of opening
 // ("yyyyMMddhhmmss") and the run number; the first files take the names the run's start reserved
-// for them. A name that is already taken (a rotation within the same second, an existing file)
-// gets "_1", "_2", ... before its extension, so no file is ever truncated by the next one. The
-// settings and the sample unit are fixed when the files are opened.
+// for them. A name that is already taken (a rotation within the same second, a regular file on
+// disk) gets "_1", "_2", ... before its extension, so no file is ever truncated by the next one;
+// anything else at a name (a folder, a link) is refused. The settings and the sample unit are
+// fixed when the files are opened.
 #pragma once
 
 #include "DecodedEventEncoder.h"
@@ -46,6 +47,9 @@ public:
     // fails; the files are closed then. Without open files it does nothing.
     bool write(const EventBuffer& event);
     void close();
+    // Closes the files opened last and removes them with the channel folders made for them: the
+    // run they were opened for did not start, or the set could not be made whole.
+    void remove();
 
     bool filesOpen() const { return isOpen; }
     // Events written since the files were opened.
@@ -69,7 +73,6 @@ private:
     QList<int> fileChannels(const OutputSettings& settings) const;
     QStringList plannedPaths(const OutputSettings& settings, const QList<int>& channels, const QString& timePart) const;
     bool writeOut(QFile& file);
-    void removeUnfinishedSet();
 
     Board board;
     int runNumber;
@@ -81,6 +84,7 @@ private:
     bool isOpen = false;
     int written = 0;
     QStringList openedPaths;
+    QStringList madeFolders;  // the channel folders the last opening made
     ByteBuffer buffer;       // one event's bytes, reused
     QString error;
 };

@@ -39,9 +39,9 @@ bool MergedFileWriter::open(const OutputSettings& settings, bool fastRawSave, co
     const QString path =
         fileNames->claimFirst({plannedMergedPath(settings, timePart)}, RunFileNames::OnDisk::Keep).paths.constFirst();
     QString reason;
-    mergedFile = OutputFile::create(factory, path, reason);
+    mergedFile = OutputFile::create(factory, path, OutputFile::OnDisk::Keep, reason);
     if (!mergedFile) {
-        error = QStringLiteral("Unable to create file: ") + reason;
+        error = OutputFile::creationFailure(path, reason);
         return false;
     }
     mergedPath = path;
@@ -87,6 +87,15 @@ bool MergedFileWriter::writeMerged(const std::string& bytes)
     mergedFile->close();
     mergedFile.reset();
     return false;
+}
+
+void MergedFileWriter::remove()
+{
+    if (mergedFile)
+        mergedFile->remove();
+    mergedFile.reset();
+    mergedPath.clear();
+    close();
 }
 
 void MergedFileWriter::close()

@@ -3,9 +3,9 @@
 // "SyncTestFile.txt" in the program's folder of the home folder, with one line of board time
 // stamps per written event. Merged file names are built from the output folder and prefix, the
 // time of opening and the run number; the run's first file takes the name the run's start
-// reserved for it. A name already taken (two openings within one second, an existing file,
+// reserved for it. A name already taken (two openings within one second, a regular file on disk,
 // another file of the run) gets "_1", "_2", ... before its extension, so no file is truncated by
-// the next one.
+// the next one; anything else at a name (a folder, a link) is refused.
 #pragma once
 
 #include "MergedEventEncoder.h"
@@ -44,6 +44,9 @@ public:
     // cannot be written; merged output is then off until the next opening. Nothing while off.
     bool write(const GlobalEvent& event, const std::vector<quint64>& boardTimesNs, bool everyBoard, int yUnit);
     void close();
+    // Closes both files and removes the merged file opened last: the run it was opened for did
+    // not start.
+    void remove();
 
     // The merged file is open and events are written.
     bool saving() const { return mergedFile != nullptr; }

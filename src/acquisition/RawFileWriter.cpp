@@ -54,13 +54,21 @@ void RawFileWriter::close()
     file.reset();
 }
 
+void RawFileWriter::remove()
+{
+    close();
+    for (const QString& path : qAsConst(filePaths))
+        QFile::remove(path);
+    filePaths.clear();
+}
+
 bool RawFileWriter::create(const QString& path)
 {
     QString reason;
-    file = OutputFile::create(factory, path, reason);
+    file = OutputFile::create(factory, path, OutputFile::OnDisk::Replace, reason);
     fileBytes = 0;
     if (!file) {
-        error = QStringLiteral("Unable to create file: ") + reason;
+        error = OutputFile::creationFailure(path, reason);
         return false;
     }
     filePaths << path;

@@ -40,15 +40,18 @@ public:
     void setStartRecord(const char* record);
 
     // Creates the first file at path (the name the run's start reserved for it, or path with the
-    // next free index when another file of the run has it; an existing file of that name is
-    // replaced) and writes the header.
+    // next free index when another file of the run has it; a regular file of that name is
+    // replaced, anything else there refused) and writes the header.
     bool open(const QString& path, const QByteArray& header);
     // Appends one block; splits afterwards when the file has grown beyond the limit.
     bool writeBlock(const char* data, qint64 size);
     void close();
+    // Closes the writer and removes every file it made: the run it opened them for did not start.
+    void remove();
 
     bool isOpen() const { return file != nullptr; }
-    // The text of the last failure ("Unable to create file: ..." or "Unable to write file ...").
+    // The text of the last failure ("Unable to create file: <reason>: "<path>"" or "Unable to
+    // write file ...").
     QString errorText() const { return error; }
     // Every file made so far, the first one first.
     QStringList paths() const { return filePaths; }

@@ -1,11 +1,13 @@
 // The check of a run's data file names before it starts.
 #include "RunFileNameCheck.h"
 
+#include "OutputFile.h"
 #include "OutputFileName.h"
 #include "RawFileWriter.h"
 #include "RunFileNames.h"
 #include "config/ConfigurationFormat.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QStringList>
@@ -49,56 +51,121 @@ struct PlannedRun
     bool rotates() const { return !raw && settings.eventsPerFile > 0; }
 };
 
-// The longest name among the files reserved for the names asked for, with the room a rotation
-// within one second needs.
-int longestReservedName(const PlannedRun& run, const QStringList& asked, RunFileNames& names,
-                        RunFileNames::OnDisk onDisk)
+// A first file of the run as its writer makes it.
+struct FirstFile
 {
-    const int reserved = longestNameBytes(names.reserve(asked, onDisk).paths);
-    return run.rotates() ? qMax(reserved, longestNameBytes(asked) + RunFileNameCheck::kRotationIndexBytes) : reserved;
+    QString path;
+    RunFileNames::OnDisk onDisk;
+    bool inChannelFolder;  // a channel's rotated file, whose folder its writer makes when missing
+};
+
+// The files of one writer of the run, as asked for: their names, and the channel of each (a
+// board's or the merged file: -1).
+struct Asked
+{
+    QStringList paths;
+    QList<int> channels;
+};
+
+// The longest name among the files reserved for the names asked for, with the room a rotation
+// within one second needs. The files reserved are added to firstFiles, when given: a board's
+// channel files for the channels in fileChannels only, as its writer makes no other.
+int longestReservedName(const PlannedRun& run, const Asked& asked, RunFileNames& names, RunFileNames::OnDisk onDisk,
+                        quint64 fileChannels, QList<FirstFile>* firstFiles)
+{
+    const QStringList reserved = names.reserve(asked.paths, onDisk).paths;
+    for (int i = 0; firstFiles && i < reserved.size(); ++i) {
+        const int channel = asked.channels[i];
+        if (channel < 0 || ((fileChannels >> channel) & 1u))
+            *firstFiles << FirstFile{reserved[i], onDisk, channel >= 0 && run.settings.eventsPerFile != 0};
+    }
+    const int bytes = longestNameBytes(reserved);
+    return run.rotates() ? qMax(bytes, longestNameBytes(asked.paths) + RunFileNameCheck::kRotationIndexBytes) : bytes;
+}
+
+Asked oneFile(const QString& path)
+{
+    return Asked{{path}, {-1}};
 }
 
 // A board's decoded files: one, or one for each channel (of every channel the board has).
-QStringList decodedPaths(const PlannedRun& run, const QString& boardPart, int channelCount)
+Asked decodedFiles(const PlannedRun& run, const QString& boardPart, int channelCount)
 {
     if (run.settings.singleFile())
-        return {OutputFileName::boardFilePath(run.settings, boardPart, run.timePart, run.runNumber,
-                                              OutputFileName::dataEnding(run.settings))};
-    QStringList paths;
-    for (int c = 0; c < qMin(channelCount, kMaxChannels); ++c)
-        paths << OutputFileName::channelFilePath(run.settings, boardPart, c, run.timePart, run.runNumber);
-    return paths;
+        return oneFile(OutputFileName::boardFilePath(run.settings, boardPart, run.timePart, run.runNumber,
+                                                     OutputFileName::dataEnding(run.settings)));
+    Asked asked;
+    for (int c = 0; c < qMin(channelCount, kMaxChannels); ++c) {
+        asked.paths << OutputFileName::channelFilePath(run.settings, boardPart, c, run.timePart, run.runNumber);
+        asked.channels << c;
+    }
+    return asked;
 }
 
 // The longest name of a board's files, reserved in names; a raw file's continuations add the
 // index of the last one.
-int longestBoardFileName(const PlannedRun& run, const QString& boardPart, int channelCount, RunFileNames& names)
+int longestBoardFileName(const PlannedRun& run, const QString& boardPart, const RunFileNameCheck::Board& board,
+                         RunFileNames& names, QList<FirstFile>* firstFiles)
 {
     if (!run.raw)
-        return longestReservedName(run, decodedPaths(run, boardPart, channelCount), names, RunFileNames::OnDisk::Keep);
+        return longestReservedName(run, decodedFiles(run, boardPart, board.channelCount), names,
+                                   RunFileNames::OnDisk::Keep, board.fileChannels, firstFiles);
     const QString first = OutputFileName::boardFilePath(run.settings, boardPart, run.timePart, run.runNumber,
                                                         OutputFileName::rawEnding());
-    return longestReservedName(run, {first}, names, RunFileNames::OnDisk::Replace) + indexBytes(run.continuations);
+    return longestReservedName(run, oneFile(first), names, RunFileNames::OnDisk::Replace, board.fileChannels,
+                               firstFiles)
+           + indexBytes(run.continuations);
 }
 
-QString prefixTooLongText(const OutputSettings& settings, int bytes)
+// What the counted bytes hold beyond a first file's own name.
+QString countedRoom(const PlannedRun& run)
+{
+    if (run.rotates())
+        return QStringLiteral(" with room for the file index");
+    return run.raw && run.continuations > 0 ? QStringLiteral(" with the index of the last continuation file")
+                                            : QString();
+}
+
+QString prefixTooLongText(const PlannedRun& run, int bytes)
 {
     return QStringLiteral("The file prefix is too long: with its %1 bytes the data file names would have up to "
-                          "%2 bytes, more than the %3 bytes a file name can hold. A shorter file prefix makes "
+                          "%2 bytes%3, more than the %4 bytes a file name can hold. A shorter file prefix makes "
                           "them fit.")
-        .arg(settings.prefix.toUtf8().size())
-        .arg(bytes)
-        .arg(OutputFileName::kMaxFileNameBytes);
+        .arg(QString::number(run.settings.prefix.toUtf8().size()), QString::number(bytes), countedRoom(run),
+             QString::number(OutputFileName::kMaxFileNameBytes));
 }
 
-QString boardsTooLongText(const QStringList& quotedNames, int bytes)
+QString boardsTooLongText(const PlannedRun& run, const QStringList& quotedNames, int bytes)
 {
     // One substitution for all: a board name may hold "%1" itself.
-    return QStringLiteral("The data file names of the %1 %2 would have up to %3 bytes, more than the %4 bytes a file "
-                          "name can hold. A shorter file prefix or board name makes them fit.")
+    return QStringLiteral("The data file names of the %1 %2 would have up to %3 bytes%4, more than the %5 bytes a "
+                          "file name can hold. A shorter file prefix or board name makes them fit.")
         .arg(quotedNames.size() == 1 ? QStringLiteral("board") : QStringLiteral("boards"),
-             quotedNames.join(QStringLiteral(", ")), QString::number(bytes),
+             quotedNames.join(QStringLiteral(", ")), QString::number(bytes), countedRoom(run),
              QString::number(OutputFileName::kMaxFileNameBytes));
+}
+
+// Tries each first file in its folder, in order, as its writer makes it (the folder of a channel's
+// rotated files made first when missing), and leaves nothing behind: the files and folders made
+// are removed again. The failure of the first that cannot be made, or an empty text.
+QString firstFileRefusal(const QList<FirstFile>& firstFiles)
+{
+    QString refusal;
+    QStringList madeFolders;
+    for (const FirstFile& file : firstFiles) {
+        QString reason;
+        if (file.inChannelFolder && OutputFile::makeFolderOf(file.path, reason))
+            madeFolders.prepend(QFileInfo(file.path).path());
+        if (reason.isEmpty())
+            reason = OutputFile::tryCreating(file.path, file.onDisk);
+        if (!reason.isEmpty()) {
+            refusal = OutputFile::creationFailure(file.path, reason);
+            break;
+        }
+    }
+    for (const QString& folder : qAsConst(madeFolders))
+        QDir().rmdir(folder);
+    return refusal;
 }
 
 } // namespace
@@ -116,30 +183,33 @@ QString RunFileNameCheck::problem(const OutputSettings& settings, bool raw, cons
                                   int runNumber, int continuations, RunFileNames& names)
 {
     const PlannedRun run{settings, raw, runNumber, names.firstFilesTimePart(), raw ? qMax(0, continuations) : 0};
+    QList<FirstFile> firstFiles;
 
     // The builder makes the merged file unless the settings say "NO"; the readers make decoded
     // files unless the settings choose the merged file.
     if (!raw && settings.sync != QLatin1String("NO")) {
         const QString merged = OutputFileName::mergedFilePath(settings, run.timePart, runNumber);
-        const int bytes = longestReservedName(run, {merged}, names, RunFileNames::OnDisk::Keep);
+        const int bytes
+            = longestReservedName(run, oneFile(merged), names, RunFileNames::OnDisk::Keep, 0, &firstFiles);
         if (bytes > OutputFileName::kMaxFileNameBytes)
-            return prefixTooLongText(settings, bytes);
+            return prefixTooLongText(run, bytes);
     }
-    if (!raw && settings.merged())
-        return QString();
-
-    QStringList tooLong;
-    int mostBytes = 0;
-    for (int i = 0; i < boards.size(); ++i) {
-        const int bytes = longestBoardFileName(run, names.boardParts().part(i), boards[i].channelCount, names);
-        if (bytes <= OutputFileName::kMaxFileNameBytes)
-            continue;
-        // Too long even for a board without a name, alone in the run: the prefix is the cause.
-        RunFileNames alone;
-        if (longestBoardFileName(run, QString(), boards[i].channelCount, alone) > OutputFileName::kMaxFileNameBytes)
-            return prefixTooLongText(settings, bytes);
-        tooLong << quoted(ConfigurationFormat::shownBoardName(boards[i].name));
-        mostBytes = qMax(mostBytes, bytes);
+    if (raw || !settings.merged()) {
+        QStringList tooLong;
+        int mostBytes = 0;
+        for (int i = 0; i < boards.size(); ++i) {
+            const int bytes = longestBoardFileName(run, names.boardParts().part(i), boards[i], names, &firstFiles);
+            if (bytes <= OutputFileName::kMaxFileNameBytes)
+                continue;
+            // Too long even for a board without a name, alone in the run: the prefix is the cause.
+            RunFileNames alone;
+            if (longestBoardFileName(run, QString(), boards[i], alone, nullptr) > OutputFileName::kMaxFileNameBytes)
+                return prefixTooLongText(run, bytes);
+            tooLong << quoted(ConfigurationFormat::shownBoardName(boards[i].name));
+            mostBytes = qMax(mostBytes, bytes);
+        }
+        if (!tooLong.isEmpty())
+            return boardsTooLongText(run, tooLong, mostBytes);
     }
-    return tooLong.isEmpty() ? QString() : boardsTooLongText(tooLong, mostBytes);
+    return firstFileRefusal(firstFiles);
 }

@@ -1,12 +1,16 @@
 // RunFileNameCheck: whether every data file a run (or a replay) is about to write can be made, its
-// name within the bytes a file name holds. Run control asks before the run starts, so that a run
-// whose files cannot all be made is refused before any file exists. The check acts the run's first
-// files out in the run's record of file names: it reserves them there, the builder's merged file
-// first and then the boards' files in list order, each board under its board part, and the
-// writers take exactly those names for their first files, so what the check measured is what they
-// make. Each name counts the index it really gets (none unless a decoded or merged file of that
-// name exists), a raw file also that of the last continuation file the run's data can reach, and
-// files begun anew after a number of events the index a later file of the same second can take.
+// name within the bytes a file name holds and its first files taken by the file system. Run
+// control asks before the run starts, so that a run whose files cannot all be made is refused
+// before any file exists and before any board is touched. The check acts the run's first files
+// out in the run's record of file names: it reserves them there, the builder's merged file first
+// and then the boards' files in list order, each board under its board part, and the writers take
+// exactly those names for their first files, so what the check measured is what they make. Each
+// name counts the index it really gets (none unless a decoded or merged file of that name exists),
+// a raw file also that of the last continuation file the run's data can reach, and files begun
+// anew after a number of events the index a later file of the same second can take. Then each
+// first file is made in its folder as its writer makes it (OutputFile) and removed again: what the
+// file system refuses there (a character it does not allow, a path past its limit, something that
+// is no regular file at the name, no right to write) refuses the run, and nothing stays behind.
 #pragma once
 
 #include "OutputSettings.h"
@@ -24,6 +28,8 @@ public:
     {
         QString name;
         int channelCount = 0;
+        // The channels whose files the board's writer makes when each channel has a file.
+        quint64 fileChannels = ~quint64(0);
     };
 
     // A file begun within the same second as an earlier one of the same name takes the next free
@@ -36,14 +42,16 @@ public:
     // of the size at which raw files are split (at most INT_MAX).
     static int continuationsFolderHolds(const QString& folder);
 
-    // Why the files a run of these boards would write cannot all be made, their names passing
-    // OutputFileName::kMaxFileNameBytes: the text names the boards whose names are too long (a name
-    // longer than a given one may be with its middle left out), or the prefix when it is too long
-    // whatever the board (always so for the merged file). Empty when every name fits. raw: the
-    // boards write raw files, with at most `continuations` continuation files each; otherwise each
-    // board its decoded files and the builder the merged file, as the settings choose. The first
-    // files' names are reserved in names, the run's record made for these boards in this order
-    // (whose board parts and start time the names carry); after a refusal the record is of no use.
+    // Why the files a run of these boards would write cannot all be made: their names passing
+    // OutputFileName::kMaxFileNameBytes (the text names the boards whose names are too long, a
+    // name longer than a given one may be with its middle left out, or the prefix when it is too
+    // long whatever the board, always so for the merged file), or the file system refusing a first
+    // file ("Unable to create file: <reason>: "<path>"", the first refused). Empty when every file
+    // can be made. raw: the boards write raw files, with at most `continuations` continuation files
+    // each; otherwise each board its decoded files and the builder the merged file, as the
+    // settings choose. The first files' names are reserved in names, the run's record made for
+    // these boards in this order (whose board parts and start time the names carry); after a
+    // refusal the record is of no use.
     static QString problem(const OutputSettings& settings, bool raw, const QList<Board>& boards, int runNumber,
                            int continuations, RunFileNames& names);
 };

@@ -1,9 +1,8 @@
 // The claimed file names of a run.
 #include "RunFileNames.h"
 
+#include "OutputFile.h"
 #include "OutputFileName.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -90,6 +89,6 @@ bool RunFileNames::freeAt(const QStringList& paths, OnDisk onDisk) const
 {
     return std::none_of(paths.cbegin(), paths.cend(), [&](const QString& path) {
         return claimed.contains(BoardFileParts::comparable(path))
-               || (onDisk == OnDisk::Keep && QFileInfo::exists(path));
+               || (onDisk == OnDisk::Keep && OutputFile::holdsRegularFile(path));
     });
 }

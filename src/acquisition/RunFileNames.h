@@ -13,6 +13,7 @@
 #pragma once
 
 #include "BoardFileParts.h"
+#include "OutputFile.h"
 
 #include <QHash>
 #include <QList>
@@ -25,9 +26,11 @@
 class RunFileNames
 {
 public:
-    // What a file of the same name on disk does to a name: a raw file replaces a file of an
-    // earlier run, a decoded or merged file keeps it and takes the next index.
-    enum class OnDisk { Replace, Keep };
+    // What a regular file of the same name on disk does to a name: a raw file replaces a file of
+    // an earlier run, a decoded or merged file keeps it and takes the next index. Anything else at
+    // a name (a folder, a symbolic link, a named pipe) leaves the name as it is: the writer refuses
+    // it when it makes the file (OutputFile::create).
+    using OnDisk = OutputFile::OnDisk;
 
     struct Claim
     {
@@ -52,7 +55,7 @@ public:
 
     // Claims the paths with the lowest index n from firstIndex on (0: the paths as they are,
     // otherwise each with "_<n>" before its ending) at which no path is claimed already and, with
-    // Keep, none names an existing file. All paths take the same index.
+    // Keep, none names a regular file on disk. All paths take the same index.
     Claim claim(const QStringList& paths, OnDisk onDisk, int firstIndex = 0);
     QString claim(const QString& path, OnDisk onDisk);
     // Claims paths as claim() does and keeps what it claimed for the writer that asks for them

@@ -66,6 +66,11 @@ bool dataSaveThread::openRawOutputFiles(const QByteArray& header)
     return false;
 }
 
+void dataSaveThread::removeRawOutputFiles()
+{
+    writer.remove();
+}
+
 void dataSaveThread::setFileBoardPart(const QString& part)
 {
     fileBoardPart = part;

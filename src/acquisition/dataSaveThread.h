@@ -53,6 +53,8 @@ public:
     // header. A failure is reported with GenericError and returns false. Outside raw mode nothing
     // is created and the result is true.
     bool openRawOutputFiles(const QByteArray& header);
+    // Removes the files made so far: the run they were made for did not start. Only before start().
+    void removeRawOutputFiles();
     // Lets the save loop run; called before start().
     void startSave();
     // The run's start-of-run record: the first 32 bytes of the block that opened the run.
@@ -63,6 +65,8 @@ public:
     bool isRawMode() const { return rawMode; }
     // A file could not be created or written; the blocks since then are lost.
     bool failed() const { return writeFailed; }
+    // The text of the last failure; read it while the thread is not running.
+    QString errorText() const { return writer.errorText(); }
     // The files written; read them once the thread has finished.
     QStringList filePaths() const { return writer.paths(); }
 

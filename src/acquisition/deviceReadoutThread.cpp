@@ -100,6 +100,22 @@ void deviceReadoutThread::prepareOutputBoard()
     }
 }
 
+bool deviceReadoutThread::openOutputFiles()
+{
+    if (!setupError.isEmpty())
+        return true;
+    firstFilesOpened = rawMode ? openRawFile() : openDecodedFiles();
+    return firstFilesOpened;
+}
+
+void deviceReadoutThread::removeOutputFiles()
+{
+    if (output)
+        output->remove();
+    if (rawSaver)
+        rawSaver->removeRawOutputFiles();
+}
+
 void deviceReadoutThread::setOutputFileFactory(OutputFileFactory factory)
 {
     fileFactory = std::move(factory);

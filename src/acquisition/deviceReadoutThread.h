@@ -19,8 +19,9 @@
 // deletes itself once its thread has finished. Failures reach run control only through the
 // signals: a read failure as ReadoutError, anything else (a file that cannot be created or
 // written, a library failure while preparing, replayed data that cannot be decoded, an exception)
-// as GenericError. Files are opened
-// when the thread starts, so their failures always find the connections made.
+// as GenericError. Run control opens the board's first output files itself before the run starts
+// (openOutputFiles), so that one that cannot be made stops the start with nothing begun; a reader
+// used without that opens them when its thread starts, where its connections are made.
 #pragma once
 
 #include "DecodedOutputFile.h"
@@ -72,6 +73,15 @@ public:
 
     // Empties the event ring and lets the loop run; called before start().
     void armReadout();
+
+    // Opens the board's first output files (decoded files, or the raw file with its header) on
+    // the GUI thread, before the thread starts. False with outputFailure() when one cannot be
+    // made, and no file of the set stays then; a failure of the board's preparation is left to
+    // the thread to report.
+    bool openOutputFiles();
+    QString outputFailure() const { return openingFailure; }
+    // Removes the files openOutputFiles made: another writer of the run could not make its own.
+    void removeOutputFiles();
 
     // Tests choose where files go wrong and how soon raw files split; call before start().
     void setOutputFileFactory(OutputFileFactory factory);
@@ -128,9 +138,12 @@ private:
     // Decoded loop (deviceReadoutThread_decoded.cpp).
     void readDecodedEvents();
     bool saveDecodedEvent(const EventBuffer& event);
+    // Opens the decoded files, reporting a failure; openDecodedFiles leaves that to its caller.
     bool openDecodedOutputFiles();
+    bool openDecodedFiles();
 
     // Raw loop (deviceReadoutThread_raw.cpp).
+    bool openRawFile();
     void runRawSave();
     void readRawBlocks(dataSaveThread& saver);
     void inspectRawBlock(dataSaveThread& saver, const quint8* block, quint32 size);
@@ -197,6 +210,8 @@ private:
 
     // Failure found while preparing on the GUI thread; reported when the thread starts.
     QString setupError;
+    bool firstFilesOpened = false;    // run control has opened the first output files
+    QString openingFailure;           // why they could not be opened
     VEXA_Nodra_ErrorCode lastReportedCode = NODRA_OK;  // repeated read failures are reported once
 
     // Decoded readout.
@@ -212,6 +227,7 @@ private:
     QByteArray rawHeader;
     std::unique_ptr<RawEventCounter> rawEvents;
     std::atomic<bool> rawRingReleased{false};  // read by the destructor on the GUI thread
+    std::unique_ptr<dataSaveThread> rawSaver;  // the board's raw writer, from its opening to the loop's end
     qint64 rawSplitLimit = 0;         // 0: the writer's own limit
 
     OutputFileFactory fileFactory;

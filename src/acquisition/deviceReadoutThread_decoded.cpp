@@ -9,7 +9,7 @@
 
 void deviceReadoutThread::readDecodedEvents()
 {
-    if (!openDecodedOutputFiles())
+    if (!firstFilesOpened && !openDecodedOutputFiles())
         return;
     const EventWindowTrim trim(channelCount, realignment);
     const int ringSize = static_cast<int>(device->eventPool.size());
@@ -80,6 +80,14 @@ bool deviceReadoutThread::saveDecodedEvent(const EventBuffer& event)
 
 bool deviceReadoutThread::openDecodedOutputFiles()
 {
+    if (openDecodedFiles())
+        return true;
+    reportFailure(openingFailure);
+    return false;
+}
+
+bool deviceReadoutThread::openDecodedFiles()
+{
     if (!output)
         output = std::make_unique<DecodedOutputFile>(outputBoard, runNumber, fileFactory, fileNames);
     output->close();
@@ -93,9 +101,8 @@ bool deviceReadoutThread::openDecodedOutputFiles()
     // names.
     const QString timePart
         = runStart && fileNames ? fileNames->firstFilesTimePart() : OutputFileName::currentTimePart();
-    if (!output->open(outputSettings, mainWindow->yUnit, timePart)) {
-        reportFailure(output->errorText());
-        return false;
-    }
-    return true;
+    if (output->open(outputSettings, mainWindow->yUnit, timePart))
+        return true;
+    openingFailure = output->errorText();
+    return false;
 }

@@ -9,21 +9,36 @@
 
 #include <QtEndian>
 
+// Makes the board's raw writer and its first file. Its failure is reported by the caller: the
+// writer is connected to nobody yet.
+bool deviceReadoutThread::openRawFile()
+{
+    rawSaver = std::make_unique<dataSaveThread>(mainWindow, device, runNumber, fileFactory, fileNames);
+    rawSaver->setFileBoardPart(fileBoardPart);
+    if (rawSplitLimit > 0)
+        rawSaver->setSplitLimit(rawSplitLimit);
+    if (rawSaver->openRawOutputFiles(rawHeader))
+        return true;
+    openingFailure = rawSaver->errorText();
+    return false;
+}
+
 void deviceReadoutThread::runRawSave()
 {
-    dataSaveThread saver(mainWindow, device, runNumber, fileFactory, fileNames);
+    if (!firstFilesOpened && !openRawFile()) {
+        reportFailure(openingFailure);
+        rawSaver.reset();
+        return;
+    }
+    dataSaveThread& saver = *rawSaver;
     // The writer's failures reach run control through the reader's own connection.
     connect(&saver, &dataSaveThread::GenericError, this, &deviceReadoutThread::GenericError, Qt::DirectConnection);
-    saver.setFileBoardPart(fileBoardPart);
-    if (rawSplitLimit > 0)
-        saver.setSplitLimit(rawSplitLimit);
-    if (saver.openRawOutputFiles(rawHeader)) {
-        saver.startSave();
-        saver.start(QThread::InheritPriority);
-        readRawBlocks(saver);
-        saver.stopRun();
-        saver.wait();
-    }
+    saver.startSave();
+    saver.start(QThread::InheritPriority);
+    readRawBlocks(saver);
+    saver.stopRun();
+    saver.wait();
+    rawSaver.reset();
 }
 
 void deviceReadoutThread::readRawBlocks(dataSaveThread& saver)

@@ -45,6 +45,8 @@ bool deviceReadoutThread::openReplayFile(RawFileBlockReader& file, qint64& first
     QString reason;
     if (!file.open(device->rawFilePath, &reason) || !ReplayFileInfo::inspect(file, info, reason)) {
         reportFailure(QStringLiteral("Raw data file") + device->rawFilePath + QStringLiteral(" is invalid: ") + reason);
+        // The files opened for its events hold none.
+        removeOutputFiles();
         return false;
     }
     firstEventBytes = info.firstEventBytes;
@@ -52,7 +54,7 @@ bool deviceReadoutThread::openReplayFile(RawFileBlockReader& file, qint64& first
     device->replayTimeMs = 0;
     device->armed = 1;
     device->SetOfflineStatus(QStringLiteral("Running Offline"));
-    return openDecodedOutputFiles();
+    return firstFilesOpened || openDecodedOutputFiles();
 }
 
 deviceReadoutThread::ReplayStep deviceReadoutThread::replayNextEvent(RawFileBlockReader& file,

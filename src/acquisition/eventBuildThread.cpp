@@ -201,7 +201,8 @@ QHash<int, int> eventBuildThread::traceSourceTable()
 
 void eventBuildThread::run()
 {
-    openMergedFiles(true);
+    if (!firstFileOpened)
+        openMergedFiles(true);
     resetLoopState();
     attachToRings();
     if (startMode.contains(QLatin1String("ASYNC")))
@@ -501,7 +502,25 @@ bool eventBuildThread::endCheck()
 
 // ---- Merged files -----------------------------------------------------------------------------
 
+bool eventBuildThread::openMergedFile()
+{
+    firstFileOpened = openMergedFilesQuietly(true);
+    return firstFileOpened;
+}
+
+void eventBuildThread::removeMergedFile()
+{
+    mergedFiles->remove();
+    saveMerged = false;
+}
+
 void eventBuildThread::openMergedFiles(bool firstFile)
+{
+    if (!openMergedFilesQuietly(firstFile))
+        reportMergedFileError();
+}
+
+bool eventBuildThread::openMergedFilesQuietly(bool firstFile)
 {
     // The run's first file carries the moment the run started: its start reserved that name.
     const QString timePart = firstFile && fileNames
@@ -509,8 +528,7 @@ void eventBuildThread::openMergedFiles(bool firstFile)
                                  : OutputFileName::timePart(QDateTime::currentDateTimeUtc().toTimeZone(localZone));
     saveMerged = mergedFiles->open(OutputSettings::fromMainWindow(*mainWindow), mainWindow->fastRawSave, timePart)
         && mergedFiles->saving();
-    if (!mergedFiles->errorText().isEmpty())
-        reportMergedFileError();
+    return mergedFiles->errorText().isEmpty();
 }
 
 void eventBuildThread::closeMergedFiles()

@@ -10,10 +10,12 @@
 // Run control builds it on the GUI thread with the main window's board list (the builder keeps a
 // copy, so a board leaving the window's list during the run keeps its place here) and the boards
 // that take part in the run, connects its signals, sets the trace sources, calls startRun and
-// starts it. The merged files are opened when the thread starts, so a failure always finds the
-// connections made. The builder ends by itself once the reader of every board of the run has
-// finished and every event has been taken (it then releases the boards' event rings): a stopped
-// board's reader drains the board, and the builder merges all of it.
+// starts it. Run control opens the run's first merged file itself before the run starts
+// (openMergedFile), so that one that cannot be made stops the start with nothing begun; a builder
+// used without that opens it when its thread starts, where its connections are made. The builder
+// ends by itself once the reader of every board of the run has finished and every event has been
+// taken (it then releases the boards' event rings): a stopped board's reader drains the board, and
+// the builder merges all of it.
 //
 // The definitions are split by concern:
 //   eventBuildThread.cpp           construction, slots, trace sources, the fetch step, plot pacing,
@@ -101,6 +103,13 @@ public:
     // A copy of the plot trace -> board * 64 + channel table.
     QHash<int, int> traceSourceTable();
 
+    // Opens the run's first merged file (and the sync-test file) on the GUI thread, before the
+    // thread starts. False with mergedFileFailure() when the merged file cannot be made.
+    bool openMergedFile();
+    QString mergedFileFailure() const { return mergedFiles->errorText(); }
+    // Removes the merged file openMergedFile made: a writer of the run could not make its own.
+    void removeMergedFile();
+
     // Replace the plot preparation or the way merged files are created (tests and benchmarks);
     // call before start().
     void setPlotDataTask(std::unique_ptr<PlotDataTask> task);
@@ -184,7 +193,9 @@ private:
     void waitForStart();
     void attachToRings();
     void detachFromRings();
+    // Opens the merged files, reporting a failure; openMergedFilesQuietly leaves that to its caller.
     void openMergedFiles(bool firstFile);
+    bool openMergedFilesQuietly(bool firstFile);
     void closeMergedFiles();
     void reportMergedFileError();
 
@@ -229,6 +240,7 @@ private:
     std::shared_ptr<RunFileNames> fileNames;  // the names of the run's files, where the merged file claims its own
     QTimeZone localZone;
     bool saveMerged = false;
+    bool firstFileOpened = false;      // run control has opened the run's first merged file
 
     // Idle sleeps: ended by an event published into a ring of the run, by startRun and stopRun.
     std::shared_ptr<EventArrivalNotifier> arrivals = std::make_shared<EventArrivalNotifier>(kEventsPerWake);

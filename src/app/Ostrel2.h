@@ -388,6 +388,9 @@ public:
     void loadRawFiles(const QStringList& paths);
     // 0 opened, -1 refused (a "File error" box says why).
     int openRawFileAsVirtualDevice(QString path, int index);
+    // A replay's start: its builder and readers with their first files (false: refused, nothing
+    // made), then their threads.
+    bool prepareOfflineThreads();
     void startOfflineThreads();
     // Wait after a replay stop for the readers' reports (tests shorten it).
     int replayStopSettleMs = 400;
@@ -603,9 +606,13 @@ private:
         QString board;         // the board whose failure it is, if it is one board's
     };
     QList<VEXADevice*> runTargets(const QString& target) const;
+    bool runBoardsCounted(const QList<VEXADevice*>& boards);
     bool prepareRunFileNames();
+    void refuseStart(const QString& reason, const QString& title);
     void logChangedBoardParts(const QStringList& names, const BoardFileParts& parts);
-    void runStartSequence(const QList<VEXADevice*>& boards, const QString& target);
+    // The start's commands; why the start was refused (with nothing of it begun), or empty.
+    QString runStartSequence(const QList<VEXADevice*>& boards, const QString& target);
+    QString openRunFiles(const QList<deviceReadoutThread*>& readers);
     void warnOfEmptySelfTriggerMasks(const QList<VEXADevice*>& boards);
     void lockRunCommands(bool locked);
     void createRunBuilder(const QList<VEXADevice*>& boards);

@@ -181,7 +181,7 @@ void Ostrel2::enterReplayState()
 
 void Ostrel2::startOfflineAcq()
 {
-    if (runInProgress() || !prepareRunFileNames())
+    if (runInProgress() || !prepareOfflineThreads())
         return;
     controlPane->syncRunButtons(1);
     plotPane->averageCount = 0;
@@ -192,9 +192,14 @@ void Ostrel2::startOfflineAcq()
 
 void Ostrel2::startOfflineManualAcq()
 {
-    if (runInProgress() || !prepareRunFileNames())
+    if (runInProgress())
         return;
+    // The readers replay event by event from their making on.
     eventByEventReplay = true;
+    if (!prepareOfflineThreads()) {
+        eventByEventReplay = false;
+        return;
+    }
     plotPane->averageCount = 0;
     setCommandsEnabled({loadConfigAction, loadConfigMenuAction, loadRawAction}, false);
     plotPane->EnableEvDataTab(false);
@@ -213,12 +218,16 @@ void Ostrel2::startOfflineManualAcq()
     }
 }
 
-void Ostrel2::startOfflineThreads()
+// Makes the replay's builder and readers, with the first files they write, before anything of the
+// replay is shown as running. A replay whose boards cannot all be counted, whose file names do
+// not fit or whose files cannot be made is refused, with nothing of it left.
+bool Ostrel2::prepareOfflineThreads()
 {
-    const QString target = controlPane->currentDevice();
-    const QList<VEXADevice*> boards = runTargets(target);
+    const QList<VEXADevice*> boards = runTargets(controlPane->currentDevice());
     if (boards.isEmpty())
-        return;
+        return true;
+    if (!runBoardsCounted(boards) || !prepareRunFileNames())
+        return false;
     ++runNumber;
     retireEndedBuilder();
     // A failure found from now on is one of this replay.
@@ -232,6 +241,7 @@ void Ostrel2::startOfflineThreads()
         createRunBuilder(boards);
         connect(buildThread, &QThread::finished, this, &Ostrel2::allowRawLoadAfterReplay, Qt::QueuedConnection);
     }
+    QList<deviceReadoutThread*> readers;
     for (int i = 0; i < boards.size(); ++i) {
         VEXADevice* board = boards[i];
         // Armed before anything runs: the builder ends a run in which it finds a board disarmed.
@@ -241,7 +251,24 @@ void Ostrel2::startOfflineThreads()
         connect(reader, &deviceReadoutThread::ErrorLoadingEv, this, &Ostrel2::NewEvLoadError, Qt::QueuedConnection);
         connect(reader, &deviceReadoutThread::LoadChMask, this, &Ostrel2::PaletteChMask, Qt::QueuedConnection);
         connect(reader, &deviceReadoutThread::StopReadout, this, &Ostrel2::allowRawLoadAfterReplay, Qt::QueuedConnection);
-        startReader(reader);
+        readers << reader;
+    }
+    const QString failure = openRunFiles(readers);
+    if (failure.isEmpty())
+        return true;
+    abandonStart();
+    for (VEXADevice* board : boards)
+        board->armed = 0;
+    --runNumber;
+    refuseStart(failure, QStringLiteral("Save Data"));
+    return false;
+}
+
+void Ostrel2::startOfflineThreads()
+{
+    for (deviceReadoutThread* reader : liveRunReaders()) {
+        if (!reader->isRunning() && !reader->isFinished())
+            startReader(reader);
     }
     if (buildThread && !buildThread->isRunning()) {
         waitWithoutUserInput(kBuilderStartDelayMs);

@@ -13,6 +13,7 @@
 #include "GuiWaits.h"
 #include "PlainText.h"
 #include "logPanel.h"
+#include "acquisition/GlobalEvent.h"
 #include "acquisition/OutputFileName.h"
 #include "acquisition/OutputSettings.h"
 #include "acquisition/RunFileNameCheck.h"
@@ -301,6 +302,19 @@ QString folderProblem(const QString& folder)
     return QString();
 }
 
+// The channels whose files the board's reader makes when each channel has a file of its own, as
+// the reader reads them; all of them when the board cannot tell (its reader then fails anyway).
+quint64 fileChannelsOf(VEXADevice* board)
+{
+    if (board->offline)
+        return board->RunChannels();
+    try {
+        return board->EnabledChannelMask();
+    } catch (const VEXANodraException&) {
+        return ~quint64(0);
+    }
+}
+
 // With a single board connected, its last configuration becomes a copy of the live configuration.
 void saveLastDeviceConfiguration(Ostrel2& window, const VEXADevice* board)
 {
@@ -372,7 +386,7 @@ void Ostrel2::startAcquisition()
     }
     const QString target = controlPane->currentDevice();
     const QList<VEXADevice*> boards = runTargets(target);
-    if (boards.isEmpty())
+    if (boards.isEmpty() || !runBoardsCounted(boards))
         return;
     retireEndedBuilder();
     if (!prepareRunFileNames())
@@ -383,10 +397,12 @@ void Ostrel2::startAcquisition()
     // A health check must not take a board away in the middle of the sequence.
     const bool checking = connectionTimer->isActive();
     connectionTimer->stop();
-    runStartSequence(boards, target);
+    const QString refusal = runStartSequence(boards, target);
     if (checking && !connectionTimer->isActive())
         connectionTimer->start();
     runStarting = false;
+    if (!refusal.isEmpty())
+        refuseStart(refusal, QStringLiteral("Save Data"));
     carryOutRequestsAfterStart();
 }
 
@@ -395,6 +411,39 @@ QList<VEXADevice*> Ostrel2::runTargets(const QString& target) const
     if (target == kAll)
         return devices;
     return activeDevice ? QList<VEXADevice*>{activeDevice} : QList<VEXADevice*>{};
+}
+
+// The run's statistics and its merged event hold the first GlobalEvent::kMaxBoards boards of the
+// list, each at its place there: a board beyond them would write its files uncounted and be left
+// out of every merged event. Such a run is refused before anything of it exists.
+bool Ostrel2::runBoardsCounted(const QList<VEXADevice*>& boards)
+{
+    const int limit = GlobalEvent::kMaxBoards;
+    const auto beyond = std::find_if(boards.cbegin(), boards.cend(),
+                                     [&](VEXADevice* board) { return devices.indexOf(board) >= limit; });
+    if (beyond == boards.cend())
+        return true;
+    const QString fewer
+        = offlineMode ? QStringLiteral("load fewer raw files") : QStringLiteral("disconnect some boards");
+    const QString held = QStringLiteral("A run can hold at most %1 boards, the first %1 of the list: ").arg(limit);
+    // One substitution for all: a board name may hold "%1" itself.
+    const QString why = boards.size() > limit
+        ? QStringLiteral("this one would hold %1. Select a single board in the control panel or %2.")
+              .arg(QString::number(boards.size()), fewer)
+        : QStringLiteral("board \"%1\" is board %2 of %3. Select one of the first %4 or %5.")
+              .arg(ConfigurationFormat::shownBoardName((*beyond)->name), QString::number(devices.indexOf(*beyond) + 1),
+                   QString::number(devices.size()), QString::number(limit), fewer);
+    refuseStart(held + why, QStringLiteral("Start"));
+    return false;
+}
+
+// Says why the start was refused, in the log and a box.
+void Ostrel2::refuseStart(const QString& reason, const QString& title)
+{
+    const QString text = reason + (reason.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."))
+                         + QStringLiteral(" The run was not started.");
+    logMessage(text, false);
+    PlainText::box(QMessageBox::Critical, this, title, text);
 }
 
 // A board set to trigger by itself with no channel in its self-trigger mask never triggers: the
@@ -422,19 +471,17 @@ void Ostrel2::warnOfEmptySelfTriggerMasks(const QList<VEXADevice*>& boards)
 }
 
 // Makes the record of the file names of the run (or replay) about to start, for its boards in list
-// order. With Save Data on, the start goes on only when the output folder can be written and every
-// name the run's data files can get fits a file name: the check reserves the run's first files in
-// the record, under the names its writers then make. Otherwise the start is refused before any
-// reader or writer exists, so that no file of any board is made.
+// order. With Save Data on, the start goes on only when the output folder can be written, every
+// name the run's data files can get fits a file name and the file system takes each of the run's
+// first files: the check reserves them in the record, under the names its writers then make, and
+// tries each in its folder as its writer makes it. Otherwise the start is refused before any
+// reader or writer exists and before any board is touched, and nothing is left in the folder.
 bool Ostrel2::prepareRunFileNames()
 {
     const QList<VEXADevice*> targets = runTargets(controlPane->currentDevice());
     QStringList names;
-    QList<RunFileNameCheck::Board> boards;
-    for (const VEXADevice* board : targets) {
+    for (const VEXADevice* board : targets)
         names << board->name;
-        boards << RunFileNameCheck::Board{board->name, board->channelCount};
-    }
     auto record = std::make_shared<RunFileNames>(names, OutputFileName::currentTimePart());
     if (saveDataEnabled != 1) {
         runFileNames = record;
@@ -447,16 +494,18 @@ bool Ostrel2::prepareRunFileNames()
     const bool raw = rawSaveMode(*this) && !offlineMode;
     if (!problem.isEmpty()) {
         text = QStringLiteral("The output folder \"") + settings.folder + QStringLiteral("\" cannot be written (")
-               + problem + QStringLiteral("): the run was not started.");
+               + problem + QStringLiteral(").");
     } else {
+        const bool channelFiles = !raw && !settings.merged() && !settings.singleFile();
+        QList<RunFileNameCheck::Board> boards;
+        for (VEXADevice* board : targets)
+            boards << RunFileNameCheck::Board{board->name, board->channelCount,
+                                              channelFiles ? fileChannelsOf(board) : ~quint64(0)};
         const int continuations = raw ? RunFileNameCheck::continuationsFolderHolds(settings.folder) : 0;
         text = RunFileNameCheck::problem(settings, raw, boards, runNumber + 1, continuations, *record);
-        if (!text.isEmpty())
-            text += QStringLiteral(" The run was not started.");
     }
     if (!text.isEmpty()) {
-        logMessage(text, false);
-        PlainText::box(QMessageBox::Critical, this, QStringLiteral("Save Data"), text);
+        refuseStart(text, QStringLiteral("Save Data"));
         return false;
     }
     runFileNames = record;
@@ -487,7 +536,7 @@ void Ostrel2::logChangedBoardParts(const QStringList& names, const BoardFilePart
     }
 }
 
-void Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& target)
+QString Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& target)
 {
     WaitCursor waitCursor;
     const bool raw = rawSaveMode(*this);
@@ -513,16 +562,19 @@ void Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& 
     StartRecord record;
     QList<deviceReadoutThread*> readers;
     try {
-        for (int i = 0; i < boards.size(); ++i) {
-            VEXADevice* board = boards[i];
-            deviceReadoutThread* reader = createReader(board, format, runFileNames->boardParts().part(i));
-            readers << reader;
-            if (raw) {
-                // The raw reader runs before the board starts, so that no block is missed.
-                board->ClearData();
-                board->armed = 1;
-                startReader(reader);
-            }
+        for (int i = 0; i < boards.size(); ++i)
+            readers << createReader(boards[i], format, runFileNames->boardParts().part(i));
+        const QString failure = openRunFiles(readers);
+        if (!failure.isEmpty()) {
+            abandonStart();
+            --runNumber;
+            return failure;
+        }
+        for (int i = 0; raw && i < boards.size(); ++i) {
+            // The raw reader runs before the board starts, so that no block is missed.
+            boards[i]->ClearData();
+            boards[i]->armed = 1;
+            startReader(readers[i]);
         }
         waitWithoutUserInput(startSettleMs);
         if (raw)
@@ -543,7 +595,7 @@ void Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& 
                 board->armed = 0;
         }
         logMessage(error.fullText, false);
-        return;
+        return QString();
     }
 
     if (!raw) {
@@ -558,6 +610,30 @@ void Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& 
         statusTimer->start(kStatusPeriodMs);
     waitWithoutUserInput(statusSettleMs);
     updateStatusLabel();
+    return QString();
+}
+
+// Opens the first files of every writer of the run, the builder's merged file first and then the
+// boards' in list order, before any of them runs and before any board starts. When one cannot be
+// made, the files made for the others are removed too: a run that fails at its opening leaves no
+// file of its own. Returns the failure, or an empty text.
+QString Ostrel2::openRunFiles(const QList<deviceReadoutThread*>& readers)
+{
+    QString failure;
+    if (buildThread && !buildThread->openMergedFile())
+        failure = buildThread->mergedFileFailure();
+    for (int i = 0; failure.isEmpty() && i < readers.size(); ++i) {
+        if (!readers[i]->openOutputFiles())
+            failure = readers[i]->outputFailure();
+    }
+    if (failure.isEmpty())
+        return QString();
+    // The last made first: a channel folder an earlier board made then holds no file of a later one.
+    for (auto reader = readers.crbegin(); reader != readers.crend(); ++reader)
+        (*reader)->removeOutputFiles();
+    if (buildThread)
+        buildThread->removeMergedFile();
+    return failure;
 }
 
 void Ostrel2::lockRunCommands(bool locked)

@@ -3,7 +3,8 @@
 // counts), binary millivolts of every sample value, rotation within one second without truncating
 // a file, two boards of one run whose names give the same file names (or the same but for letter
 // case), the merged-output case, the failures to create or write a file (a set of files that
-// cannot be made whole leaves none of them behind), and the longest name a file can get.
+// cannot be made whole leaves none of them behind, a rotation refused by what is at its name keeps
+// what was written), and the longest name a file can get.
 #include "ReaderFixture.h"
 #include "TestRunner.h"
 #include "acquisition/DecimalText.h"
@@ -22,6 +23,9 @@
 #include <limits>
 #include <memory>
 #include <random>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -341,6 +345,62 @@ private slots:
             const QByteArray content = acqtest::readFile(openings[int(id) - 1].constFirst());
             QVERIFY2(content.startsWith("Event n. " + QByteArray::number(id) + "\r\n"), content.constData());
         }
+    }
+
+    // A rotation whose next name holds something that is no regular file: the opening fails naming
+    // the file after the reason (no other index is taken, as for a first file), no file of the new
+    // set stays, the link names nothing new, and the files written before keep their events.
+    void aRotationThatCannotBeMadeKeepsWhatWasWritten_data()
+    {
+        QTest::addColumn<QString>("fileType");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("board file, a folder") << "SINGLE" << "folder" << "Not a regular file but a folder";
+        QTest::newRow("board file, a dangling link") << "SINGLE" << "link" << "Not a regular file but a symbolic link";
+        QTest::newRow("channel files, a named pipe at the second")
+            << "MULTIPLE" << "pipe" << "Not a regular file but a named pipe";
+    }
+
+    void aRotationThatCannotBeMadeKeepsWhatWasWritten()
+    {
+        QFETCH(QString, fileType);
+        QFETCH(QString, what);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const OutputSettings settings = settingsFor(folder.path(), QStringLiteral("ASCII"), fileType,
+                                                    QStringLiteral("YES"), 1);
+        DecodedOutputFile output(sampleBoard(), 7);
+        QVERIFY(output.open(settings, 1, kOpened));
+        QVERIFY(output.write(*sampleEvent()));
+        const QStringList written = output.paths();
+        // The rotation within the same second takes index 1.
+        const QString blocked = OutputFileName::withIndex(written.value(fileType == QLatin1String("SINGLE") ? 0 : 1), 1);
+        const QByteArray name = QFile::encodeName(blocked);
+        if (what == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(blocked));
+        else if (what == QLatin1String("link"))
+            QVERIFY(::symlink(QFile::encodeName(folder.filePath(QStringLiteral("elsewhere"))).constData(),
+                              name.constData())
+                    == 0);
+        else
+            QVERIFY(::mkfifo(name.constData(), 0644) == 0);
+
+        QVERIFY(!output.open(settings, 1, kOpened));
+        QCOMPARE(output.errorText(),
+                 QStringLiteral("Unable to create file: ") + reason + QStringLiteral(": \"") + blocked + '"');
+        QVERIFY(!output.filesOpen());
+        QStringList left;
+        QDirIterator files(folder.path(), QDir::Files | QDir::System, QDirIterator::Subdirectories);
+        while (files.hasNext())
+            left << files.next();
+        left.sort();
+        QStringList expected = written;
+        if (what != QLatin1String("folder"))
+            expected << blocked;
+        expected.sort();
+        QCOMPARE(left, expected);
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("elsewhere"))));
+        QVERIFY(acqtest::readFile(written.constFirst()).startsWith("Event n. 5\r\n"));
     }
 
     // Two boards of one run whose names give the same file names ("A:1" and "A1", or "a" and "A"

@@ -5,11 +5,20 @@
 // after a number of events the room for the index of a later file of the same second, and a board
 // whose cleaned name an earlier board has (letter case aside) the ending of its board part. Names
 // that fit at 255 bytes run. The names the check reserves are those the writers make, in whatever
-// order the boards' threads open their files: a run the check lets start makes every file.
+// order the boards' threads open their files: a run the check lets start makes every file. The
+// file system then judges each first file, and the writers judge it alike: what it refuses (a
+// character it does not allow, a path past its limit, something that is no regular file at the
+// name, no right to write) the check refuses naming the file, the writer fails on it with the same
+// words, and the check leaves nothing behind.
+#include "OrdinaryFileAccess.h"
 #include "ReaderFixture.h"
+#include "StandInFileSystems.h"
 #include "TestRunner.h"
+#include "UnwritableFolder.h"
 #include "acquisition/DecodedOutputFile.h"
+#include "acquisition/MergedFileWriter.h"
 #include "acquisition/OutputFileName.h"
+#include "acquisition/RawFileWriter.h"
 #include "acquisition/RunFileNameCheck.h"
 #include "acquisition/RunFileNames.h"
 
@@ -20,6 +29,9 @@
 
 #include <limits>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +68,83 @@ DecodedOutputFile::Board outputBoard(const QString& boardPart, int channels)
     return board;
 }
 
+// Everything below folder (files, folders, links, pipes), as paths relative to it, with the size
+// of each regular file.
+QStringList entriesBelow(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        entries << QDir(folder).relativeFilePath(path)
+                       + (info.isFile() && !info.isSymLink() ? QStringLiteral(" %1").arg(info.size()) : QString());
+    }
+    entries.sort();
+    return entries;
+}
+
+constexpr char kStart[] = "20261213201500";
+constexpr int kRun = 7;
+
+// The first file of board "A" (or the merged file) of a run of kind `files`: "raw", "board",
+// "channel" (the channel's file), "rotated" (the channel's file in its channel folder) or "merged".
+QString firstFile(const OutputSettings& settings, const QString& files, int channel)
+{
+    const QString start = QLatin1String(kStart);
+    if (files == QLatin1String("merged"))
+        return OutputFileName::mergedFilePath(settings, start, kRun);
+    if (files == QLatin1String("channel") || files == QLatin1String("rotated"))
+        return OutputFileName::channelFilePath(settings, QStringLiteral("A"), channel, start, kRun);
+    const QString ending = files == QLatin1String("raw") ? OutputFileName::rawEnding()
+                                                         : OutputFileName::dataEnding(settings);
+    return OutputFileName::boardFilePath(settings, QStringLiteral("A"), start, kRun, ending);
+}
+
+// Puts at path what a row names ("channel folder file": a file in the place of its folder);
+// false when it cannot be made.
+bool putAt(const QString& path, const QString& what, const QString& linkTarget)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (what == QLatin1String("folder"))
+        return QDir().mkpath(path);
+    QDir().mkpath(QFileInfo(path).path());
+    if (what == QLatin1String("dangling link"))
+        return ::symlink("nothing-here", name.constData()) == 0;
+    if (what == QLatin1String("link to a file"))
+        return ::symlink(QFile::encodeName(linkTarget).constData(), name.constData()) == 0;
+    if (what == QLatin1String("named pipe"))
+        return ::mkfifo(name.constData(), 0644) == 0;
+    if (what == QLatin1String("regular file")) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("an earlier run's file") > 0;
+    }
+    if (what == QLatin1String("channel folder file")) {
+        const QString folder = QFileInfo(path).path();
+        QFile file(folder);
+        return QDir().rmdir(folder) && file.open(QIODevice::WriteOnly);
+    }
+    return true;
+}
+
+// The writer of board "A" (4 channels) or of the merged file opens its first files in the run's
+// record, as the run does; its failure, or an empty text.
+QString openWriter(const QString& files, const OutputSettings& settings, const std::shared_ptr<RunFileNames>& names)
+{
+    const QString start = QLatin1String(kStart);
+    if (files == QLatin1String("raw")) {
+        RawFileWriter writer(OutputFileFactory(), names);
+        return writer.open(firstFile(settings, files, 0), QByteArray("HEAD")) ? QString() : writer.errorText();
+    }
+    if (files == QLatin1String("merged")) {
+        MergedFileWriter writer({}, kRun, OutputFileFactory(), names);
+        return writer.open(settings, false, start) ? QString() : writer.errorText();
+    }
+    DecodedOutputFile writer(outputBoard(names->boardParts().part(0), 4), kRun, OutputFileFactory(), names);
+    return writer.open(settings, 1, start) ? QString() : writer.errorText();
+}
+
 } // namespace
 
 class RunFileNameCheckTest : public QObject
@@ -63,6 +152,101 @@ class RunFileNameCheckTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { acqtest::useTemporaryHome(); }
+
+    // Board "A" of 4 channels, run 7. A row's `what` is put at the first file's name (of channel 1
+    // when each channel has a file: channel 0's is made first); "fat": a prefix holding "?" on a
+    // file system that refuses it; "deep": a folder of 4000 bytes and a prefix of 100;
+    // "read-only folder": an output folder an ordinary account cannot write.
+    void theFileSystemJudgesTheFirstFiles_data()
+    {
+        QTest::addColumn<QString>("files");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("reason");  // the system's; empty: the file can be made
+
+        for (const char* kind : {"raw", "board", "channel", "rotated", "merged"}) {
+            const QString files = QLatin1String(kind);
+            const auto row = [&files](const char* what, const char* reason) {
+                QTest::newRow(qPrintable(files + QStringLiteral(", ") + QLatin1String(what)))
+                    << files << QString::fromLatin1(what) << QString::fromLatin1(reason);
+            };
+            row("nothing at the name", "");
+            row("folder", "Not a regular file but a folder");
+            row("dangling link", "Not a regular file but a symbolic link");
+            row("link to a file", "Not a regular file but a symbolic link");
+            row("named pipe", "Not a regular file but a named pipe");
+            row("fat", "Invalid argument");
+            row("deep", "File name too long");
+            row("read-only folder", "Permission denied");
+        }
+        // A raw file replaces a regular file of an earlier run; a decoded or merged file keeps it
+        // and takes the next index.
+        QTest::newRow("raw, a regular file") << "raw" << "regular file" << "";
+        QTest::newRow("board, a regular file") << "board" << "regular file" << "";
+        QTest::newRow("merged, a regular file") << "merged" << "regular file" << "";
+        QTest::newRow("rotated, a channel folder that is a file") << "rotated" << "channel folder file"
+                                                                  << "Not a directory";
+    }
+
+    void theFileSystemJudgesTheFirstFiles()
+    {
+        QFETCH(QString, files);
+        QFETCH(QString, what);
+        QFETCH(QString, reason);
+        QTemporaryDir base;
+        QTemporaryDir outside;
+        const QString target = outside.filePath(QStringLiteral("target"));
+        QVERIFY(putAt(target, QStringLiteral("regular file"), QString()));
+        OutputSettings settings;
+        settings.folder = base.filePath(QStringLiteral("out"));
+        if (what == QLatin1String("deep")) {
+            // Within the system's limit of 4096 bytes, but not with a file name of 100 bytes.
+            while (settings.folder.size() < 3800)
+                settings.folder += QLatin1Char('/') + QString(200, QLatin1Char('d'));
+            settings.folder += QLatin1Char('/') + QString(4000 - settings.folder.size() - 1, QLatin1Char('e'));
+            settings.prefix = QString(100, QLatin1Char('p'));
+        }
+        if (what == QLatin1String("fat"))
+            settings.prefix = QStringLiteral("Acq?");
+        QVERIFY(QDir().mkpath(settings.folder));
+        settings.fileType = files == QLatin1String("channel") || files == QLatin1String("rotated")
+                                ? QStringLiteral("MULTIPLE")
+                                : QStringLiteral("SINGLE");
+        settings.eventsPerFile = files == QLatin1String("rotated") ? 5 : 0;
+        settings.sync = files == QLatin1String("merged") ? QStringLiteral("YES") : QStringLiteral("NO");
+        const bool raw = files == QLatin1String("raw");
+        const bool atName = !QStringList{"fat", "deep", "read-only folder"}.contains(what);
+        const QString refused = firstFile(settings, files, atName ? 1 : 0);
+        if (atName)
+            QVERIFY(putAt(refused, what, target));
+        const QStringList before = entriesBelow(base.path());
+
+        const std::unique_ptr<FatNames> fat = what == QLatin1String("fat") ? std::make_unique<FatNames>() : nullptr;
+        std::unique_ptr<UnwritableFolder> unwritable;
+        std::unique_ptr<OrdinaryFileAccess> ordinary;
+        if (what == QLatin1String("read-only folder")) {
+            unwritable = std::make_unique<UnwritableFolder>(settings.folder, QStringLiteral("read-only"));
+            QVERIFY(unwritable->isMade());
+            ordinary = std::make_unique<OrdinaryFileAccess>();
+        }
+        const QList<RunFileNameCheck::Board> boards{{QStringLiteral("A"), 4}};
+        RunFileNames checked({QStringLiteral("A")}, QLatin1String(kStart));
+        const QString problem = RunFileNameCheck::problem(settings, raw, boards, kRun, 0, checked);
+        // Nothing is left behind: what the check made is removed again.
+        QCOMPARE(entriesBelow(base.path()), before);
+        // The writer, in a record of the same run, judges the file as the check did.
+        const auto opened = std::make_shared<RunFileNames>(QStringList{"A"}, QLatin1String(kStart));
+        RunFileNameCheck::problem(settings, raw, boards, kRun, 0, *opened);
+        const QString failure = openWriter(files, settings, opened);
+        ordinary.reset();
+
+        const QString expected = reason.isEmpty() ? QString() : OutputFile::creationFailure(refused, reason);
+        QCOMPARE(problem, expected);
+        QCOMPARE(failure, expected);
+        // A link is never followed: what it names is left as it is.
+        QCOMPARE(acqtest::readFile(target), QByteArray("an earlier run's file"));
+    }
+
     // Run 1. A raw first file is prefix + part + 24 bytes ("_", "_", 14 of time, "-01", ".obin");
     // a decoded text file prefix + part + 23.
     void theIndexANameCanGetIsCounted_data()
@@ -145,6 +329,11 @@ private slots:
         QVERIFY2(problem.startsWith(QStringLiteral("The data file names of the ") + named
                                     + QStringLiteral(" would have up to ")),
                  qPrintable(problem));
+        // The count says what it takes in beyond the first file's own name.
+        const QString counted
+            = raw && continuations > 0 ? QStringLiteral(" with the index of the last continuation file") : QString();
+        QVERIFY2(problem.contains(QStringLiteral(" bytes") + counted + QStringLiteral(", more than the 255 bytes")),
+                 qPrintable(problem));
     }
 
     // Files begun anew after a number of events: a later file of the same second takes an index,
@@ -187,10 +376,14 @@ private slots:
         settings.sync = files == QLatin1String("merged") ? QStringLiteral("YES") : QStringLiteral("NO");
 
         const QString problem = checkRun(settings, false, {QStringLiteral("B")}, 4, 0);
-        if (refusal.isEmpty())
+        if (refusal.isEmpty()) {
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        else
-            QVERIFY2(problem.startsWith(refusal), qPrintable(problem));
+            return;
+        }
+        QVERIFY2(problem.startsWith(refusal), qPrintable(problem));
+        // The count takes in the room kept for the index, and says so.
+        QVERIFY2(problem.contains(QStringLiteral(" bytes with room for the file index, more than the 255 bytes")),
+                 qPrintable(problem));
     }
 
     // A 64-channel board "A:1" and an 8-channel board "A1" (part "A1-2"), per-channel files, at

@@ -64,6 +64,9 @@ private slots:
         QTest::newRow("a decoded file is kept") << QStringList{"A.txt"} << true << "A_1.txt";
         QTest::newRow("kept files skipped one after another")
             << QStringList{"A.txt", "A_1.txt", "A_2.txt"} << true << "A_3.txt";
+        // Only a regular file is kept: the writer refuses anything else at its name.
+        QTest::newRow("a folder of a decoded file's name") << QStringList{"A.txt/"} << true << "A.txt";
+        QTest::newRow("a link of a decoded file's name") << QStringList{"A.txt@"} << true << "A.txt";
     }
 
     void aFileOnDiskIsKeptOrReplaced()
@@ -72,12 +75,24 @@ private slots:
         QFETCH(bool, keep);
         QFETCH(QString, claimed);
         QTemporaryDir folder;
+        // "name/" is a folder, "name@" a link to a regular file, any other a regular file.
+        QFile target(folder.filePath(QStringLiteral("target")));
+        QVERIFY(target.open(QIODevice::WriteOnly));
         for (const QString& name : onDisk) {
-            QFile file(folder.filePath(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (name.endsWith(QLatin1Char('/'))) {
+                QVERIFY(QDir(folder.path()).mkdir(name));
+            } else if (name.endsWith(QLatin1Char('@'))) {
+                QVERIFY(QFile::link(target.fileName(), folder.filePath(name.chopped(1))));
+            } else {
+                QFile file(folder.filePath(name));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
         }
         RunFileNames names;
-        const QString path = folder.filePath(onDisk.first());
+        const QString first = onDisk.first();
+        const QString path = folder.filePath(first.endsWith(QLatin1Char('/')) || first.endsWith(QLatin1Char('@'))
+                                                 ? first.chopped(1)
+                                                 : first);
         QCOMPARE(names.claim(path, keep ? RunFileNames::OnDisk::Keep : RunFileNames::OnDisk::Replace),
                  folder.filePath(claimed));
     }

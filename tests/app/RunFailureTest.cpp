@@ -164,6 +164,74 @@ private slots:
         verifyNothingRuns();
     }
 
+    // The run's statistics and merged event hold the first ten boards of the list: a start whose
+    // run would hold a board beyond them is refused before anything of it exists, whatever it saves.
+    void aRunOfBoardsBeyondTheTenthIsRefused_data()
+    {
+        QTest::addColumn<int>("boards");   // connected
+        QTest::addColumn<int>("target");   // the board started alone (its place in the list), or 0: all
+        QTest::addColumn<QString>("save"); // "off", "decoded" or "raw"
+        QTest::addColumn<QString>("refusal");  // what the box says of the run; empty: it starts
+
+        const QString twelve = QStringLiteral("this one would hold 12. Select a single board in the control panel or "
+                                              "disconnect some boards.");
+        QTest::newRow("twelve boards, Save Data off") << 12 << 0 << "off" << twelve;
+        QTest::newRow("twelve boards, decoded files") << 12 << 0 << "decoded" << twelve;
+        QTest::newRow("twelve boards, raw files") << 12 << 0 << "raw" << twelve;
+        QTest::newRow("eleven boards") << 11 << 0 << "decoded"
+                                       << "this one would hold 11. Select a single board in the control panel or "
+                                          "disconnect some boards.";
+        QTest::newRow("the eleventh board alone") << 12 << 11 << "decoded"
+                                                  << "board \"K\" is board 11 of 12. Select one of the first 10 or "
+                                                     "disconnect some boards.";
+        QTest::newRow("ten boards") << 10 << 0 << "decoded" << "";
+        QTest::newRow("the tenth board alone of twelve") << 12 << 10 << "raw" << "";
+    }
+
+    void aRunOfBoardsBeyondTheTenthIsRefused()
+    {
+        QFETCH(int, boards);
+        QFETCH(int, target);
+        QFETCH(QString, save);
+        QFETCH(QString, refusal);
+        QTemporaryDir output;
+        connectBoards(QVector<int>(boards, -1).toList());
+        Ostrel2& window = *fixture->window;
+        QStringList names;
+        for (const VEXADevice* board : qAsConst(window.devices))
+            names << board->name;
+        if (target > 0)
+            fixture->selectTarget(names[target - 1]);
+        window.setOutputSettings(output.path(), QStringLiteral("Run"), QStringLiteral("SINGLE"), QStringLiteral("YES"),
+                                 QStringLiteral("ASCII"), QStringLiteral("NO"), 0, false);
+        window.saveDataEnabled = save == QLatin1String("off") ? 0 : 1;
+        window.fastRawSave = save == QLatin1String("raw");
+        window.runStatistics.addReadEvents(0, 5);
+        const int run = window.runNumber;
+
+        apptest::ModalAnswer answer;
+        window.startAcquisition();
+        if (refusal.isEmpty()) {
+            QVERIFY(!answer.seen);
+            QVERIFY(window.runInProgress());
+            window.stopAcquisition();
+            QVERIFY(fixture->waitForRunEnd());
+            return;
+        }
+        QCOMPARE(answer.titles, QStringList{QStringLiteral("Start")});
+        const QString text = QStringLiteral("A run can hold at most 10 boards, the first 10 of the list: ") + refusal
+                             + QStringLiteral(" The run was not started.");
+        QCOMPARE(answer.text, text);
+        QCOMPARE(fixture->logLines().filter(text).size(), 1);
+        for (const QString& board : qAsConst(names))
+            QVERIFY(fixture->callRecord(board).isEmpty());
+        QCOMPARE(QDir(output.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(window.runNumber, run);
+        QCOMPARE(window.runStatistics.readEvents(0), qint64(5));
+        QVERIFY(!window.buildThread);
+        verifyNothingRuns();
+    }
+
     void aBurstOfReadFailuresStopsTheRunOnceWithOneBox()
     {
         connectBoards({-1, -1});
