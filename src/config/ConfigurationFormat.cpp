@@ -57,6 +57,9 @@ constexpr HiddenRange kHiddenCharacters[] = {
 
 CharacterKind kindOf(uint c)
 {
+    const bool printableAscii = c >= 0x20 && c < 0x7F;
+    if (printableAscii || c == '\t')
+        return CharacterKind::Visible;
     if (QChar::category(c) == QChar::Other_Format)
         return CharacterKind::Control;
     for (const HiddenRange& range : kHiddenCharacters) {

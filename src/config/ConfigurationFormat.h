@@ -51,8 +51,9 @@ int characterCount(const QString& text);
 // with "…" between, so that a message box still shows it on one line. No character is split.
 QString shownBoardName(const QString& name);
 
-// The one table of characters that cannot be seen or that turn the text after them around, and of
-// where the program refuses them. The marks of ConfigurationEncoding show every such character.
+// Characters that cannot be seen or that turn the text after them around, by where the program
+// refuses them. One table says which they are (kindOf); every check of a text and the marks of
+// ConfigurationEncoding, which show each such character as <U+XXXX>, go by it.
 enum class CharacterKind {
     Visible,
     // A control character other than the tab (U+0000 to U+001F, DEL, U+0080 to U+009F) or a format
@@ -66,11 +67,15 @@ enum class CharacterKind {
     // default-ignorable characters that are no format characters (the combining grapheme joiner
     // U+034F, the Hangul fillers U+115F, U+1160, U+3164 and U+FFA0, the Khmer inherent vowels
     // U+17B4 and U+17B5, the variation selectors U+180B to U+180F, U+FE00 to U+FE0F and U+E0100 to
-    // U+E01EF, and the code points Unicode keeps for more of them). A name, a connection argument
-    // or a file prefix holds none, so that "Det", "De<U+034F>t" and "Det<U+FE0F>" are not three
-    // boards that read alike; a value may hold one, as a board may take it.
+    // U+E01EF, and the code points Unicode keeps for more of them). A given or DEVICES name, a
+    // connection argument or a file prefix holds none, so that "Det", "De<U+034F>t" and
+    // "Det<U+FE0F>" are not three boards that read alike; a value may hold one, as a board may
+    // take it.
     Invisible,
 };
+// The kind of a character given by its code. A surrogate without its other half is no character:
+// it counts as Visible here, while the marks show it by its code and names and prefixes refuse it
+// as broken.
 CharacterKind kindOf(uint c);
 
 // A character of kind Control: no group, key or value of a configuration, given board name,

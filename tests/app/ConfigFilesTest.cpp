@@ -10,8 +10,11 @@
 // back, the default-configuration marker and the offer of a board's last configuration (and either
 // of them, or the marker, being no regular file), and values set in the board dialog, the manual
 // controller or the common tab that come back after a restart as set last, whichever of a
-// parameter's two forms (samples, time) was used. With OSTREL2_SHOTS_DIR set, the boxes and the
-// tool bar after a load are saved as pictures.
+// parameter's two forms (samples, time) was used; every way text enters the live configuration,
+// given text that cannot be seen, markup or the file's own syntax, leaving a configuration that
+// loads again, also a board's own last configuration; names the connection refuses refused in
+// DEVICES too. With OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load are saved as
+// pictures.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
 #include "EnvironmentChange.h"

@@ -1,5 +1,6 @@
 // Opening and closing boards on the simulated device library: every connection type's URL and
-// board, naming, the refusals with their boxes, the DEVICES entries, the last-connection marker and
+// board, naming (a first-generation board's default name made fit for a name), the refusals with
+// their boxes, the DEVICES entries, the last-connection marker and
 // reconnecting from it, the user's disconnect, and the window's working and empty states.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"

@@ -1,6 +1,6 @@
 // The connection dialog: its form, the connection type code and argument of every connection
 // type and field combination, the captions and defaults per connection type, a connection attempt
-// closing it or leaving it open, the busy guard against a second press, Cancel, Reconnect, the
+// closing it or leaving it open, a name of colons only refused, the busy guard against a second press, Cancel, Reconnect, the
 // connection history offered for completion, and a history or last-connection marker that is no
 // regular file.
 #include "AppTestSupport.h"

@@ -1,12 +1,13 @@
-// Settings scripts on the main window: the recording switch, the executor's argument checks, the
-// error box of a replay, a recorded sequence on two simulated boards replayed on a fresh window,
-// the scripted run's wait and stop, Abort, replaying the script being recorded, board steps for
-// boards that are not there, a script that is no regular file or cannot be read, the output
-// folder's and the file prefix's limits, a script's bytes read as UTF-8 or Latin-1 whatever the
-// system's encoding, and the steps of the COMMON tabs, which reach every board of their generation,
-// or are errors where no board has them. Pictures of the progress dialog and the
-// error box are saved when OSTREL2_SHOTS_DIR names a folder (run on a display server, e.g. under
-// xvfb-run).
+// Settings scripts on the main window: the recording switch, the executor's argument checks (the
+// file type and format steps taking only the output settings' words), board steps whose value no
+// configuration could keep, the error box of a replay, a recorded sequence on two simulated boards
+// replayed on a fresh window, the scripted run's wait and stop, Abort, replaying the script being
+// recorded, board steps for boards that are not there, a script that is no regular file or cannot
+// be read, the output folder's and the file prefix's limits, a script's bytes read as UTF-8 or
+// Latin-1 whatever the system's encoding, and the steps of the COMMON tabs, which reach every board
+// of their generation, or are errors where no board has them. Pictures of the progress dialog and
+// the error box are saved when OSTREL2_SHOTS_DIR names a folder (run on a display server, e.g.
+// under xvfb-run).
 #include "BoxClicker.h"
 #include "HidingCharacters.h"
 #include "NamedPipeGuard.h"

@@ -3,7 +3,7 @@
 // the settings class reads it; the text is ASCII in its lines and stays as it is when given again.
 // A backslash before a character outside ASCII changes nothing around it, in UTF-8 and Latin-1
 // alike; UTF-8 is judged as the settings class's decoder judges it. Outside text as it is shown,
-// with marks for what would hide or reorder its words.
+// and quoted in a refusal, with marks for what would hide or reorder its words.
 #include "config/ConfigurationEncoding.h"
 
 #include "ConfigTestSupport.h"

@@ -1,7 +1,7 @@
 // The INI layout: keys with "/", board prefixes, COMMON and COMMON1 groups and DEVICES entries
 // written through the settings class and read back, value texts, names and type codes; board names
 // as messages show them; the control and format characters that no name, key, value or prefix may
-// hold.
+// hold, and the other characters drawn as nothing, which names and prefixes may not hold either.
 #include "config/ConfigurationFormat.h"
 
 #include "ConfigTestSupport.h"

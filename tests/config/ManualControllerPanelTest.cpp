@@ -1,5 +1,6 @@
 // The manual controller: its modes after a tree node or a typed path, reads, writes (whole values,
-// refused long ones, failures) and commands, and its board list as boards come and go.
+// refused long ones and ones no configuration could keep, failures) and commands, and its board
+// list as boards come and go.
 #include "BoardAccessFixture.h"
 #include "HidingCharacters.h"
 #include "SimCallRecord.h"
