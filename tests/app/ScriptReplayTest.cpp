@@ -489,9 +489,6 @@ private slots:
         QFETCH(QString, step);
         QFETCH(QString, argument);
         QFETCH(QString, stored);
-        QTextCodec* const systemCodec = QTextCodec::codecForLocale();
-        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
-        const auto restoreCodec = qScopeGuard([systemCodec] { QTextCodec::setCodecForLocale(systemCodec); });
         Ostrel2& w = window();
         const bool isType = step == QLatin1String("FILE_TYPE_CHANGE");
         QString& setting = isType ? w.outputFileType : w.outputFormat;
@@ -553,9 +550,6 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, refusal);
         QFETCH(QString, stored);
-        QTextCodec* const systemCodec = QTextCodec::codecForLocale();
-        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
-        const auto restoreCodec = qScopeGuard([systemCodec] { QTextCodec::setCodecForLocale(systemCodec); });
         Ostrel2& w = window();
         const QString group = device == QLatin1String("B1") ? QStringLiteral("B1_GLOBAL_SETTINGS")
                                                             : QStringLiteral("COMMON_GLOBAL_SETTINGS");
