@@ -37,11 +37,14 @@ QString OutputFileName::prefixProblem(const QString& prefix)
             return named + QStringLiteral("contains \"") + separator
                    + QStringLiteral("\", which would place files outside the chosen folder.");
     }
-    const int control = ConfigurationFormat::firstControlCharacter(prefix, ConfigurationFormat::Tabs::Refused);
-    if (control != -1)
+    const int hidden = ConfigurationFormat::firstHiddenCharacter(prefix, ConfigurationFormat::Tabs::Refused);
+    if (hidden != -1)
         return named + QStringLiteral("holds ")
-               + ConfigurationFormat::controlCharacterName(ConfigurationFormat::characterAt(prefix, control))
+               + ConfigurationFormat::controlCharacterName(ConfigurationFormat::characterAt(prefix, hidden))
                + QStringLiteral(", which has no place in a file name.");
+    if (!prefix.isValidUtf16())
+        return named + QStringLiteral("holds a broken character (an unpaired UTF-16 surrogate), which has no place "
+                                      "in a file name.");
     const int bytes = prefix.toUtf8().size();
     if (bytes <= kMaxPrefixBytes)
         return QString();

@@ -20,11 +20,11 @@ public:
     static constexpr int kMaxPrefixBytes = 128;
 
     // Why a file prefix cannot be used, or an empty text: it holds "/" or "\", which would place
-    // files outside the chosen folder, or a control or format character (the tab included, see
-    // ConfigurationFormat::isControlCharacter), or it is too long for the data file names. Without
-    // a separator a prefix names a file in the chosen folder whatever dots it holds ("run..2"). The
-    // one rule for every way a prefix is set: the output settings dialog, a loaded configuration
-    // and a settings script step.
+    // files outside the chosen folder, or a character that cannot be seen (the tab included, see
+    // ConfigurationFormat::isHiddenCharacter) or a broken one, or it is too long for the data file
+    // names. Without a separator a prefix names a file in the chosen folder whatever dots it holds
+    // ("run..2"). The one rule for every way a prefix is set: the output settings dialog, a loaded
+    // configuration and a settings script step.
     static QString prefixProblem(const QString& prefix);
 
     // The board name with every ":" removed and then every "//" replaced by "-"

@@ -330,6 +330,9 @@ public:
     static QString deviceUrl(int typeCode, const QString& argument);
     // Why a name given for a board cannot be used, or an empty text when it can.
     static QString givenNameProblem(const QString& name);
+    // Why a connection argument cannot be used, or an empty text: a board opened without a name is
+    // named by its URL, which holds the argument.
+    static QString connectionArgumentProblem(const QString& argument);
     // The last-connection marker in the home folder.
     static QString lastConnectionPath();
 
@@ -685,7 +688,7 @@ private:
     void setScriptReplaying(bool replaying);
     // Keeps the commands a replay locks disabled when a run's end enables them during the replay.
     void keepReplayCommandsLocked();
-    void replayBoardStep(const ScriptStep& step);
+    QString replayBoardStep(const ScriptStep& step);
     QString replayCommonStep(const ScriptStep& step);
     void refreshScriptedScaling(VEXADevice* board, const QString& path);
     void refreshScriptedOffsets(VEXADevice* board, const QString& path);
@@ -695,6 +698,8 @@ private:
     bool applyScriptInteger(const QString& argument, int lowest, int highest, const std::function<void(int)>& apply);
     void showDockFromScript(QAction* toggle, const QString& argument, void (Ostrel2::*toggled)());
     void setOutputFromScript(const QString& key, const QString& value, QString& member);
+    bool setOutputChoiceFromScript(const QString& key, const QString& what, const QString& argument,
+                                   const QStringList& words, QString& member);
     bool scheduleScriptedStop(const QString& argument);
     QList<QPair<QAction*, bool>> commandsBeforeReplay;
 

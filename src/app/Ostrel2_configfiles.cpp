@@ -271,6 +271,7 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
     ConfigurationFileCheck::Rules rules;
     rules.deviceUrl = &Ostrel2::deviceUrl;
     rules.nameProblem = &Ostrel2::givenNameProblem;
+    rules.argumentProblem = &Ostrel2::connectionArgumentProblem;
     rules.prefixProblem = &OutputFileName::prefixProblem;
     const ConfigurationFileCheck::Result checked = ConfigurationFileCheck::check(filename, rules, liveConfig->folder());
     if (!checked.accepted) {

@@ -6,6 +6,7 @@
 #include "GuiWaits.h"
 #include "PlainText.h"
 #include "openDialog.h"
+#include "acquisition/OutputFileName.h"
 #include "config/ConfigurationEncoding.h"
 #include "config/ConfigurationFormat.h"
 #include "config/RegularFile.h"
@@ -67,6 +68,48 @@ QString shownName(const QString& name)
     return ConfigurationEncoding::visibleExcerpt(name, name.size());
 }
 
+// Library text (a model name, a serial number) made fit for a board name, so that the saved
+// configuration of the board loads again: a character that cannot be seen, or a surrogate without
+// its other half, is left out, as it showed nothing; a blank or a path separator becomes "_"; a run
+// of dots becomes one dot.
+QString nameablePart(const QString& text)
+{
+    QString part;
+    for (int i = 0; i < text.size();) {
+        const uint c = ConfigurationFormat::characterAt(text, i);
+        const int units = QChar::requiresSurrogates(c) ? 2 : 1;
+        const bool hidden = QChar::isSurrogate(c) || ConfigurationFormat::isHiddenCharacter(c);
+        const bool repeatedDot = c == '.' && part.endsWith(QLatin1Char('.'));
+        if (!hidden && (QChar::isSpace(c) || c == '/' || c == '\\'))
+            part += QLatin1Char('_');
+        else if (!hidden && !repeatedDot)
+            part += text.midRef(i, units);
+        i += units;
+    }
+    return part;
+}
+
+// The first count characters of a text without broken surrogates, a pair counted once.
+QString firstCharacters(const QString& text, int count)
+{
+    int units = 0;
+    for (int n = 0; n < count && units < text.size(); ++n)
+        units += QChar::requiresSurrogates(ConfigurationFormat::characterAt(text, units)) ? 2 : 1;
+    return text.left(units);
+}
+
+// "kel1-" + model + "-" + serial, each made fit for a name and, when the whole would be longer
+// than a name may be, the model cut short first: the serial number tells boards apart.
+QString modelAndSerialName(const QString& model, const QString& serial)
+{
+    const QString head = kFirstGenerationScheme + QLatin1Char('-');
+    const int room = ConfigurationFormat::kMaxBoardNameLength - head.size() - 1;
+    const QString serialPart = firstCharacters(nameablePart(serial), room);
+    const QString modelPart =
+        firstCharacters(nameablePart(model), room - ConfigurationFormat::characterCount(serialPart));
+    return head + modelPart + QLatin1Char('-') + serialPart;
+}
+
 } // namespace
 
 void Ostrel2::connect2Device()
@@ -115,12 +158,31 @@ QString Ostrel2::givenNameProblem(const QString& name)
     const bool unsafeCharacter = std::any_of(name.cbegin(), name.cend(), [](QChar c) {
         return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.isSpace();
     });
-    const bool controlCharacter = ConfigurationFormat::firstControlCharacter(name) != -1;
-    if (unsafeCharacter || controlCharacter || name.contains(QLatin1String("..")))
+    const bool hiddenCharacter = ConfigurationFormat::firstHiddenCharacter(name) != -1;
+    if (unsafeCharacter || hiddenCharacter || name.contains(QLatin1String("..")))
         return QStringLiteral("The device name \"") + shownName(name)
                + QStringLiteral("\" cannot be used: a name must not contain blanks, control characters, "
                                 "path separators or \"..\", since it names configuration groups, script lines "
                                 "and output files.");
+    if (OutputFileName::cleanBoardName(name).isEmpty())
+        return QStringLiteral("The device name \"") + name
+               + QStringLiteral("\" cannot be used: data file names leave the colons of a name out, and nothing "
+                                "else of this one would be left to tell its files apart.");
+    return QString();
+}
+
+QString Ostrel2::connectionArgumentProblem(const QString& argument)
+{
+    const int characters = ConfigurationFormat::characterCount(argument);
+    if (characters > ConfigurationFormat::kMaxConnectionArgumentLength)
+        return QStringLiteral("The connection parameter can be at most %1 characters long; this one has %2.")
+            .arg(ConfigurationFormat::kMaxConnectionArgumentLength)
+            .arg(characters);
+    const int hidden = ConfigurationFormat::firstHiddenCharacter(argument);
+    if (hidden != -1)
+        return QStringLiteral("The connection parameter holds ")
+               + ConfigurationFormat::controlCharacterName(ConfigurationFormat::characterAt(argument, hidden))
+               + QStringLiteral(".");
     return QString();
 }
 
@@ -137,22 +199,9 @@ qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool re
         refuseConnection(kOpenDeviceTitle, QStringLiteral("Cannot open the device! Connection parameter is missing!"));
         return kNoDevice;
     }
-    // A board opened without a name is named by its URL, which holds the argument.
-    const int argumentCharacters = ConfigurationFormat::characterCount(argument);
-    if (argumentCharacters > ConfigurationFormat::kMaxConnectionArgumentLength) {
-        refuseConnection(kOpenDeviceTitle,
-                         QStringLiteral("Cannot open the device! The connection parameter can be at most %1 characters "
-                                        "long; this one has %2.")
-                             .arg(ConfigurationFormat::kMaxConnectionArgumentLength)
-                             .arg(argumentCharacters));
-        return kNoDevice;
-    }
-    const int control = ConfigurationFormat::firstControlCharacter(argument);
-    if (control != -1) {
-        refuseConnection(kOpenDeviceTitle, QStringLiteral("Cannot open the device! The connection parameter holds ")
-                                               + ConfigurationFormat::controlCharacterName(
-                                                   ConfigurationFormat::characterAt(argument, control))
-                                               + QStringLiteral("."));
+    const QString argumentProblem = connectionArgumentProblem(argument);
+    if (!argumentProblem.isEmpty()) {
+        refuseConnection(kOpenDeviceTitle, QStringLiteral("Cannot open the device! ") + argumentProblem);
         return kNoDevice;
     }
 
@@ -274,7 +323,8 @@ bool Ostrel2::acceptFirmware(quint64 handle, QString& fwType)
 }
 
 // The given name, else the URL; a name holding the first-generation scheme becomes model and
-// serial number. Two connections to one board end with one name, and the second is refused.
+// serial number, as far as a name can hold them. Two connections to one board end with one name,
+// and the second is refused.
 bool Ostrel2::nameBoard(quint64 handle, const QString& url, const QString& given, QString& name)
 {
     name = given.isEmpty() ? url : given;
@@ -286,7 +336,7 @@ bool Ostrel2::nameBoard(quint64 handle, const QString& url, const QString& given
             refuseConnection(QStringLiteral("Error"), QStringLiteral("Error loading device info."));
             return false;
         }
-        name = kFirstGenerationScheme + QLatin1Char('-') + model + QLatin1Char('-') + serial;
+        name = modelAndSerialName(model, serial);
     }
     if (!findDevice(name))
         return true;

@@ -18,6 +18,7 @@
 #include "acquisition/OutputFileName.h"
 #include "config/BoardValueWrite.h"
 #include "config/CommonSettingFanout.h"
+#include "config/ConfigurationEncoding.h"
 #include "config/ConfigurationFormat.h"
 #include "config/RegularFile.h"
 #include "config/ScriptStep.h"
@@ -51,6 +52,8 @@ const QString kTrue = QStringLiteral("TRUE");
 constexpr int kConnectionCheckRestartMs = 3000;
 // A scripted stop is due this long after the recorded duration.
 constexpr int kScriptedStopMarginMs = 300;
+// A refused argument is quoted up to this many characters.
+constexpr int kShownArgumentCharacters = 60;
 
 // A decimal integer of a script; a text that is no number reads as 0, and a number too large for
 // 64 bits as the nearest 64-bit value, so that a range check rejects it.
@@ -87,6 +90,18 @@ QString generationText(int generation)
 {
     return generation == ConfigurationFormat::kFirstGeneration ? QStringLiteral("first-generation")
                                                                : QStringLiteral("second-generation");
+}
+
+// A text with its ASCII letters in upper case and every other character as it is: the word of a
+// choice is ASCII, and no other letter may turn into one ("\u017Fingle" is no "SINGLE").
+QString asciiUpperCase(const QString& text)
+{
+    QString upper = text;
+    for (QChar& c : upper) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    }
+    return upper;
 }
 
 QString yesNo(const QString& argument)
@@ -244,17 +259,15 @@ void Ostrel2::replaySettingsFrom(QFile& file)
                 errors += QStringLiteral("line %1 sw command error\n").arg(line);
             }
             break;
-        case ScriptStep::Kind::Board:
-            if (CommonSettingFanout::generationOfTag(step.device) < 0) {
-                replayBoardStep(step);
-                break;
-            }
-            if (const QString problem = replayCommonStep(step); !problem.isEmpty()) {
+        case ScriptStep::Kind::Board: {
+            const bool common = CommonSettingFanout::generationOfTag(step.device) >= 0;
+            if (const QString problem = common ? replayCommonStep(step) : replayBoardStep(step); !problem.isEmpty()) {
                 failed = true;
                 errors += QStringLiteral("line %1 ").arg(line) + step.device + QStringLiteral(": ") + problem
                           + QLatin1Char('\n');
             }
             break;
+        }
         case ScriptStep::Kind::Nothing:
             break;
         }
@@ -298,26 +311,31 @@ void Ostrel2::keepReplayCommandsLocked()
         action->setEnabled(false);
 }
 
-// Boards are found again by name at every line: a step may have removed one.
-void Ostrel2::replayBoardStep(const ScriptStep& step)
+// Boards are found again by name at every line: a step may have removed one. A value the live
+// configuration could not keep reaches no board: what it holds is returned for the error box.
+QString Ostrel2::replayBoardStep(const ScriptStep& step)
 {
     if (step.operation != QLatin1String("SET"))
-        return;
+        return QString();
     const QList<VEXADevice*> boards = devices;
     for (VEXADevice* board : boards) {
         if (board->name != step.device || board->offline || !board->connected)
             continue;
+        if (const QString unstorable = unstorableWriteProblem(step.path, step.value); !unstorable.isEmpty())
+            return unstorable;
         const int result = NodraCall::setValue(board->handle, step.path, step.value);
         const HeldValue held = heldAfterWrite(board->handle, step.path, step.value, result);
         recordParameterChange(QStringLiteral("SET"), board->name, step.path, held.logValue, held.value, result);
         refreshScriptedScaling(board, step.path);
     }
+    return QString();
 }
 
 // The value goes to the boards of the step's generation that have the parameter, in list order,
 // up to the first that refuses it; the maps keep it, as the first board holds it, when every board
 // took it. The step is handed on once, under its tag, as the tab hands on its write. A step that
-// reaches no board is not handed on: what it names is returned for the error box.
+// reaches no board, or whose value the live configuration could not keep, is not handed on: what
+// it names is returned for the error box.
 QString Ostrel2::replayCommonStep(const ScriptStep& step)
 {
     if (step.operation != QLatin1String("SET"))
@@ -335,6 +353,8 @@ QString Ostrel2::replayCommonStep(const ScriptStep& step)
                  [&](const VEXADevice* board) { return hasParameter(*board, step.path); });
     if (boards.isEmpty())
         return QStringLiteral("no connected board has ") + step.path;
+    if (const QString unstorable = unstorableWriteProblem(step.path, step.value); !unstorable.isEmpty())
+        return unstorable;
     int result = NODRA_OK;
     std::optional<HeldValue> held;
     for (VEXADevice* board : qAsConst(boards)) {
@@ -534,11 +554,11 @@ bool Ostrel2::executeSwOption(const QString& command, const QString& argument)
         return true;
     }
     case fnv1a64("FILE_TYPE_CHANGE"):
-        setOutputFromScript(QStringLiteral("ftype"), argument.toUpper(), outputFileType);
-        return true;
+        return setOutputChoiceFromScript(QStringLiteral("ftype"), QStringLiteral("file type"), argument,
+                                         {QStringLiteral("SINGLE"), QStringLiteral("MULTIPLE")}, outputFileType);
     case fnv1a64("FILE_FORMAT_CHANGE"):
-        setOutputFromScript(QStringLiteral("format"), argument.toUpper(), outputFormat);
-        return true;
+        return setOutputChoiceFromScript(QStringLiteral("format"), QStringLiteral("file format"), argument,
+                                         {QStringLiteral("ASCII"), QStringLiteral("BINARY")}, outputFormat);
     case fnv1a64("FILE_HEADER_ENABLE"):
         setOutputFromScript(QStringLiteral("header"), yesNo(argument), outputHeader);
         return true;
@@ -591,6 +611,24 @@ void Ostrel2::setOutputFromScript(const QString& key, const QString& value, QStr
     configChanged = true;
     QMutexLocker lock(&outputMutex);
     member = value;
+}
+
+// A choice of the output settings takes one of the two words the output settings dialog stores, in
+// any letter case of ASCII, and keeps it in upper case; any other argument is refused and logged,
+// and nothing is stored.
+bool Ostrel2::setOutputChoiceFromScript(const QString& key, const QString& what, const QString& argument,
+                                        const QStringList& words, QString& member)
+{
+    const QString word = asciiUpperCase(argument);
+    if (!words.contains(word)) {
+        logMessage(QStringLiteral("The ") + what + QStringLiteral(" \"")
+                       + ConfigurationEncoding::visibleExcerpt(argument, kShownArgumentCharacters)
+                       + QStringLiteral("\" of a settings file step is neither ") + words.join(QStringLiteral(" nor ")),
+                   false);
+        return false;
+    }
+    setOutputFromScript(key, word, member);
+    return true;
 }
 
 // The stop is due after the recorded duration and a margin, and stops only the run that is in

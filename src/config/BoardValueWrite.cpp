@@ -2,6 +2,8 @@
 // board holds, reading a node's text.
 #include "BoardValueWrite.h"
 
+#include "ConfigurationEncoding.h"
+#include "ConfigurationFormat.h"
 #include "device/WholeSteps.h"
 
 #include <VEXA_Nodra.h>
@@ -12,6 +14,9 @@
 #include <cmath>
 
 namespace {
+
+const QString kNotKeptInAConfiguration = QStringLiteral(", which a configuration file cannot keep");
+constexpr int kShownValueCharacters = 40;
 
 // The number side of a node: whether it counts in whole steps, and its unit ("ns", "counts").
 struct NumberNode
@@ -121,9 +126,29 @@ std::optional<int> writeWholeValue(const PanelServices& services, quint64 handle
 
 } // namespace
 
+QString unstorableWriteProblem(const QString& path, const QString& value)
+{
+    using namespace ConfigurationFormat;
+    const int inPath = firstControlCharacter(path);
+    if (inPath != -1)
+        return QStringLiteral("the path holds ") + controlCharacterName(characterAt(path, inPath))
+               + kNotKeptInAConfiguration;
+    const int inValue = firstControlCharacter(value);
+    if (inValue != -1)
+        return QStringLiteral("the value \"") + ConfigurationEncoding::visibleExcerpt(value, kShownValueCharacters)
+               + QStringLiteral("\" holds ") + controlCharacterName(characterAt(value, inValue))
+               + kNotKeptInAConfiguration;
+    return QString();
+}
+
 std::optional<TypedWrite> writeTypedValue(const PanelServices& services, quint64 handle, const QString& path,
                                           const QString& typed)
 {
+    const QString unstorable = unstorableWriteProblem(path, typed);
+    if (!unstorable.isEmpty()) {
+        services.logMessage(QStringLiteral("Set ") + path + QStringLiteral(" refused: ") + unstorable, false);
+        return std::nullopt;
+    }
     const std::optional<NumberNode> number = numberNodeAt(handle, path);
     const QString value = inWholeSteps(number, typed);
     const std::optional<int> result = writeWholeValue(services, handle, path, value);

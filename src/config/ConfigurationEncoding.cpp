@@ -5,7 +5,6 @@
 #include "IniLine.h"
 
 #include <QTextCodec>
-#include <QVector>
 
 #include <algorithm>
 
@@ -150,6 +149,8 @@ void appendEscapedLine(QByteArray& out, const QByteArray& text, const IniLine& l
 
 bool isInvisible(uint c)
 {
+    if (ConfigurationFormat::isHiddenCharacter(c))
+        return true;
     switch (QChar::category(c)) {
     case QChar::Other_Control:
     case QChar::Other_Format:
@@ -183,12 +184,13 @@ bool isLineEnd(const QString& text, int i)
     return c == QLatin1Char('\n') || (c == QLatin1Char('\r') && lineFeedFollows);
 }
 
-// Whether the character c, which begins at index i of the text, is shown as its mark.
+// Whether the character c, which begins at index i of the text, is shown as its mark. A surrogate
+// without its other half is no character: a font has nothing to draw for it.
 bool isMarkedWhenShown(const QString& text, int i, uint c)
 {
-    if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+    if (QChar::isSurrogate(c))
         return true;
-    return ConfigurationFormat::isControlCharacter(c) && !isLineEnd(text, i);
+    return ConfigurationFormat::isHiddenCharacter(c) && !isLineEnd(text, i);
 }
 
 } // namespace
@@ -258,9 +260,11 @@ QString characterMark(uint c)
 QString visibleExcerpt(const QString& text, int maxCharacters)
 {
     QString shown;
-    const QVector<uint> characters = text.toUcs4();
-    for (int i = 0; i < characters.size() && i < maxCharacters; ++i)
-        appendVisible(shown, characters.at(i));
+    for (int i = 0, characters = 0; i < text.size() && characters < maxCharacters; ++characters) {
+        const uint c = ConfigurationFormat::characterAt(text, i);
+        appendVisible(shown, c);
+        i += QChar::requiresSurrogates(c) ? 2 : 1;
+    }
     return shown;
 }
 

@@ -34,8 +34,9 @@ QByteArray settingsText(const QByteArray& bytes);
 QString characterMark(uint c);
 
 // The start of a text for a message: at most maxCharacters characters, each that cannot be seen (a
-// control or format character such as a NUL or a byte-order mark, a line or paragraph separator,
-// a space other than the blank) shown as its mark.
+// hidden character of ConfigurationFormat::kindOf such as a NUL, a byte-order mark, a line
+// separator or a Hangul filler, a space other than the blank, a surrogate without its other half)
+// shown as its mark.
 QString visibleExcerpt(const QString& text, int maxCharacters);
 
 // The same for bytes read as UTF-8 or as Latin-1, every character kept (a NUL, a byte-order mark);
@@ -43,10 +44,11 @@ QString visibleExcerpt(const QString& text, int maxCharacters);
 QString visibleExcerpt(const QByteArray& bytes, bool utf8, int maxCharacters);
 
 // Text from outside the program (a board name, a path, a file's or the library's words) as the log
-// and the windows show it: every control or format character (ConfigurationFormat::isControlCharacter)
-// but a line end (a line feed, or a carriage return before one), and the line and paragraph
-// separators, shown as its mark, so that such a text can neither hide nor reorder the words around
-// it. The tab stays. Text without such characters is left as it is.
+// and the windows show it: every hidden character (ConfigurationFormat::kindOf: a control or format
+// character, a line or paragraph separator, a variation selector, a Hangul filler) but a line end
+// (a line feed, or a carriage return before one), and every surrogate without its other half,
+// shown as its mark, so that such a text can neither hide nor reorder the words around it. The tab
+// stays. Text without such characters is left as it is.
 QString markedText(const QString& text);
 
 } // namespace ConfigurationEncoding

@@ -279,6 +279,11 @@ QString readBoards(QSettings& settings, const Rules& rules, QVector<BoardEntry>&
         // A name that is no valid text cannot name the board's groups.
         if (!board.name.isValidUtf16() || !board.argument.isValidUtf16())
             return QStringLiteral("the device entry ") + number + QStringLiteral(" has a name or argument that is not valid text");
+        if (rules.argumentProblem) {
+            const QString problem = rules.argumentProblem(board.argument);
+            if (!problem.isEmpty())
+                return QStringLiteral("the device entry ") + number + QStringLiteral(": ") + problem;
+        }
         board.namedByUrl = rules.deviceUrl && board.name == rules.deviceUrl(board.typeCode, board.argument);
         if (!board.namedByUrl && rules.nameProblem) {
             const QString problem = rules.nameProblem(board.name);

@@ -43,6 +43,8 @@ struct Rules
     std::function<QString(int typeCode, const QString& argument)> deviceUrl;
     // Why a given board name cannot be used, empty when it can.
     std::function<QString(const QString& name)> nameProblem;
+    // Why a connection argument cannot be used, empty when it can.
+    std::function<QString(const QString& argument)> argumentProblem;
     // Why an output file prefix (OUTPUT/prefix) cannot be used, empty when it can.
     std::function<QString(const QString& prefix)> prefixProblem;
 };

@@ -27,25 +27,82 @@ constexpr ConnectionType kConnectionTypes[] = {
     {"USBR8201", 102}, {"OPTILINK", 103}, {"ETHERNETR8201", 104},
 };
 
+struct HiddenRange
+{
+    uint first;
+    uint last;
+    CharacterKind kind;
+};
+
+// Every character that cannot be seen, but the format characters, which kindOf finds by their
+// category. The tab is none: it stands for blanks.
+constexpr HiddenRange kHiddenCharacters[] = {
+    {0x0000, 0x0008, CharacterKind::Control},     // C0 controls before the tab
+    {0x000A, 0x001F, CharacterKind::Control},     // C0 controls after it
+    {0x007F, 0x009F, CharacterKind::Control},     // DEL and the C1 controls
+    {0x034F, 0x034F, CharacterKind::Invisible},   // combining grapheme joiner
+    {0x115F, 0x1160, CharacterKind::Invisible},   // Hangul choseong and jungseong fillers
+    {0x17B4, 0x17B5, CharacterKind::Invisible},   // Khmer inherent vowels
+    {0x180B, 0x180F, CharacterKind::Invisible},   // Mongolian free variation selectors
+    {0x2028, 0x2029, CharacterKind::Invisible},   // line and paragraph separators
+    {0x2065, 0x2065, CharacterKind::Invisible},   // kept for a format character
+    {0x3164, 0x3164, CharacterKind::Invisible},   // Hangul filler
+    {0xFE00, 0xFE0F, CharacterKind::Invisible},   // variation selectors
+    {0xFFA0, 0xFFA0, CharacterKind::Invisible},   // halfwidth Hangul filler
+    {0xFFF0, 0xFFF8, CharacterKind::Invisible},   // kept for format characters
+    {0xE0000, 0xE0FFF, CharacterKind::Invisible}, // variation selectors 17 to 256 and the rest kept
+};
+
 } // namespace
+
+CharacterKind kindOf(uint c)
+{
+    const bool printableAscii = c >= 0x20 && c < 0x7F;
+    if (printableAscii || c == '\t')
+        return CharacterKind::Visible;
+    if (QChar::category(c) == QChar::Other_Format)
+        return CharacterKind::Control;
+    for (const HiddenRange& range : kHiddenCharacters) {
+        if (c >= range.first && c <= range.last)
+            return range.kind;
+    }
+    return CharacterKind::Visible;
+}
 
 bool isControlCharacter(uint c)
 {
-    const bool c0 = c < 0x20 && c != '\t';
-    const bool delOrC1 = c >= 0x7F && c <= 0x9F;
-    return c0 || delOrC1 || QChar::category(c) == QChar::Other_Format;
+    return kindOf(c) == CharacterKind::Control;
 }
 
-int firstControlCharacter(const QString& text, Tabs tabs)
+bool isHiddenCharacter(uint c)
+{
+    return kindOf(c) != CharacterKind::Visible;
+}
+
+namespace {
+
+int firstCharacterWhere(const QString& text, Tabs tabs, bool (*refused)(uint))
 {
     for (int i = 0; i < text.size(); ++i) {
         const uint c = characterAt(text, i);
-        if (isControlCharacter(c) || (tabs == Tabs::Refused && c == '\t'))
+        if (refused(c) || (tabs == Tabs::Refused && c == '\t'))
             return i;
         if (QChar::requiresSurrogates(c))
             ++i;
     }
     return -1;
+}
+
+} // namespace
+
+int firstControlCharacter(const QString& text, Tabs tabs)
+{
+    return firstCharacterWhere(text, tabs, &isControlCharacter);
+}
+
+int firstHiddenCharacter(const QString& text, Tabs tabs)
+{
+    return firstCharacterWhere(text, tabs, &isHiddenCharacter);
 }
 
 uint characterAt(const QString& text, int index)
@@ -58,7 +115,9 @@ uint characterAt(const QString& text, int index)
 
 QString controlCharacterName(uint c)
 {
-    return QStringLiteral("the control character ") + ConfigurationEncoding::characterMark(c);
+    const QString kind = kindOf(c) == CharacterKind::Invisible ? QStringLiteral("the invisible character ")
+                                                               : QStringLiteral("the control character ");
+    return kind + ConfigurationEncoding::characterMark(c);
 }
 
 QString outputFolderProblem(const QString& folder)

@@ -51,22 +51,51 @@ int characterCount(const QString& text);
 // with "…" between, so that a message box still shows it on one line. No character is split.
 QString shownBoardName(const QString& name);
 
-// A control character other than the tab (U+0000 to U+001F, DEL, U+0080 to U+009F) or a format
-// character (Unicode category Cf, in every plane: the bidirectional embeddings, overrides, isolates
-// and marks, the zero-width characters, a byte-order mark within a text, the soft hyphen, the
-// tags). No group, key or value of a configuration, given board name, connection argument, stored
-// output folder or file prefix may hold one: a board would get a value cut short at a NUL, and a
-// character that cannot be seen, or that turns the text after it around, makes a name read as
-// another.
+// Characters that cannot be seen or that turn the text after them around, by where the program
+// refuses them. One table says which they are (kindOf); every check of a text and the marks of
+// ConfigurationEncoding, which show each such character as <U+XXXX>, go by it.
+enum class CharacterKind {
+    Visible,
+    // A control character other than the tab (U+0000 to U+001F, DEL, U+0080 to U+009F) or a format
+    // character (Unicode category Cf, in every plane: the bidirectional embeddings, overrides,
+    // isolates and marks, the zero-width characters, a byte-order mark within a text, the soft
+    // hyphen, the tags). No text the program keeps may hold one: a board would get a value cut
+    // short at a NUL, and a character that cannot be seen, or that turns the text after it around,
+    // makes a text read as another.
+    Control,
+    // Any other character that is drawn as nothing: the line and paragraph separators and the
+    // default-ignorable characters that are no format characters (the combining grapheme joiner
+    // U+034F, the Hangul fillers U+115F, U+1160, U+3164 and U+FFA0, the Khmer inherent vowels
+    // U+17B4 and U+17B5, the variation selectors U+180B to U+180F, U+FE00 to U+FE0F and U+E0100 to
+    // U+E01EF, and the code points Unicode keeps for more of them). A given or DEVICES name, a
+    // connection argument or a file prefix holds none, so that "Det", "De<U+034F>t" and
+    // "Det<U+FE0F>" are not three boards that read alike; a value may hold one, as a board may
+    // take it.
+    Invisible,
+};
+// The kind of a character given by its code. A surrogate without its other half is no character:
+// it counts as Visible here, while the marks show it by its code and names and prefixes refuse it
+// as broken.
+CharacterKind kindOf(uint c);
+
+// A character of kind Control: no group, key or value of a configuration, given board name,
+// connection argument, stored output folder or file prefix may hold one.
 bool isControlCharacter(uint c);
+// A character of kind Control or Invisible: no given board name, connection argument or file
+// prefix may hold one.
+bool isHiddenCharacter(uint c);
 // Whether a text's tabs count as control characters too (a file prefix allows none).
 enum class Tabs { Allowed, Refused };
 // The index (in UTF-16 units) of the first control character in a text, or -1. A character beyond
 // the BMP is judged as one, not by its two halves.
 int firstControlCharacter(const QString& text, Tabs tabs = Tabs::Allowed);
-// The character that begins at an index of a text: both halves of a surrogate pair as one.
+// The same for a hidden character: the rule for names and prefixes.
+int firstHiddenCharacter(const QString& text, Tabs tabs = Tabs::Allowed);
+// The character that begins at an index of a text: both halves of a surrogate pair as one; a
+// surrogate without its other half as itself.
 uint characterAt(const QString& text, int index);
-// "the control character <U+000A>".
+// "the control character <U+000A>" (the tab too), or for a character of kind Invisible "the
+// invisible character <U+034F>".
 QString controlCharacterName(uint c);
 
 // Why an output folder cannot be stored (longer than kMaxFolderBytes, or holding a control

@@ -10,8 +10,11 @@
 // back, the default-configuration marker and the offer of a board's last configuration (and either
 // of them, or the marker, being no regular file), and values set in the board dialog, the manual
 // controller or the common tab that come back after a restart as set last, whichever of a
-// parameter's two forms (samples, time) was used. With OSTREL2_SHOTS_DIR set, the boxes and the
-// tool bar after a load are saved as pictures.
+// parameter's two forms (samples, time) was used; every way text enters the live configuration,
+// given text that cannot be seen, markup or the file's own syntax, leaving a configuration that
+// loads again, also a board's own last configuration; names the connection refuses refused in
+// DEVICES too. With OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load are saved as
+// pictures.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
 #include "EnvironmentChange.h"
@@ -25,6 +28,7 @@
 #include "acquisition/OutputFileName.h"
 #include "acquisition/outputSettingsDialog.h"
 #include "app/Ostrel2.h"
+#include "app/openDialog.h"
 #include "app/ProgramStart.h"
 #include "app/logPanel.h"
 #include "config/ConfigurationFileCheck.h"
@@ -297,6 +301,86 @@ private:
                 values << QStringLiteral("live ") + key + QLatin1Char('=') + live.value(key).toString();
             return values;
         });
+    }
+
+    // Connects a board through the connection dialog, as the user does; a refusal's box is answered.
+    void connectThroughTheDialog(const QString& address, const QString& name)
+    {
+        openDialog dialog(window.get());
+        dialog.show();
+        dialog.findChild<QComboBox*>(QStringLiteral("cb_ConnType"))->setCurrentIndex(0);
+        dialog.findChild<QLineEdit*>(QStringLiteral("le_address"))->setText(address);
+        dialog.findChild<QLineEdit*>(QStringLiteral("leName"))->setText(name);
+        BoxClicker boxes({"OK", "OK"});
+        dialog.findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
+    }
+
+    // Stores a prefix and a folder through the output settings dialog; one it refuses keeps it open
+    // until it is closed.
+    void setInOutputSettings(const QString& prefix, const QString& folder)
+    {
+        outputSettingsDialog dialog(window.get());
+        dialog.show();
+        dialog.findChild<QLineEdit*>(QStringLiteral("lePrefix"))->setText(prefix);
+        dialog.findChild<QLineEdit*>(QStringLiteral("leFolder"))->setText(folder);
+        BoxClicker boxes({"OK"});
+        dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+    }
+
+    // Replays a settings script of the given lines; the error box, if any, is answered.
+    void replayScript(const QByteArrayList& lines)
+    {
+        const QString path = filePath(QStringLiteral("steps.osets"));
+        writeFile(path, lines.join("\r\n") + "\r\n");
+        BoxClicker boxes({"OK"});
+        window->openSettingsFile(path);
+    }
+
+    // What a configuration brings back: the boards by name and argument, the output settings, and
+    // the live values of the keys given.
+    QStringList broughtBack(const QStringList& keys)
+    {
+        QStringList state;
+        for (const VEXADevice* board : qAsConst(window->devices))
+            state << QStringLiteral("board ") + board->name + QLatin1Char('@') + board->connectionArgument;
+        QString folder, prefix, fileType, header, format, sync;
+        int eventsPerFile = 0;
+        window->getOutputSettings(folder, prefix, fileType, header, format, sync, eventsPerFile);
+        state << QStringList{folder, prefix, fileType, header, format, sync}.join(QLatin1Char('|'));
+        for (const QString& key : keys)
+            state << key + QLatin1Char('=') + liveValue(key);
+        return state;
+    }
+
+    // Loads path in a fresh window whose library defines the first-generation board of model as
+    // before: the file must load without a box and be taken over.
+    void loadInFreshWindowOf(const QString& path, const QByteArray& model)
+    {
+        restart();
+        defineFirstGenerationBoard(model);
+        BoxClicker boxes({"OK", "OK", "OK"});
+        window->loadFile(path, true);
+        QCOMPARE(boxes.texts, QStringList());
+        QVERIFY2(logView(*window).contains(QStringLiteral("Loading the configuration file ") + path + ": loaded"),
+                 qPrintable(logView(*window)));
+    }
+
+    // The first-generation board of the round trips as the library gives it: model name and serial
+    // number 42. The library's settings cannot hold ";": such a model is given without it.
+    void defineFirstGenerationBoard(const QByteArray& model)
+    {
+        const QByteArray url = QByteArray("kel1://") + kFirstGenerationArgument.toUtf8();
+        const QByteArray usable = model.contains(';') ? QByteArray(model).replace(';', "") : model;
+        QCOMPARE(nodraSimDefineBoard(url.constData(), "ModelName=" + usable + ";Serial=42"), NODRA_OK);
+    }
+
+    // Starts a run of the boards connected and stops it once it has begun.
+    void runOnce()
+    {
+        window->startAcquisition();
+        QVERIFY(window->runInProgress());
+        window->stopAcquisition();
+        QVERIFY(QTest::qWaitFor([this] { return !window->buildThread && !window->runInProgress(); }, 10000));
     }
 
     // A file listing B1 and B2 with a value of its own for each.
@@ -634,11 +718,16 @@ private slots:
         QTest::newRow("C1 control") << "Run\u0085" << "The file prefix \"Run<U+0085>\" holds the control character <U+0085>" + control;
         QTest::newRow("DEL") << "Run\x7f"
                              << "The file prefix \"Run<U+007F>\" holds the control character <U+007F>" + control;
-        // A format character would give the data files names that read as others (a false ending).
+        // A format character, or another character drawn as nothing (a line separator, a Hangul
+        // filler, a variation selector), would give the data files names that read as others (a
+        // false ending, "A<U+3164>B" read as "A B"). So would a broken character.
         for (const HidingCharacter& hiding : kHidingCharacters)
             QTest::newRow(hiding.name) << "Acq" + hiding.text() + "txt.exe"
-                                       << "The file prefix \"Acq" + hiding.shown() + "txt.exe\" holds the control "
-                                          "character " + hiding.shown() + control;
+                                       << "The file prefix \"Acq" + hiding.shown() + "txt.exe\" holds "
+                                              + hiding.named() + control;
+        QTest::newRow("unpaired surrogate")
+            << QStringLiteral("Acq") + QChar(0xdc00) + QStringLiteral("txt")
+            << "The file prefix \"Acq<U+DC00>txt\" holds a broken character (an unpaired UTF-16 surrogate)" + control;
     }
 
     void everyWayInJudgesAPrefixAlike()
@@ -707,6 +796,7 @@ private slots:
         ConfigurationFileCheck::Rules rules;
         rules.deviceUrl = &Ostrel2::deviceUrl;
         rules.nameProblem = &Ostrel2::givenNameProblem;
+        rules.argumentProblem = &Ostrel2::connectionArgumentProblem;
         rules.prefixProblem = &OutputFileName::prefixProblem;
         const ConfigurationFileCheck::Result result =
             ConfigurationFileCheck::check(window->liveConfig->path(), rules, filePath(QStringLiteral("work")));
@@ -715,15 +805,156 @@ private slots:
         QCOMPARE(result.boards[1].name, QStringLiteral("Zeit_5\u00b5s"));
     }
 
+    // Text enters the live configuration by every way there is: the connection dialog's name, a board
+    // named by its URL, a first-generation board named by the library's model name, the output
+    // settings dialog's prefix and folder, each script step that stores a value (the output
+    // settings, a board's and the common tab's parameter) and a value set in the manual controller.
+    // Given a text holding a character that cannot be seen, a line end, markup, the INI file's own
+    // syntax or dots and colons, each way takes or refuses it by its rule; whatever it took, the
+    // configuration saved through Save loads again in a fresh window without a box, every board
+    // connected by the same name, the output settings and the values as they were saved.
+    void everyWayInLeavesAConfigurationThatLoads_data()
+    {
+        QTest::addColumn<QString>("c");
+        for (const HidingCharacter& hiding : kHidingCharacters)
+            QTest::newRow(hiding.name) << hiding.text();
+        QTest::newRow("carriage return") << "\r";
+        QTest::newRow("escape") << "\x1b";
+        QTest::newRow("tab") << "\t";
+        QTest::newRow("no-break space") << "\u00a0";
+        QTest::newRow("letters outside ASCII") << "\u00f6\u00df";
+        QTest::newRow("beyond the BMP") << QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("markup") << "<b>&amp;";
+        QTest::newRow("INI syntax") << "=;,#[]%\"";
+        QTest::newRow("escapes") << "\\x41\\n%41";
+        QTest::newRow("a typed form") << "@Variant(";
+        QTest::newRow("colons") << "::";
+        QTest::newRow("dots") << "..";
+    }
+
+    void everyWayInLeavesAConfigurationThatLoads()
+    {
+        QFETCH(QString, c);
+        const QByteArray model = "XX" + c.toUtf8() + "320";
+        defineFirstGenerationBoard(model);
+        QVERIFY(window->openDevice(0, QStringLiteral("10.0.0.1"), QStringLiteral("B1"), true) != -1);
+        connectThroughTheDialog(QStringLiteral("10.0.0.2"), "Det" + c + "1");
+        {
+            BoxClicker boxes({"OK", "OK", "OK"});
+            window->openDevice(0, "10.0.0.3" + c, QString(), true);
+            window->openDevice(kFirstGenerationType, kFirstGenerationArgument, QString(), true);
+        }
+        setInOutputSettings("Acq" + c, "/data/M" + c + "ller");
+        const QByteArray t = c.toUtf8();
+        replayScript({"SW_OPTION SAVE_FOLDER_CHANGE /data/S" + t, "SW_OPTION FILE_PREFIX_CHANGE Run" + t,
+                      "SW_OPTION FILE_TYPE_CHANGE MULTIPLE" + t, "SW_OPTION FILE_FORMAT_CHANGE BINARY" + t,
+                      "SW_OPTION FILE_HEADER_ENABLE FALSE" + t, "SW_OPTION FILE_SYNC_UNIQUE TRUE" + t,
+                      "HW_OPTION B1 SET /par/IOLevel " + t + "TTL", "HW_OPTION COMMON SET /par/VetoPolarity " + t + "ActiveLow"});
+        setInManualController(window->devices.first(), QStringLiteral("/par/ClockSource"), c + "FPClkIn");
+
+        const QStringList keys{"B1_GLOBAL_SETTINGS/par/IOLevel", "B1_GLOBAL_SETTINGS/par/ClockSource",
+                               "COMMON_GLOBAL_SETTINGS/par/VetoPolarity"};
+        const QStringList saved = broughtBack(keys);
+        const QString path = filePath(QStringLiteral("every-way.oconf"));
+        saveThroughSave(path);
+        loadInFreshWindowOf(path, model);
+        QCOMPARE(broughtBack(keys), saved);
+    }
+
+    // A first-generation board's own last configuration, kept when a run of that board alone starts,
+    // is offered at the board's next connection and loads, whatever the library's model name holds.
+    void aBoardsOwnLastConfigurationLoadsAtItsNextConnection_data()
+    {
+        QTest::addColumn<QByteArray>("model");
+        QTest::newRow("right-to-left override") << QByteArray("XX320\xE2\x80\xAEtxt.exe");
+        QTest::newRow("Hangul filler") << QByteArray("XX\xE3\x85\xA4" "320");
+        QTest::newRow("variation selector-16") << QByteArray("XX320\xEF\xB8\x8F");
+        QTest::newRow("blank") << QByteArray("XX 320");
+        QTest::newRow("dots") << QByteArray("XX..320");
+        QTest::newRow("longer than a name") << QByteArray(80, 'm');
+    }
+
+    void aBoardsOwnLastConfigurationLoadsAtItsNextConnection()
+    {
+        QFETCH(QByteArray, model);
+        const QString url = QStringLiteral("kel1://") + kFirstGenerationArgument;
+        const QString kept = Ostrel2::lastDeviceConfigPath(QStringLiteral("42"));
+        QFile::remove(kept);
+        const auto removeKept = qScopeGuard([&kept] { QFile::remove(kept); });
+        defineFirstGenerationBoard(model);
+        QVERIFY(window->openDevice(kFirstGenerationType, kFirstGenerationArgument, QString(), true) != -1);
+        const QString name = window->devices.first()->name;
+        setInManualController(window->devices.first(), QStringLiteral("/par/PostTrg"), QStringLiteral("2000"));
+        runOnce();
+        QVERIFY(QFile::exists(kept));
+
+        restart();
+        defineFirstGenerationBoard(model);
+        BoxClicker boxes({"Yes", "OK", "OK"});
+        QVERIFY(window->openDevice(kFirstGenerationType, kFirstGenerationArgument, QString(), true) != -1);
+        QCOMPARE(boxes.texts, QStringList{"Do you want to load the last used configuration for this device?\n"});
+        QVERIFY2(logView(*window).contains(QStringLiteral("Loading the configuration file ") + kept + ": loaded"),
+                 qPrintable(logView(*window)));
+        QCOMPARE(window->devices.first()->name, name);
+        QCOMPARE(lastWriteTo(url, QStringLiteral("/par/PostTrg")), QStringLiteral("2000"));
+    }
+
+    // A name the connection refuses is refused in a loaded configuration's DEVICES too, saying why: a
+    // name of colons only, which leaves its data files no name, and a name or a connection argument
+    // holding a character drawn as nothing that a value may hold. Nothing is connected.
+    void aDevicesNameTheConnectionRefusesIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("reason");
+        const QString colons = QStringLiteral("\" cannot be used: data file names leave the colons of a name out, and "
+                                              "nothing else of this one would be left to tell its files apart.");
+        QTest::newRow("a colon") << ":" << "10.0.0.1" << "The device name \":" + colons;
+        QTest::newRow("two colons") << "::" << "10.0.0.1" << "The device name \"::" + colons;
+        const QString unusable = QStringLiteral("1\" cannot be used: a name must not contain blanks, control "
+                                                "characters, path separators or \"..\", since it names configuration "
+                                                "groups, script lines and output files.");
+        for (const HidingCharacter& hiding : kHidingCharacters) {
+            if (!hiding.valueMayHoldIt)
+                continue;
+            QTest::newRow(qPrintable(QStringLiteral("%1 in a name").arg(hiding.name)))
+                << "Det" + hiding.text() + "1" << "10.0.0.1" << "The device name \"Det" + hiding.shown() + unusable;
+            QTest::newRow(qPrintable(QStringLiteral("%1 in the argument of a URL name").arg(hiding.name)))
+                << "kel2://10.0.0" + hiding.text() + "1" << "10.0.0" + hiding.text() + "1"
+                << "The connection parameter holds " + hiding.named() + ".";
+        }
+    }
+
+    void aDevicesNameTheConnectionRefusesIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, argument);
+        QFETCH(QString, reason);
+        const QString path = filePath(QStringLiteral("refused-name.oconf"));
+        QFile::remove(path);
+        {
+            QSettings writer(path, QSettings::IniFormat);
+            ConfigurationFormat::writeDeviceEntry(writer, 0, name, QStringLiteral("ETHERNET"), argument);
+        }
+        BoxClicker boxes({"OK", "OK", "OK"});
+        window->loadFile(path, true);
+        QCOMPARE(boxes.texts, QStringList{"The file " + path + " is not a valid Ostrel Config file: the device entry 0: "
+                                          + reason});
+        QVERIFY(window->devices.isEmpty());
+    }
+
     // A refused file is named whole in the log. In its box a name too wide for the box is shortened
     // in its middle, the start of its folder and the end of the name kept, so that no word is wider
     // than the box; a right-to-left override in the name, which would turn the words after it
-    // around, shows as its mark in both.
+    // around, shows as its mark in both, and so does a surrogate without its other half, which
+    // would leave the box no word to shorten.
     void aRefusedFileIsNamedInTheBoxAsItCanBeShown_data()
     {
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("shownName");  // empty: shortened
         QTest::newRow("240 characters") << QString(234, QLatin1Char('f')) + ".oconf" << "";
+        QTest::newRow("240 characters, the first an unpaired surrogate")
+            << QChar(0xd800) + QString(233, QLatin1Char('f')) + ".oconf" << "";
         const QString shortName = QString(20, QLatin1Char('f')) + ".oconf";
         QTest::newRow("short enough") << shortName << shortName;
         QTest::newRow("right-to-left override") << "Acq\u202Efnoc.oconf" << "Acq<U+202E>fnoc.oconf";
@@ -757,12 +988,15 @@ private slots:
 
         const QString shownPath = boxes.texts.value(0).section(QLatin1Char(' '), 2, 2);
         const QString folder = QFileInfo(path).path() + QLatin1Char('/');
+        QVERIFY(boxes.texts.value(0).isValidUtf16());
         if (shownName.isEmpty()) {
             QVERIFY2(shownPath.contains(QChar(0x2026)), qPrintable(shownPath));
             QVERIFY(shownPath.size() < path.size());
             QVERIFY2(shownPath.startsWith(folder.left(5)), qPrintable(shownPath));
             QVERIFY2(shownPath.endsWith(QStringLiteral("ff.oconf")), qPrintable(shownPath));
-            QVERIFY(logView(*window).contains("Loading the configuration file " + path + ": refused"));
+            const QString logged = QString(path).replace(QChar(0xd800), QStringLiteral("<U+D800>"));
+            QVERIFY(logView(*window).contains("Loading the configuration file " + logged + ": refused"));
+            QCOMPARE(shownPath.contains(QStringLiteral("<U+D800>")), fileName.startsWith(QChar(0xd800)));
         } else {
             QCOMPARE(shownPath, folder + shownName);
             QVERIFY(logView(*window).contains("Loading the configuration file " + folder + shownName + ": refused"));

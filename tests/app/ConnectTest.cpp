@@ -1,5 +1,6 @@
 // Opening and closing boards on the simulated device library: every connection type's URL and
-// board, naming, the refusals with their boxes, the DEVICES entries, the last-connection marker and
+// board, naming (a first-generation board's default name made fit for a name), the refusals with
+// their boxes, the DEVICES entries, the last-connection marker and
 // reconnecting from it, the user's disconnect, and the window's working and empty states.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
@@ -10,6 +11,7 @@
 #include "app/VEXADockWidget.h"
 #include "app/VEXAElidingComboBox.h"
 #include "app/controlPanel.h"
+#include "app/infoPanel.h"
 #include "config/manualControllerPanel.h"
 #include "display/statisticsPanel.h"
 #include "app/VEXAQAction.h"
@@ -319,15 +321,15 @@ private slots:
 
     // The library's words are no program's words: a model name holding a right-to-left override,
     // which would turn the text after it around (and give "txt.exe" a false look), names the board
-    // as it is, and every place that shows the name shows the override as its mark: the board
-    // selector with its tool tip, the manual controller's list, the Configuration menu entry with
-    // its tool and status tips, the statistics panel, the log view and file, and the box that
-    // refuses a second connection to the board. The selectors still stand for the name itself.
+    // without it, as no name holds a character that cannot be seen; every place that shows the
+    // name shows it so: the board selector with its tool tip, the manual controller's list, the
+    // Configuration menu entry with its tool and status tips, the statistics panel, the log view
+    // and file, and the box that refuses a second connection to the board. The board information
+    // window shows the model name as the library gives it, the override as its mark.
     void aLibraryTextThatTurnsTextAroundShowsItsMark()
     {
         const QString url = QStringLiteral("kel1://nodra/usb?link_num=0");
-        const QString name = QStringLiteral("kel1-XX320\u202Etxt.exe-42");
-        const QString shown = QStringLiteral("kel1-XX320<U+202E>txt.exe-42");
+        const QString name = QStringLiteral("kel1-XX320txt.exe-42");
         const QByteArray settings = "ModelName=XX320\xE2\x80\xAEtxt.exe;Serial=42";
         QCOMPARE(nodraSimDefineBoard(latin(url).constData(), settings.constData()), NODRA_OK);
         VEXADevice* board = connectBoard(100, QStringLiteral("nodra/usb?link_num=0"));
@@ -335,34 +337,87 @@ private slots:
         QCOMPARE(board->name, name);
 
         auto* selector = window->controlPane->findChild<VEXAElidingComboBox*>(QStringLiteral("cbDev"));
-        QCOMPARE(selector->currentText(), shown);
-        QCOMPARE(shownToolTip(selector->itemData(0, Qt::ToolTipRole).toString()), shown);
+        QCOMPARE(selector->currentText(), name);
+        QCOMPARE(shownToolTip(selector->itemData(0, Qt::ToolTipRole).toString()), name);
         QCOMPARE(window->controlPane->currentDevice(), name);
         auto* manualList = window->manualControllerPane->findChild<QComboBox*>(QStringLiteral("cbDevice"));
-        QCOMPARE(manualList->currentText(), shown);
+        QCOMPARE(manualList->currentText(), name);
         QCOMPARE(manualList->currentData().toString(), name);
 
         QAction* entry = window->configurationMenu->actions().last();
-        QCOMPARE(entry->text(), shown);
-        QCOMPARE(shownToolTip(entry->toolTip()), "Configure " + shown);
-        QCOMPARE(entry->statusTip(), "Configure " + shown);
-        QCOMPARE(window->statisticsPane->cellText(0, 0), shown);
+        QCOMPARE(entry->text(), name);
+        QCOMPARE(shownToolTip(entry->toolTip()), "Configure " + name);
+        QCOMPARE(entry->statusTip(), "Configure " + name);
+        QCOMPARE(window->statisticsPane->cellText(0, 0), name);
         window->resize(1280, 900);
         window->show();
         takePicture(window.get(), QStringLiteral("connected-as-library-text-window"));
         takePicture(window->statisticsPane, QStringLiteral("connected-as-library-text-statistics"));
 
-        const QString connected = "Connection with " + shown + " via:USB1 :nodra/usb?link_num=0";
+        const QString connected = "Connection with " + name + " via:USB1 :nodra/usb?link_num=0";
         QCOMPARE(logLines(*window).last(), connected + " [SUCCESS]");
         QVERIFY(QString::fromUtf8(apptest::readFile(apptest::logFilePath())).contains("] " + connected + "\r\n"));
+
+        window->DeviceInfo();
+        QVERIFY(window->infoWindow);
+        const QList<QTextEdit*> information =
+            window->infoWindow->findChildren<QTextEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        QCOMPARE(information.size(), 1);
+        QVERIFY2(information[0]->toPlainText().startsWith("Device name: " + name + "\nModel: XX320<U+202E>txt.exe\n"),
+                 qPrintable(information[0]->toPlainText()));
+        takePicture(window->infoWindow, QStringLiteral("connected-as-library-text-information"));
+        window->infoWindow->close();
 
         BoxClicker boxes({"OK"},
                          [](QMessageBox* box) { takePicture(box, QStringLiteral("connected-as-library-text")); });
         QCOMPARE(window->openDevice(100, QStringLiteral("nodra/usb"), QStringLiteral("Other"), true), qint64(-1));
-        const QString refusal = "The device at kel1://nodra/usb is already connected as " + shown;
+        const QString refusal = "The device at kel1://nodra/usb is already connected as " + name;
         QCOMPARE(boxes.texts, QStringList{refusal + "\n"});
         QCOMPARE(logLines(*window).last(), refusal + " [FAILED]");
         QCOMPARE(deviceNames(*window), QStringList{name});
+    }
+
+    // A first-generation board opened without a name is named by its model and serial number as the
+    // library gives them, made fit for a name: a character that cannot be seen is left out, a blank
+    // or a path separator becomes "_", a run of dots one dot, and a model too long for a name is cut
+    // short before the serial number. The name passes the rule for names, so the board's saved
+    // configuration loads again.
+    void aDefaultNameHoldsWhatANameMayHold_data()
+    {
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QByteArray("XX320") << "kel1-XX320-42";
+        QTest::newRow("letters outside ASCII") << QByteArray("Gr\xC3\xB6\xC3\x9F" "e") << "kel1-Gr\u00f6\u00dfe-42";
+        QTest::newRow("beyond the BMP") << QByteArray("X\xF0\x9F\x98\x80") << "kel1-X\U0001F600-42";
+        QTest::newRow("blanks") << QByteArray("DT 5720 B") << "kel1-DT_5720_B-42";
+        QTest::newRow("no-break space") << QByteArray("DT\xC2\xA0" "5720") << "kel1-DT_5720-42";
+        QTest::newRow("tab") << QByteArray("DT\t5720") << "kel1-DT_5720-42";
+        QTest::newRow("path separators") << QByteArray("a/b\\c") << "kel1-a_b_c-42";
+        QTest::newRow("dots") << QByteArray("..V...1.") << "kel1-.V.1.-42";
+        QTest::newRow("colons") << QByteArray("::") << "kel1-::-42";
+        QTest::newRow("a control character") << QByteArray("X\x1bY") << "kel1-XY-42";
+        QTest::newRow("only a Hangul filler") << QByteArray("\xE3\x85\xA4") << "kel1--42";
+        QTest::newRow("a model of 56 characters") << QByteArray(56, 'm') << "kel1-" + QString(56, QLatin1Char('m')) + "-42";
+        QTest::newRow("a model of 57 characters cut") << QByteArray(57, 'm') << "kel1-" + QString(56, QLatin1Char('m')) + "-42";
+        QTest::newRow("a long model of four-byte characters cut")
+            << QByteArray("\xF0\x9F\x98\x80").repeated(60) << "kel1-" + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(56) + "-42";
+        for (const HidingCharacter& hiding : kHidingCharacters)
+            QTest::newRow(hiding.name) << "XX" + hiding.text().toUtf8() + "320" << "kel1-XX320-42";
+    }
+
+    void aDefaultNameHoldsWhatANameMayHold()
+    {
+        QFETCH(QByteArray, model);
+        QFETCH(QString, name);
+        const QString url = QStringLiteral("kel1://nodra/usb?link_num=0");
+        const QByteArray settings = "ModelName=" + model + ";Serial=42";
+        QCOMPARE(nodraSimDefineBoard(latin(url).constData(), settings.constData()), NODRA_OK);
+        VEXADevice* board = connectBoard(100, QStringLiteral("nodra/usb?link_num=0"));
+        QVERIFY(board);
+        QCOMPARE(board->name, name);
+        QVERIFY(ConfigurationFormat::characterCount(name) <= ConfigurationFormat::kMaxBoardNameLength);
+        QCOMPARE(Ostrel2::givenNameProblem(name), QString());
+        QCOMPARE(deviceEntries(*window), entriesOf(0, name, QStringLiteral("USB1"), QStringLiteral("nodra/usb?link_num=0")));
     }
 
     void twoConnectionsToOneBoardAreRefused_data()
@@ -423,6 +478,11 @@ private slots:
         for (const HidingCharacter& hiding : kHidingCharacters)
             QTest::newRow(hiding.name) << "Scope" + hiding.text() + "A-1" << false;
         QTest::newRow("unpaired surrogate") << QString("b") + QChar(0xd800) << false;
+        // Data file names leave the colons of a name out: a name of colons only would leave none.
+        QTest::newRow("a colon") << ":" << false;
+        QTest::newRow("two colons") << "::" << false;
+        QTest::newRow("a colon and a letter") << ":a" << true;
+        QTest::newRow("a letter and colons") << "A::" << true;
         QTest::newRow("surrogate pair") << QString("b") + QChar(0xd83d) + QChar(0xde00) << true;
         // The name names the board's configuration groups: 64 characters at most, of any width; a
         // character of four UTF-8 bytes (two UTF-16 units) counts once.
@@ -478,7 +538,8 @@ private slots:
 
     // A board opened without a name is named by its URL, which holds the argument: the argument is
     // limited so that the groups of that name load again, and holds no control character, which
-    // no configuration may hold (a board would be opened by the URL cut short at a NUL).
+    // no configuration may hold (a board would be opened by the URL cut short at a NUL), nor another
+    // character that cannot be seen, as no name does.
     void theConnectionArgumentHasALimit_data()
     {
         QTest::addColumn<QString>("argument");
@@ -493,12 +554,12 @@ private slots:
         QTest::newRow("a line break") << QStringLiteral("10.0.0.5\n")
                                       << QStringLiteral("Cannot open the device! The connection parameter holds the "
                                                         "control character <U+000A>.");
-        // A format character or a C1 control would make the URL, and the name of a board opened
-        // without one, read as another.
+        // A format character, a C1 control or another character drawn as nothing would make the
+        // URL, and the name of a board opened without one, read as another.
         for (const HidingCharacter& hiding : kHidingCharacters)
             QTest::newRow(hiding.name) << "10.0.0" + hiding.text() + ".5"
-                                       << "Cannot open the device! The connection parameter holds the control "
-                                          "character " + hiding.shown() + ".";
+                                       << "Cannot open the device! The connection parameter holds " + hiding.named()
+                                              + ".";
     }
 
     void theConnectionArgumentHasALimit()
@@ -518,9 +579,9 @@ private slots:
         QCOMPARE(handle, qint64(-1));
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("Open Device")});
         QCOMPARE(boxes.texts, QStringList{refusal});
-        // No board is opened, by the whole URL nor by the URL cut short at a control character.
-        const int control = ConfigurationFormat::firstControlCharacter(url);
-        verifyNothingAdded(control == -1 ? url : url.left(control));
+        // No board is opened, by the whole URL nor by the URL cut short at a character that cannot be seen.
+        const int hidden = ConfigurationFormat::firstHiddenCharacter(url);
+        verifyNothingAdded(hidden == -1 ? url : url.left(hidden));
     }
 
     // The argument's characters are counted as a user sees them: one of four UTF-8 bytes counts once.

@@ -1,6 +1,6 @@
 // The connection dialog: its form, the connection type code and argument of every connection
 // type and field combination, the captions and defaults per connection type, a connection attempt
-// closing it or leaving it open, the busy guard against a second press, Cancel, Reconnect, the
+// closing it or leaving it open, a name of colons only refused, the busy guard against a second press, Cancel, Reconnect, the
 // connection history offered for completion, and a history or last-connection marker that is no
 // regular file.
 #include "AppTestSupport.h"
@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -337,6 +338,43 @@ private slots:
         click("connectButton");
         QCOMPARE(dialog->result(), int(QDialog::Accepted));
         QCOMPARE(window->devices.size(), 1);
+    }
+
+    // A name of colons only leaves no part of the data file names to tell the board's files apart:
+    // the dialog's connection is refused, saying why, and the dialog stays open with what was typed.
+    void aNameOfColonsOnlyIsRefusedSayingWhy_data()
+    {
+        QTest::addColumn<int>("generation");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("second generation, a colon") << 2 << ":";
+        QTest::newRow("second generation, two colons") << 2 << "::";
+        QTest::newRow("first generation, three colons") << 1 << ":::";
+    }
+
+    void aNameOfColonsOnlyIsRefusedSayingWhy()
+    {
+        QFETCH(int, generation);
+        QFETCH(QString, name);
+        const char* nameField = generation == 2 ? "leName" : "leName_1";
+        if (generation == 2)
+            chooseKel2(0, QStringLiteral("10.0.0.7"), name);
+        else
+            chooseKel1(0, QStringLiteral("1"), QString(), QString(), name);
+        dialog->show();
+        QStringList texts;
+        {
+            WhileABoxIsShown box([&texts] {
+                texts << qobject_cast<QMessageBox*>(QApplication::activeModalWidget())->text();
+            });
+            click("connectButton");
+            QCOMPARE(box.boxes, 1);
+        }
+        QCOMPARE(texts, QStringList{"The device name \"" + name + "\" cannot be used: data file names leave the colons "
+                                    "of a name out, and nothing else of this one would be left to tell its files "
+                                    "apart."});
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(field<QLineEdit>(*dialog, nameField)->text(), name);
+        QVERIFY(window->devices.isEmpty());
     }
 
     void aSecondPressDuringAnAttemptClosesTheDialog_data()

@@ -467,10 +467,14 @@ private slots:
         QTest::newRow("a line break") << QStringLiteral("/data/run\n1")
                                       << QStringLiteral("The output folder cannot be stored: it holds the control "
                                                         "character <U+000A>, which a configuration file cannot keep.");
+        // A folder is a value: it may hold a character drawn as nothing that is no control or
+        // format character, as the file system may name a folder so.
         for (const HidingCharacter& hiding : kHidingCharacters)
             QTest::newRow(hiding.name) << "/data/run" + hiding.text() + "1"
-                                       << "The output folder cannot be stored: it holds the control character "
-                                              + hiding.shown() + ", which a configuration file cannot keep.";
+                                       << (hiding.valueMayHoldIt
+                                               ? QString()
+                                               : "The output folder cannot be stored: it holds the control character "
+                                                     + hiding.shown() + ", which a configuration file cannot keep.");
     }
 
     void aFolderThatCannotBeStoredKeepsTheDialogOpen()

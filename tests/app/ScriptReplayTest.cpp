@@ -1,13 +1,15 @@
-// Settings scripts on the main window: the recording switch, the executor's argument checks, the
-// error box of a replay, a recorded sequence on two simulated boards replayed on a fresh window,
-// the scripted run's wait and stop, Abort, replaying the script being recorded, board steps for
-// boards that are not there, a script that is no regular file or cannot be read, the output
-// folder's and the file prefix's limits, a script's bytes read as UTF-8 or Latin-1 whatever the
-// system's encoding, and the steps of the COMMON tabs, which reach every board of their generation,
-// or are errors where no board has them. Pictures of the progress dialog and the
-// error box are saved when OSTREL2_SHOTS_DIR names a folder (run on a display server, e.g. under
-// xvfb-run).
+// Settings scripts on the main window: the recording switch, the executor's argument checks (the
+// file type and format steps taking only the output settings' words), board steps whose value no
+// configuration could keep, the error box of a replay, a recorded sequence on two simulated boards
+// replayed on a fresh window, the scripted run's wait and stop, Abort, replaying the script being
+// recorded, board steps for boards that are not there, a script that is no regular file or cannot
+// be read, the output folder's and the file prefix's limits, a script's bytes read as UTF-8 or
+// Latin-1 whatever the system's encoding, and the steps of the COMMON tabs, which reach every board
+// of their generation, or are errors where no board has them. Pictures of the progress dialog and
+// the error box are saved when OSTREL2_SHOTS_DIR names a folder (run on a display server, e.g.
+// under xvfb-run).
 #include "BoxClicker.h"
+#include "HidingCharacters.h"
 #include "NamedPipeGuard.h"
 #include "OrdinaryFileAccess.h"
 #include "Pictures.h"
@@ -16,6 +18,7 @@
 #include "SimCallRecord.h"
 #include "TestRunner.h"
 #include "app/VEXADockWidget.h"
+#include "config/ConfigurationEncoding.h"
 #include "config/ScriptStep.h"
 #include "device/NodraCall.h"
 #include "setup/CommonConfigPanel.h"
@@ -449,6 +452,125 @@ private slots:
         w.openSettingsFile(path);
         QVERIFY(boxes.texts.isEmpty());
         QCOMPARE(w.outputPrefix, prefix);
+    }
+
+    // The file type and format steps take the words the output settings dialog stores, in any letter
+    // case of ASCII, and keep them in upper case; any other argument (another word, a letter that
+    // turns into an ASCII capital, a character that cannot be seen) is a failed line, logged, and
+    // nothing is stored: a configuration saved afterwards loads again.
+    void anOutputChoiceTakesOnlyTheDialogsWords_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        const QString type = QStringLiteral("FILE_TYPE_CHANGE");
+        const QString format = QStringLiteral("FILE_FORMAT_CHANGE");
+        QTest::newRow("SINGLE") << type << "SINGLE" << "SINGLE";
+        QTest::newRow("MULTIPLE") << type << "MULTIPLE" << "MULTIPLE";
+        QTest::newRow("multiple") << type << "multiple" << "MULTIPLE";
+        QTest::newRow("Single") << type << "Single" << "SINGLE";
+        QTest::newRow("ASCII") << format << "ASCII" << "ASCII";
+        QTest::newRow("binary") << format << "binary" << "BINARY";
+        QTest::newRow("another type") << type << "SINGLES" << "";
+        QTest::newRow("another format") << format << "HEX" << "";
+        QTest::newRow("two words") << type << "SINGLE MULTIPLE" << "";
+        QTest::newRow("long s") << type << "\u017Fingle" << "";
+        QTest::newRow("dotless i") << format << "asc\u0131\u0131" << "";
+        QTest::newRow("a no-break space") << format << "ASCII\u00a0" << "";
+        for (const HidingCharacter& hiding : kHidingCharacters) {
+            QTest::newRow(qPrintable(QStringLiteral("type, %1").arg(hiding.name))) << type << "SINGLE" + hiding.text() << "";
+            QTest::newRow(qPrintable(QStringLiteral("format, %1").arg(hiding.name)))
+                << format << "BINARY" + hiding.text() << "";
+        }
+    }
+
+    void anOutputChoiceTakesOnlyTheDialogsWords()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, argument);
+        QFETCH(QString, stored);
+        Ostrel2& w = window();
+        const bool isType = step == QLatin1String("FILE_TYPE_CHANGE");
+        QString& setting = isType ? w.outputFileType : w.outputFormat;
+        const QString before = setting;
+        fixture->clearRecords();
+        const QString script =
+            writeScript(QStringLiteral("choice.osets"), "SW_OPTION " + step.toLatin1() + ' ' + argument.toUtf8() + "\r\n");
+        {
+            BoxClicker boxes({"OK"});
+            w.openSettingsFile(script);
+            QCOMPARE(boxes.texts, stored.isEmpty() ? QStringList{QStringLiteral(
+                                                         "Errors found while loading settings from file: line 0 sw "
+                                                         "command error\n")}
+                                                   : QStringList());
+        }
+        const QString key = isType ? QStringLiteral("ftype") : QStringLiteral("format");
+        QCOMPARE(w.readConfigValue(QStringLiteral("OUTPUT"), key), stored);
+        QCOMPARE(setting, stored.isEmpty() ? before : stored);
+        const QString refusal = QStringLiteral("The file %1 \"%2\" of a settings file step is neither %3")
+                                    .arg(isType ? "type" : "format", ConfigurationEncoding::visibleExcerpt(argument, 60),
+                                         isType ? "SINGLE nor MULTIPLE" : "ASCII nor BINARY");
+        QCOMPARE(fixture->logLines().join('\n').contains(refusal), stored.isEmpty());
+    }
+
+    // A board step, or a common tab's, whose value holds a control or format character reaches no
+    // board and stores nothing, since no configuration could keep it (a board takes "\rTTL" for
+    // "TTL"): a failed line names it. A tab, which a value may hold, and a character drawn as
+    // nothing that is no control or format character are written as they are.
+    void aBoardStepWithAValueNoConfigurationKeepsIsRefused_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refusal"); // empty: written
+        QTest::addColumn<QString>("stored");  // what the board took and the live configuration keeps; empty: as before
+        const QString unkept = QStringLiteral(", which a configuration file cannot keep");
+        for (const char* device : {"B1", "COMMON"}) {
+            const auto row = [device](const char* what) -> QTestData& {
+                return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(device, what))) << device;
+            };
+            row("carriage return") << "\rTTL" << "the value \"<U+000D>TTL\" holds the control character <U+000D>" + unkept
+                                   << "";
+            row("escape") << "TTL\x1b" << "the value \"TTL<U+001B>\" holds the control character <U+001B>" + unkept
+                          << "";
+            row("tab") << "\tTTL" << "" << "\tTTL";
+            row("plain") << "TTL" << "" << "TTL";
+            // The board refuses a level it does not know: nothing is stored either.
+            for (const HidingCharacter& hiding : kHidingCharacters)
+                row(hiding.name) << hiding.text() + "TTL"
+                                 << (hiding.valueMayHoldIt ? QString()
+                                                           : "the value \"" + hiding.shown() + "TTL\" holds " + hiding.named()
+                                                                 + unkept)
+                                 << "";
+        }
+    }
+
+    void aBoardStepWithAValueNoConfigurationKeepsIsRefused()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        QFETCH(QString, stored);
+        Ostrel2& w = window();
+        const QString group = device == QLatin1String("B1") ? QStringLiteral("B1_GLOBAL_SETTINGS")
+                                                            : QStringLiteral("COMMON_GLOBAL_SETTINGS");
+        const QString before = w.readConfigValue(group, QStringLiteral("/par/IOLevel"));
+        const QString kept = stored.isEmpty() ? before : stored;
+        fixture->clearRecords();
+        const QString script = writeScript(QStringLiteral("value.osets"), "HW_OPTION " + device.toLatin1()
+                                                                              + " SET /par/IOLevel " + value.toUtf8()
+                                                                              + "\r\n");
+        BoxClicker boxes({"OK"});
+        w.openSettingsFile(script);
+        const QStringList writes = fixture->callRecord(QStringLiteral("B1")).filter(QStringLiteral("SET /par/IOLevel"));
+        QCOMPARE(w.readConfigValue(group, QStringLiteral("/par/IOLevel")), kept);
+        if (refusal.isEmpty()) {
+            QCOMPARE(boxes.texts, QStringList());
+            QCOMPARE(writes.size(), 1);
+            return;
+        }
+        QCOMPARE(boxes.texts, QStringList{"Errors found while loading settings from file: line 0 " + device + ": "
+                                          + refusal + "\n"});
+        QVERIFY(writes.isEmpty());
     }
 
     void errorBoxListsEveryBadLine()

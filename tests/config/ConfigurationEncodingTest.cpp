@@ -3,7 +3,7 @@
 // the settings class reads it; the text is ASCII in its lines and stays as it is when given again.
 // A backslash before a character outside ASCII changes nothing around it, in UTF-8 and Latin-1
 // alike; UTF-8 is judged as the settings class's decoder judges it. Outside text as it is shown,
-// with marks for what would hide or reorder its words.
+// and quoted in a refusal, with marks for what would hide or reorder its words.
 #include "config/ConfigurationEncoding.h"
 
 #include "ConfigTestSupport.h"
@@ -152,8 +152,9 @@ private slots:
     }
 
     // Outside text as the log and the windows show it: what would hide, join or turn around the
-    // words around it shows as its mark, beyond the BMP as one character; the tab and the line ends
-    // stay, and text without such characters is left exactly as it is (an unpaired surrogate too).
+    // words around it shows as its mark, beyond the BMP as one character, and so does a surrogate
+    // without its other half, which no font can draw; the tab and the line ends stay, and text
+    // without such characters is left exactly as it is.
     void markedTextShowsWhatWouldHideOrReorderTheWords_data()
     {
         QTest::addColumn<QString>("text");
@@ -162,8 +163,11 @@ private slots:
         QTest::newRow("letters outside ASCII") << "Gr\u00f6\u00dfe 5 \u00b5s" << "Gr\u00f6\u00dfe 5 \u00b5s";
         QTest::newRow("beyond the BMP") << grin << grin;
         QTest::newRow("no-break space") << "a\u00a0b" << "a\u00a0b";
-        const QString unpaired = QStringLiteral("a") + QChar(0xd800);
-        QTest::newRow("unpaired surrogate") << unpaired << unpaired;
+        QTest::newRow("unpaired high surrogate at the end") << QStringLiteral("a") + QChar(0xd800) << "a<U+D800>";
+        QTest::newRow("unpaired low surrogate first") << QChar(0xdfff) + QStringLiteral("a") << "<U+DFFF>a";
+        QTest::newRow("halves in the wrong order") << QString(QChar(0xde00)) + QChar(0xd83d) << "<U+DE00><U+D83D>";
+        QTest::newRow("a pair between two halves")
+            << QChar(0xdc00) + grin + QChar(0xd800) << "<U+DC00>" + grin + "<U+D800>";
         QTest::newRow("tab") << "a\tb" << "a\tb";
         QTest::newRow("line feed") << "a\nb" << "a\nb";
         QTest::newRow("CR LF") << "a\r\nb" << "a\r\nb";
@@ -183,6 +187,34 @@ private slots:
         QFETCH(QString, shown);
         QCOMPARE(ConfigurationEncoding::markedText(text), shown);
         QCOMPARE(ConfigurationEncoding::markedText(shown), shown);
+    }
+
+    // The start of a text as a refusal quotes it: at most so many characters, a pair of surrogates
+    // counted once, every character that cannot be seen as its mark, a surrogate without its other
+    // half too, where it stands.
+    void anExcerptShowsWhatCannotBeSeen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<QString>("shown");
+        const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("plain, cut") << "abcdef" << 4 << "abcd";
+        QTest::newRow("pairs counted once") << grin + grin + grin << 2 << grin + grin;
+        QTest::newRow("no-break space") << "a\u00a0b" << 9 << "a<U+00A0>b";
+        QTest::newRow("unpaired high surrogate") << QStringLiteral("a") + QChar(0xd800) + QStringLiteral("b") << 9
+                                                 << "a<U+D800>b";
+        QTest::newRow("unpaired low surrogate, cut after it") << QChar(0xdc00) + QStringLiteral("ab") << 2
+                                                              << "<U+DC00>a";
+        for (const HidingCharacter& hiding : kHidingCharacters)
+            QTest::newRow(hiding.name) << "ab" + hiding.text() + "cd" << 4 << "ab" + hiding.shown() + "c";
+    }
+
+    void anExcerptShowsWhatCannotBeSeen()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, characters);
+        QFETCH(QString, shown);
+        QCOMPARE(ConfigurationEncoding::visibleExcerpt(text, characters), shown);
     }
 
     // Bytes that are no UTF-8 keep the settings class's own reading, byte by byte, in names and

@@ -63,6 +63,9 @@ ConfigurationFileCheck::Rules rules()
         return name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")) ? QStringLiteral("bad name")
                                                                                     : QString();
     };
+    rules.argumentProblem = [](const QString& argument) {
+        return argument.contains(QLatin1Char('|')) ? QStringLiteral("bad argument") : QString();
+    };
     rules.prefixProblem = [](const QString& prefix) {
         return prefix.contains(QLatin1Char('/')) ? QLatin1Char('"') + prefix + QStringLiteral("\" holds a slash")
                                                  : QString();
@@ -202,6 +205,11 @@ private slots:
                                     << "is not DEV_<n>_NAME";
         QTest::newRow("name a/../b") << QByteArray("[DEVICES]\nDEV_0_NAME=a/../b\nDEV_0_TYPE=USB\nDEV_0_ARG=1\n")
                                      << "bad name";
+        QTest::newRow("argument the rules refuse")
+            << QByteArray("[DEVICES]\nDEV_0_NAME=B\nDEV_0_TYPE=USB\nDEV_0_ARG=a|b\n") << "the device entry 0: bad argument";
+        QTest::newRow("argument of a URL name the rules refuse")
+            << QByteArray("[DEVICES]\nDEV_0_NAME=kel1://usb/a|b\nDEV_0_TYPE=USB\nDEV_0_ARG=a|b\n")
+            << "the device entry 0: bad argument";
         // A NUL or another control character but the tab would reach a board as part of a name or
         // value, a NUL cutting it short: refused, written as it is (the line named) or as an escape
         // (the key named). A CR is a line end wherever it stands.
@@ -250,8 +258,11 @@ private slots:
             << "the value of OUTPUT/fol<U+00A0>der is longer";
         // A format character (one that cannot be seen or turns the text after it around) or a C1
         // control counts as a control character, in a value, a key, a group name and a board's name,
-        // beyond the BMP too; the refusal shows it by its mark.
+        // beyond the BMP too; the refusal shows it by its mark. (The other characters drawn as
+        // nothing are for the caller's rules of names to refuse: textIsReadAsTyped.)
         for (const HidingCharacter& hiding : kHidingCharacters) {
+            if (hiding.valueMayHoldIt)
+                continue;
             const QByteArray character = hiding.text().toUtf8();
             const QString mark = hiding.shown();
             const QString holds = " holds the control character " + mark + noControl;
@@ -531,7 +542,10 @@ private slots:
 
     // Configuration files are UTF-8, with or without a mark, in names, the folder and values alike;
     // bytes that are no UTF-8 keep their reading as Latin-1, and what the program wrote itself
-    // (every character outside ASCII escaped) reads as written.
+    // (every character outside ASCII escaped) reads as written. Values keep their rule: a character
+    // drawn as nothing that is no control or format character (a Hangul filler, a variation
+    // selector, the line separator) is taken in a key, a group and a value, as a board may take it;
+    // in a board's name or connection argument the rules the check is given refuse it.
     void textIsReadAsTyped_data()
     {
         QTest::addColumn<QString>("encoding");
@@ -543,6 +557,11 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("%1, four bytes").arg(encoding))) << encoding << fourBytes;
             QTest::newRow(qPrintable(QStringLiteral("%1, no-break space").arg(encoding))) << encoding << "\u00a0";
             QTest::newRow(qPrintable(QStringLiteral("%1, a tab inside").arg(encoding))) << encoding << "a\tb";
+            for (const HidingCharacter& hiding : kHidingCharacters) {
+                if (hiding.valueMayHoldIt)
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(encoding, hiding.name)))
+                        << encoding << hiding.text();
+            }
         }
         QTest::newRow("Latin-1") << "Latin-1" << "\u00e4";
     }

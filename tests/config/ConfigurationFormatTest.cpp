@@ -1,7 +1,7 @@
 // The INI layout: keys with "/", board prefixes, COMMON and COMMON1 groups and DEVICES entries
 // written through the settings class and read back, value texts, names and type codes; board names
 // as messages show them; the control and format characters that no name, key, value or prefix may
-// hold.
+// hold, and the other characters drawn as nothing, which names and prefixes may not hold either.
 #include "config/ConfigurationFormat.h"
 
 #include "ConfigTestSupport.h"
@@ -281,36 +281,54 @@ void ConfigurationFormatTest::liveConfigPathIsUnderHome()
 // What the program writes and users type passes (letters outside ASCII, a tab where allowed, a
 // character beyond the BMP, a no-break space); a control character, DEL, a C1 control or a format
 // character is found where it begins, in UTF-16 units, also after or as a surrogate pair, and named
-// by its whole code.
+// by its whole code. The rule for names and prefixes finds the characters drawn as nothing too (the
+// line separator, a Hangul filler, a variation selector), which a value may hold.
 void ConfigurationFormatTest::controlCharactersAreFoundByWholeCharacters_data()
 {
+    QTest::addColumn<bool>("nameRule");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("tabsRefused");
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("name");
     const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80");
-    QTest::newRow("letters outside ASCII") << "Gr\u00f6\u00dfe 5 \u00b5s" << true << -1 << "";
-    QTest::newRow("beyond the BMP") << grin + "x" << true << -1 << "";
-    QTest::newRow("no-break space") << "a\u00a0b" << true << -1 << "";
-    QTest::newRow("line separator") << "a\u2028b" << true << -1 << "";
-    QTest::newRow("tab allowed") << "a\tb" << false << -1 << "";
-    QTest::newRow("tab refused") << "a\tb" << true << 1 << "the control character <U+0009>";
-    QTest::newRow("NUL") << QStringLiteral("ab") + QChar(0) << false << 2 << "the control character <U+0000>";
-    QTest::newRow("DEL") << "ab\x7f" << false << 2 << "the control character <U+007F>";
-    QTest::newRow("last C1 control") << "ab\u009f" << false << 2 << "the control character <U+009F>";
-    QTest::newRow("tag after a pair") << grin + "\U000E0001" << false << 2 << "the control character <U+E0001>";
-    for (const HidingCharacter& hiding : kHidingCharacters)
-        QTest::newRow(hiding.name) << "ab" + hiding.text() + "c" << false << 2
-                                   << "the control character " + hiding.shown();
+    for (const bool nameRule : {false, true}) {
+        const auto row = [nameRule](const char* what) -> QTestData& {
+            return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(nameRule ? "name" : "value", what)))
+                   << nameRule;
+        };
+        row("letters outside ASCII") << "Gr\u00f6\u00dfe 5 \u00b5s" << true << -1 << "";
+        row("beyond the BMP") << grin + "x" << true << -1 << "";
+        row("no-break space") << "a\u00a0b" << true << -1 << "";
+        row("Hangul letter") << "\u1100\u1161" << true << -1 << "";
+        row("tab allowed") << "a\tb" << false << -1 << "";
+        row("tab refused") << "a\tb" << true << 1 << "the control character <U+0009>";
+        row("NUL") << QStringLiteral("ab") + QChar(0) << false << 2 << "the control character <U+0000>";
+        row("DEL") << "ab\x7f" << false << 2 << "the control character <U+007F>";
+        row("last C1 control") << "ab\u009f" << false << 2 << "the control character <U+009F>";
+        row("tag after a pair") << grin + "\U000E0001" << false << 2 << "the control character <U+E0001>";
+        row("selector after a pair") << grin + "\U000E0100" << false << (nameRule ? 2 : -1)
+                                     << (nameRule ? "the invisible character <U+E0100>" : "");
+        row("Khmer inherent vowel") << "ab\u17b4" << false << (nameRule ? 2 : -1)
+                                    << (nameRule ? "the invisible character <U+17B4>" : "");
+        row("a code point kept for a format character") << "ab\ufff0" << false << (nameRule ? 2 : -1)
+                                                          << (nameRule ? "the invisible character <U+FFF0>" : "");
+        for (const HidingCharacter& hiding : kHidingCharacters) {
+            const bool found = nameRule || !hiding.valueMayHoldIt;
+            row(hiding.name) << "ab" + hiding.text() + "c" << false << (found ? 2 : -1)
+                             << (found ? hiding.named() : QString());
+        }
+    }
 }
 
 void ConfigurationFormatTest::controlCharactersAreFoundByWholeCharacters()
 {
+    QFETCH(bool, nameRule);
     QFETCH(QString, text);
     QFETCH(bool, tabsRefused);
     QFETCH(int, index);
     QFETCH(QString, name);
-    const int found = firstControlCharacter(text, tabsRefused ? Tabs::Refused : Tabs::Allowed);
+    const Tabs tabs = tabsRefused ? Tabs::Refused : Tabs::Allowed;
+    const int found = nameRule ? firstHiddenCharacter(text, tabs) : firstControlCharacter(text, tabs);
     QCOMPARE(found, index);
     if (found != -1)
         QCOMPARE(controlCharacterName(characterAt(text, found)), name);

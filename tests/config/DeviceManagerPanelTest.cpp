@@ -1,6 +1,7 @@
 // The Device Manager's property table: what a number, a list, a read-only parameter, a command and
 // a folder show; writes and commands made from the table reach the board and the parameter-change
-// service; long values and open editors; the context menu towards the manual controller.
+// service; long values, values no configuration could keep and open editors; the context menu
+// towards the manual controller.
 #include "BoardAccessFixture.h"
 #include "SimCallRecord.h"
 #include "TestRunner.h"
@@ -262,6 +263,38 @@ private slots:
             QVERIFY(noted.logs.first().startsWith(QStringLiteral("Set /par/RecordLengthS refused")));
             QVERIFY(noted.logs.first().endsWith(QStringLiteral("|failed")));
         }
+    }
+
+    // A value holding a control or format character reaches no board, as no configuration could
+    // keep it: a failed log line says so. A tab, which a value may hold, is written.
+    void aValueNoConfigurationKeepsIsRefused_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refusal"); // empty: written
+        const QString unkept = QStringLiteral(", which a configuration file cannot keep|failed");
+        QTest::newRow("a tab") << "2048\t" << "";
+        QTest::newRow("a carriage return") << "2048\r"
+                                           << "Set /par/RecordLengthS refused: the value \"2048<U+000D>\" holds the "
+                                              "control character <U+000D>" + unkept;
+        QTest::newRow("a right-to-left override") << "\u202E2048"
+                                                  << "Set /par/RecordLengthS refused: the value \"<U+202E>2048\" holds "
+                                                     "the control character <U+202E>" + unkept;
+    }
+
+    void aValueNoConfigurationKeepsIsRefused()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        QVERIFY(click(QStringLiteral("/par/RecordLengthS")));
+        editValue(value);
+        if (refusal.isEmpty()) {
+            QCOMPARE(simCallRecord(kUrl), QStringList{"SET /par/RecordLengthS " + value});
+            QCOMPARE(noted.changes, QStringList{"SET|B0|/par/RecordLengthS|2048|0"});
+            return;
+        }
+        QVERIFY(simCallRecord(kUrl).isEmpty());
+        QVERIFY(noted.changes.isEmpty());
+        QCOMPARE(noted.logs, QStringList{refusal});
     }
 
     void clearingTheShownBoardClosesTheEditorWithoutWriting()

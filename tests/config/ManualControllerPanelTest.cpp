@@ -1,6 +1,8 @@
 // The manual controller: its modes after a tree node or a typed path, reads, writes (whole values,
-// refused long ones, failures) and commands, and its board list as boards come and go.
+// refused long ones and ones no configuration could keep, failures) and commands, and its board
+// list as boards come and go.
 #include "BoardAccessFixture.h"
+#include "HidingCharacters.h"
 #include "SimCallRecord.h"
 #include "TestRunner.h"
 #include "config/manualControllerPanel.h"
@@ -167,31 +169,54 @@ private slots:
         QVERIFY(noted.logs.isEmpty());
     }
 
+    // A value reaches the board whole, or is refused with a failed log line: one longer than the
+    // library takes, and one holding a control or format character, which the live configuration
+    // could not keep (the board would take "\rSwTrg" for "SwTrg", and the saved configuration would
+    // not load). A tab, and a character drawn as nothing that is no control or format character,
+    // a value may hold: they reach the board, which judges them.
     void valuesReachTheBoardWholeOrAreRefused_data()
     {
         QTest::addColumn<QString>("value");
-        QTest::addColumn<bool>("written");
-        QTest::newRow("36 bytes") << "SwTrg|ITLA|ITLB|TrgIn|GPIO|TestPulse" << true;
-        QTest::newRow("300 bytes") << QString(300, QLatin1Char('x')) << false;
+        QTest::addColumn<QString>("refusal"); // empty: written
+        QTest::newRow("36 bytes") << "SwTrg|ITLA|ITLB|TrgIn|GPIO|TestPulse" << "";
+        QTest::newRow("300 bytes") << QString(300, QLatin1Char('x'))
+                                   << "Set /par/AcqTriggerSource refused: the value has 300 bytes, the device takes at "
+                                      "most 255";
+        QTest::newRow("a tab") << "\tSwTrg" << "";
+        QTest::newRow("a carriage return") << "\rSwTrg"
+                                           << "Set /par/AcqTriggerSource refused: the value \"<U+000D>SwTrg\" holds the "
+                                              "control character <U+000D>, which a configuration file cannot keep";
+        for (const HidingCharacter& hiding : kHidingCharacters)
+            QTest::newRow(hiding.name) << "SwTrg" + hiding.text()
+                                       << (hiding.valueMayHoldIt
+                                               ? QString()
+                                               : "Set /par/AcqTriggerSource refused: the value \"SwTrg" + hiding.shown()
+                                                     + "\" holds " + hiding.named()
+                                                     + ", which a configuration file cannot keep");
     }
 
     void valuesReachTheBoardWholeOrAreRefused()
     {
         QFETCH(QString, value);
-        QFETCH(bool, written);
+        QFETCH(QString, refusal);
         QSignalSpy exec(panel.get(), &manualControllerPanel::ManualExec);
         typeQuery(QStringLiteral("/par/AcqTriggerSource"));
         ui->leValue->setText(value);
+        QCOMPARE(ui->leValue->text(), value);
         ui->pbSetValue->click();
-        if (written) {
-            QCOMPARE(simCallRecord(kUrlA), QStringList{"SET /par/AcqTriggerSource " + value});
-            QCOMPARE(noted.changes, QStringList{"SET|A|/par/AcqTriggerSource|" + value + "|0"});
+        if (refusal.isEmpty()) {
+            // The board's record notes a write it refused after the value.
+            const QStringList writes = simCallRecord(kUrlA);
+            QCOMPARE(writes.size(), 1);
+            QVERIFY(writes.first() == "SET /par/AcqTriggerSource " + value
+                    || writes.first().startsWith("SET /par/AcqTriggerSource " + value + " [failed"));
+            QCOMPARE(noted.changes.size(), 1);
+            QVERIFY(noted.changes.first().startsWith("SET|A|/par/AcqTriggerSource|" + value + "|"));
             QCOMPARE(exec.size(), 1);
         } else {
             QVERIFY(simCallRecord(kUrlA).isEmpty());
             QVERIFY(noted.changes.isEmpty());
-            QCOMPARE(noted.logs.size(), 1);
-            QVERIFY(noted.logs.first().endsWith(QStringLiteral("|failed")));
+            QCOMPARE(noted.logs, QStringList{refusal + "|failed"});
             QCOMPARE(exec.size(), 0);
         }
     }
