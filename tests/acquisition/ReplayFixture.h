@@ -116,4 +116,14 @@ inline QByteArray firstEvent(quint32 w1, quint32 w2, quint32 w3, const QByteArra
     return event + data;
 }
 
+// A first-generation "304" file of 10 events whose event `bad` carries a flag a "304" cannot replay.
+// Event i is stamped (i + 1) x 100000 ticks of 20 ns: (i + 1) x 2 ms.
+inline QByteArray firstGenerationFile(quint32 serial, int bad = -1)
+{
+    QByteArray data = headerFor(304, 2, 16, serial).toBytes();
+    for (int i = 0; i < 10; ++i)
+        data += firstEvent(0x3u | (i == bad ? 1u << 24 : 0u), quint32(i), quint32(100000 * (i + 1)), QByteArray(16, '\1'));
+    return data;
+}
+
 } // namespace replaytest

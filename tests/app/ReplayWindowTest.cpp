@@ -42,16 +42,6 @@ QByteArray secondGenerationFile(quint32 serial, int events = kManyEvents)
     return headerFor(320, 4, 14, serial).toBytes() + recording.stream;
 }
 
-// A first-generation "304" file of 10 events whose event `bad` carries a flag a "304" cannot replay.
-// Event i is stamped (i + 1) x 100000 ticks of 20 ns: (i + 1) x 2 ms.
-QByteArray firstGenerationFile(quint32 serial, int bad = -1)
-{
-    QByteArray data = headerFor(304, 2, 16, serial).toBytes();
-    for (int i = 0; i < 10; ++i)
-        data += firstEvent(0x3u | (i == bad ? 1u << 24 : 0u), quint32(i), quint32(100000 * (i + 1)), QByteArray(16, '\1'));
-    return data;
-}
-
 // A "304" file of `complete` events followed by half of one more: the file ends inside event
 // complete + 1 (counted from 1).
 QByteArray cutFile(quint32 serial, int complete)

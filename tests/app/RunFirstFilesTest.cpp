@@ -281,11 +281,8 @@ private slots:
         QFETCH(bool, deep);
         using namespace replaytest;
         QTemporaryDir recordings;
-        QByteArray data = headerFor(304, 2, 16, 31).toBytes();
-        for (int i = 0; i < 10; ++i)
-            data += firstEvent(0x3u, quint32(i), quint32(100000 * (i + 1)), QByteArray(16, '\1'));
         const QString path = recordings.filePath(QStringLiteral("run.obin"));
-        QVERIFY(writeFile(path, data));
+        QVERIFY(writeFile(path, firstGenerationFile(31)));
         Ostrel2& window = *fixture->window;
         window.loadRawFiles({path});
         QCOMPARE(window.devices.size(), 1);
