@@ -25,24 +25,24 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
-// How long a refused start reads the lock file's text again for the name of a holder that has
-// just taken the file lock: a copy writes it at once, even on a busy computer.
+// How long a refused start awaits the name of a holder that has just taken the file lock, which a
+// copy writes at once, even on a busy computer.
 constexpr int kNameWritingMs = 300;
 
 // The process, the program and the computer a lock file's text names.
@@ -243,6 +243,32 @@ QString unlistedHolderText(const Owner& named)
     return unseen + QStringLiteral(" (the lock file names %1)").arg(holderText(named.pid, named.host));
 }
 
+// An inotify watch of changes to the file's content, or -1 where it cannot be watched.
+int changeWatch(const QByteArray& path)
+{
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch >= 0 && ::inotify_add_watch(watch, path.constData(), IN_MODIFY | IN_DONT_FOLLOW) < 0) {
+        ::close(watch);
+        return -1;
+    }
+    return watch;
+}
+
+// Waits at most ms for the watched file to change and takes the news; false when it did not (or
+// cannot be watched).
+bool awaitChange(int watch, qint64 ms)
+{
+    if (watch < 0)
+        return false;
+    struct pollfd watched {watch, POLLIN, 0};
+    if (::poll(&watched, 1, static_cast<int>(ms)) <= 0)
+        return false;
+    char events[4096];
+    while (::read(watch, events, sizeof events) > 0) {
+    }
+    return true;
+}
+
 // A process that has ended is gone; another account's, which kill() may not signal, is not.
 bool processRuns(qint64 pid)
 {
@@ -426,8 +452,17 @@ void InstanceLock::hold(int fd)
 
 // Another process holds the file lock. The text names a copy only where the kernel lists the
 // process it names as a holder; a copy that has just taken the file lock writes its name right
-// after, so the text is read again for a moment before the holder is taken for another program.
+// after, so a change of the text is awaited for a moment before the holder is taken for another
+// program.
 void InstanceLock::refuseHeld(int fd)
+{
+    const int watch = changeWatch(encodedPath);
+    nameHolder(fd, watch);
+    if (watch >= 0)
+        ::close(watch);
+}
+
+void InstanceLock::nameHolder(int fd, int watch)
 {
     QElapsedTimer reading;
     reading.start();
@@ -440,9 +475,9 @@ void InstanceLock::refuseHeld(int fd)
         const qint64 copy = namedHolder(named, listed);
         if (copy > 0)
             return refuse(Refusal::RunningCopy, holderText(copy, named.host));
-        if (reading.hasExpired(kNameWritingMs))
+        const qint64 left = kNameWritingMs - reading.elapsed();
+        if (left <= 0 || !awaitChange(watch, left))
             return refuse(Refusal::OtherProgram, otherProcessText(listed.front()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

@@ -62,6 +62,7 @@ private:
     void giveToFolderOwner(int fd) const;
     void hold(int fd);
     void refuseHeld(int fd);
+    void nameHolder(int fd, int watch);
     void refuse(Refusal refusal, const QString& holder);
     void refuseOtherAccountsFile(uid_t owner);
     // Leaves the lock alone and lets the start go on; the problem names the file and the reason.
