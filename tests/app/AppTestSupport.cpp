@@ -4,10 +4,13 @@
 #include "app/Ostrel2.h"
 #include "config/SettingsJournal.h"
 
+#include "Pictures.h"
+
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTest>
 
 namespace apptest {
 
@@ -50,6 +53,21 @@ ModalAnswer::ModalAnswer(const QList<QMessageBox::StandardButton>& buttons)
     poll.start();
 }
 
+// The test function and its row, and the dialog's place among those the test answered, as a file
+// name: "<function>-<row>-<n>".
+QString ModalAnswer::pictureName() const
+{
+    QString name = QString::fromUtf8(QTest::currentTestFunction());
+    if (const char* row = QTest::currentDataTag())
+        name += QLatin1Char('-') + QString::fromUtf8(row);
+    name += QLatin1Char('-') + QString::number(titles.size());
+    for (QChar& character : name) {
+        if (!character.isLetterOrNumber() && character != QLatin1Char('-'))
+            character = QLatin1Char('_');
+    }
+    return name;
+}
+
 void ModalAnswer::check()
 {
     QWidget* modal = QApplication::activeModalWidget();
@@ -61,6 +79,7 @@ void ModalAnswer::check()
         windowVisibleAtAnswer = watchedWindow && watchedWindow->isVisible();
     seen = true;
     titles << modal->windowTitle();
+    takePicture(modal, pictureName());
     const QMessageBox::StandardButton button = answers.takeFirst();
     if (answers.isEmpty())
         poll.stop();

@@ -31,7 +31,8 @@ void startRecording(Ostrel2& window, const QString& path);
 QByteArray stopRecording(Ostrel2& window, const QString& path);
 
 // Watches for the next modal dialogs, notes their titles, texts and default buttons and answers them
-// in turn with the given buttons (a dialog that is no message box is rejected).
+// in turn with the given buttons (a dialog that is no message box is rejected). Each is saved as a
+// picture first where OSTREL2_SHOTS_DIR names a folder (see Pictures.h).
 class ModalAnswer : public QObject
 {
     Q_OBJECT
@@ -53,6 +54,7 @@ public:
 
 private:
     void check();
+    QString pictureName() const;
 
     QList<QMessageBox::StandardButton> answers;
     QPointer<QWidget> lastAnswered;
