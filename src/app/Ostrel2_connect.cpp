@@ -161,9 +161,9 @@ QString Ostrel2::givenNameProblem(const QString& name)
     const bool hiddenCharacter = ConfigurationFormat::firstHiddenCharacter(name) != -1;
     if (unsafeCharacter || hiddenCharacter || name.contains(QLatin1String("..")))
         return QStringLiteral("The device name \"") + shownName(name)
-               + QStringLiteral("\" cannot be used: a name must not contain blanks, control characters, "
-                                "path separators or \"..\", since it names configuration groups, script lines "
-                                "and output files.");
+               + QStringLiteral("\" cannot be used: a name must not contain blanks, control or invisible "
+                                "characters, path separators or \"..\", since it names configuration groups, "
+                                "script lines and output files.");
     if (OutputFileName::cleanBoardName(name).isEmpty())
         return QStringLiteral("The device name \"") + name
                + QStringLiteral("\" cannot be used: data file names leave the colons of a name out, and nothing "

@@ -911,8 +911,8 @@ private slots:
                                               "nothing else of this one would be left to tell its files apart.");
         QTest::newRow("a colon") << ":" << "10.0.0.1" << "The device name \":" + colons;
         QTest::newRow("two colons") << "::" << "10.0.0.1" << "The device name \"::" + colons;
-        const QString unusable = QStringLiteral("1\" cannot be used: a name must not contain blanks, control "
-                                                "characters, path separators or \"..\", since it names configuration "
+        const QString unusable = QStringLiteral("1\" cannot be used: a name must not contain blanks, control or "
+                                                "invisible characters, path separators or \"..\", since it names configuration "
                                                 "groups, script lines and output files.");
         for (const HidingCharacter& hiding : kHidingCharacters) {
             if (!hiding.valueMayHoldIt)

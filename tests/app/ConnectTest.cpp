@@ -532,7 +532,7 @@ private slots:
         QFETCH(QString, quoted);
         const QString problem = Ostrel2::givenNameProblem(name);
         QVERIFY2(problem.startsWith("The device name \"" + quoted + "\" cannot be used: a name must not contain "
-                                    "blanks, control characters,"),
+                                    "blanks, control or invisible characters,"),
                  qPrintable(problem));
     }
 
