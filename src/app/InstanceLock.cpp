@@ -34,6 +34,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -294,6 +295,36 @@ QString otherProcessText(qint64 pid)
     return QStringLiteral("a process that got the lock file from process %1 (ended)").arg(pid);
 }
 
+// The account whose rights the file system checks for this thread: the effective one, unless it was
+// set apart for file access alone. Asked to take an account that cannot be, setfsuid changes
+// nothing and tells the one in force; where a sandbox forbids the call, the effective one counts.
+uid_t fileSystemAccount()
+{
+    const int account = ::setfsuid(static_cast<uid_t>(-1));
+    return account == -1 ? ::geteuid() : static_cast<uid_t>(account);
+}
+
+// Only root may give files to other accounts and change the modes of files it does not own.
+bool runsAsRoot()
+{
+    return fileSystemAccount() == 0;
+}
+
+struct Account
+{
+    uid_t user = 0;
+    gid_t group = 0;
+};
+
+// The owner of a folder, or root where it cannot be looked at.
+Account ownerOfFolder(const QByteArray& folder)
+{
+    struct stat status {};
+    if (::stat(folder.constData(), &status) != 0)
+        return Account();
+    return Account{status.st_uid, status.st_gid};
+}
+
 // An account's name, or its number where it has none.
 QString accountName(uid_t uid)
 {
@@ -337,7 +368,8 @@ bool InstanceLock::acquire()
     lockNotice.clear();
     if (heldFile >= 0)
         return true;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!makeFolder())
+        return true;
     int fd = -1;
     const Opened opened = open(fd);
     if (opened != Opened::File)
@@ -355,6 +387,32 @@ bool InstanceLock::acquire()
     ::close(fd);
     goOnWithout(QStringLiteral("its file lock cannot be taken: ") + systemError(error));
     return true;
+}
+
+// The lock's folder, where there is none, as this copy's own. Made by root, it is given to the owner
+// of the folder it is in (a start through sudo that keeps an account's home folder makes it in that
+// account's home), whose own starts must be able to make and open the lock in it. False, with the
+// problem said, where it cannot be given: no lock file of root's is then left in it either.
+bool InstanceLock::makeFolder()
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString around = QFileInfo(folder).absolutePath();
+    QDir().mkpath(around);
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    if (::mkdir(encodedFolder.constData(), 0777) != 0 || !runsAsRoot())
+        return true;
+    const Account owner = ownerOfFolder(QFile::encodeName(around));
+    const int made = ::open(encodedFolder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool given = made >= 0 && ::fchown(made, owner.user, owner.group) == 0;
+    const int error = errno;
+    if (made >= 0)
+        ::close(made);
+    if (given)
+        return true;
+    goOnWithout(QStringLiteral("its folder %1 cannot be given to the account %2, owner of %3: %4")
+                    .arg(QDir::toNativeSeparators(folder), accountName(owner.user), QDir::toNativeSeparators(around),
+                         systemError(error)));
+    return false;
 }
 
 // The file is made only where there is none, so that this copy knows it made it; else the file

@@ -56,6 +56,7 @@ public:
 private:
     enum class Opened { File, Refused, WithoutLock };
 
+    bool makeFolder();
     Opened open(int& fd);
     Opened openExisting(int& fd);
     Opened keepRegularFile(int& fd);

@@ -4,6 +4,7 @@
 // the lock file's identity, mode and owner, a crashed copy's lock, holders in a process-number
 // space of their own, and four copies starting at one instant, each in its own process.
 #include "AppTestSupport.h"
+#include "EnvironmentChange.h"
 #include "NamedPipeGuard.h"
 #include "OrdinaryFileAccess.h"
 #include "TestRunner.h"
@@ -30,15 +31,23 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 enum class Outcome { Held, RunningCopy, OtherProgram, OtherAccountsFile, WithoutLock };
+
+// Whom a copy started in a process of its own runs as: the ordinary account "nobody", or root,
+// whole or without the right to give files to other accounts or to change the modes of files it
+// does not own (as in a container that keeps these rights from root).
+enum class StartedAs { Account, Root, RootWithoutGivingFiles, RootWithoutChangingModes };
 
 constexpr uid_t kNobody = OrdinaryFileAccess::kNobody;
 // An account without a name that owns nothing on this computer.
@@ -109,6 +118,81 @@ const char* refusalWord(InstanceLock::Refusal refusal)
         return "other account's file";
     }
     return "";
+}
+
+// The problem a start without the lock names, for the reason given.
+QString withoutLockText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("The lock file ") + QDir::toNativeSeparators(path) + QStringLiteral(" cannot be used: ")
+           + reason
+           + QStringLiteral(". A second copy of Ostrel2 started now would not be kept from deleting this copy's live "
+                            "configuration and log.");
+}
+
+// What a start found: "held", "refused, <refusal>: <holder>" or "without: <problem>".
+QByteArray outcomeOf(const InstanceLock& lock, bool acquired)
+{
+    if (!acquired)
+        return QByteArray("refused, ") + refusalWord(lock.refusal()) + ": " + lock.holder().toUtf8();
+    if (!lock.problem().isEmpty())
+        return "without: " + lock.problem().toUtf8();
+    return "held";
+}
+
+// Takes one right away from this process's effective set.
+bool dropCapability(int capability)
+{
+    __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct rights[_LINUX_CAPABILITY_U32S_3] {};
+    if (::syscall(SYS_capget, &header, rights) != 0)
+        return false;
+    rights[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
+    return ::syscall(SYS_capset, &header, rights) == 0;
+}
+
+bool become(StartedAs who)
+{
+    switch (who) {
+    case StartedAs::Account:
+        return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+    case StartedAs::Root:
+        return true;
+    case StartedAs::RootWithoutGivingFiles:
+        return dropCapability(CAP_CHOWN);
+    case StartedAs::RootWithoutChangingModes:
+        return dropCapability(CAP_FOWNER);
+    }
+    return false;
+}
+
+// A copy started in a child process of its own, as the given account, that takes the lock at path
+// and lets go of it again as it ends; what it found (see outcomeOf).
+QByteArray startInChild(const QString& path, StartedAs who)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        QByteArray found = "cannot run as that account";
+        if (become(who)) {
+            InstanceLock lock(path);
+            const bool acquired = lock.acquire();
+            found = outcomeOf(lock, acquired);
+        }
+        QFile toParent;
+        if (toParent.open(ends[1], QIODevice::WriteOnly | QIODevice::Unbuffered))
+            toParent.write(found);
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    QFile fromChild;
+    if (!fromChild.open(ends[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || child < 0)
+        return "no child process";
+    const QByteArray found = fromChild.readAll();
+    ::waitpid(child, nullptr, 0);
+    return found;
 }
 
 QString processName(qint64 pid)
@@ -432,6 +516,7 @@ struct LockHolders
 } // namespace
 
 Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(StartedAs)
 
 class InstanceLockTest : public QObject
 {
@@ -819,6 +904,64 @@ private slots:
         InstanceLock accountsCopy(place.path());
         QVERIFY(acquireAs(accountsCopy, anotherAccountsFolder));
         QVERIFY2(accountsCopy.problem().isEmpty(), qPrintable(accountsCopy.problem()));
+    }
+
+    // A first start as root with an account's home folder (through sudo, which keeps HOME) makes the
+    // program's folder and its lock file that account's, so that the account's own starts take the
+    // lock after it. Where root may not give them away, it says so and leaves no lock file of its
+    // own there: the account's starts then go on without the lock, never refused.
+    void aFirstStartAsRootInAnAccountsHomeLeavesTheLockToTheAccount_data()
+    {
+        QTest::addColumn<StartedAs>("startedAs");
+        QTest::addColumn<QString>("rootFound");
+        QTest::addColumn<uint>("folderOwner");
+        QTest::addColumn<bool>("lockFileMade");
+        QTest::addColumn<QString>("accountFound");
+        QTest::newRow("root") << StartedAs::Root << "held" << uint(kNobody) << true << "held";
+        QTest::newRow("root that may not give files away")
+            << StartedAs::RootWithoutGivingFiles
+            << QStringLiteral("without: ")
+                   + withoutLockText("{path}", "its folder {folder} cannot be given to the account nobody, owner of "
+                                               "{home}: Operation not permitted")
+            << 0U << false
+            << QStringLiteral("without: ") + withoutLockText("{path}", "it cannot be created: Permission denied");
+    }
+
+    void aFirstStartAsRootInAnAccountsHomeLeavesTheLockToTheAccount()
+    {
+        QFETCH(StartedAs, startedAs);
+        QFETCH(QString, rootFound);
+        QFETCH(uint, folderOwner);
+        QFETCH(bool, lockFileMade);
+        QFETCH(QString, accountFound);
+        if (!isRoot())
+            QSKIP("only root can start in another account's home folder");
+        QTemporaryDir top;
+        QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFileDevice::ExeOther));
+        const QString home = top.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home));
+        QCOMPARE(::chown(QFile::encodeName(home).constData(), kNobody, kNobody), 0);
+        const EnvironmentChange accountsHome("HOME", QFile::encodeName(home));
+        const QString path = InstanceLock::defaultPath();
+        const QString folder = QFileInfo(path).absolutePath();
+        for (QString* text : {&rootFound, &accountFound}) {
+            text->replace(QStringLiteral("{path}"), QDir::toNativeSeparators(path));
+            text->replace(QStringLiteral("{folder}"), QDir::toNativeSeparators(folder));
+            text->replace(QStringLiteral("{home}"), QDir::toNativeSeparators(home));
+        }
+
+        QCOMPARE(QString::fromUtf8(startInChild(path, startedAs)), rootFound);
+        const FileIdentity madeFolder = identityAt(folder);
+        QVERIFY(madeFolder.exists);
+        QCOMPARE(madeFolder.owner, static_cast<uid_t>(folderOwner));
+        QCOMPARE(madeFolder.group, static_cast<gid_t>(folderOwner));
+        const FileIdentity lockFile = identityAt(path);
+        QCOMPARE(lockFile.exists, lockFileMade);
+        if (lockFileMade) {
+            QCOMPARE(lockFile.owner, static_cast<uid_t>(kNobody));
+            QCOMPARE(lockFile.mode & 07777, static_cast<mode_t>(0600));
+        }
+        QCOMPARE(QString::fromUtf8(startInChild(path, StartedAs::Account)), accountFound);
     }
 
     // A copy on another computer sharing the home folder sees the lock held through its file lock.
