@@ -1,8 +1,10 @@
 // The lock that keeps a second copy from erasing the live configuration and log of a running one:
 // what each state of the lock's place leads to (the lock taken where the file is, a refusal that
 // names the holder, or a start without the lock that says why), the file lock its holder keeps,
-// the lock file's identity, mode and owner, a crashed copy's lock, holders in a process-number
-// space of their own, and four copies starting at one instant, each in its own process.
+// the lock file's identity, mode and owner, another account's lock file and a first start as root
+// in an account's home folder (copies run as that account or as root in processes of their own), a
+// crashed copy's lock, holders in a process-number space of their own, and four copies starting at
+// one instant, each in its own process.
 #include "AppTestSupport.h"
 #include "EnvironmentChange.h"
 #include "NamedPipeGuard.h"
@@ -615,6 +617,17 @@ private:
             return target.open(QIODevice::WriteOnly) && target.write(leftover) == leftover.size()
                    && QFile::link(target.fileName(), place.path());
         }
+        // The file under the other name is an ordinary file, readable by all, or one of the account's
+        // that it has made unreadable.
+        if (state.endsWith(QLatin1String("hard link to a file"))) {
+            QFile target(place.folder() + QStringLiteral("/target"));
+            const bool linked =
+                target.open(QIODevice::WriteOnly) && target.write(leftover) == leftover.size()
+                && ::link(QFile::encodeName(target.fileName()).constData(), place.encodedPath().constData()) == 0;
+            if (state.startsWith(QLatin1String("own, unreadable")))
+                return linked && place.giveTo(kNobody) && place.setMode(0);
+            return linked && place.setMode(0644);
+        }
         if (state == QLatin1String("nothing, folder closed"))
             return place.closeFolder();
         if (state == QLatin1String("no folder"))
@@ -757,6 +770,12 @@ private slots:
                                                         << linkReason;
         QTest::newRow("a link to a file in its place") << "link to a file" << false << Outcome::WithoutLock
                                                        << linkReason;
+        QTest::newRow("a hard link to a file in its place")
+            << "hard link to a file" << false << Outcome::WithoutLock
+            << "it has 2 names (hard links), and what is written to it would change the file under its other names";
+        QTest::newRow("this account's, made unreadable, with a hard link")
+            << "own, unreadable, hard link to a file" << true << Outcome::WithoutLock
+            << "it has 2 names (hard links), and what is written to it would change the file under its other names";
         QTest::newRow("a folder that cannot be written")
             << "nothing, folder closed" << true << Outcome::WithoutLock << "it cannot be created: Permission denied";
         QTest::newRow("a file in the folder's place")
@@ -833,17 +852,17 @@ private slots:
             QVERIFY(acquired);
             QCOMPARE(lock->refusal(), InstanceLock::Refusal::None);
             QVERIFY(lock->takeOverNotice().isEmpty());
-            QCOMPARE(lock->problem(), QStringLiteral("The lock file ") + QDir::toNativeSeparators(path)
-                                          + QStringLiteral(" cannot be used: ") + text
-                                          + QStringLiteral(". A second copy of Ostrel2 started now would not be kept "
-                                                           "from deleting this copy's live configuration and log."));
+            QCOMPARE(lock->problem(), withoutLockText(path, text));
+            // What stands at the lock's place, and a file it leads to, stay as they were while the
+            // copy runs and after it ends.
+            lock.reset();
             const FileIdentity after = identityAt(path);
             QCOMPARE(after.exists, before.exists);
             if (before.exists) {
                 QVERIFY(after.isSameFileAs(before));
                 QCOMPARE(after.mode, before.mode);
             }
-            if (state == QLatin1String("link to a file"))
+            if (state.contains(QLatin1String("link to a file")))
                 QCOMPARE(apptest::readFile(place.folder() + QStringLiteral("/target")),
                          lockText(kEndedProcess, QSysInfo::machineHostName()));
             break;
@@ -904,6 +923,55 @@ private slots:
         InstanceLock accountsCopy(place.path());
         QVERIFY(acquireAs(accountsCopy, anotherAccountsFolder));
         QVERIFY2(accountsCopy.problem().isEmpty(), qPrintable(accountsCopy.problem()));
+    }
+
+    // Another account's lock file in the account's folder is never held as it is, even where the
+    // account can open it (left open to all by root under the file mode mask 000): the account's
+    // copy is refused, naming the owner, and a copy run as root that cannot make the file the
+    // folder owner's and private goes on without the lock, saying why. Either way the file stays as
+    // it was, for any account could hold it and so keep the account's copies from starting.
+    void anotherAccountsLockFileIsNeverHeldAsItIs_data()
+    {
+        QTest::addColumn<uint>("owner");
+        QTest::addColumn<StartedAs>("startedAs");
+        // What the start found (see outcomeOf); "{path}" stands for the lock file.
+        QTest::addColumn<QString>("found");
+        const QString withoutLock = QStringLiteral("without: ") + withoutLockText(QStringLiteral("{path}"), "%1");
+        QTest::newRow("root's, found by the account")
+            << 0U << StartedAs::Account << "refused, other account's file: root";
+        QTest::newRow("another account's, found by the account")
+            << uint(kUnusedAccount) << StartedAs::Account << "refused, other account's file: number 4242";
+        QTest::newRow("another account's, found by root that may not give files away")
+            << uint(kUnusedAccount) << StartedAs::RootWithoutGivingFiles
+            << withoutLock.arg("it cannot be given to the account nobody, owner of its folder: Operation not "
+                               "permitted");
+        QTest::newRow("the account's own, found by root that may not change the modes of others' files")
+            << uint(kNobody) << StartedAs::RootWithoutChangingModes
+            << withoutLock.arg("it cannot be made private (mode 0600): Operation not permitted");
+    }
+
+    void anotherAccountsLockFileIsNeverHeldAsItIs()
+    {
+        QFETCH(uint, owner);
+        QFETCH(StartedAs, startedAs);
+        QFETCH(QString, found);
+        if (!isRoot())
+            QSKIP("only root can leave files of other accounts and start copies as other accounts");
+        LockPlace place;
+        QVERIFY(place.giveFolderTo(kNobody));
+        QVERIFY(place.write(lockText(kEndedProcess, QSysInfo::machineHostName())));
+        QVERIFY(place.giveTo(owner) && place.setMode(0666));
+        const FileIdentity before = identityAt(place.path());
+        const QByteArray content = place.content();
+
+        QCOMPARE(QString::fromUtf8(startInChild(place.path(), startedAs)),
+                 found.replace(QStringLiteral("{path}"), QDir::toNativeSeparators(place.path())));
+        const FileIdentity after = identityAt(place.path());
+        QVERIFY(after.isSameFileAs(before));
+        QCOMPARE(after.mode, before.mode);
+        QCOMPARE(after.owner, before.owner);
+        QCOMPARE(after.group, before.group);
+        QCOMPARE(place.content(), content);
     }
 
     // A first start as root with an account's home folder (through sudo, which keeps HOME) makes the
