@@ -7,10 +7,12 @@
 // where it is.
 //
 // The file is private to the account that owns its folder, so that no other account can open it,
-// and so none can hold it. Its text (process, program, computer) only names the holder when a
-// start is refused, and it names a copy only where the kernel's list of file locks shows that the
-// process it names holds the file lock: whatever a file says, it cannot pass another program off
-// as a copy.
+// and so none can hold it: a copy run as root gives it to that account before it holds it, and any
+// other copy holds only a file of its own account. A file with a second name (a hard link) is never
+// written, since the file under the other name would change with it. Its text (process, program,
+// computer) only names the holder when a start is refused, and it names a copy only where the
+// kernel's list of file locks shows that the process it names holds the file lock: whatever a file
+// says, it cannot pass another program off as a copy.
 #include "InstanceLock.h"
 
 #include "config/ConfigurationEncoding.h"
@@ -34,6 +36,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -294,6 +297,54 @@ QString otherProcessText(qint64 pid)
     return QStringLiteral("a process that got the lock file from process %1 (ended)").arg(pid);
 }
 
+// Why a lock file with more than one name (a hard link) is never written, nor its mode changed.
+QString secondNamesText(nlink_t names)
+{
+    return QStringLiteral("it has %1 names (hard links), and what is written to it would change the file under its "
+                          "other names")
+        .arg(names);
+}
+
+// The account whose rights the file system checks for this thread: the effective one, unless it was
+// set apart for file access alone. Asked to take an account that cannot be, setfsuid changes
+// nothing and tells the one in force; where a sandbox forbids the call, the effective one counts.
+uid_t fileSystemAccount()
+{
+    const int account = ::setfsuid(static_cast<uid_t>(-1));
+    return account == -1 ? ::geteuid() : static_cast<uid_t>(account);
+}
+
+// Only root may give files to other accounts and change the modes of files it does not own.
+bool runsAsRoot()
+{
+    return fileSystemAccount() == 0;
+}
+
+struct Account
+{
+    uid_t user = 0;
+    gid_t group = 0;
+};
+
+// The owner of a folder, or root where it cannot be looked at.
+Account ownerOfFolder(const QByteArray& folder)
+{
+    struct stat status {};
+    if (::stat(folder.constData(), &status) != 0)
+        return Account();
+    return Account{status.st_uid, status.st_gid};
+}
+
+// The account a lock file in the folder belongs to: for a copy run as root (through sudo with an
+// account's home folder), the folder's owner, to whom it gives the file; for any other, its own
+// account, whose files are its own.
+Account lockOwnerIn(const QByteArray& folder)
+{
+    if (runsAsRoot())
+        return ownerOfFolder(folder);
+    return Account{fileSystemAccount(), ::getegid()};
+}
+
 // An account's name, or its number where it has none.
 QString accountName(uid_t uid)
 {
@@ -337,7 +388,8 @@ bool InstanceLock::acquire()
     lockNotice.clear();
     if (heldFile >= 0)
         return true;
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!makeFolder())
+        return true;
     int fd = -1;
     const Opened opened = open(fd);
     if (opened != Opened::File)
@@ -357,6 +409,32 @@ bool InstanceLock::acquire()
     return true;
 }
 
+// The lock's folder, where there is none, as this copy's own. Made by root, it is given to the owner
+// of the folder it is in (a start through sudo that keeps an account's home folder makes it in that
+// account's home), whose own starts must be able to make and open the lock in it. False, with the
+// problem said, where it cannot be given: no lock file of root's is then left in it either.
+bool InstanceLock::makeFolder()
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QString around = QFileInfo(folder).absolutePath();
+    QDir().mkpath(around);
+    const QByteArray encodedFolder = QFile::encodeName(folder);
+    if (::mkdir(encodedFolder.constData(), 0777) != 0 || !runsAsRoot())
+        return true;
+    const Account owner = ownerOfFolder(QFile::encodeName(around));
+    const int made = ::open(encodedFolder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool given = made >= 0 && ::fchown(made, owner.user, owner.group) == 0;
+    const int error = errno;
+    if (made >= 0)
+        ::close(made);
+    if (given)
+        return true;
+    goOnWithout(QStringLiteral("its folder %1 cannot be given to the account %2, owner of %3: %4")
+                    .arg(QDir::toNativeSeparators(folder), accountName(owner.user), QDir::toNativeSeparators(around),
+                         systemError(error)));
+    return false;
+}
+
 // The file is made only where there is none, so that this copy knows it made it; else the file
 // in place is opened, never through a link. Removed by hand between the two, it is looked for once
 // more.
@@ -364,10 +442,8 @@ InstanceLock::Opened InstanceLock::open(int& fd)
 {
     for (int look = 0; look < 2; ++look) {
         fd = ::open(encodedPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            giveToFolderOwner(fd);
-            return Opened::File;
-        }
+        if (fd >= 0)
+            return keepHoldable(fd);
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             return goOnWithout(QStringLiteral("its folder %1 cannot be made")
@@ -382,7 +458,8 @@ InstanceLock::Opened InstanceLock::open(int& fd)
 }
 
 // Opened without waiting: a named pipe in the lock's place would hold the start for good. A file
-// of this account's that it may not open (made unreadable by hand) is opened to it again. Leaves
+// of this account's that it may not open (made unreadable by hand) is opened to it again, unless it
+// has another name, whose file would change with it. Leaves
 // fd at -1 with Opened::File where the file has gone meanwhile.
 InstanceLock::Opened InstanceLock::openExisting(int& fd)
 {
@@ -401,6 +478,8 @@ InstanceLock::Opened InstanceLock::openExisting(int& fd)
                            + RegularFile::problemOfKind(RegularFile::kindOfMode(status.st_mode)));
     if (error != EACCES)
         return goOnWithout(QStringLiteral("it cannot be opened: ") + systemError(error));
+    if (status.st_nlink > 1)
+        return goOnWithout(secondNamesText(status.st_nlink));
     if (::fchmodat(AT_FDCWD, encodedPath.constData(), 0600, AT_SYMLINK_NOFOLLOW) == 0) {
         fd = ::open(encodedPath.constData(), kFlags);
         if (fd >= 0)
@@ -414,38 +493,68 @@ InstanceLock::Opened InstanceLock::openExisting(int& fd)
 
 // What was opened is told by the open file itself, so that nothing can be put in its place between
 // the look and the use: anything but a regular file is closed, and the start goes on without it.
+// Another account's file, which any account that can open it could hold, is refused to all but
+// root: it may be that account's lock, even where this one can open it (made by root under the
+// file mode mask 000, say).
 InstanceLock::Opened InstanceLock::keepRegularFile(int& fd)
 {
     struct stat status {};
     const RegularFile::Kind kind =
         ::fstat(fd, &status) == 0 ? RegularFile::kindOfMode(status.st_mode) : RegularFile::Kind::Other;
-    if (kind == RegularFile::Kind::Regular)
+    if (kind == RegularFile::Kind::Regular && (runsAsRoot() || status.st_uid == fileSystemAccount()))
         return Opened::File;
     ::close(fd);
     fd = -1;
-    return goOnWithout(QStringLiteral("it is ") + RegularFile::problemOfKind(kind));
+    if (kind != RegularFile::Kind::Regular)
+        return goOnWithout(QStringLiteral("it is ") + RegularFile::problemOfKind(kind));
+    refuseOtherAccountsFile(status.st_uid);
+    return Opened::Refused;
 }
 
-// Private to the account whatever the file mode mask. Made or held by another account that shares
-// the home folder (root through sudo), the file is given to the folder's owner, whose copies must
-// be able to open it.
-void InstanceLock::giveToFolderOwner(int fd) const
+// Keeps the open file as the lock only once it can be held: else it is closed, as it was, and the
+// start goes on without it. A file this copy has just made is kept so at once, so that none of
+// root's is left in an account's folder, whatever comes next.
+InstanceLock::Opened InstanceLock::keepHoldable(int& fd)
 {
-    static_cast<void>(::fchmod(fd, 0600));
-    struct stat folder {};
-    struct stat file {};
-    const QByteArray encodedFolder = QFile::encodeName(QFileInfo(path).absolutePath());
-    if (::stat(encodedFolder.constData(), &folder) == 0 && ::fstat(fd, &file) == 0 && file.st_uid != folder.st_uid)
-        static_cast<void>(::fchown(fd, folder.st_uid, folder.st_gid));
+    const QString unfit = whyNotHoldable(fd);
+    if (unfit.isEmpty())
+        return Opened::File;
+    ::close(fd);
+    fd = -1;
+    return goOnWithout(unfit);
 }
 
-// Whatever the file held (a crashed copy's name, garbage, nothing) is written over in place.
+// Why the open file cannot be this copy's lock: a second name, through which another file would be
+// written, or an owner or mode that cannot be made the lock's; empty when it can be, and has been
+// made the lock owner's and private to it (mode 0600), whatever the file mode mask. The owner goes
+// first: a file given to the folder's owner does no harm, one made private to another account would
+// keep the folder's owner out.
+QString InstanceLock::whyNotHoldable(int fd) const
+{
+    struct stat file {};
+    if (::fstat(fd, &file) != 0)
+        return QStringLiteral("it cannot be looked at: ") + systemError(errno);
+    if (file.st_nlink > 1)
+        return secondNamesText(file.st_nlink);
+    const Account owner = lockOwnerIn(QFile::encodeName(QFileInfo(path).absolutePath()));
+    if (file.st_uid != owner.user && ::fchown(fd, owner.user, owner.group) != 0)
+        return QStringLiteral("it cannot be given to the account %1, owner of its folder: %2")
+            .arg(accountName(owner.user), systemError(errno));
+    if ((file.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
+        return QStringLiteral("it cannot be made private (mode 0600): ") + systemError(errno);
+    return QString();
+}
+
+// Whatever the file held (a crashed copy's name, garbage, nothing) is written over in place, once
+// the file lock is this copy's and the file the lock owner's and private. One that cannot be made
+// so, or has another name, is let go as it was, and the start goes on without the lock.
 void InstanceLock::hold(int fd)
 {
+    if (keepHoldable(fd) != Opened::File)
+        return;
     const Owner left = ownerOf(fd);
     if (namesAnotherComputer(left))
         lockNotice = takenOverText(path, left.host);
-    giveToFolderOwner(fd);
     writeOwnName(fd);
     heldFile = fd;
 }

@@ -19,7 +19,7 @@ public:
         OtherProgram,
         // A process this copy cannot see (one in a sandbox of its own, say).
         UnseenHolder,
-        // Another account's lock file, which this account cannot open.
+        // Another account's lock file, which only root takes (and gives to the folder's owner).
         OtherAccountsFile
     };
 
@@ -30,16 +30,19 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
 
     // Takes the lock: the file lock (flock) of the lock file, tried once and kept while the
-    // program runs; that file lock alone decides. The file is made where there is none, private to
-    // the account, and never removed or replaced; whatever a file nobody holds says, it is written
-    // over with this copy's name. False when another process holds it, or when the file is another
-    // account's and cannot be opened (refusal() says which). True also where no lock can be kept
-    // at its place (a folder that cannot be written, a file system without file locks, something
-    // other than a regular file there): the start goes on without it, and problem() says why.
+    // program runs; that file lock alone decides. The file (and its folder) is made where there is
+    // none, and never removed or replaced; it is held only once it is private (mode 0600) to the
+    // account that owns its folder, to whom a copy run as root gives it, and whatever a file nobody
+    // holds says, it is then written over with this copy's name. False when another process holds
+    // it, or when the file is another account's and this copy does not run as root (refusal() says
+    // which). True also where no lock can be kept at its place (a folder that cannot be written, a
+    // file system without file locks, something other than a regular file there, a file with a
+    // second name, one that cannot be made private to the folder's owner): the start goes on
+    // without it, and problem() says why.
     bool acquire();
     Refusal refusal() const { return refused; }
     // After a refusal: the holder ("process <pid> on <computer>", "process <pid> (<name>)", ...),
-    // or the account that owns a lock file this account cannot open.
+    // or the account that owns another account's lock file.
     QString holder() const { return lockHolder; }
     // Why the lock could not be taken when acquire() let the start go on without it; else empty.
     // Names the lock file.
@@ -56,10 +59,12 @@ public:
 private:
     enum class Opened { File, Refused, WithoutLock };
 
+    bool makeFolder();
     Opened open(int& fd);
     Opened openExisting(int& fd);
     Opened keepRegularFile(int& fd);
-    void giveToFolderOwner(int fd) const;
+    Opened keepHoldable(int& fd);
+    QString whyNotHoldable(int fd) const;
     void hold(int fd);
     void refuseHeld(int fd);
     void nameHolder(int fd, int watch);

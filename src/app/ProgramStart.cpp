@@ -32,9 +32,9 @@ QString refusalText(InstanceLock::Refusal refusal)
                               "If Ostrel2 runs in a sandbox of its own with this home folder, close it; else end "
                               "the program that holds the lock file. Then start Ostrel2 again.");
     case InstanceLock::Refusal::OtherAccountsFile:
-        return QStringLiteral("Ostrel2 cannot start: the lock file %2 belongs to the account %1, and this account "
-                              "cannot open it.\nIt may be the lock of a copy of Ostrel2 that account runs. If none "
-                              "runs, delete the file as that account or as root, then start Ostrel2 again.");
+        return QStringLiteral("Ostrel2 cannot start: the lock file %2 belongs to the account %1, not to this "
+                              "one.\nIt may be the lock of a copy of Ostrel2 that account runs. If none runs, delete "
+                              "the file as that account or as root, then start Ostrel2 again.");
     case InstanceLock::Refusal::None:
     case InstanceLock::Refusal::RunningCopy:
         break;

@@ -1,9 +1,12 @@
 // The lock that keeps a second copy from erasing the live configuration and log of a running one:
 // what each state of the lock's place leads to (the lock taken where the file is, a refusal that
 // names the holder, or a start without the lock that says why), the file lock its holder keeps,
-// the lock file's identity, mode and owner, a crashed copy's lock, holders in a process-number
-// space of their own, and four copies starting at one instant, each in its own process.
+// the lock file's identity, mode and owner, another account's lock file and a first start as root
+// in an account's home folder (copies run as that account or as root in processes of their own), a
+// crashed copy's lock, holders in a process-number space of their own, and four copies starting at
+// one instant, each in its own process.
 #include "AppTestSupport.h"
+#include "EnvironmentChange.h"
 #include "NamedPipeGuard.h"
 #include "OrdinaryFileAccess.h"
 #include "TestRunner.h"
@@ -30,15 +33,23 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 enum class Outcome { Held, RunningCopy, OtherProgram, OtherAccountsFile, WithoutLock };
+
+// Whom a copy started in a process of its own runs as: the ordinary account "nobody", or root,
+// whole or without the right to give files to other accounts or to change the modes of files it
+// does not own (as in a container that keeps these rights from root).
+enum class StartedAs { Account, Root, RootWithoutGivingFiles, RootWithoutChangingModes };
 
 constexpr uid_t kNobody = OrdinaryFileAccess::kNobody;
 // An account without a name that owns nothing on this computer.
@@ -109,6 +120,81 @@ const char* refusalWord(InstanceLock::Refusal refusal)
         return "other account's file";
     }
     return "";
+}
+
+// The problem a start without the lock names, for the reason given.
+QString withoutLockText(const QString& path, const QString& reason)
+{
+    return QStringLiteral("The lock file ") + QDir::toNativeSeparators(path) + QStringLiteral(" cannot be used: ")
+           + reason
+           + QStringLiteral(". A second copy of Ostrel2 started now would not be kept from deleting this copy's live "
+                            "configuration and log.");
+}
+
+// What a start found: "held", "refused, <refusal>: <holder>" or "without: <problem>".
+QByteArray outcomeOf(const InstanceLock& lock, bool acquired)
+{
+    if (!acquired)
+        return QByteArray("refused, ") + refusalWord(lock.refusal()) + ": " + lock.holder().toUtf8();
+    if (!lock.problem().isEmpty())
+        return "without: " + lock.problem().toUtf8();
+    return "held";
+}
+
+// Takes one right away from this process's effective set.
+bool dropCapability(int capability)
+{
+    __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct rights[_LINUX_CAPABILITY_U32S_3] {};
+    if (::syscall(SYS_capget, &header, rights) != 0)
+        return false;
+    rights[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
+    return ::syscall(SYS_capset, &header, rights) == 0;
+}
+
+bool become(StartedAs who)
+{
+    switch (who) {
+    case StartedAs::Account:
+        return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+    case StartedAs::Root:
+        return true;
+    case StartedAs::RootWithoutGivingFiles:
+        return dropCapability(CAP_CHOWN);
+    case StartedAs::RootWithoutChangingModes:
+        return dropCapability(CAP_FOWNER);
+    }
+    return false;
+}
+
+// A copy started in a child process of its own, as the given account, that takes the lock at path
+// and lets go of it again as it ends; what it found (see outcomeOf).
+QByteArray startInChild(const QString& path, StartedAs who)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        QByteArray found = "cannot run as that account";
+        if (become(who)) {
+            InstanceLock lock(path);
+            const bool acquired = lock.acquire();
+            found = outcomeOf(lock, acquired);
+        }
+        QFile toParent;
+        if (toParent.open(ends[1], QIODevice::WriteOnly | QIODevice::Unbuffered))
+            toParent.write(found);
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    QFile fromChild;
+    if (!fromChild.open(ends[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || child < 0)
+        return "no child process";
+    const QByteArray found = fromChild.readAll();
+    ::waitpid(child, nullptr, 0);
+    return found;
 }
 
 QString processName(qint64 pid)
@@ -432,6 +518,7 @@ struct LockHolders
 } // namespace
 
 Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(StartedAs)
 
 class InstanceLockTest : public QObject
 {
@@ -529,6 +616,17 @@ private:
             QFile target(place.folder() + QStringLiteral("/target"));
             return target.open(QIODevice::WriteOnly) && target.write(leftover) == leftover.size()
                    && QFile::link(target.fileName(), place.path());
+        }
+        // The file under the other name is an ordinary file, readable by all, or one of the account's
+        // that it has made unreadable.
+        if (state.endsWith(QLatin1String("hard link to a file"))) {
+            QFile target(place.folder() + QStringLiteral("/target"));
+            const bool linked =
+                target.open(QIODevice::WriteOnly) && target.write(leftover) == leftover.size()
+                && ::link(QFile::encodeName(target.fileName()).constData(), place.encodedPath().constData()) == 0;
+            if (state.startsWith(QLatin1String("own, unreadable")))
+                return linked && place.giveTo(kNobody) && place.setMode(0);
+            return linked && place.setMode(0644);
         }
         if (state == QLatin1String("nothing, folder closed"))
             return place.closeFolder();
@@ -672,6 +770,12 @@ private slots:
                                                         << linkReason;
         QTest::newRow("a link to a file in its place") << "link to a file" << false << Outcome::WithoutLock
                                                        << linkReason;
+        QTest::newRow("a hard link to a file in its place")
+            << "hard link to a file" << false << Outcome::WithoutLock
+            << "it has 2 names (hard links), and what is written to it would change the file under its other names";
+        QTest::newRow("this account's, made unreadable, with a hard link")
+            << "own, unreadable, hard link to a file" << true << Outcome::WithoutLock
+            << "it has 2 names (hard links), and what is written to it would change the file under its other names";
         QTest::newRow("a folder that cannot be written")
             << "nothing, folder closed" << true << Outcome::WithoutLock << "it cannot be created: Permission denied";
         QTest::newRow("a file in the folder's place")
@@ -748,17 +852,17 @@ private slots:
             QVERIFY(acquired);
             QCOMPARE(lock->refusal(), InstanceLock::Refusal::None);
             QVERIFY(lock->takeOverNotice().isEmpty());
-            QCOMPARE(lock->problem(), QStringLiteral("The lock file ") + QDir::toNativeSeparators(path)
-                                          + QStringLiteral(" cannot be used: ") + text
-                                          + QStringLiteral(". A second copy of Ostrel2 started now would not be kept "
-                                                           "from deleting this copy's live configuration and log."));
+            QCOMPARE(lock->problem(), withoutLockText(path, text));
+            // What stands at the lock's place, and a file it leads to, stay as they were while the
+            // copy runs and after it ends.
+            lock.reset();
             const FileIdentity after = identityAt(path);
             QCOMPARE(after.exists, before.exists);
             if (before.exists) {
                 QVERIFY(after.isSameFileAs(before));
                 QCOMPARE(after.mode, before.mode);
             }
-            if (state == QLatin1String("link to a file"))
+            if (state.contains(QLatin1String("link to a file")))
                 QCOMPARE(apptest::readFile(place.folder() + QStringLiteral("/target")),
                          lockText(kEndedProcess, QSysInfo::machineHostName()));
             break;
@@ -819,6 +923,113 @@ private slots:
         InstanceLock accountsCopy(place.path());
         QVERIFY(acquireAs(accountsCopy, anotherAccountsFolder));
         QVERIFY2(accountsCopy.problem().isEmpty(), qPrintable(accountsCopy.problem()));
+    }
+
+    // Another account's lock file in the account's folder is never held as it is, even where the
+    // account can open it (left open to all by root under the file mode mask 000): the account's
+    // copy is refused, naming the owner, and a copy run as root that cannot make the file the
+    // folder owner's and private goes on without the lock, saying why. Either way the file stays as
+    // it was, for any account could hold it and so keep the account's copies from starting.
+    void anotherAccountsLockFileIsNeverHeldAsItIs_data()
+    {
+        QTest::addColumn<uint>("owner");
+        QTest::addColumn<StartedAs>("startedAs");
+        // What the start found (see outcomeOf); "{path}" stands for the lock file.
+        QTest::addColumn<QString>("found");
+        const QString withoutLock = QStringLiteral("without: ") + withoutLockText(QStringLiteral("{path}"), "%1");
+        QTest::newRow("root's, found by the account")
+            << 0U << StartedAs::Account << "refused, other account's file: root";
+        QTest::newRow("another account's, found by the account")
+            << uint(kUnusedAccount) << StartedAs::Account << "refused, other account's file: number 4242";
+        QTest::newRow("another account's, found by root that may not give files away")
+            << uint(kUnusedAccount) << StartedAs::RootWithoutGivingFiles
+            << withoutLock.arg("it cannot be given to the account nobody, owner of its folder: Operation not "
+                               "permitted");
+        QTest::newRow("the account's own, found by root that may not change the modes of others' files")
+            << uint(kNobody) << StartedAs::RootWithoutChangingModes
+            << withoutLock.arg("it cannot be made private (mode 0600): Operation not permitted");
+    }
+
+    void anotherAccountsLockFileIsNeverHeldAsItIs()
+    {
+        QFETCH(uint, owner);
+        QFETCH(StartedAs, startedAs);
+        QFETCH(QString, found);
+        if (!isRoot())
+            QSKIP("only root can leave files of other accounts and start copies as other accounts");
+        LockPlace place;
+        QVERIFY(place.giveFolderTo(kNobody));
+        QVERIFY(place.write(lockText(kEndedProcess, QSysInfo::machineHostName())));
+        QVERIFY(place.giveTo(owner) && place.setMode(0666));
+        const FileIdentity before = identityAt(place.path());
+        const QByteArray content = place.content();
+
+        QCOMPARE(QString::fromUtf8(startInChild(place.path(), startedAs)),
+                 found.replace(QStringLiteral("{path}"), QDir::toNativeSeparators(place.path())));
+        const FileIdentity after = identityAt(place.path());
+        QVERIFY(after.isSameFileAs(before));
+        QCOMPARE(after.mode, before.mode);
+        QCOMPARE(after.owner, before.owner);
+        QCOMPARE(after.group, before.group);
+        QCOMPARE(place.content(), content);
+    }
+
+    // A first start as root with an account's home folder (through sudo, which keeps HOME) makes the
+    // program's folder and its lock file that account's, so that the account's own starts take the
+    // lock after it. Where root may not give them away, it says so and leaves no lock file of its
+    // own there: the account's starts then go on without the lock, never refused.
+    void aFirstStartAsRootInAnAccountsHomeLeavesTheLockToTheAccount_data()
+    {
+        QTest::addColumn<StartedAs>("startedAs");
+        QTest::addColumn<QString>("rootFound");
+        QTest::addColumn<uint>("folderOwner");
+        QTest::addColumn<bool>("lockFileMade");
+        QTest::addColumn<QString>("accountFound");
+        QTest::newRow("root") << StartedAs::Root << "held" << uint(kNobody) << true << "held";
+        QTest::newRow("root that may not give files away")
+            << StartedAs::RootWithoutGivingFiles
+            << QStringLiteral("without: ")
+                   + withoutLockText("{path}", "its folder {folder} cannot be given to the account nobody, owner of "
+                                               "{home}: Operation not permitted")
+            << 0U << false
+            << QStringLiteral("without: ") + withoutLockText("{path}", "it cannot be created: Permission denied");
+    }
+
+    void aFirstStartAsRootInAnAccountsHomeLeavesTheLockToTheAccount()
+    {
+        QFETCH(StartedAs, startedAs);
+        QFETCH(QString, rootFound);
+        QFETCH(uint, folderOwner);
+        QFETCH(bool, lockFileMade);
+        QFETCH(QString, accountFound);
+        if (!isRoot())
+            QSKIP("only root can start in another account's home folder");
+        QTemporaryDir top;
+        QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFileDevice::ExeOther));
+        const QString home = top.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home));
+        QCOMPARE(::chown(QFile::encodeName(home).constData(), kNobody, kNobody), 0);
+        const EnvironmentChange accountsHome("HOME", QFile::encodeName(home));
+        const QString path = InstanceLock::defaultPath();
+        const QString folder = QFileInfo(path).absolutePath();
+        for (QString* text : {&rootFound, &accountFound}) {
+            text->replace(QStringLiteral("{path}"), QDir::toNativeSeparators(path));
+            text->replace(QStringLiteral("{folder}"), QDir::toNativeSeparators(folder));
+            text->replace(QStringLiteral("{home}"), QDir::toNativeSeparators(home));
+        }
+
+        QCOMPARE(QString::fromUtf8(startInChild(path, startedAs)), rootFound);
+        const FileIdentity madeFolder = identityAt(folder);
+        QVERIFY(madeFolder.exists);
+        QCOMPARE(madeFolder.owner, static_cast<uid_t>(folderOwner));
+        QCOMPARE(madeFolder.group, static_cast<gid_t>(folderOwner));
+        const FileIdentity lockFile = identityAt(path);
+        QCOMPARE(lockFile.exists, lockFileMade);
+        if (lockFileMade) {
+            QCOMPARE(lockFile.owner, static_cast<uid_t>(kNobody));
+            QCOMPARE(lockFile.mode & 07777, static_cast<mode_t>(0600));
+        }
+        QCOMPARE(QString::fromUtf8(startInChild(path, StartedAs::Account)), accountFound);
     }
 
     // A copy on another computer sharing the home folder sees the lock held through its file lock.

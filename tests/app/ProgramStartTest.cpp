@@ -30,6 +30,7 @@
 #include <functional>
 
 #include <sys/file.h>
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(ProgramStart::FileKind)
 
@@ -346,10 +347,18 @@ private slots:
         QVERIFY2(logView(window).contains(lock.takeOverNotice()), qPrintable(logView(window)));
     }
 
-    // Another account's lock file that this account cannot open: the box names its owner and how
-    // to remove it, and never calls it a running copy.
+    // Another account's lock file, whether this account can open it or not: the box names its owner
+    // and how to remove it, and never calls it a running copy.
+    void theRefusalBoxNamesTheOwnerOfAnotherAccountsLockFile_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("private to root") << 0600;
+        QTest::newRow("open to every account") << 0666;
+    }
+
     void theRefusalBoxNamesTheOwnerOfAnotherAccountsLockFile()
     {
+        QFETCH(int, mode);
         if (::geteuid() != 0)
             QSKIP("only root can leave a file of another account here");
         QTemporaryDir folder;
@@ -358,7 +367,7 @@ private slots:
         QFile left(path);
         QVERIFY(left.open(QIODevice::WriteOnly) && left.write("4242\nOstrel2\nbench-7.invalid\n") > 0);
         left.close();
-        QVERIFY(left.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)), 0);
         InstanceLock lock(path);
         {
             const OrdinaryFileAccess ordinary;
@@ -369,10 +378,10 @@ private slots:
         ProgramStart::showAlreadyRunning(lock);
         QVERIFY(answer.seen);
         QCOMPARE(answer.title, QStringLiteral("Ostrel2"));
-        QCOMPARE(answer.text, QStringLiteral("Ostrel2 cannot start: the lock file %1 belongs to the account root, and "
-                                             "this account cannot open it.\nIt may be the lock of a copy of Ostrel2 "
-                                             "that account runs. If none runs, delete the file as that account or as "
-                                             "root, then start Ostrel2 again.")
+        QCOMPARE(answer.text, QStringLiteral("Ostrel2 cannot start: the lock file %1 belongs to the account root, not "
+                                             "to this one.\nIt may be the lock of a copy of Ostrel2 that account "
+                                             "runs. If none runs, delete the file as that account or as root, then "
+                                             "start Ostrel2 again.")
                                   .arg(QDir::toNativeSeparators(path)));
     }
 
