@@ -528,7 +528,8 @@ InstanceLock::Opened InstanceLock::keepHoldable(int& fd)
 // written, or an owner or mode that cannot be made the lock's; empty when it can be, and has been
 // made the lock owner's and private to it (mode 0600), whatever the file mode mask. The owner goes
 // first: a file given to the folder's owner does no harm, one made private to another account would
-// keep the folder's owner out.
+// keep the folder's owner out. A copy's own file whose file system keeps no modes (FAT, say) stays
+// its lock: only root, which holds it for another account, needs the mode to take.
 QString InstanceLock::whyNotHoldable(int fd) const
 {
     struct stat file {};
@@ -540,7 +541,7 @@ QString InstanceLock::whyNotHoldable(int fd) const
     if (file.st_uid != owner.user && ::fchown(fd, owner.user, owner.group) != 0)
         return QStringLiteral("it cannot be given to the account %1, owner of its folder: %2")
             .arg(accountName(owner.user), systemError(errno));
-    if ((file.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)
+    if ((file.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0 && runsAsRoot())
         return QStringLiteral("it cannot be made private (mode 0600): ") + systemError(errno);
     return QString();
 }
