@@ -16,6 +16,7 @@
 #include "acquisition/GlobalEvent.h"
 #include "acquisition/OutputFileName.h"
 #include "acquisition/OutputSettings.h"
+#include "acquisition/RawFileWriter.h"
 #include "acquisition/RunFileNameCheck.h"
 #include "acquisition/RunFileNames.h"
 #include "acquisition/deviceReadoutThread.h"
@@ -501,7 +502,8 @@ bool Ostrel2::prepareRunFileNames()
         for (VEXADevice* board : targets)
             boards << RunFileNameCheck::Board{board->name, board->channelCount,
                                               channelFiles ? fileChannelsOf(board) : ~quint64(0)};
-        const int continuations = raw ? RunFileNameCheck::continuationsFolderHolds(settings.folder) : 0;
+        const qint64 splitBytes = rawSplitBytes > 0 ? rawSplitBytes : RawFileWriter::kDefaultSplitBytes;
+        const int continuations = raw ? RunFileNameCheck::continuationsFolderHolds(settings.folder, splitBytes) : 0;
         text = RunFileNameCheck::problem(settings, raw, boards, runNumber + 1, continuations, *record);
     }
     if (!text.isEmpty()) {
