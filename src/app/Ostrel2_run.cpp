@@ -617,13 +617,22 @@ QString Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QStrin
 
 // Opens the first files of every writer of the run, the builder's merged file first and then the
 // boards' in list order, before any of them runs and before any board starts. When one cannot be
-// made, the files made for the others are removed too: a run that fails at its opening leaves no
-// file of its own. Returns the failure, or an empty text.
+// made, the files made for the others are removed too, and an earlier raw file that one of them
+// replaced is back at its name: a run that fails at its opening leaves the folder as it found it.
+// Returns the failure, or an empty text. With Save Data off the merged file is made all the same
+// and left empty: one that cannot be made is only logged, and the run goes on without it.
 QString Ostrel2::openRunFiles(const QList<deviceReadoutThread*>& readers)
 {
     QString failure;
-    if (buildThread && !buildThread->openMergedFile())
-        failure = buildThread->mergedFileFailure();
+    if (buildThread && !buildThread->openMergedFile()) {
+        if (saveDataEnabled == 1)
+            failure = buildThread->mergedFileFailure();
+        else
+            logMessage(buildThread->mergedFileFailure()
+                           + QStringLiteral(". Save Data is off, so nothing would be written to it: the run goes on "
+                                            "without it."),
+                       false);
+    }
     for (int i = 0; failure.isEmpty() && i < readers.size(); ++i) {
         if (!readers[i]->openOutputFiles())
             failure = readers[i]->outputFailure();
