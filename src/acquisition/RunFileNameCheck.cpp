@@ -3,7 +3,6 @@
 
 #include "OutputFile.h"
 #include "OutputFileName.h"
-#include "RawFileWriter.h"
 #include "RunFileNames.h"
 #include "config/ConfigurationFormat.h"
 
