@@ -2,6 +2,7 @@
 #include "MergedFileWriter.h"
 
 #include "OutputFileName.h"
+#include "config/RegularFile.h"
 
 #include <QDir>
 
@@ -50,8 +51,12 @@ bool MergedFileWriter::open(const OutputSettings& settings, bool fastRawSave, co
 
 void MergedFileWriter::openSyncTestFile()
 {
-    auto file = std::make_unique<QFile>(syncTestFilePath());
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    // A file of the program's own: what stands in its place but a regular file (a symbolic link,
+    // a named pipe, whose other end may never come) is left as it is, and its lines are lost.
+    auto file = std::make_unique<QFile>();
+    if (!RegularFile::openOwnFileForWriting(syncTestFilePath(), *file,
+                                            QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
+             .isEmpty())
         return;
     syncLine.clear();
     encoder->appendSyncTestHeader(syncLine);

@@ -33,8 +33,8 @@ public:
     MergedFileWriter(const MergedFileWriter&) = delete;
     MergedFileWriter& operator=(const MergedFileWriter&) = delete;
 
-    // Closes both files, then opens the sync-test file (always; when it cannot be created its lines
-    // are lost) and, unless the settings turn the merged output off or fastRawSave is set, the
+    // Closes both files, then opens the sync-test file (always; when it cannot be created, or
+    // something else than a regular file is in its place, its lines are lost) and, unless the settings turn the merged output off or fastRawSave is set, the
     // merged file. False with errorText() when the merged file cannot be created; merged output is
     // then off until the next opening.
     // timePart: the time of the name ("yyyyMMddhhmmss").

@@ -4,9 +4,11 @@
 #include "config/RegularFile.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -17,8 +19,13 @@ namespace {
 
 std::atomic<OutputFile::OpenCall> openCallStandIn{nullptr};
 
-// Never through a symbolic link, and never waiting for the other end of a named pipe.
-constexpr int kOpenFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+// A new file only, never through a symbolic link, and never waiting for the other end of a named
+// pipe.
+constexpr int kOpenFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+// A file of an earlier run is opened as it is, only to see what it is and that it may be written.
+constexpr int kEarlierFileFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+constexpr int kSetAsideAttempts = 100;
+const QString kFileChanged = QStringLiteral("The file changed while it was opened");
 
 int openFile(const QByteArray& path, int flags)
 {
@@ -53,35 +60,107 @@ QString openFailure(const QByteArray& path, int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool sameFile(const struct stat& first, const struct stat& second)
+{
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool sameFile(int fd, int other)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::fstat(fd, &first) == 0 && ::fstat(other, &second) == 0 && sameFile(first, second);
+}
+
+// Renames from to to only while nothing is at to; where the file system cannot promise that, after
+// a look.
+int renameWithoutReplacing(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+    if (kindAt(to) != RegularFile::Kind::Missing) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.constData(), to.constData());
+}
+
+// A name in the folder of path for an earlier file set aside: short, so that it fits wherever the
+// file's own name fits.
+QByteArray setAsideName(const QString& path)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = QFile::encodeName(QFileInfo(path).path()) + "/.Ostrel2-earlier-";
+    for (int i = 0; i < 8; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+    return name;
+}
+
+// Sets the regular file at path aside (in the folder it is in) when it is one this account may
+// write, and checks that what moved is the file looked at. Empty with earlier set, or the reason.
+QString setAside(const QString& path, OutputFile::EarlierFile& earlier)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = openFile(name, kEarlierFileFlags);
+    if (fd < 0)
+        return openFailure(name, errno);
+    struct stat looked {};
+    const bool regular = ::fstat(fd, &looked) == 0 && S_ISREG(looked.st_mode);
+    ::close(fd);
+    if (!regular)
+        return notRegular(RegularFile::kindOfMode(looked.st_mode));
+    for (int attempt = 0; attempt < kSetAsideAttempts; ++attempt) {
+        const QByteArray keptAt = setAsideName(path);
+        if (renameWithoutReplacing(name, keptAt) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return systemError();
+        }
+        struct stat moved {};
+        if (::lstat(keptAt.constData(), &moved) != 0 || !sameFile(looked, moved)) {
+            // Something else took the name meanwhile: it goes back where it was.
+            renameWithoutReplacing(keptAt, name);
+            return kFileChanged;
+        }
+        earlier.keptAt = QFile::decodeName(keptAt);
+        earlier.name = path;
+        return QString();
+    }
+    return QString::fromLocal8Bit(std::strerror(EEXIST));
+}
+
 struct Opened
 {
     int fd = -1;
-    bool made = false;  // a new file: nothing was at the name
+    OutputFile::EarlierFile earlier;  // set aside from the name (Replace)
     QString failure;
 };
 
-// Opens path for writing: a file made anew where nothing is at the name, or with Replace a
-// regular file already there (left as it is).
+// Makes a new file at path and opens it for writing; with Replace a regular file at the name is
+// set aside first.
 Opened openForWriting(const QString& path, OutputFile::OnDisk onDisk)
 {
     const QByteArray name = QFile::encodeName(path);
     Opened opened;
-    opened.fd = openFile(name, kOpenFlags | O_EXCL);
+    opened.fd = openFile(name, kOpenFlags);
     int error = errno;
-    opened.made = opened.fd >= 0;
-    if (!opened.made && error == EEXIST && onDisk == OutputFile::OnDisk::Replace) {
+    if (opened.fd < 0 && error == EEXIST && onDisk == OutputFile::OnDisk::Replace) {
+        opened.failure = setAside(path, opened.earlier);
+        if (!opened.failure.isEmpty())
+            return opened;
         opened.fd = openFile(name, kOpenFlags);
         error = errno;
     }
     if (opened.fd < 0) {
         opened.failure = openFailure(name, error);
-        return opened;
-    }
-    struct stat status {};
-    if (::fstat(opened.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(opened.fd);
-        opened.fd = -1;
-        opened.failure = notRegular(RegularFile::kindOfMode(status.st_mode));
+        OutputFile::putBack(opened.earlier);
         return opened;
     }
     // Reads and writes of a regular file wait as usual.
@@ -89,19 +168,6 @@ Opened openForWriting(const QString& path, OutputFile::OnDisk onDisk)
     if (flags != -1)
         ::fcntl(opened.fd, F_SETFL, flags & ~O_NONBLOCK);
     return opened;
-}
-
-bool sameFile(int fd, int other)
-{
-    struct stat first {};
-    struct stat second {};
-    return ::fstat(fd, &first) == 0 && ::fstat(other, &second) == 0 && first.st_dev == second.st_dev
-           && first.st_ino == second.st_ino;
-}
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 } // namespace
@@ -112,48 +178,66 @@ OutputFileFactory OutputFile::diskFactory()
 }
 
 std::unique_ptr<QFile> OutputFile::create(const OutputFileFactory& factory, const QString& path, OnDisk onDisk,
-                                          QString& error)
+                                          QString& error, EarlierFile* earlier)
 {
     std::unique_ptr<QFile> file = factory ? factory(path) : diskFactory()(path);
     if (!file) {
         error = QStringLiteral("Unknown error");
         return nullptr;
     }
-    const Opened opened = openForWriting(file->fileName(), onDisk);
+    Opened opened = openForWriting(file->fileName(), onDisk);
     if (opened.fd < 0) {
         error = opened.failure;
         return nullptr;
     }
     // The file object opens the file by its name (a file object given a descriptor forgets its
     // name), without making or emptying anything, and is kept only when it has the very file
-    // opened above; only then is a file being replaced emptied.
+    // opened above.
     QString failure;
     const bool reopened
         = file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly | QIODevice::Unbuffered);
     if (!reopened)
         failure = file->errorString();
     else if (!sameFile(opened.fd, file->handle()))
-        failure = QStringLiteral("The file changed while it was opened");
-    else if (!opened.made && ::ftruncate(opened.fd, 0) != 0)
-        failure = systemError();
+        failure = kFileChanged;
     ::close(opened.fd);
-    if (failure.isEmpty())
+    if (failure.isEmpty()) {
+        if (earlier)
+            *earlier = opened.earlier;
+        else
+            letGo(opened.earlier);
         return file;
+    }
     error = failure;
     file->close();
-    if (opened.made && !reopened)
+    if (!reopened)
         ::unlink(QFile::encodeName(file->fileName()).constData());
+    putBack(opened.earlier);
     return nullptr;
+}
+
+void OutputFile::letGo(EarlierFile& earlier)
+{
+    if (!earlier.keptAt.isEmpty())
+        ::unlink(QFile::encodeName(earlier.keptAt).constData());
+    earlier = EarlierFile();
+}
+
+void OutputFile::putBack(EarlierFile& earlier)
+{
+    if (!earlier.keptAt.isEmpty())
+        renameWithoutReplacing(QFile::encodeName(earlier.keptAt), QFile::encodeName(earlier.name));
+    earlier = EarlierFile();
 }
 
 QString OutputFile::tryCreating(const QString& path, OnDisk onDisk)
 {
-    const Opened opened = openForWriting(path, onDisk);
+    Opened opened = openForWriting(path, onDisk);
     if (opened.fd < 0)
         return opened.failure;
     ::close(opened.fd);
-    if (opened.made)
-        ::unlink(QFile::encodeName(path).constData());
+    ::unlink(QFile::encodeName(path).constData());
+    putBack(opened.earlier);
     return QString();
 }
 

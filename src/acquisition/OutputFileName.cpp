@@ -6,6 +6,7 @@
 #include "config/ConfigurationFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <ctime>
 
@@ -143,4 +144,21 @@ QString OutputFileName::mergedFilePath(const OutputSettings& settings, const QSt
 int OutputFileName::fileNameBytes(const QString& name)
 {
     return QFile::encodeName(name).size();
+}
+
+OutputFileName::Bytes OutputFileName::bytesOf(const QString& path, int indexBytes)
+{
+    return Bytes{fileNameBytes(QFileInfo(path).fileName()) + indexBytes, fileNameBytes(path) + indexBytes};
+}
+
+OutputFileName::Bytes OutputFileName::larger(const Bytes& first, const Bytes& second)
+{
+    return Bytes{qMax(first.name, second.name), qMax(first.path, second.path)};
+}
+
+OutputFileName::Limit OutputFileName::limitPassed(const Bytes& bytes)
+{
+    if (bytes.name > kMaxFileNameBytes)
+        return Limit::Name;
+    return bytes.path > kMaxPathBytes ? Limit::Path : Limit::None;
 }

@@ -15,6 +15,8 @@ class OutputFileName
 public:
     // A file name holds at most 255 bytes on the common file systems.
     static constexpr int kMaxFileNameBytes = 255;
+    // A path the system takes holds at most 4095 bytes: its limit of 4096 counts the closing zero.
+    static constexpr int kMaxPathBytes = 4095;
     // The longest file prefix in UTF-8 bytes: with it, the longest data file name of a board with
     // a given name of up to 64 one-byte characters stays within kMaxFileNameBytes.
     static constexpr int kMaxPrefixBytes = 128;
@@ -66,4 +68,19 @@ public:
 
     // The length of a name on disk.
     static int fileNameBytes(const QString& name);
+
+    // The bytes of a file's name and of its whole path on disk.
+    struct Bytes
+    {
+        int name = 0;
+        int path = 0;
+    };
+    // Those of a file at path, with indexBytes more for the index ("_<n>") it can get, which
+    // lengthens its name and its path alike.
+    static Bytes bytesOf(const QString& path, int indexBytes = 0);
+    // The larger name and the larger path of the two.
+    static Bytes larger(const Bytes& first, const Bytes& second);
+    // The limit a file of these bytes passes, the name's before the path's: the one rule for both.
+    enum class Limit { None, Name, Path };
+    static Limit limitPassed(const Bytes& bytes);
 };

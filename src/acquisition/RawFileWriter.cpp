@@ -9,7 +9,12 @@ RawFileWriter::RawFileWriter(OutputFileFactory fileFactory, std::shared_ptr<RunF
 {
 }
 
-RawFileWriter::~RawFileWriter() = default;
+// A writer whose first file was neither kept nor removed leaves it as it is, like every file it
+// made.
+RawFileWriter::~RawFileWriter()
+{
+    keepFirstFile();
+}
 
 void RawFileWriter::setSplitLimit(qint64 bytes)
 {
@@ -29,12 +34,18 @@ void RawFileWriter::setStartRecord(const char* record)
 bool RawFileWriter::open(const QString& path, const QByteArray& header)
 {
     close();
+    keepFirstFile();
     splits = 0;
     lastIndex = 0;
     filePaths.clear();
     headerCopy = header;
     firstPath = fileNames->claimFirst({path}, RunFileNames::OnDisk::Replace).paths.constFirst();
-    return create(firstPath) && write(headerCopy.constData(), headerCopy.size());
+    return create(firstPath, &earlierFirstFile) && write(headerCopy.constData(), headerCopy.size());
+}
+
+void RawFileWriter::keepFirstFile()
+{
+    OutputFile::letGo(earlierFirstFile);
 }
 
 bool RawFileWriter::writeBlock(const char* data, qint64 size)
@@ -60,12 +71,13 @@ void RawFileWriter::remove()
     for (const QString& path : qAsConst(filePaths))
         QFile::remove(path);
     filePaths.clear();
+    OutputFile::putBack(earlierFirstFile);
 }
 
-bool RawFileWriter::create(const QString& path)
+bool RawFileWriter::create(const QString& path, OutputFile::EarlierFile* earlier)
 {
     QString reason;
-    file = OutputFile::create(factory, path, OutputFile::OnDisk::Replace, reason);
+    file = OutputFile::create(factory, path, OutputFile::OnDisk::Replace, reason, earlier);
     fileBytes = 0;
     if (!file) {
         error = OutputFile::creationFailure(path, reason);

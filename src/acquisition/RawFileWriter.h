@@ -4,8 +4,11 @@
 // "_2.obin", ...) that repeats the header and, for second-generation boards, the run's
 // start-of-run record. Every name is claimed in the run's file names first: the first file takes
 // the name the run's start reserved for it, and each continuation the next index of its own first
-// file (no other board of the run has a name of that board part, so they run 1, 2, 3, ...).
-// Failures are kept as text for the caller to report.
+// file (no other board of the run has a name of that board part, so they run 1, 2, 3, ...). A
+// regular file of an earlier run at a name is replaced by a file of the writer's own, never written
+// (OutputFile::create): the one at the first file's name is kept aside until the run keeps its
+// first file, so that a run that does not start puts it back as it was. Failures are kept as text
+// for the caller to report.
 #pragma once
 
 #include "OutputFile.h"
@@ -43,10 +46,13 @@ public:
     // next free index when another file of the run has it; a regular file of that name is
     // replaced, anything else there refused) and writes the header.
     bool open(const QString& path, const QByteArray& header);
+    // The run goes on with its first file: an earlier file it replaced is let go.
+    void keepFirstFile();
     // Appends one block; splits afterwards when the file has grown beyond the limit.
     bool writeBlock(const char* data, qint64 size);
     void close();
-    // Closes the writer and removes every file it made: the run it opened them for did not start.
+    // Closes the writer and removes every file it made, and puts an earlier file its first file
+    // replaced back at its name: the run it opened them for did not start.
     void remove();
 
     bool isOpen() const { return file != nullptr; }
@@ -59,7 +65,7 @@ public:
     qint64 currentFileBytes() const { return fileBytes; }
 
 private:
-    bool create(const QString& path);
+    bool create(const QString& path, OutputFile::EarlierFile* earlier = nullptr);
     bool write(const char* data, qint64 size);
     bool openContinuation();
 
@@ -74,6 +80,7 @@ private:
     int splits = 0;
     int lastIndex = 0;  // the index of the current continuation; 0 for the first file
     QString firstPath;  // continuation n is its path with "_<n>" before ".obin"
+    OutputFile::EarlierFile earlierFirstFile;  // replaced by the first file, until it is kept
     QStringList filePaths;
     QString error;
 };

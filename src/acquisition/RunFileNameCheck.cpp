@@ -3,7 +3,6 @@
 
 #include "OutputFile.h"
 #include "OutputFileName.h"
-#include "RawFileWriter.h"
 #include "RunFileNames.h"
 #include "config/ConfigurationFormat.h"
 
@@ -23,12 +22,15 @@ QString quoted(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-// The bytes of the longest file name among paths.
-int longestNameBytes(const QStringList& paths)
+using Bytes = OutputFileName::Bytes;
+using Limit = OutputFileName::Limit;
+
+// The bytes of the longest file name and of the longest path among paths, with indexBytes more.
+Bytes longestBytes(const QStringList& paths, int indexBytes)
 {
-    int most = 0;
+    Bytes most;
     for (const QString& path : paths)
-        most = qMax(most, OutputFileName::fileNameBytes(QFileInfo(path).fileName()));
+        most = OutputFileName::larger(most, OutputFileName::bytesOf(path, indexBytes));
     return most;
 }
 
@@ -67,11 +69,11 @@ struct Asked
     QList<int> channels;
 };
 
-// The longest name among the files reserved for the names asked for, with the room a rotation
-// within one second needs. The files reserved are added to firstFiles, when given: a board's
-// channel files for the channels in fileChannels only, as its writer makes no other.
-int longestReservedName(const PlannedRun& run, const Asked& asked, RunFileNames& names, RunFileNames::OnDisk onDisk,
-                        quint64 fileChannels, QList<FirstFile>* firstFiles)
+// The longest name and path among the files reserved for the names asked for, with the room a
+// rotation within one second needs. The files reserved are added to firstFiles, when given: a
+// board's channel files for the channels in fileChannels only, as its writer makes no other.
+Bytes longestReserved(const PlannedRun& run, const Asked& asked, RunFileNames& names, RunFileNames::OnDisk onDisk,
+                      quint64 fileChannels, QList<FirstFile>* firstFiles)
 {
     const QStringList reserved = names.reserve(asked.paths, onDisk).paths;
     for (int i = 0; firstFiles && i < reserved.size(); ++i) {
@@ -79,8 +81,10 @@ int longestReservedName(const PlannedRun& run, const Asked& asked, RunFileNames&
         if (channel < 0 || ((fileChannels >> channel) & 1u))
             *firstFiles << FirstFile{reserved[i], onDisk, channel >= 0 && run.settings.eventsPerFile != 0};
     }
-    const int bytes = longestNameBytes(reserved);
-    return run.rotates() ? qMax(bytes, longestNameBytes(asked.paths) + RunFileNameCheck::kRotationIndexBytes) : bytes;
+    const Bytes bytes = longestBytes(reserved, 0);
+    return run.rotates()
+               ? OutputFileName::larger(bytes, longestBytes(asked.paths, RunFileNameCheck::kRotationIndexBytes))
+               : bytes;
 }
 
 Asked oneFile(const QString& path)
@@ -102,19 +106,20 @@ Asked decodedFiles(const PlannedRun& run, const QString& boardPart, int channelC
     return asked;
 }
 
-// The longest name of a board's files, reserved in names; a raw file's continuations add the
-// index of the last one.
-int longestBoardFileName(const PlannedRun& run, const QString& boardPart, const RunFileNameCheck::Board& board,
-                         RunFileNames& names, QList<FirstFile>* firstFiles)
+// The longest name and path of a board's files, reserved in names; a raw file's continuations add
+// the index of the last one.
+Bytes longestBoardFile(const PlannedRun& run, const QString& boardPart, const RunFileNameCheck::Board& board,
+                       RunFileNames& names, QList<FirstFile>* firstFiles)
 {
     if (!run.raw)
-        return longestReservedName(run, decodedFiles(run, boardPart, board.channelCount), names,
-                                   RunFileNames::OnDisk::Keep, board.fileChannels, firstFiles);
+        return longestReserved(run, decodedFiles(run, boardPart, board.channelCount), names,
+                               RunFileNames::OnDisk::Keep, board.fileChannels, firstFiles);
     const QString first = OutputFileName::boardFilePath(run.settings, boardPart, run.timePart, run.runNumber,
                                                         OutputFileName::rawEnding());
-    return longestReservedName(run, oneFile(first), names, RunFileNames::OnDisk::Replace, board.fileChannels,
-                               firstFiles)
-           + indexBytes(run.continuations);
+    const Bytes bytes
+        = longestReserved(run, oneFile(first), names, RunFileNames::OnDisk::Replace, board.fileChannels, firstFiles);
+    const int index = indexBytes(run.continuations);
+    return Bytes{bytes.name + index, bytes.path + index};
 }
 
 // What the counted bytes hold beyond a first file's own name.
@@ -145,6 +150,15 @@ QString boardsTooLongText(const PlannedRun& run, const QStringList& quotedNames,
              QString::number(OutputFileName::kMaxFileNameBytes));
 }
 
+// Only the room kept for an index passes the path's limit: a first file's own path past it is
+// refused by the file system, in its words.
+QString pathsTooLongText(const PlannedRun& run, int bytes)
+{
+    return QStringLiteral("The paths of the data files would have up to %1 bytes%2, more than the %3 bytes a path "
+                          "can hold. A shorter output folder, file prefix or board name makes them fit.")
+        .arg(QString::number(bytes), countedRoom(run), QString::number(OutputFileName::kMaxPathBytes));
+}
+
 // Tries each first file in its folder, in order, as its writer makes it (the folder of a channel's
 // rotated files made first when missing), and leaves nothing behind: the files and folders made
 // are removed again. The failure of the first that cannot be made, or an empty text.
@@ -170,12 +184,12 @@ QString firstFileRefusal(const QList<FirstFile>& firstFiles)
 
 } // namespace
 
-int RunFileNameCheck::continuationsFolderHolds(const QString& folder)
+int RunFileNameCheck::continuationsFolderHolds(const QString& folder, qint64 splitBytes)
 {
     const QStorageInfo storage(folder);
-    if (!storage.isValid() || !storage.isReady())
+    if (!storage.isValid() || !storage.isReady() || splitBytes <= 0)
         return 0;
-    const qint64 files = storage.bytesAvailable() / RawFileWriter::kDefaultSplitBytes;
+    const qint64 files = storage.bytesAvailable() / splitBytes;
     return static_cast<int>(qBound<qint64>(0, files, std::numeric_limits<int>::max()));
 }
 
@@ -184,32 +198,36 @@ QString RunFileNameCheck::problem(const OutputSettings& settings, bool raw, cons
 {
     const PlannedRun run{settings, raw, runNumber, names.firstFilesTimePart(), raw ? qMax(0, continuations) : 0};
     QList<FirstFile> firstFiles;
+    Bytes most;
 
     // The builder makes the merged file unless the settings say "NO"; the readers make decoded
     // files unless the settings choose the merged file.
     if (!raw && settings.sync != QLatin1String("NO")) {
         const QString merged = OutputFileName::mergedFilePath(settings, run.timePart, runNumber);
-        const int bytes
-            = longestReservedName(run, oneFile(merged), names, RunFileNames::OnDisk::Keep, 0, &firstFiles);
-        if (bytes > OutputFileName::kMaxFileNameBytes)
-            return prefixTooLongText(run, bytes);
+        most = longestReserved(run, oneFile(merged), names, RunFileNames::OnDisk::Keep, 0, &firstFiles);
+        if (OutputFileName::limitPassed(most) == Limit::Name)
+            return prefixTooLongText(run, most.name);
     }
     if (raw || !settings.merged()) {
         QStringList tooLong;
-        int mostBytes = 0;
+        int mostNameBytes = 0;
         for (int i = 0; i < boards.size(); ++i) {
-            const int bytes = longestBoardFileName(run, names.boardParts().part(i), boards[i], names, &firstFiles);
-            if (bytes <= OutputFileName::kMaxFileNameBytes)
+            const Bytes bytes = longestBoardFile(run, names.boardParts().part(i), boards[i], names, &firstFiles);
+            most = OutputFileName::larger(most, bytes);
+            if (OutputFileName::limitPassed(bytes) != Limit::Name)
                 continue;
             // Too long even for a board without a name, alone in the run: the prefix is the cause.
             RunFileNames alone;
-            if (longestBoardFileName(run, QString(), boards[i], alone, nullptr) > OutputFileName::kMaxFileNameBytes)
-                return prefixTooLongText(run, bytes);
+            if (OutputFileName::limitPassed(longestBoardFile(run, QString(), boards[i], alone, nullptr)) == Limit::Name)
+                return prefixTooLongText(run, bytes.name);
             tooLong << quoted(ConfigurationFormat::shownBoardName(boards[i].name));
-            mostBytes = qMax(mostBytes, bytes);
+            mostNameBytes = qMax(mostNameBytes, bytes.name);
         }
         if (!tooLong.isEmpty())
-            return boardsTooLongText(run, tooLong, mostBytes);
+            return boardsTooLongText(run, tooLong, mostNameBytes);
     }
-    return firstFileRefusal(firstFiles);
+    const QString refusal = firstFileRefusal(firstFiles);
+    if (!refusal.isEmpty() || OutputFileName::limitPassed(most) != Limit::Path)
+        return refusal;
+    return pathsTooLongText(run, most.path);
 }

@@ -7,7 +7,8 @@
 // exactly those names for their first files, so what the check measured is what they make. Each
 // name counts the index it really gets (none unless a decoded or merged file of that name exists),
 // a raw file also that of the last continuation file the run's data can reach, and files begun
-// anew after a number of events the index a later file of the same second can take. Then each
+// anew after a number of events the index a later file of the same second can take; the index
+// counts in the path's bytes as in the name's, one rule for both limits. Then each
 // first file is made in its folder as its writer makes it (OutputFile) and removed again: what the
 // file system refuses there (a character it does not allow, a path past its limit, something that
 // is no regular file at the name, no right to write) refuses the run, and nothing stays behind.
@@ -39,15 +40,16 @@ public:
     static constexpr int kRotationIndexBytes = sizeof("_999999") - 1;
 
     // The continuation files a raw run can reach in folder: as many as its free space holds files
-    // of the size at which raw files are split (at most INT_MAX).
-    static int continuationsFolderHolds(const QString& folder);
+    // of splitBytes, the size at which its raw files are split (at most INT_MAX).
+    static int continuationsFolderHolds(const QString& folder, qint64 splitBytes);
 
     // Why the files a run of these boards would write cannot all be made: their names passing
     // OutputFileName::kMaxFileNameBytes (the text names the boards whose names are too long, a
     // name longer than a given one may be with its middle left out, or the prefix when it is too
-    // long whatever the board, always so for the merged file), or the file system refusing a first
-    // file ("Unable to create file: <reason>: "<path>"", the first refused). Empty when every file
-    // can be made. raw: the boards write raw files, with at most `continuations` continuation files
+    // long whatever the board, always so for the merged file), the file system refusing a first
+    // file ("Unable to create file: <reason>: "<path>"", the first refused), or a later file's path
+    // passing OutputFileName::kMaxPathBytes with the index it can get, which is counted in the path
+    // as in the name. Empty when every file can be made. raw: the boards write raw files, with at most `continuations` continuation files
     // each; otherwise each board its decoded files and the builder the merged file, as the
     // settings choose. The first files' names are reserved in names, the run's record made for
     // these boards in this order (whose board parts and start time the names carry); after a

@@ -78,6 +78,7 @@ void dataSaveThread::setFileBoardPart(const QString& part)
 
 void dataSaveThread::startSave()
 {
+    writer.keepFirstFile();
     std::lock_guard<std::mutex> lock(stateMutex);
     running = true;
     stopRequested = false;

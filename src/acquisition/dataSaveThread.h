@@ -53,9 +53,11 @@ public:
     // header. A failure is reported with GenericError and returns false. Outside raw mode nothing
     // is created and the result is true.
     bool openRawOutputFiles(const QByteArray& header);
-    // Removes the files made so far: the run they were made for did not start. Only before start().
+    // Removes the files made so far and puts back the earlier file the first one replaced: the run
+    // they were made for did not start. Only before start().
     void removeRawOutputFiles();
-    // Lets the save loop run; called before start().
+    // Lets the save loop run, with the first file kept (an earlier file it replaced is let go);
+    // called before start().
     void startSave();
     // The run's start-of-run record: the first 32 bytes of the block that opened the run.
     void setStartRecord(const quint8* block);

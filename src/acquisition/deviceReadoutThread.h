@@ -80,7 +80,8 @@ public:
     // the thread to report.
     bool openOutputFiles();
     QString outputFailure() const { return openingFailure; }
-    // Removes the files openOutputFiles made: another writer of the run could not make its own.
+    // Removes the files openOutputFiles made, with an earlier raw file its first file replaced back
+    // at its name: another writer of the run could not make its own.
     void removeOutputFiles();
 
     // Tests choose where files go wrong and how soon raw files split; call before start().

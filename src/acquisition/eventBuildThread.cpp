@@ -504,8 +504,8 @@ bool eventBuildThread::endCheck()
 
 bool eventBuildThread::openMergedFile()
 {
-    firstFileOpened = openMergedFilesQuietly(true);
-    return firstFileOpened;
+    firstFileOpened = true;
+    return openMergedFilesQuietly(true);
 }
 
 void eventBuildThread::removeMergedFile()

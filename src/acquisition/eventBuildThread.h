@@ -11,8 +11,9 @@
 // copy, so a board leaving the window's list during the run keeps its place here) and the boards
 // that take part in the run, connects its signals, sets the trace sources, calls startRun and
 // starts it. Run control opens the run's first merged file itself before the run starts
-// (openMergedFile), so that one that cannot be made stops the start with nothing begun; a builder
-// used without that opens it when its thread starts, where its connections are made. The builder
+// (openMergedFile), so that one that cannot be made stops the start with nothing begun (or, with
+// Save Data off, is only logged); a builder used without that opens it when its thread starts,
+// where its connections are made. The builder
 // ends by itself once the reader of every board of the run has finished and every event has been
 // taken (it then releases the boards' event rings): a stopped board's reader drains the board, and
 // the builder merges all of it.
@@ -104,7 +105,8 @@ public:
     QHash<int, int> traceSourceTable();
 
     // Opens the run's first merged file (and the sync-test file) on the GUI thread, before the
-    // thread starts. False with mergedFileFailure() when the merged file cannot be made.
+    // thread starts. False with mergedFileFailure() when the merged file cannot be made; the run
+    // then writes no merged file, and the thread does not try again.
     bool openMergedFile();
     QString mergedFileFailure() const { return mergedFiles->errorText(); }
     // Removes the merged file openMergedFile made: a writer of the run could not make its own.
@@ -240,7 +242,7 @@ private:
     std::shared_ptr<RunFileNames> fileNames;  // the names of the run's files, where the merged file claims its own
     QTimeZone localZone;
     bool saveMerged = false;
-    bool firstFileOpened = false;      // run control has opened the run's first merged file
+    bool firstFileOpened = false;      // run control has opened (or tried) the run's first merged file
 
     // Idle sleeps: ended by an event published into a ring of the run, by startRun and stopRun.
     std::shared_ptr<EventArrivalNotifier> arrivals = std::make_shared<EventArrivalNotifier>(kEventsPerWake);

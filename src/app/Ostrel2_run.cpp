@@ -16,6 +16,7 @@
 #include "acquisition/GlobalEvent.h"
 #include "acquisition/OutputFileName.h"
 #include "acquisition/OutputSettings.h"
+#include "acquisition/RawFileWriter.h"
 #include "acquisition/RunFileNameCheck.h"
 #include "acquisition/RunFileNames.h"
 #include "acquisition/deviceReadoutThread.h"
@@ -501,7 +502,8 @@ bool Ostrel2::prepareRunFileNames()
         for (VEXADevice* board : targets)
             boards << RunFileNameCheck::Board{board->name, board->channelCount,
                                               channelFiles ? fileChannelsOf(board) : ~quint64(0)};
-        const int continuations = raw ? RunFileNameCheck::continuationsFolderHolds(settings.folder) : 0;
+        const qint64 splitBytes = rawSplitBytes > 0 ? rawSplitBytes : RawFileWriter::kDefaultSplitBytes;
+        const int continuations = raw ? RunFileNameCheck::continuationsFolderHolds(settings.folder, splitBytes) : 0;
         text = RunFileNameCheck::problem(settings, raw, boards, runNumber + 1, continuations, *record);
     }
     if (!text.isEmpty()) {
@@ -615,13 +617,22 @@ QString Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QStrin
 
 // Opens the first files of every writer of the run, the builder's merged file first and then the
 // boards' in list order, before any of them runs and before any board starts. When one cannot be
-// made, the files made for the others are removed too: a run that fails at its opening leaves no
-// file of its own. Returns the failure, or an empty text.
+// made, the files made for the others are removed too, and an earlier raw file that one of them
+// replaced is back at its name: a run that fails at its opening leaves the folder as it found it.
+// Returns the failure, or an empty text. With Save Data off the merged file is made all the same
+// and left empty: one that cannot be made is only logged, and the run goes on without it.
 QString Ostrel2::openRunFiles(const QList<deviceReadoutThread*>& readers)
 {
     QString failure;
-    if (buildThread && !buildThread->openMergedFile())
-        failure = buildThread->mergedFileFailure();
+    if (buildThread && !buildThread->openMergedFile()) {
+        if (saveDataEnabled == 1)
+            failure = buildThread->mergedFileFailure();
+        else
+            logMessage(buildThread->mergedFileFailure()
+                           + QStringLiteral(". Save Data is off, so nothing would be written to it: the run goes on "
+                                            "without it."),
+                       false);
+    }
     for (int i = 0; failure.isEmpty() && i < readers.size(); ++i) {
         if (!readers[i]->openOutputFiles())
             failure = readers[i]->outputFailure();

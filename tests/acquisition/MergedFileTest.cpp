@@ -1,7 +1,8 @@
 // Merged output: the exact bytes of the binary and text layouts (with and without headers, in
 // millivolts and in counts, only present boards and channels with samples), the sync-test lines,
-// the merged file names, openings within one second that keep earlier files, and the failures to
-// create and write.
+// the merged file names, openings within one second that keep earlier files, what stands in the
+// sync-test file's place left as it is, and the failures to create and write.
+#include "NamedPipeGuard.h"
 #include "ReaderFixture.h"
 #include "TestRunner.h"
 #include "acquisition/MergedFileWriter.h"
@@ -299,6 +300,50 @@ private slots:
         QCOMPARE(acqtest::filesIn(folder.path()), QStringList());
         QCOMPARE(acqtest::readFile(MergedFileWriter::syncTestFilePath()),
                  QByteArray("ID\tBoard 0 Timestamp\tBoard 1 Timestamp\t\n"));
+    }
+
+    // A symbolic link or a named pipe in the sync-test file's place: the opening neither waits on
+    // the pipe nor writes through the link, whose target keeps what it held; the merged file is
+    // made all the same.
+    void somethingElseAtTheSyncTestFilesPlaceIsLeftAsItIs_data()
+    {
+        QTest::addColumn<bool>("pipe");  // else a symbolic link to a file
+        QTest::newRow("a symbolic link to a file") << false;
+        QTest::newRow("a named pipe") << true;
+    }
+
+    void somethingElseAtTheSyncTestFilesPlaceIsLeftAsItIs()
+    {
+        QFETCH(bool, pipe);
+        QTemporaryDir folder;
+        const QString place = MergedFileWriter::syncTestFilePath();
+        QFile::remove(place);
+        const QString target = folder.filePath(QStringLiteral("someone else's.txt"));
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kept") == 4);
+        }
+        std::unique_ptr<NamedPipeGuard> guard;
+        if (pipe) {
+            guard = std::make_unique<NamedPipeGuard>(place, std::chrono::seconds(5));
+            QVERIFY(guard->isMade());
+        } else {
+            QVERIFY(QFile::link(target, place));
+        }
+
+        MergedFileWriter writer(sampleBoards(), 1);
+        const bool opened = writer.open(settingsFor(folder.path(), QStringLiteral("ASCII")), false, kOpened);
+        if (guard)
+            QVERIFY2(!guard->end(), "the opening waited on the pipe");
+        QVERIFY2(opened, qPrintable(writer.errorText()));
+        QVERIFY(writer.write(sampleEvent(), {1000, 0}, false, 1));
+        writer.close();
+        QVERIFY(acqtest::readFile(writer.mergedFilePath()).size() > 0);
+        QCOMPARE(acqtest::readFile(target), QByteArray("kept"));
+        if (!pipe) {
+            QCOMPARE(QFileInfo(place).symLinkTarget(), target);
+            QFile::remove(place);
+        }
     }
 
     void createFailure()

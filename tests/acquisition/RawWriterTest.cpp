@@ -1,9 +1,11 @@
 // The raw data writer: the file header taken from a board, the block stream written exactly as
 // handed over, continuation files past the split limit (with the header and, for second-generation
-// boards, the start-of-run record repeated) numbered 1, 2, ... after each board's own first file, the
-// writer thread emptying the raw ring in ring order (also while it splits) and draining it before
-// it stops, and every failure to create or write a file reported once while the ring keeps being
-// emptied.
+// boards, the start-of-run record repeated) numbered 1, 2, ... after each board's own first file, a
+// file of an earlier run at a name replaced by a file of the writer's own and never written (put
+// back as it was when the run does not start), the writer thread emptying the raw ring in ring
+// order (also while it splits) and draining it before it stops, and every failure to create or
+// write a file reported once while the ring keeps being emptied.
+#include "FileIdentity.h"
 #include "ReaderFixture.h"
 #include "TestRunner.h"
 #include "acquisition/OutputFileName.h"
@@ -226,6 +228,72 @@ private slots:
             QCOMPARE(acqtest::readFile(writer->paths()[1]), header + blocks[first + 2] + blocks[first + 2]);
             QCOMPARE(acqtest::readFile(writer->paths()[2]), header);
         }
+    }
+
+    // A regular file of an earlier run at the first file's name or at a continuation's, with a
+    // second name (a hard link): the writer replaces the name with a file of its own and never
+    // writes the earlier file, which keeps its content under its other name. A run that does not
+    // start (remove) puts the earlier file back at its name, the same file with its two names.
+    void anEarlierFileIsReplacedNeverWritten_data()
+    {
+        QTest::addColumn<int>("index");  // 0: the first file's name, n: continuation n's
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("at the first file's name, the run goes on") << 0 << false;
+        QTest::newRow("at the first file's name, the run does not start") << 0 << true;
+        QTest::newRow("at the first continuation's name") << 1 << false;
+    }
+
+    void anEarlierFileIsReplacedNeverWritten()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, removed);
+        const QString firstName = QStringLiteral("Acq_B_20261213201500-03.obin");
+        const QString first = folder->filePath(firstName);
+        const QString taken = index == 0 ? first : OutputFileName::withIndex(first, index);
+        const QString otherName = folder->filePath(QStringLiteral("kept elsewhere.obin"));
+        const QByteArray earlierContent("an earlier run's file");
+        {
+            QFile earlier(otherName);
+            QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write(earlierContent) > 0);
+        }
+        QVERIFY(FileIdentity::link(otherName, taken));
+        const FileIdentity before = FileIdentity::of(otherName);
+        QCOMPARE(before.names, nlink_t(2));
+        const QStringList entriesBefore = QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden
+                                                                         | QDir::NoDotAndDotDot);
+
+        const QByteArray header = filled(90, 'H');
+        const QByteArray block = filled(40, 'b');
+        RawFileWriter writer;
+        writer.setSplitLimit(header.size() + block.size());
+        QVERIFY2(writer.open(first, header), qPrintable(writer.errorText()));
+        if (removed) {
+            writer.remove();
+        } else {
+            // The run goes on with its first file, as the save loop's start says.
+            writer.keepFirstFile();
+            for (int i = 0; i < 4; ++i)
+                QVERIFY2(writer.writeBlock(block.constData(), block.size()), qPrintable(writer.errorText()));
+            writer.close();
+        }
+
+        QCOMPARE(acqtest::readFile(otherName), earlierContent);
+        if (removed) {
+            QCOMPARE(FileIdentity::of(taken).inode, before.inode);
+            QCOMPARE(FileIdentity::of(otherName).names, nlink_t(2));
+            QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     entriesBefore);
+            return;
+        }
+        QVERIFY(FileIdentity::of(taken).inode != before.inode);
+        QCOMPARE(FileIdentity::of(taken).names, nlink_t(1));
+        QCOMPARE(FileIdentity::of(otherName).names, nlink_t(1));
+        // Each file is split after its second block.
+        QCOMPARE(acqtest::readFile(taken), header + block + block);
+        // Nothing of the earlier file is left under another name.
+        QCOMPARE(QDir(folder->path()).entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::Hidden
+                                                                            | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     // The writer thread saves every block in the order handed over, behind the header, under the

@@ -4,7 +4,7 @@
 // decoded file the index its name takes when a file of that name exists now, files begun anew
 // after a number of events the room for the index of a later file of the same second, and a board
 // whose cleaned name an earlier board has (letter case aside) the ending of its board part. Names
-// that fit at 255 bytes run. The names the check reserves are those the writers make, in whatever
+// that fit at 255 bytes run; the index counts in the path's 4095 bytes as in the name's. The names the check reserves are those the writers make, in whatever
 // order the boards' threads open their files: a run the check lets start makes every file. The
 // file system then judges each first file, and the writers judge it alike: what it refuses (a
 // character it does not allow, a path past its limit, something that is no regular file at the
@@ -384,6 +384,75 @@ private slots:
         // The count takes in the room kept for the index, and says so.
         QVERIFY2(problem.contains(QStringLiteral(" bytes with room for the file index, more than the 255 bytes")),
                  qPrintable(problem));
+    }
+
+    // A first file of pathBytes bytes of path in a deep folder, run 7 of board "B": the index a
+    // later file can get counts in the path as in the name, so that a run whose continuation or
+    // rotated file would pass the system's limit is refused before it starts, by how many bytes
+    // its paths would have. A first file alone at the limit runs.
+    void theIndexCountsInThePathAsInTheName_data()
+    {
+        QTest::addColumn<QString>("files");    // "raw", "board" or "merged"
+        QTest::addColumn<int>("continuations");
+        QTest::addColumn<int>("eventsPerFile");
+        QTest::addColumn<int>("pathBytes");
+        QTest::addColumn<int>("refusedAt");    // the bytes the refusal names; 0: the run starts
+
+        QTest::newRow("raw, no continuation, 4095 bytes") << "raw" << 0 << 0 << 4095 << 0;
+        QTest::newRow("raw, 9 continuations, 4093 bytes and _9") << "raw" << 9 << 0 << 4093 << 0;
+        QTest::newRow("raw, 9 continuations, 4094 bytes and _9") << "raw" << 9 << 0 << 4094 << 4096;
+        QTest::newRow("raw, 10 continuations, 4092 bytes and _10") << "raw" << 10 << 0 << 4092 << 0;
+        QTest::newRow("raw, 10 continuations, 4093 bytes and _10") << "raw" << 10 << 0 << 4093 << 4096;
+        QTest::newRow("board files, no rotation, 4095 bytes") << "board" << 0 << 0 << 4095 << 0;
+        QTest::newRow("board files rotated, 4088 bytes and the room") << "board" << 0 << 5 << 4088 << 0;
+        QTest::newRow("board files rotated, 4089 bytes and the room") << "board" << 0 << 5 << 4089 << 4096;
+        QTest::newRow("merged file rotated, 4089 bytes and the room") << "merged" << 0 << 5 << 4089 << 4096;
+        QTest::newRow("merged file rotated, 4095 bytes and the room") << "merged" << 0 << 5 << 4095 << 4102;
+    }
+
+    void theIndexCountsInThePathAsInTheName()
+    {
+        QFETCH(QString, files);
+        QFETCH(int, continuations);
+        QFETCH(int, eventsPerFile);
+        QFETCH(int, pathBytes);
+        QFETCH(int, refusedAt);
+        QTemporaryDir base;
+        OutputSettings settings;
+        settings.folder = base.path();
+        // 3990 bytes: the names are within their own limit.
+        while (settings.folder.size() < 3790)
+            settings.folder += QLatin1Char('/') + QString(200, QLatin1Char('d'));
+        settings.folder += QLatin1Char('/') + QString(3990 - settings.folder.size() - 1, QLatin1Char('e'));
+        QVERIFY(QDir().mkpath(settings.folder));
+        settings.eventsPerFile = eventsPerFile;
+        settings.sync = files == QLatin1String("merged") ? QStringLiteral("YES") : QStringLiteral("NO");
+        const bool raw = files == QLatin1String("raw");
+        settings.prefix = QStringLiteral("p");
+        const QString start = QLatin1String(kStart);
+        const QString first = files == QLatin1String("merged")
+                                  ? OutputFileName::mergedFilePath(settings, start, kRun)
+                                  : OutputFileName::boardFilePath(settings, QStringLiteral("B"), start, kRun,
+                                                                  raw ? OutputFileName::rawEnding()
+                                                                      : OutputFileName::dataEnding(settings));
+        settings.prefix += QString(pathBytes - first.toUtf8().size(), QLatin1Char('p'));
+        const QStringList before = entriesBelow(base.path());
+
+        const QList<RunFileNameCheck::Board> boards{{QStringLiteral("B"), 4}};
+        RunFileNames names({QStringLiteral("B")}, start);
+        const QString problem = RunFileNameCheck::problem(settings, raw, boards, kRun, continuations, names);
+        QCOMPARE(entriesBelow(base.path()), before);
+        if (refusedAt == 0) {
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            return;
+        }
+        const QString counted = raw ? QStringLiteral(" with the index of the last continuation file")
+                                    : QStringLiteral(" with room for the file index");
+        QCOMPARE(problem, QStringLiteral("The paths of the data files would have up to %1 bytes%2, more than the "
+                                         "4095 bytes a path can hold. A shorter output folder, file prefix or board "
+                                         "name makes them fit.")
+                              .arg(refusedAt)
+                              .arg(counted));
     }
 
     // A 64-channel board "A:1" and an 8-channel board "A1" (part "A1-2"), per-channel files, at

@@ -3,10 +3,14 @@
 // system refuses at a first file's name (a character it does not allow, a path past its limit,
 // something that is no regular file there, a folder without the right to write) refuses the start
 // with one box and a log line naming the file after the system's reason; no board is touched and
-// nothing is left in the output folder. A run whose opening fails after that check (the medium
-// taken away) leaves no file of any board, nor its merged file; a raw continuation that cannot be
-// made later stops the run, and the first file keeps what was written.
+// nothing is left in the output folder. A run whose paths would pass the system's limit with the
+// index of a continuation or a rotated file is refused at its start too. A run whose opening fails
+// after that check (the medium taken away) leaves no file of any board, nor its merged file, and
+// an earlier raw file at a first file's name as it was; a raw run never writes an earlier file
+// through a second name of it; a raw continuation that cannot be made later stops the run, and the
+// first file keeps what was written.
 #include "../acquisition/ReplayFixture.h"
+#include "FileIdentity.h"
 #include "OrdinaryFileAccess.h"
 #include "RunFixture.h"
 #include "SimCallRecord.h"
@@ -96,15 +100,17 @@ private:
     }
 
     // The output settings of a kind of files: "raw", "board", "channel" (one file per channel),
-    // "rotated" (channel files begun anew every 5 events, in channel folders) or "merged".
+    // "rotated" (channel files begun anew every 5 events, in channel folders), "rotated board"
+    // (board files begun anew every 5 events) or "merged".
     void chooseOutput(const QString& folder, const QString& files, const QString& prefix)
     {
         Ostrel2& window = *fixture->window;
         const bool channels = files == QLatin1String("channel") || files == QLatin1String("rotated");
+        const bool rotated = files.startsWith(QLatin1String("rotated"));
         window.setOutputSettings(folder, prefix, channels ? QStringLiteral("MULTIPLE") : QStringLiteral("SINGLE"),
                                  QStringLiteral("YES"), QStringLiteral("ASCII"),
                                  files == QLatin1String("merged") ? QStringLiteral("YES") : QStringLiteral("NO"),
-                                 files == QLatin1String("rotated") ? 5 : 0, false);
+                                 rotated ? 5 : 0, false);
         window.saveDataEnabled = 1;
         window.fastRawSave = files == QLatin1String("raw");
     }
@@ -353,6 +359,149 @@ private slots:
             QCOMPARE(fixture->boardCommands(board), QStringList());
             QCOMPARE(fixture->board(board)->armed.load(), 0);
         }
+    }
+
+    // A first file of pathBytes bytes of path (the system takes 4095): a raw run that splits (here
+    // at 12000 bytes, so that the folder holds many continuations) or a run whose files are begun
+    // anew every 5 events would pass the limit at its first continuation or rotated file. It is
+    // refused at its start, with one box that says so, and nothing is made; without the index the
+    // first file alone runs at the limit.
+    void aRunAtThePathLimitThatSplitsOrRotatesIsRefusedAtItsStart_data()
+    {
+        QTest::addColumn<QString>("files");
+        QTest::addColumn<qint64>("splitBytes");
+        QTest::addColumn<int>("pathBytes");
+        QTest::addColumn<QString>("counted");  // what the refusal counts; empty: the run starts
+
+        const QString continuation = QStringLiteral(" with the index of the last continuation file");
+        const QString rotation = QStringLiteral(" with room for the file index");
+        QTest::newRow("raw, split, 4094 bytes") << "raw" << qint64(12000) << 4094 << continuation;
+        QTest::newRow("raw, split, 4095 bytes") << "raw" << qint64(12000) << 4095 << continuation;
+        QTest::newRow("raw, never split, 4095 bytes") << "raw" << (qint64(1) << 60) << 4095 << "";
+        QTest::newRow("rotated board files, 4094 bytes") << "rotated board" << qint64(0) << 4094 << rotation;
+        QTest::newRow("rotated board files, 4095 bytes") << "rotated board" << qint64(0) << 4095 << rotation;
+        QTest::newRow("rotated board files, 4088 bytes and the room") << "rotated board" << qint64(0) << 4088 << "";
+    }
+
+    void aRunAtThePathLimitThatSplitsOrRotatesIsRefusedAtItsStart()
+    {
+        QFETCH(QString, files);
+        QFETCH(qint64, splitBytes);
+        QFETCH(int, pathBytes);
+        QFETCH(QString, counted);
+        connectBoards({QStringLiteral("A")});
+        Ostrel2& window = *fixture->window;
+        const QString folder = deepFolder(output->path(), 3990);
+        QVERIFY(!folder.isEmpty());
+        chooseOutput(folder, files, QStringLiteral("p"));
+        const int bytes = QFile::encodeName(firstFilePath(files, QStringLiteral("A"), QDateTime::currentDateTime())).size();
+        chooseOutput(folder, files, QStringLiteral("p") + QString(pathBytes - bytes, QLatin1Char('p')));
+        window.rawSplitBytes = splitBytes;
+        const QStringList before = entriesBelow(output->path());
+        fixture->clearRecords();
+        const int run = window.runNumber;
+
+        apptest::ModalAnswer answer;
+        window.startAcquisition();
+        if (counted.isEmpty()) {
+            QVERIFY2(window.runInProgress(), qPrintable(answer.text));
+            window.stopAcquisition();
+            QVERIFY(fixture->waitForRunEnd());
+            QVERIFY(!answer.seen);
+            const QStringList made = entriesBelow(output->path());
+            QCOMPARE(made.size(), before.size() + 1);
+            QCOMPARE(QFile::encodeName(output->filePath(made.last())).size(), pathBytes);
+            return;
+        }
+        QCOMPARE(answer.titles, QStringList{QStringLiteral("Save Data")});
+        QVERIFY2(answer.text.startsWith(QStringLiteral("The paths of the data files ")), qPrintable(answer.text));
+        const QRegularExpression refusal(QStringLiteral("The paths of the data files would have up to \\d+ bytes")
+                                         + QRegularExpression::escape(counted)
+                                         + QStringLiteral(", more than the 4095 bytes a path can hold\\. A shorter "
+                                                          "output folder, file prefix or board name makes them "
+                                                          "fit\\. The run was not started\\.$"));
+        QVERIFY2(refusal.match(answer.text).hasMatch(), qPrintable(answer.text));
+        QCOMPARE(fixture->logLines().filter(refusal).size(), 1);
+        QVERIFY(!window.runInProgress());
+        QVERIFY(fixture->runControlsStopped());
+        QCOMPARE(window.runNumber, run);
+        QCOMPARE(fixture->callRecord(QStringLiteral("A")), QStringList());
+        QCOMPARE(entriesBelow(output->path()), before);
+    }
+
+    // A regular file of an earlier run with a second name (a hard link) at the first raw board's
+    // first name: a run that starts puts a file of its own at that name and leaves the earlier file
+    // as it was under its other names; a run whose later board cannot make its first file leaves
+    // the earlier file at its name, the same file with the same content and names.
+    void anEarlierRawFileIsNeitherWrittenNorLost_data()
+    {
+        QTest::addColumn<bool>("laterBoardFails");
+        QTest::newRow("the run starts") << false;
+        QTest::newRow("the later board's first file cannot be made") << true;
+    }
+
+    void anEarlierRawFileIsNeitherWrittenNorLost()
+    {
+        QFETCH(bool, laterBoardFails);
+        connectBoards({QStringLiteral("S1"), QStringLiteral("S2")});
+        Ostrel2& window = *fixture->window;
+        chooseOutput(output->path(), QStringLiteral("raw"), QStringLiteral("Run"));
+        const QString earlier = output->filePath(QStringLiteral("earlier.obin"));
+        const QByteArray content("an earlier run's file");
+        {
+            QFile file(earlier);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        }
+        // The run's first file takes the moment the run starts: the test's start comes within
+        // seconds (the second before too: the program reads a coarser clock).
+        QStringList firstNames;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int s = -1; s <= 5; ++s) {
+            firstNames << firstFilePath(QStringLiteral("raw"), QStringLiteral("S1"), now.addSecs(s));
+            QVERIFY(FileIdentity::link(earlier, firstNames.last()));
+        }
+        const FileIdentity identity = FileIdentity::of(earlier);
+        QCOMPARE(identity.names, nlink_t(firstNames.size() + 1));
+        const QStringList before = entriesBelow(output->path());
+        fixture->clearRecords();
+
+        apptest::ModalAnswer answer;
+        std::unique_ptr<NamesTakenOnce> takenAway
+            = laterBoardFails ? std::make_unique<NamesTakenOnce>("_S2_") : nullptr;
+        window.startAcquisition();
+        if (laterBoardFails) {
+            QCOMPARE(answer.titles, QStringList{QStringLiteral("Save Data")});
+            QVERIFY2(answer.text.startsWith(QStringLiteral("Unable to create file: Input/output error: \"")),
+                     qPrintable(answer.text));
+            QVERIFY(!window.runInProgress());
+        } else {
+            QVERIFY2(window.runInProgress(), qPrintable(answer.text));
+            window.stopAcquisition();
+            QVERIFY(fixture->waitForRunEnd());
+        }
+        takenAway.reset();
+
+        QCOMPARE(apptest::readFile(earlier), content);
+        QStringList replaced;
+        for (const QString& name : qAsConst(firstNames)) {
+            if (FileIdentity::of(name).inode == identity.inode)
+                QCOMPARE(apptest::readFile(name), content);
+            else
+                replaced << name;
+        }
+        if (laterBoardFails) {
+            QCOMPARE(replaced, QStringList());
+            QCOMPARE(FileIdentity::of(earlier).names, identity.names);
+            QCOMPARE(entriesBelow(output->path()), before);
+            return;
+        }
+        // One of the names is the run's first file, a file of its own; the earlier file keeps the
+        // others.
+        QCOMPARE(replaced.size(), 1);
+        QCOMPARE(FileIdentity::of(replaced.first()).names, nlink_t(1));
+        QVERIFY(apptest::readFile(replaced.first()).size() > content.size());
+        QCOMPARE(FileIdentity::of(earlier).names, nlink_t(firstNames.size()));
+        QCOMPARE(entriesBelow(output->path()).filter(QStringLiteral("earlier")), QStringList{"earlier.obin"});
     }
 
     // A raw file split small, whose first continuation's name a folder holds: the run stops on the

@@ -1,8 +1,11 @@
 // Save Data: switching saving on and off with and without fast raw save, what the output settings
 // dialog's fast raw save switches on, the Configure entry while saving, Save Data held as it stands
-// during a run, and the merged-file switch after boards are removed down to one.
+// during a run, the merged file a chained run with Save Data off cannot make only logged, and the
+// merged-file switch after boards are removed down to one.
 #include "RunFixture.h"
+#include "StandInFileSystems.h"
 #include "TestRunner.h"
+#include "acquisition/MergedFileWriter.h"
 #include "acquisition/outputSettingsDialog.h"
 #include "config/SettingsJournal.h"
 
@@ -10,6 +13,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -196,6 +201,52 @@ private slots:
         QCOMPARE(w.saveDataAction->isChecked(), saving);
         clickSaveData(w);
         QCOMPARE(w.saveDataEnabled.load(), saving ? 0 : 1);
+    }
+
+    // With Save Data off a chained run's builder makes its merged file all the same and leaves it
+    // empty: where it cannot be made (the output folder is missing, the file system refuses the
+    // prefix) the log says so and the run starts, with no box; the sync-test file is begun as in
+    // every run that builds events.
+    void withSaveDataOffAMergedFileThatCannotBeMadeIsOnlyLogged_data()
+    {
+        QTest::addColumn<bool>("missingFolder");  // else a prefix the file system refuses
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a missing output folder") << true << "No such file or directory";
+        QTest::newRow("a prefix the file system refuses") << false << "Invalid argument";
+    }
+
+    void withSaveDataOffAMergedFileThatCannotBeMadeIsOnlyLogged()
+    {
+        QFETCH(bool, missingFolder);
+        QFETCH(QString, reason);
+        Ostrel2& w = window();
+        QVERIFY(fixture->connectBoard(QStringLiteral("B"), false));
+        fixture->selectTarget(QStringLiteral("ALL"));
+        w.setGlobalStartMode(QStringLiteral("SW_CHAIN_1ST_TRIGGER"));
+        const QString folder = missingFolder ? output->filePath(QStringLiteral("missing")) : output->path();
+        w.setOutputSettings(folder, missingFolder ? QStringLiteral("Run") : QStringLiteral("Run:1"),
+                            QStringLiteral("SINGLE"), QStringLiteral("YES"), QStringLiteral("ASCII"),
+                            QStringLiteral("YES"), 0, false);
+        QCOMPARE(w.saveDataEnabled.load(), 0);
+        QFile::remove(MergedFileWriter::syncTestFilePath());
+        QVERIFY(!QFile::exists(MergedFileWriter::syncTestFilePath()));
+        fixture->clearRecords();
+
+        const std::unique_ptr<FatNames> fat = missingFolder ? nullptr : std::make_unique<FatNames>();
+        apptest::ModalAnswer answer;
+        w.startAcquisition();
+        QVERIFY2(w.runInProgress(), qPrintable(answer.text));
+        const QStringList lines = fixture->logLines().filter(QStringLiteral("Unable to create file: "));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(reason + QStringLiteral(": \"") + folder + QStringLiteral("/Run"))
+                     && lines.first().contains(QStringLiteral("Save Data is off")),
+                 qPrintable(lines.first()));
+        QVERIFY(QFile::exists(MergedFileWriter::syncTestFilePath()));
+        w.stopAcquisition();
+        QVERIFY(fixture->waitForRunEnd());
+        QVERIFY2(!answer.seen, qPrintable(answer.text));
+        QCOMPARE(fixture->logLines().filter(QStringLiteral("Unable to create file: ")).size(), 1);
+        QCOMPARE(QDir(output->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     void removingBoardsDownToOneLeavesTheMergedFileOff()
