@@ -28,6 +28,10 @@ public:
 
     // A message line; ok chooses the mark. Written to the file whether it succeeded or not.
     void addMessage(const QString& text, bool ok);
+    // A message line for the file alone: for the many like lines of one operation beyond those the
+    // view shows, which a line of the view sends to the file. The view lays out every line it gets,
+    // which would hold the window for seconds at a hundred thousand of them.
+    void addFileMessage(const QString& text);
     // A command ("CMD"), parameter write ("SET") or read ("GET") on a board; failed carries the
     // library's result (0 success). Failed operations reach the view only.
     void addLog(const QString& kind, const QString& target, const QString& value, const QString& device,
