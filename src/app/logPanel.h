@@ -1,8 +1,9 @@
 // logPanel: the program's log, a read-only view of one line per command, setting, reading and
 // message with a green "SUCCESS" or red "FAILED" mark, and the text file OT2Log.txt (rewritten at
 // every start) that receives the same events stamped with the whole seconds since the panel was made.
-// Both read alike, line for line: texts as written, a control or format character in them (which
-// could hide or turn around the words after it) as its <U+XXXX> mark.
+// Both read alike, line for line (but for the lines given to the file alone, of which a line of the
+// view tells): texts as written, a control or format character in them (which could hide or turn
+// around the words after it) as its <U+XXXX> mark.
 #pragma once
 
 #include <QElapsedTimer>

@@ -1,6 +1,8 @@
 // Settings scripts on the main window: the recording switch, the executor's argument checks (the
 // file type and format steps taking only the output settings' words), board steps whose value no
-// configuration could keep, the error box of a replay, a recorded sequence on two simulated boards
+// configuration could keep, the error box of a replay and the log line of each failed line, a box
+// that fits the screen however many lines fail, line ends, runs of blanks and step words hiding a
+// character that cannot be seen, a script in UTF-16, a recorded sequence on two simulated boards
 // replayed on a fresh window, the scripted run's wait and stop, Abort, replaying the script being
 // recorded, board steps for boards that are not there, a script that is no regular file or cannot
 // be read, the output folder's and the file prefix's limits, a script's bytes read as UTF-8 or
