@@ -384,7 +384,8 @@ public:
     int scriptStartWaitMs = 3000;
     int scriptStepWaitMs = 300;
     int scriptSettleWaitMs = 500;
-    // Runs one program step of a script; false when its argument is rejected (nothing changes).
+    // Runs one program step of a script; false when its argument is rejected (nothing changes, and
+    // the log says why).
     bool executeSwOption(const QString& command, const QString& argument);
     // Replay of raw files (Ostrel2_replay.cpp). Opens the files in order as virtual boards and
     // sets the window up for replay; a refused file ends the list (the boards opened stay).
@@ -682,12 +683,20 @@ private:
     void startScriptRecording();
     void stopScriptRecording();
     bool refuseWhileReplaying();
-    // Replays a script opened for reading, up to what it held when the replay began.
-    void replaySettingsFrom(QFile& file);
+    // Replays a script opened for reading, up to what it held when the replay began; refuses one in
+    // UTF-16 or UTF-32.
+    void replaySettingsFrom(const QString& filename, QFile& file);
+    // The box of a script that is not replayed: "File <name>" + why.
+    void refuseScript(const QString& filename, const QString& why);
     QList<QAction*> replayLockedActions() const;
     void setScriptReplaying(bool replaying);
     // Keeps the commands a replay locks disabled when a run's end enables them during the replay.
     void keepReplayCommandsLocked();
+    // Runs one line's step: what is wrong with a failed line, to follow "line N " in the log and the
+    // error box; an empty text for a step that ran or a line that is nothing.
+    QString replayStep(const ScriptStep& step);
+    // Runs one program step: why its argument is rejected (nothing changes), or an empty text.
+    QString runSwOption(const QString& command, const QString& argument);
     QString replayBoardStep(const ScriptStep& step);
     QString replayCommonStep(const ScriptStep& step);
     void refreshScriptedScaling(VEXADevice* board, const QString& path);
@@ -695,12 +704,13 @@ private:
     void refreshScriptedGains(VEXADevice* board, const QString& path);
     void waitForScriptedRun();
     void finishReplay();
-    bool applyScriptInteger(const QString& argument, int lowest, int highest, const std::function<void(int)>& apply);
+    // The refusals of the executor's steps, or empty texts when the step ran.
+    QString applyScriptInteger(const QString& argument, int lowest, int highest, const std::function<void(int)>& apply);
     void showDockFromScript(QAction* toggle, const QString& argument, void (Ostrel2::*toggled)());
     void setOutputFromScript(const QString& key, const QString& value, QString& member);
-    bool setOutputChoiceFromScript(const QString& key, const QString& what, const QString& argument,
-                                   const QStringList& words, QString& member);
-    bool scheduleScriptedStop(const QString& argument);
+    QString setOutputChoiceFromScript(const QString& key, const QString& what, const QString& argument,
+                                      const QStringList& words, QString& member);
+    QString scheduleScriptedStop(const QString& argument);
     QList<QPair<QAction*, bool>> commandsBeforeReplay;
 
     // Output (Ostrel2_output.cpp, Ostrel2_runoptions.cpp).

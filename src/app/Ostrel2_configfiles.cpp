@@ -582,7 +582,7 @@ void Ostrel2::runConfigurationScripts(QSettings& file, const QString& filename)
         if (answer != QMessageBox::Yes)
             logMessage(QStringLiteral("The settings file ") + script + QStringLiteral(" was not run"), false);
         else if (!refuseWhileReplaying())
-            replaySettingsFrom(scriptFile);
+            replaySettingsFrom(script, scriptFile);
         connectionTimer->stop();
     }
 }

@@ -9,12 +9,15 @@
 // closing the window is taken: their commands are disabled and the slots refuse meanwhile. The
 // replay reads only what the file held when it began, so replaying the script being recorded ends.
 // A script is opened once, without waiting, and replayed only when the opened file is a regular
-// file; else the box says what it is or why it cannot be read. Its bytes read as UTF-8 or Latin-1 as
-// a configuration's do; a line of a script marked as UTF-8 that is none is an error of the box.
+// file that holds no UTF-16 or UTF-32 text; else the box says what it is or why it cannot be read. Its
+// bytes read as UTF-8 or Latin-1 as a configuration's do; a line of a script marked as UTF-8 that is
+// none is a failed line. Every failed line is logged with its number and why it failed, and the box
+// at the end lists the first of them (ScriptFailureReport).
 #include "Ostrel2.h"
 
 #include "GuiWaits.h"
 #include "PlainText.h"
+#include "ScriptFailureReport.h"
 #include "acquisition/OutputFileName.h"
 #include "config/BoardValueWrite.h"
 #include "config/CommonSettingFanout.h"
@@ -75,6 +78,13 @@ std::optional<int> integerIn(const QString& text, qint64 lowest, qint64 highest)
     if (value < lowest || value > highest)
         return std::nullopt;
     return static_cast<int>(value);
+}
+
+// An argument as a refusal names it: quoted, cut short, every character that cannot be seen marked.
+QString quoted(const QString& argument)
+{
+    return QLatin1Char('"') + ConfigurationEncoding::visibleExcerpt(argument, kShownArgumentCharacters)
+           + QLatin1Char('"');
 }
 
 // The plot trace number of TRACE_ENABLE_<t> and TRACE_CHANGE_<t>: the third "_"-separated field.
@@ -220,65 +230,68 @@ void Ostrel2::openSettingsFile(QString filename)
     QFile file;
     const QString problem = RegularFile::openForReading(filename, file);
     if (!problem.isEmpty()) {
-        PlainText::box(QMessageBox::Critical, this, QStringLiteral("Error"),
-                       QStringLiteral("File ") + filename + unreplayableScriptText(problem)
-                           + QStringLiteral(".\n Settings could not be loaded."));
+        refuseScript(filename, unreplayableScriptText(problem));
         return;
     }
-    replaySettingsFrom(file);
+    replaySettingsFrom(filename, file);
 }
 
-void Ostrel2::replaySettingsFrom(QFile& file)
+void Ostrel2::refuseScript(const QString& filename, const QString& why)
+{
+    PlainText::box(QMessageBox::Critical, this, QStringLiteral("Error"),
+                   QStringLiteral("File ") + filename + why + QStringLiteral(".\n Settings could not be loaded."));
+}
+
+void Ostrel2::replaySettingsFrom(const QString& filename, QFile& file)
 {
     // Lines that the replayed steps append to the file (it may be the one being recorded) are not read.
     const qint64 end = file.size();
+    // A script in another encoding of Unicode is refused whole, as a configuration is: every line
+    // of it would fail.
+    const QString otherEncoding = otherUnicodeEncoding(file, end);
+    if (!otherEncoding.isEmpty()) {
+        refuseScript(filename, QStringLiteral(" is ") + otherEncoding + QStringLiteral(" text; settings files are UTF-8"));
+        return;
+    }
 
     setScriptReplaying(true);
     scriptStopWaitMs = 0.0;
     connectionTimer->stop();
-    QString errors = QStringLiteral("Errors found while loading settings from file: ");
-    bool failed = false;
+    ScriptFailureReport failures(filename, *logPane);
     const ScriptEncoding encoding = readScriptEncoding(file, end);
     ScriptStep step;
     for (int line = 0; readScriptStep(file, end, line, encoding, step); ++line) {
-        switch (step.kind) {
-        case ScriptStep::Kind::WrongFormat:
-            failed = true;
-            errors += QStringLiteral("line %1 wrong format\n").arg(line);
-            break;
-        case ScriptStep::Kind::NotUtf8:
-            failed = true;
-            errors += QStringLiteral("line %1 holds the byte 0x%2, which is not UTF-8 text, although the file "
-                                     "begins with the UTF-8 byte-order mark\n")
-                          .arg(line)
-                          .arg(QString::number(step.nonUtf8Byte, 16).toUpper());
-            break;
-        case ScriptStep::Kind::Program:
-            if (!executeSwOption(step.command, step.argument)) {
-                failed = true;
-                errors += QStringLiteral("line %1 sw command error\n").arg(line);
-            }
-            break;
-        case ScriptStep::Kind::Board: {
-            const bool common = CommonSettingFanout::generationOfTag(step.device) >= 0;
-            if (const QString problem = common ? replayCommonStep(step) : replayBoardStep(step); !problem.isEmpty()) {
-                failed = true;
-                errors += QStringLiteral("line %1 ").arg(line) + step.device + QStringLiteral(": ") + problem
-                          + QLatin1Char('\n');
-            }
-            break;
-        }
-        case ScriptStep::Kind::Nothing:
-            break;
-        }
+        if (const QString problem = replayStep(step); !problem.isEmpty())
+            failures.add(QStringLiteral("line %1 ").arg(line) + problem);
         if (scriptStopWaitMs != 0.0)
             waitForScriptedRun();
     }
     file.close();
-    if (failed)
-        PlainText::box(QMessageBox::Critical, this, QStringLiteral("Error"), errors);
+    failures.showBox(this);
     finishReplay();
     setScriptReplaying(false);
+}
+
+QString Ostrel2::replayStep(const ScriptStep& step)
+{
+    switch (step.kind) {
+    case ScriptStep::Kind::Program: {
+        const QString refusal = runSwOption(step.command, step.argument);
+        return refusal.isEmpty() ? QString() : step.command + QStringLiteral(": ") + refusal;
+    }
+    case ScriptStep::Kind::Board: {
+        const bool common = CommonSettingFanout::generationOfTag(step.device) >= 0;
+        const QString problem = common ? replayCommonStep(step) : replayBoardStep(step);
+        return problem.isEmpty() ? QString() : step.device + QStringLiteral(": ") + problem;
+    }
+    case ScriptStep::Kind::WrongFormat:
+    case ScriptStep::Kind::NotUtf8:
+    case ScriptStep::Kind::HiddenCharacter:
+        return step.problem;
+    case ScriptStep::Kind::Nothing:
+        break;
+    }
+    return QString();
 }
 
 QList<QAction*> Ostrel2::replayLockedActions() const
@@ -461,46 +474,55 @@ void Ostrel2::finishReplay()
 
 bool Ostrel2::executeSwOption(const QString& command, const QString& argument)
 {
+    const QString refusal = runSwOption(command, argument);
+    if (!refusal.isEmpty())
+        logMessage(command + QStringLiteral(": ") + refusal, false);
+    return refusal.isEmpty();
+}
+
+QString Ostrel2::runSwOption(const QString& command, const QString& argument)
+{
+    const QString traceRefusal = QStringLiteral("its plot trace number is none of 0 to %1").arg(kPlotTraces - 1);
     if (command.contains(QLatin1String("TRACE_ENABLE"))) {
         const std::optional<int> trace = traceNumber(command);
         if (!trace)
-            return false;
+            return traceRefusal;
         plotPane->setTraceEnabled(*trace, argument == kTrue);
-        return true;
+        return QString();
     }
     if (command.contains(QLatin1String("TRACE_CHANGE"))) {
         const std::optional<int> trace = traceNumber(command);
         const QStringList fields = argument.split(QLatin1Char(' '));
         if (fields.size() < 2)
-            return false;
-        const std::optional<int> channel = integerIn(fields.at(1), INT_MIN, INT_MAX);
-        if (!trace || !channel)
-            return false;
-        plotPane->setTraceChannel(*trace, fields.at(0), *channel);
-        return true;
+            return quoted(argument) + QStringLiteral(" is not a board and a channel");
+        if (!trace)
+            return traceRefusal;
+        return applyScriptInteger(fields.at(1), INT_MIN, INT_MAX, [&](int channel) {
+            plotPane->setTraceChannel(*trace, fields.at(0), channel);
+        });
     }
     switch (fnv1a64(command.toUtf8())) {
     case fnv1a64("LOG_SHOW"):
         showDockFromScript(logToggleAction, argument, &Ostrel2::logToggle);
-        return true;
+        return QString();
     case fnv1a64("MANUAL_SHOW"):
         showDockFromScript(manualToggleAction, argument, &Ostrel2::manualToggle);
-        return true;
+        return QString();
     case fnv1a64("STATS_SHOW"):
         showDockFromScript(statsToggleAction, argument, &Ostrel2::statsToggle);
-        return true;
+        return QString();
     case fnv1a64("DEVMANAGER_SHOW"):
         showDockFromScript(deviceManagerToggleAction, argument, &Ostrel2::browseToggle);
-        return true;
+        return QString();
     case fnv1a64("TOOLS_SHOW"):
         plotPane->setToolsShown(argument == kTrue);
-        return true;
+        return QString();
     case fnv1a64("PALETTE_SHOW"):
         plotPane->setPaletteShown(argument == kTrue);
-        return true;
+        return QString();
     case fnv1a64("PLOT_FREEZE"):
         plotPane->setFreeze(argument == kTrue);
-        return true;
+        return QString();
     case fnv1a64("NWAVES_SET"):
         return applyScriptInteger(argument, plotPane->nAverageSpin->minimum(), plotPane->nAverageSpin->maximum(),
                                   [this](int n) { plotPane->setNWaves(n); });
@@ -512,46 +534,41 @@ bool Ostrel2::executeSwOption(const QString& command, const QString& argument)
         return applyScriptInteger(argument, 0, 1, [this](int unit) { controlPane->selectYUnit(unit); });
     case fnv1a64("ACTIVE_DEV_CHANGE"):
         controlPane->selectDevice(argument);
-        return true;
+        return QString();
     case fnv1a64("TRIGGER_MODE_CHANGE"): {
         // The mode goes to the control panel's target, whichever target the step names.
         const QStringList fields = argument.split(QLatin1Char(' '));
-        return fields.size() >= 2
-               && applyScriptInteger(fields.at(1), 0, 1, [this](int mode) { controlPane->selectTriggerMode(mode); });
+        if (fields.size() < 2)
+            return quoted(argument) + QStringLiteral(" is not a target and a trigger mode");
+        return applyScriptInteger(fields.at(1), 0, 1, [this](int mode) { controlPane->selectTriggerMode(mode); });
     }
     case fnv1a64("SEND_SW_TRIGGER"):
         SingleSWTrg();
-        return true;
+        return QString();
     case fnv1a64("GLOBAL_START_MODE_CHANGE"):
         setGlobalStartMode(argument);
-        return true;
+        return QString();
     case fnv1a64("GLOBAL_TRIGGER_MODE_CHANGE"):
         recordSwOption(command, argument);
-        return true;
+        return QString();
     case fnv1a64("FULLY_MATCHING_EVENTS_ONLY"):
         setFullyMatchingEventsOnly(argument == kTrue);
-        return true;
+        return QString();
     case fnv1a64("DATA_SAVE_ENABLE"):
         saveDataAction->setChecked(argument == kTrue);
         saveOutput();
-        return true;
+        return QString();
     case fnv1a64("SAVE_FOLDER_CHANGE"): {
         const QString problem = ConfigurationFormat::outputFolderProblem(argument);
-        if (!problem.isEmpty()) {
-            logMessage(problem, false);
-            return false;
-        }
-        setOutputFromScript(QStringLiteral("folder"), argument, outputFolder);
-        return true;
+        if (problem.isEmpty())
+            setOutputFromScript(QStringLiteral("folder"), argument, outputFolder);
+        return problem;
     }
     case fnv1a64("FILE_PREFIX_CHANGE"): {
         const QString problem = OutputFileName::prefixProblem(argument);
-        if (!problem.isEmpty()) {
-            logMessage(problem, false);
-            return false;
-        }
-        setOutputFromScript(QStringLiteral("prefix"), argument, outputPrefix);
-        return true;
+        if (problem.isEmpty())
+            setOutputFromScript(QStringLiteral("prefix"), argument, outputPrefix);
+        return problem;
     }
     case fnv1a64("FILE_TYPE_CHANGE"):
         return setOutputChoiceFromScript(QStringLiteral("ftype"), QStringLiteral("file type"), argument,
@@ -561,10 +578,10 @@ bool Ostrel2::executeSwOption(const QString& command, const QString& argument)
                                          {QStringLiteral("ASCII"), QStringLiteral("BINARY")}, outputFormat);
     case fnv1a64("FILE_HEADER_ENABLE"):
         setOutputFromScript(QStringLiteral("header"), yesNo(argument), outputHeader);
-        return true;
+        return QString();
     case fnv1a64("FILE_SYNC_UNIQUE"):
         setOutputFromScript(QStringLiteral("sync"), yesNo(argument), outputSync);
-        return true;
+        return QString();
     case fnv1a64("FILE_MAX_NEVTS"):
         return applyScriptInteger(argument, 0, INT_MAX, [this](int events) {
             QMutexLocker lock(&outputMutex);
@@ -573,29 +590,30 @@ bool Ostrel2::executeSwOption(const QString& command, const QString& argument)
     case fnv1a64("START_ACQ"):
         waitWithoutUserInput(scriptStartWaitMs);
         startAcquisition();
-        return true;
+        return QString();
     case fnv1a64("STOP_ACQ"):
         return scheduleScriptedStop(argument);
     case fnv1a64("MATCHING_WINDOW_CHANGE"): {
         const double window = argument.toDouble();
         if (!std::isfinite(window) || window < 0.0)
-            return false;
+            return quoted(argument) + QStringLiteral(" is no number of nanoseconds from 0 up");
         matchingWindowNs = window;
-        return true;
+        return QString();
     }
     default:
         // Words this version does not know are passed over.
-        return true;
+        return QString();
     }
 }
 
-bool Ostrel2::applyScriptInteger(const QString& argument, int lowest, int highest, const std::function<void(int)>& apply)
+QString Ostrel2::applyScriptInteger(const QString& argument, int lowest, int highest,
+                                    const std::function<void(int)>& apply)
 {
     const std::optional<int> value = integerIn(argument, lowest, highest);
     if (!value)
-        return false;
+        return quoted(argument) + QStringLiteral(" is no whole number from %1 to %2").arg(lowest).arg(highest);
     apply(*value);
-    return true;
+    return QString();
 }
 
 void Ostrel2::showDockFromScript(QAction* toggle, const QString& argument, void (Ostrel2::*toggled)())
@@ -614,38 +632,32 @@ void Ostrel2::setOutputFromScript(const QString& key, const QString& value, QStr
 }
 
 // A choice of the output settings takes one of the two words the output settings dialog stores, in
-// any letter case of ASCII, and keeps it in upper case; any other argument is refused and logged,
-// and nothing is stored.
-bool Ostrel2::setOutputChoiceFromScript(const QString& key, const QString& what, const QString& argument,
-                                        const QStringList& words, QString& member)
+// any letter case of ASCII, and keeps it in upper case; any other argument is refused, and nothing
+// is stored.
+QString Ostrel2::setOutputChoiceFromScript(const QString& key, const QString& what, const QString& argument,
+                                           const QStringList& words, QString& member)
 {
     const QString word = asciiUpperCase(argument);
-    if (!words.contains(word)) {
-        logMessage(QStringLiteral("The ") + what + QStringLiteral(" \"")
-                       + ConfigurationEncoding::visibleExcerpt(argument, kShownArgumentCharacters)
-                       + QStringLiteral("\" of a settings file step is neither ") + words.join(QStringLiteral(" nor ")),
-                   false);
-        return false;
-    }
+    if (!words.contains(word))
+        return QStringLiteral("The ") + what + QStringLiteral(" ") + quoted(argument)
+               + QStringLiteral(" of a settings file step is neither ") + words.join(QStringLiteral(" nor "));
     setOutputFromScript(key, word, member);
-    return true;
+    return QString();
 }
 
 // The stop is due after the recorded duration and a margin, and stops only the run that is in
 // progress now: once that run has ended, a later run is not cut short by it.
-bool Ostrel2::scheduleScriptedStop(const QString& argument)
+QString Ostrel2::scheduleScriptedStop(const QString& argument)
 {
     const QStringList fields = argument.split(QLatin1Char(' '));
     if (fields.size() < 2)
-        return false;
-    const std::optional<int> duration = integerIn(fields.at(1), 0, INT_MAX - kScriptedStopMarginMs);
-    if (!duration)
-        return false;
-    scriptStopWaitMs = *duration;
-    const int run = runNumber;
-    QTimer::singleShot(*duration + kScriptedStopMarginMs, this, [this, run] {
-        if (run == runNumber && (runInProgress() || anyBoardArmed()))
-            stopAcquisition();
+        return quoted(argument) + QStringLiteral(" is not a target and a duration in ms");
+    return applyScriptInteger(fields.at(1), 0, INT_MAX - kScriptedStopMarginMs, [this](int duration) {
+        scriptStopWaitMs = duration;
+        const int run = runNumber;
+        QTimer::singleShot(duration + kScriptedStopMarginMs, this, [this, run] {
+            if (run == runNumber && (runInProgress() || anyBoardArmed()))
+                stopAcquisition();
+        });
     });
-    return true;
 }

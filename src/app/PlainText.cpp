@@ -1,6 +1,7 @@
 // Message boxes, tool tips, menu entries and tabs that show outside text as written.
 #include "PlainText.h"
 
+#include "ScreenFit.h"
 #include "config/ConfigurationEncoding.h"
 
 #include <QCursor>
@@ -40,29 +41,84 @@ QLabel* textLabelOf(const QMessageBox& box)
     return found == labels.cend() ? nullptr : *found;
 }
 
-// The widths a line of a box's text gets, as Qt sizes a box by the screen at the cursor: a box is as
-// wide as its text up to half the screen (at most 500 px), where the text wraps, and grows for a
-// wider word up to the whole width of a screen up to 1024 px wide, else the width less 480 px, at
-// most 1000 px. Beside the text stand the icon and the margins. Both 0 when unknown.
-struct TextWidths
+// The screen Qt sizes a box by: the one at the cursor.
+const QScreen* screenOfBoxes()
+{
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// The widths of a box as Qt sizes it by the screen: as wide as its text up to half the screen (at
+// most 500 px), where the text wraps, and wider for a wider word up to the whole width of a screen
+// up to 1024 px wide, else the width less 480 px, at most 1000 px.
+struct BoxWidths
 {
     int wrapped = 0;
     int widest = 0;
 };
 
-TextWidths textWidthsOf(QMessageBox& box, const QLabel& label)
+BoxWidths boxWidthsOn(const QScreen& screen)
 {
-    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    const int screenWidth = screen.availableGeometry().width();
+    return {std::min(screenWidth / 2, 500), screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000)};
+}
+
+// The widths a line of a box's text gets: the box's less what stands beside the text, the icon and
+// the margins. Both 0 when unknown.
+BoxWidths textWidthsOf(QMessageBox& box, const QLabel& label)
+{
+    const QScreen* screen = screenOfBoxes();
     if (!screen || !box.layout())
         return {};
-    const int screenWidth = screen->availableGeometry().width();
-    const int wrappedBox = std::min(screenWidth / 2, 500);
-    const int widestBox = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    const BoxWidths boxWidths = boxWidthsOn(*screen);
     box.layout()->activate();
     const int besideText = box.width() - label.width();
-    return {wrappedBox - besideText, widestBox - besideText};
+    return {boxWidths.wrapped - besideText, boxWidths.widest - besideText};
+}
+
+// The height of a box as Qt lays it out when it shows: its text on one line when the box is then no
+// wider than its wrapped width, else wrapped at the width the box takes.
+int shownHeight(QMessageBox& box, QLabel& label, const BoxWidths& widths)
+{
+    QLayout& layout = *box.layout();
+    box.ensurePolished();
+    label.setWordWrap(false);
+    layout.activate();
+    int width = layout.totalMinimumSize().width();
+    if (width > widths.wrapped) {
+        label.setWordWrap(true);
+        layout.activate();
+        width = std::min(std::max(widths.wrapped, layout.totalMinimumSize().width()), widths.widest);
+    }
+    const int height = layout.hasHeightForWidth() ? layout.totalHeightForWidth(width) : layout.totalMinimumSize().height();
+    // As the box's plain text has it until it shows.
+    label.setWordWrap(false);
+    return height;
+}
+
+// Whether the box with its text stands within the room it has on the screen.
+bool fitsScreen(QMessageBox& box)
+{
+    const QScreen* screen = screenOfBoxes();
+    QLabel* label = textLabelOf(box);
+    if (!screen || !label || !box.layout())
+        return true;
+    return shownHeight(box, *label, boxWidthsOn(*screen)) <= roomOnScreen(box).height();
+}
+
+// The answer of a box whose default button is chosen as QMessageBox's own functions choose it.
+QMessageBox::StandardButton answerOf(QMessageBox& box)
+{
+    // Closed without a button, as by the window system.
+    if (box.exec() == -1)
+        return QMessageBox::Cancel;
+    return box.standardButton(box.clickedButton());
+}
+
+void chooseDefaultButton(QMessageBox& box, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton wanted)
+{
+    if (auto* chosen = qobject_cast<QPushButton*>(defaultButtonOf(box, buttons, wanted)))
+        box.setDefaultButton(chosen);
 }
 
 const QRegularExpression& wordPattern()
@@ -105,13 +161,31 @@ QMessageBox::StandardButton PlainText::box(QMessageBox::Icon icon, QWidget* pare
                                            QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(icon, ConfigurationEncoding::markedText(title), QString(), buttons, parent);
+    chooseDefaultButton(box, buttons, defaultButton);
     setBoxText(box, text);
-    if (auto* chosen = qobject_cast<QPushButton*>(defaultButtonOf(box, buttons, defaultButton)))
-        box.setDefaultButton(chosen);
-    // Closed without a button, as by the window system.
-    if (box.exec() == -1)
-        return QMessageBox::Cancel;
-    return box.standardButton(box.clickedButton());
+    return answerOf(box);
+}
+
+QMessageBox::StandardButton PlainText::fittingBox(QMessageBox::Icon icon, QWidget* parent, const QString& title,
+                                                  const QStringList& texts, QMessageBox::StandardButtons buttons)
+{
+    QMessageBox box(icon, ConfigurationEncoding::markedText(title), QString(), buttons, parent);
+    // A default button may be drawn larger: it is chosen before the box is measured.
+    chooseDefaultButton(box, buttons, QMessageBox::NoButton);
+    // The texts grow one after the other: the longest that fits is sought by halving.
+    int longestFitting = 0;
+    for (int shortest = 1, longest = int(texts.size()) - 1; shortest <= longest;) {
+        const int middle = (shortest + longest) / 2;
+        setBoxText(box, texts.at(middle));
+        if (fitsScreen(box)) {
+            longestFitting = middle;
+            shortest = middle + 1;
+        } else {
+            longest = middle - 1;
+        }
+    }
+    setBoxText(box, texts.value(longestFitting));
+    return answerOf(box);
 }
 
 void PlainText::setBoxText(QMessageBox& box, const QString& text)
@@ -119,7 +193,7 @@ void PlainText::setBoxText(QMessageBox& box, const QString& text)
     box.setTextFormat(Qt::PlainText);
     box.setText(ConfigurationEncoding::markedText(text));
     QLabel* label = textLabelOf(box);
-    const TextWidths widths = label ? textWidthsOf(box, *label) : TextWidths();
+    const BoxWidths widths = label ? textWidthsOf(box, *label) : BoxWidths();
     if (widths.widest <= 0)
         return;
     const QFontMetrics metrics = box.fontMetrics();

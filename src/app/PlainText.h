@@ -10,6 +10,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -21,6 +22,13 @@ public:
     static QMessageBox::StandardButton box(QMessageBox::Icon icon, QWidget* parent, const QString& title,
                                            const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // The box of box() with the longest of texts that keeps it within the work area of the screen it
+    // opens on, or the first when none does. The texts are given from the shortest on, each longer
+    // than the one before (a list that may be long, with one entry more each time), and each is
+    // laid out at most once, so that they had better be of a bounded length.
+    static QMessageBox::StandardButton fittingBox(QMessageBox::Icon icon, QWidget* parent, const QString& title,
+                                                  const QStringList& texts,
+                                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok);
     // Gives a box its text as written, marked, and with every word (a run without white space, such
     // as a path) that is wider than the box can show shortened in its middle with "…": its start and
     // its end (a file name's ending) stay. The log keeps such a text whole.

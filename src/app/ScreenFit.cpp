@@ -54,12 +54,17 @@ QSize frameAround(const QDialog& dialog)
 
 } // namespace
 
+QSize roomOnScreen(const QDialog& dialog)
+{
+    return screenOf(dialog)->availableGeometry().size() - frameAround(dialog);
+}
+
 void fitDialogToScreen(QDialog& dialog)
 {
     QLayout* form = dialog.layout();
     if (form == nullptr)
         return;
-    const QSize room = screenOf(dialog)->availableGeometry().size() - frameAround(dialog);
+    const QSize room = roomOnScreen(dialog);
     const QSize wanted = dialog.sizeHint();
     if (wanted.width() <= room.width() && wanted.height() <= room.height())
         return;

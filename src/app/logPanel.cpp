@@ -79,9 +79,14 @@ QString logPanel::elapsedSeconds() const
 
 void logPanel::addMessage(const QString& text, bool ok)
 {
-    const QString shownText = ConfigurationEncoding::markedText(text);
-    appendViewLine(messageLine(shownText, ok));
-    appendFileLine(QStringLiteral("[ ") + elapsedSeconds() + QStringLiteral(" s] ") + shownText);
+    appendViewLine(messageLine(ConfigurationEncoding::markedText(text), ok));
+    addFileMessage(text);
+}
+
+void logPanel::addFileMessage(const QString& text)
+{
+    appendFileLine(QStringLiteral("[ ") + elapsedSeconds() + QStringLiteral(" s] ")
+                   + ConfigurationEncoding::markedText(text));
 }
 
 void logPanel::addLog(const QString& kind, const QString& target, const QString& value, const QString& device,

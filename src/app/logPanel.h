@@ -1,8 +1,9 @@
 // logPanel: the program's log, a read-only view of one line per command, setting, reading and
 // message with a green "SUCCESS" or red "FAILED" mark, and the text file OT2Log.txt (rewritten at
 // every start) that receives the same events stamped with the whole seconds since the panel was made.
-// Both read alike, line for line: texts as written, a control or format character in them (which
-// could hide or turn around the words after it) as its <U+XXXX> mark.
+// Both read alike, line for line (but for the lines given to the file alone, of which a line of the
+// view tells): texts as written, a control or format character in them (which could hide or turn
+// around the words after it) as its <U+XXXX> mark.
 #pragma once
 
 #include <QElapsedTimer>
@@ -28,6 +29,10 @@ public:
 
     // A message line; ok chooses the mark. Written to the file whether it succeeded or not.
     void addMessage(const QString& text, bool ok);
+    // A message line for the file alone: for the many like lines of one operation beyond those the
+    // view shows, which a line of the view sends to the file. The view lays out every line it gets,
+    // which would hold the window for seconds at a hundred thousand of them.
+    void addFileMessage(const QString& text);
     // A command ("CMD"), parameter write ("SET") or read ("GET") on a board; failed carries the
     // library's result (0 success). Failed operations reach the view only.
     void addLog(const QString& kind, const QString& target, const QString& value, const QString& device,

@@ -1,5 +1,6 @@
-// Reading settings-script lines back: the script's encoding, the line cap, the end fixed when replay
-// begins, and the field counts of the two kinds of step.
+// Reading settings-script lines back: the script's encoding, its line ends, the line cap, the end
+// fixed when replay begins, the field counts of the two kinds of step and the words that choose a
+// step, which hold no character that cannot be seen.
 #include "ScriptStep.h"
 
 #include "ConfigurationEncoding.h"
@@ -7,43 +8,141 @@
 #include <QStringList>
 #include <QTextCodec>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr qint64 kSkipChunkBytes = 64 * 1024;
 constexpr qint64 kEncodingChunkBytes = 64 * 1024;
+// A recorded line is far shorter: most lines end within the first look ahead.
+constexpr qint64 kFirstLookBytes = 256;
 const QByteArray kByteOrderMark("\xEF\xBB\xBF");
+const QString kStepWords[] = {QStringLiteral("SW_OPTION"), QStringLiteral("HW_OPTION")};
 
-QByteArray withoutTrailingBlanks(QByteArray line)
+ScriptStep failedLine(int lineNumber, ScriptStep::Kind kind, const QString& problem)
 {
-    int size = line.size();
-    while (size > 0 && (line.at(size - 1) == ' ' || line.at(size - 1) == '\r'))
-        --size;
-    line.truncate(size);
-    return line;
+    ScriptStep step;
+    step.lineNumber = lineNumber;
+    step.kind = kind;
+    step.problem = problem;
+    return step;
 }
 
 ScriptStep wrongFormat(int lineNumber)
 {
-    ScriptStep step;
-    step.lineNumber = lineNumber;
-    step.kind = ScriptStep::Kind::WrongFormat;
+    return failedLine(lineNumber, ScriptStep::Kind::WrongFormat, QStringLiteral("wrong format"));
+}
+
+ScriptStep notUtf8(int lineNumber, uchar byte)
+{
+    ScriptStep step = failedLine(lineNumber, ScriptStep::Kind::NotUtf8,
+                                 QStringLiteral("holds the byte 0x%1, which is not UTF-8 text, although the file "
+                                                "begins with the UTF-8 byte-order mark")
+                                     .arg(QString::number(byte, 16).toUpper()));
+    step.nonUtf8Byte = byte;
     return step;
 }
 
-// At most count bytes, up to and with the next "\n" (QIODevice counts a place for a NUL).
-QByteArray readLineUpTo(QIODevice& input, qint64 count)
+// The index of the first hidden character of a word, a tab too, or -1.
+int firstHiddenCharacterOf(const QString& word)
 {
-    return input.readLine(count + 1);
+    return ConfigurationFormat::firstHiddenCharacter(word, ConfigurationFormat::Tabs::Refused);
 }
 
-// Skips the rest of an over-long line, up to and with its "\n" or up to end.
+ScriptStep hiddenCharacter(int lineNumber, const QString& word, int at, const QString& which)
+{
+    constexpr int kShownCharacters = 60;
+    return failedLine(lineNumber, ScriptStep::Kind::HiddenCharacter,
+                      QStringLiteral("holds ")
+                          + ConfigurationFormat::controlCharacterName(ConfigurationFormat::characterAt(word, at))
+                          + QStringLiteral(" in its ") + which + QStringLiteral(" \"")
+                          + ConfigurationEncoding::visibleExcerpt(word, kShownCharacters) + QLatin1Char('"'));
+}
+
+// The first count characters of a word that are no hidden characters, or all there are.
+QString visibleStart(const QString& word, int count)
+{
+    QString visible;
+    for (int i = 0; i < word.size() && visible.size() < count;) {
+        const int units = QChar::requiresSurrogates(ConfigurationFormat::characterAt(word, i)) ? 2 : 1;
+        const QString character = word.mid(i, units);
+        if (firstHiddenCharacterOf(character) == -1)
+            visible += character;
+        i += units;
+    }
+    return visible;
+}
+
+// Whether a first field begins with a step word but for its hidden characters: "<U+FEFF>SW_OPTION"
+// after a second byte-order mark, "SW_OPTION<U+0009>LOG_SHOW" in a line of tabs. A comment or any
+// other word stays what it is, whatever it holds.
+bool isStepWordButForHiddenCharacters(const QString& field)
+{
+    return std::any_of(std::cbegin(kStepWords), std::cend(kStepWords), [&field](const QString& word) {
+        return visibleStart(field, word.size()) == word;
+    });
+}
+
+// The first of the words that choose what a line does (its command word; its board name and
+// operation word) to hold a hidden character, as a failed line; a step of plain words as it is.
+ScriptStep withPlainWords(const ScriptStep& step, const QList<QPair<QString, QString>>& words)
+{
+    for (const auto& [word, which] : words) {
+        const int at = firstHiddenCharacterOf(word);
+        if (at != -1)
+            return hiddenCharacter(step.lineNumber, word, at, which);
+    }
+    return step;
+}
+
+// The offset of the first line end (a line feed or a carriage return) in bytes, or -1.
+int lineEndIn(const QByteArray& bytes)
+{
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (bytes.at(i) == '\n' || bytes.at(i) == '\r')
+            return i;
+    }
+    return -1;
+}
+
+// Reads the line end the input stands at: a line feed, a carriage return, or both in that order.
+void skipLineEnd(QIODevice& input, qint64 end)
+{
+    char first = 0;
+    if (!input.getChar(&first))
+        return;
+    if (first == '\r' && input.pos() < end && input.peek(1) == "\n")
+        input.skip(1);
+}
+
+// Skips the rest of an over-long line, up to and with its line end or up to end.
 void skipRestOfLine(QIODevice& input, qint64 end)
 {
     while (input.pos() < end) {
-        const QByteArray chunk = readLineUpTo(input, qMin(kSkipChunkBytes, end - input.pos()));
-        if (chunk.isEmpty() || chunk.endsWith('\n'))
+        const QByteArray chunk = input.peek(qMin(kSkipChunkBytes, end - input.pos()));
+        if (chunk.isEmpty())
             return;
+        const int lineEnd = lineEndIn(chunk);
+        if (lineEnd != -1) {
+            input.skip(lineEnd);
+            skipLineEnd(input, end);
+            return;
+        }
+        input.skip(chunk.size());
     }
+}
+
+// The bytes from the input's position up to the next line end or end, or, when the line is longer
+// than the cap, up to one byte past it; the first look holds most lines whole.
+QByteArray lookAhead(QIODevice& input, qint64 end)
+{
+    const qint64 left = end - input.pos();
+    const QByteArray first = input.peek(qMin(left, kFirstLookBytes));
+    if (lineEndIn(first) != -1 || first.size() == left)
+        return first;
+    // Room for the longest line taken whole and its line end, and one byte that shows it is longer.
+    return input.peek(qMin(left, kMaxScriptLineBytes + 2));
 }
 
 // Whether the bytes from the input's position up to end are valid UTF-8, read a chunk at a time so
@@ -78,16 +177,13 @@ QString decoded(const QByteArray& text, ScriptEncoding encoding)
     return QTextCodec::codecForMib(106)->toUnicode(text.constData(), text.size(), &state);
 }
 
-ScriptStep notUtf8(int lineNumber, uchar byte)
-{
-    ScriptStep step;
-    step.lineNumber = lineNumber;
-    step.kind = ScriptStep::Kind::NotUtf8;
-    step.nonUtf8Byte = byte;
-    return step;
-}
-
 } // namespace
+
+QString otherUnicodeEncoding(QIODevice& input, qint64 end)
+{
+    constexpr qint64 kTellingBytes = 4;
+    return ConfigurationEncoding::otherUnicodeEncoding(input.peek(qBound(qint64(0), end - input.pos(), kTellingBytes)));
+}
 
 ScriptEncoding readScriptEncoding(QIODevice& input, qint64 end)
 {
@@ -113,16 +209,17 @@ ScriptStep parseScriptLine(const QByteArray& line, int lineNumber, ScriptEncodin
         return wrongFormat(lineNumber);
     ScriptStep step;
     step.lineNumber = lineNumber;
-    const QByteArray text = withoutTrailingBlanks(line);
-    const QStringList fields = decoded(text, encoding).split(QLatin1Char(' '));
-    const QString& word = fields.first();
+    const QStringList fields = decoded(line, encoding).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString word = fields.value(0);
     if (word == QLatin1String("SW_OPTION")) {
         if (fields.size() < 3 || fields.size() > 4)
             return wrongFormat(lineNumber);
         step.kind = ScriptStep::Kind::Program;
         step.command = fields.at(1);
         step.argument = fields.size() == 3 ? fields.at(2) : fields.at(2) + QLatin1Char(' ') + fields.at(3);
-    } else if (word == QLatin1String("HW_OPTION")) {
+        return withPlainWords(step, {{step.command, QStringLiteral("command word")}});
+    }
+    if (word == QLatin1String("HW_OPTION")) {
         if (fields.size() != 5)
             return wrongFormat(lineNumber);
         step.kind = ScriptStep::Kind::Board;
@@ -130,30 +227,33 @@ ScriptStep parseScriptLine(const QByteArray& line, int lineNumber, ScriptEncodin
         step.operation = fields.at(2);
         step.path = fields.at(3);
         step.value = fields.at(4);
+        return withPlainWords(step, {{step.device, QStringLiteral("board name")},
+                                     {step.operation, QStringLiteral("operation word")}});
     }
+    const int hidden = firstHiddenCharacterOf(word);
+    if (hidden != -1 && isStepWordButForHiddenCharacters(word))
+        return hiddenCharacter(lineNumber, word, hidden, QStringLiteral("first field"));
     return step;
 }
 
 bool readScriptStep(QIODevice& input, qint64 end, int lineNumber, ScriptEncoding encoding, ScriptStep& step)
 {
-    const qint64 left = end - input.pos();
-    if (left <= 0)
+    if (input.pos() >= end)
         return false;
-    // Room for the longest line taken whole and its "\r\n", and one byte that shows it is longer.
-    QByteArray line = readLineUpTo(input, qMin(left, kMaxScriptLineBytes + 3));
-    if (line.isEmpty())
+    const QByteArray ahead = lookAhead(input, end);
+    if (ahead.isEmpty())
         return false;
-    const bool complete = line.endsWith('\n') || input.pos() >= end;
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    if (!complete || line.size() > kMaxScriptLineBytes) {
-        if (!complete)
-            skipRestOfLine(input, end);
+    const int lineEnd = lineEndIn(ahead);
+    const int length = lineEnd == -1 ? ahead.size() : lineEnd;
+    const bool whole = lineEnd != -1 || input.pos() + ahead.size() >= end;
+    if (!whole || length > kMaxScriptLineBytes) {
+        skipRestOfLine(input, end);
         step = wrongFormat(lineNumber);
         return true;
     }
-    step = parseScriptLine(line, lineNumber, encoding);
+    input.skip(length);
+    if (lineEnd != -1)
+        skipLineEnd(input, end);
+    step = parseScriptLine(ahead.left(length), lineNumber, encoding);
     return true;
 }

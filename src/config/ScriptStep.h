@@ -1,15 +1,20 @@
 // ScriptStep: one line of a settings script (.osets) read back for replay, and the reader that
-// takes lines from a file. A line is split at every single blank (two blanks give an empty field);
-// blanks and CRs at its end are ignored. "SW_OPTION command argument" (the argument may be two
-// fields) is a program step, "HW_OPTION device operation path value" a board step; the same words
-// with too few or too many fields, or a line holding a NUL byte, are a wrong-format line, and any
-// other line is nothing.
+// takes lines from a file. Lines end where a configuration's do: at a line feed, a carriage return
+// and line feed, or a carriage return alone. A line is split into fields at its blanks, a run of
+// blanks counting as one, so that no field is empty. "SW_OPTION command argument" (the argument
+// may be two fields) is a program step, "HW_OPTION device operation path value" a board step; the
+// same words with too few or too many fields, or a line holding a NUL byte, are a wrong-format
+// line. A line whose step word is one of those but for a character that cannot be seen (a control
+// or invisible character of ConfigurationFormat::kindOf, or a tab: a second byte-order mark, say),
+// or whose command word, board name or operation word holds one, is a failed line that names the
+// character. Any other line (empty, a comment, another first field) is nothing.
 //
 // A script's bytes become text as a configuration's do: UTF-8 when they begin with the UTF-8
 // byte-order mark (which is no part of the first line) or are valid UTF-8 throughout, else Latin-1,
 // byte by byte; so no byte is ever read as a replacement character. In a script that begins with the
 // mark, a line holding a byte that is no UTF-8 is refused. The bytes are judged once, up to the end
-// given when replay begins.
+// given when replay begins. A script in UTF-16 or UTF-32 is told apart by the configuration's rule,
+// so that it can be refused whole.
 //
 // The reader reads no further than an end given when replay begins, so lines appended to the file
 // meanwhile (replaying the script being recorded) are not read, and it never holds a line longer
@@ -30,12 +35,15 @@ enum class ScriptEncoding { Utf8, Latin1 };
 
 struct ScriptStep
 {
-    enum class Kind { Nothing, Program, Board, WrongFormat, NotUtf8 };
+    // WrongFormat, NotUtf8 and HiddenCharacter are failed lines.
+    enum class Kind { Nothing, Program, Board, WrongFormat, NotUtf8, HiddenCharacter };
 
     int lineNumber = 0;  // 0 for the first line of the file
     Kind kind = Kind::Nothing;
     // NotUtf8: the line's first byte that is no part of a UTF-8 character.
     uchar nonUtf8Byte = 0;
+    // A failed line: what is wrong with it, to follow "line N " ("wrong format").
+    QString problem;
     // Program step.
     QString command;
     QString argument;
@@ -45,6 +53,11 @@ struct ScriptStep
     QString path;
     QString value;
 };
+
+// "UTF-16" or "UTF-32" when the bytes from the input's position up to byte offset end are evidently
+// text in that encoding (ConfigurationEncoding::otherUnicodeEncoding), else an empty text. The input
+// stays where it is.
+QString otherUnicodeEncoding(QIODevice& input, qint64 end);
 
 // How the bytes from the input's position up to byte offset end read; leaves the input at the start
 // of the first line, after a byte-order mark.

@@ -1,6 +1,8 @@
 // Settings scripts on the main window: the recording switch, the executor's argument checks (the
 // file type and format steps taking only the output settings' words), board steps whose value no
-// configuration could keep, the error box of a replay, a recorded sequence on two simulated boards
+// configuration could keep, the error box of a replay and the log line of each failed line, a box
+// that fits the screen however many lines fail, line ends, runs of blanks and step words hiding a
+// character that cannot be seen, a script in UTF-16, a recorded sequence on two simulated boards
 // replayed on a fresh window, the scripted run's wait and stop, Abort, replaying the script being
 // recorded, board steps for boards that are not there, a script that is no regular file or cannot
 // be read, the output folder's and the file prefix's limits, a script's bytes read as UTF-8 or
@@ -18,6 +20,7 @@
 #include "SimCallRecord.h"
 #include "TestRunner.h"
 #include "app/VEXADockWidget.h"
+#include "app/logPanel.h"
 #include "config/ConfigurationEncoding.h"
 #include "config/ScriptStep.h"
 #include "device/NodraCall.h"
@@ -38,6 +41,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QScopeGuard>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
@@ -352,8 +356,9 @@ private slots:
         {
             BoxClicker boxes({"OK"});
             w.openSettingsFile(script);
-            QCOMPARE(boxes.texts, accepted ? QStringList() : QStringList{QStringLiteral(
-                                      "Errors found while loading settings from file: line 0 sw command error\n")});
+            QCOMPARE(boxes.texts, accepted ? QStringList()
+                                           : QStringList{"Errors found while loading settings from file: line 0 " + step
+                                                         + ": " + limit + "\n"});
         }
         QCOMPARE(setting, accepted ? value : before);
         const QString key = isFolder ? QStringLiteral("folder") : QStringLiteral("prefix");
@@ -494,23 +499,23 @@ private slots:
         QString& setting = isType ? w.outputFileType : w.outputFormat;
         const QString before = setting;
         fixture->clearRecords();
+        const QString refusal = QStringLiteral("The file %1 \"%2\" of a settings file step is neither %3")
+                                    .arg(isType ? "type" : "format", ConfigurationEncoding::visibleExcerpt(argument, 60),
+                                         isType ? "SINGLE nor MULTIPLE" : "ASCII nor BINARY");
         const QString script =
             writeScript(QStringLiteral("choice.osets"), "SW_OPTION " + step.toLatin1() + ' ' + argument.toUtf8() + "\r\n");
         {
             BoxClicker boxes({"OK"});
             w.openSettingsFile(script);
-            QCOMPARE(boxes.texts, stored.isEmpty() ? QStringList{QStringLiteral(
-                                                         "Errors found while loading settings from file: line 0 sw "
-                                                         "command error\n")}
+            QCOMPARE(boxes.texts, stored.isEmpty() ? QStringList{"Errors found while loading settings from file: line 0 "
+                                                                 + step + ": " + refusal + "\n"}
                                                    : QStringList());
         }
         const QString key = isType ? QStringLiteral("ftype") : QStringLiteral("format");
         QCOMPARE(w.readConfigValue(QStringLiteral("OUTPUT"), key), stored);
         QCOMPARE(setting, stored.isEmpty() ? before : stored);
-        const QString refusal = QStringLiteral("The file %1 \"%2\" of a settings file step is neither %3")
-                                    .arg(isType ? "type" : "format", ConfigurationEncoding::visibleExcerpt(argument, 60),
-                                         isType ? "SINGLE nor MULTIPLE" : "ASCII nor BINARY");
-        QCOMPARE(fixture->logLines().join('\n').contains(refusal), stored.isEmpty());
+        QCOMPARE(fixture->logLines().filter("Settings file choice.osets, line 0 " + step + ": " + refusal).size(),
+                 stored.isEmpty() ? 1 : 0);
     }
 
     // A board step, or a common tab's, whose value holds a control or format character reaches no
@@ -528,8 +533,9 @@ private slots:
             const auto row = [device](const char* what) -> QTestData& {
                 return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(device, what))) << device;
             };
-            row("carriage return") << "\rTTL" << "the value \"<U+000D>TTL\" holds the control character <U+000D>" + unkept
-                                   << "";
+            // A carriage return ends a line, as in a configuration: a vertical tab stands for it.
+            row("vertical tab") << "\vTTL" << "the value \"<U+000B>TTL\" holds the control character <U+000B>" + unkept
+                                << "";
             row("escape") << "TTL\x1b" << "the value \"TTL<U+001B>\" holds the control character <U+001B>" + unkept
                           << "";
             row("tab") << "\tTTL" << "" << "\tTTL";
@@ -587,17 +593,31 @@ private slots:
                                           "SW_OPTION " + QByteArray(kMaxScriptLineBytes + 1000, 'A') + " 1\r\n");
         Ostrel2& w = window();
         w.show();
+        fixture->clearRecords();
         BoxClicker boxes({"OK"}, [](QMessageBox*) { shootScreen(QStringLiteral("script-error-box.png")); });
         w.openSettingsFile(path);
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("Error")});
-        QCOMPARE(boxes.texts.value(0), QStringLiteral("Errors found while loading settings from file: "
-                                                      "line 0 wrong format\n"
-                                                      "line 2 sw command error\n"
-                                                      "line 3 wrong format\n"
-                                                      "line 5 sw command error\n"
-                                                      "line 6 sw command error\n"
-                                                      "line 7 wrong format\n"
-                                                      "line 8 wrong format\n"));
+        const QStringList failed{
+            "line 0 wrong format",
+            "line 2 PLOTTYPE_CHANGE: \"7\" is no whole number from 0 to 2",
+            "line 3 wrong format",
+            "line 5 STOP_ACQ: \"5000\" is not a target and a duration in ms",
+            "line 6 FILE_PREFIX_CHANGE: The file prefix \"../elsewhere\" contains \"/\", which would place files outside "
+            "the chosen folder.",
+            "line 7 wrong format",
+            "line 8 wrong format",
+        };
+        QCOMPARE(boxes.texts.value(0), "Errors found while loading settings from file: " + failed.join('\n') + '\n');
+        // Each failed line has one log line that names it and says why; no other line tells of them.
+        QStringList logged;
+        for (const QString& line : fixture->logLines()) {
+            if (line.contains(QStringLiteral("Settings file")) || line.contains(QStringLiteral("elsewhere")))
+                logged << line.section(QStringLiteral(" s] "), 1);
+        }
+        QStringList expected;
+        for (const QString& entry : failed)
+            expected << "Settings file bad.osets, " + entry;
+        QCOMPARE(logged, expected);
         // The good line ran; the scripted stop was not scheduled.
         QVERIFY(w.logDock->isVisible());
         QCOMPARE(w.scriptStopWaitMs, 0.0);
@@ -607,6 +627,140 @@ private slots:
         w.openSettingsFile(folder->filePath(QStringLiteral("none.osets")));
         QCOMPARE(missing.texts.value(0), QStringLiteral("File ") + folder->filePath(QStringLiteral("none.osets"))
                                             + QStringLiteral(" not found.\n Settings could not be loaded."));
+    }
+
+    void manyFailedLinesAreSaidInABoxThatFits_data()
+    {
+        QTest::addColumn<int>("failedLines");
+        QTest::newRow("50 failed lines") << 50;
+        QTest::newRow("20,000 failed lines") << 20000;
+    }
+
+    // However many lines fail, the box lists the first of them, as many as keep it and its OK button
+    // within the screen (of the test platform, smaller than 1280x800), and counts the rest, and it
+    // comes within seconds: no text of the script's length is laid out. Every failed line has its
+    // log line; the log view shows the first of them and names the log file for the rest.
+    void manyFailedLinesAreSaidInABoxThatFits()
+    {
+        QFETCH(int, failedLines);
+        const QByteArray lines[] = {"SW_OPTION FILE_TYPE_CHANGE SINGLES\r\n", "SW_OPTION PLOTTYPE_CHANGE 7\r\n"};
+        const QString entries[] = {
+            "FILE_TYPE_CHANGE: The file type \"SINGLES\" of a settings file step is neither SINGLE nor MULTIPLE",
+            "PLOTTYPE_CHANGE: \"7\" is no whole number from 0 to 2"};
+        QByteArray script;
+        for (int i = 0; i < failedLines; ++i)
+            script += lines[i % 2];
+        const QString path = writeScript(QStringLiteral("many.osets"), script);
+        Ostrel2& w = window();
+        w.show();
+        fixture->clearRecords();
+        QElapsedTimer clock;
+        qint64 shownAfter = -1;
+        QRect box;
+        QRect okButton;
+        QRect screen;
+        BoxClicker boxes({"OK"}, [&](QMessageBox* shown) {
+            shownAfter = clock.elapsed();
+            box = shown->frameGeometry();
+            const QAbstractButton* ok = shown->button(QMessageBox::Ok);
+            okButton = QRect(ok->mapTo(shown, QPoint(0, 0)), ok->size());
+            screen = shown->screen()->availableGeometry();
+            takePicture(shown, QStringLiteral("script-failed-lines-%1").arg(failedLines));
+        });
+        clock.start();
+        w.openSettingsFile(path);
+        QVERIFY2(shownAfter >= 0 && shownAfter < 30000, qPrintable(QString::number(shownAfter)));
+        // The box with its frame, as the window system places it.
+        for (const QSize room : {screen.size(), QSize(1280, 800)}) {
+            QVERIFY2(box.width() <= room.width() && box.height() <= room.height(),
+                     qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
+        }
+        QVERIFY(QRect(QPoint(0, 0), box.size()).contains(okButton));
+
+        const QStringList boxLines = boxes.texts.value(0).split('\n', Qt::SkipEmptyParts);
+        const int listed = boxLines.size() - 1;
+        QVERIFY2(listed >= 3, qPrintable(boxes.texts.value(0)));
+        for (int i = 0; i < listed; ++i) {
+            const QString entry = QStringLiteral("line %1 ").arg(i) + entries[i % 2];
+            QCOMPARE(boxLines.at(i), i == 0 ? "Errors found while loading settings from file: " + entry : entry);
+        }
+        QCOMPARE(boxLines.last(), QStringLiteral("\u2026and %1 more failed lines; the log lists them all")
+                                      .arg(failedLines - listed));
+
+        const QStringList logged = fixture->logLines().filter(QStringLiteral("Settings file many.osets, line "));
+        QCOMPARE(logged.size(), failedLines);
+        for (int i : {0, 1, failedLines - 1})
+            QVERIFY2(logged.at(i).endsWith(QStringLiteral("Settings file many.osets, line %1 ").arg(i) + entries[i % 2]),
+                     qPrintable(logged.at(i)));
+        const QString view = w.logPane->findChild<QTextEdit*>(QStringLiteral("teLog"))->toPlainText();
+        QCOMPARE(view.count(QStringLiteral("Settings file many.osets, line ")), qMin(failedLines, 1000));
+        QCOMPARE(view.contains(QStringLiteral("the failed lines after the first 1000 are written to the log file")),
+                 failedLines > 1000);
+    }
+
+    void noStepIsSkippedInSilence_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("error"); // the box's, empty for none
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("fileType");
+        const QByteArray type("SW_OPTION FILE_TYPE_CHANGE MULTIPLE");
+        const QByteArray prefix("SW_OPTION FILE_PREFIX_CHANGE After");
+        const QString failed = QStringLiteral("Errors found while loading settings from file: ");
+        QTest::newRow("lines ended by CR alone") << QByteArray(type + "\r" + prefix + "\r") << "" << "After" << "MULTIPLE";
+        QTest::newRow("lines ended by LF CR") << QByteArray(type + "\n\r" + prefix + "\n\r") << "" << "After"
+                                              << "MULTIPLE";
+        QTest::newRow("a doubled blank") << QByteArray("SW_OPTION  FILE_TYPE_CHANGE  MULTIPLE\r\n" + prefix + "\r\n")
+                                         << "" << "After" << "MULTIPLE";
+        QTest::newRow("a second byte-order mark")
+            << QByteArray("\xef\xbb\xbf" + type + "\r\n\xef\xbb\xbf" + prefix + "\r\n")
+            << failed + "line 1 holds the control character <U+FEFF> in its first field \"<U+FEFF>SW_OPTION\"\n"
+            << "Before" << "MULTIPLE";
+        QTest::newRow("an invisible first character")
+            << QByteArray(type + "\r\n\xe2\x81\xa0" + prefix + "\r\n")
+            << failed + "line 1 holds the control character <U+2060> in its first field \"<U+2060>SW_OPTION\"\n"
+            << "Before" << "MULTIPLE";
+        QTest::newRow("a Hangul filler after the word")
+            << QByteArray(type + "\r\nSW_OPTION\xe3\x85\xa4 FILE_PREFIX_CHANGE After\r\n")
+            << failed + "line 1 holds the invisible character <U+3164> in its first field \"SW_OPTION<U+3164>\"\n"
+            << "Before" << "MULTIPLE";
+        // What is no step stays nothing.
+        QTest::newRow("a comment, an empty line, an absent board, another word")
+            << QByteArray("# set up \xe2\x80\x8d\r\n\r\nHW_OPTION NOBOARD SET /par/X 1\r\nSW_OPTIONS LOG_SHOW FALSE\r\n" + type
+                          + "\r\n" + prefix + "\r\n")
+            << "" << "After" << "MULTIPLE";
+        QByteArray utf16;
+        for (const QChar c : QString::fromLatin1(type + "\r\n" + prefix + "\r\n"))
+            utf16 += QByteArray(1, char(c.unicode())) + '\0';
+        QTest::newRow("UTF-16") << QByteArray("\xff\xfe" + utf16)
+                                << "File %1 is UTF-16 text; settings files are UTF-8.\n Settings could not be loaded."
+                                << "Before" << "SINGLE";
+        QTest::newRow("UTF-16 without a mark") << utf16
+                                               << "File %1 is UTF-16 text; settings files are UTF-8.\n Settings could "
+                                                  "not be loaded."
+                                               << "Before" << "SINGLE";
+    }
+
+    // Lines end where a configuration's do and split at runs of blanks; a step word that is one but
+    // for a character that cannot be seen is a failed line naming it, and a script in UTF-16 is
+    // refused whole; what is no step stays nothing.
+    void noStepIsSkippedInSilence()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, error);
+        QFETCH(QString, prefix);
+        QFETCH(QString, fileType);
+        Ostrel2& w = window();
+        w.outputPrefix = QStringLiteral("Before");
+        w.outputFileType = QStringLiteral("SINGLE");
+        const QString path = writeScript(QStringLiteral("steps.osets"), script);
+        BoxClicker boxes({"OK"});
+        w.openSettingsFile(path);
+        QCOMPARE(boxes.texts, error.isEmpty() ? QStringList() : QStringList{QString(error).replace("%1", path)});
+        QCOMPARE(w.outputPrefix, prefix);
+        QCOMPARE(w.outputFileType, fileType);
+        QVERIFY(!w.scriptReplaying);
+        QVERIFY(w.connectionTimer->isActive());
     }
 
     // Chosen through the menu's Load, anything but a regular file is refused from the file opened
@@ -846,7 +1000,10 @@ private slots:
             QVERIFY2(fixture->callRecord(name).filter(QStringLiteral("SET ") + path).isEmpty(), qPrintable(name));
         QVERIFY(w.liveConfig->value(group, path).isEmpty());
         QVERIFY(keptInCommonMaps(w, tag == QLatin1String("COMMON1") ? 1 : 0, path).isEmpty());
-        QVERIFY(fixture->logLines().filter(path).isEmpty());
+        // The failed line's log line alone names the path.
+        QCOMPARE(fixture->logLines().filter(path).size(), 1);
+        QVERIFY(fixture->logLines().filter(path).value(0).contains(
+            "Settings file beyond.osets, line 1 " + tag + ": no connected board has " + path));
         QCOMPARE(apptest::readFile(recorded), QByteArray("HW_OPTION COMMON SET /ch/1/par/DCOffset 35\r\n"));
         QCOMPARE(heldBy(fixture->board(QStringLiteral("B2")), QStringLiteral("/ch/1/par/DCOffset")), QStringLiteral("35"));
     }

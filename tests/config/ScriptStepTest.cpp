@@ -1,6 +1,7 @@
 // Reading settings scripts back: how a line splits into a step, the field counts of both kinds of
-// step, line numbers, the end fixed when replay begins, the line-length cap and how the bytes are
-// judged UTF-8 or Latin-1; and a fuzz pass over seeded damaged scripts that checks every line is
+// step, the words of a step that hold a character that cannot be seen, line ends and numbers, the
+// end fixed when replay begins, the line-length cap and how the bytes are judged UTF-8, Latin-1 or
+// another encoding of Unicode; and a fuzz pass over seeded damaged scripts that checks every line is
 // read once, in order, and either taken or reported.
 #include "config/ConfigurationEncoding.h"
 #include "config/ScriptStep.h"
@@ -8,9 +9,11 @@
 #include "TestRunner.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <iterator>
 #include <vector>
 
 Q_DECLARE_METATYPE(ScriptStep::Kind)
@@ -36,27 +39,44 @@ std::vector<ScriptStep> readAll(const QByteArray& bytes)
     return readAll(bytes, bytes.size());
 }
 
-// The step a line must give, worked out apart from the reader: the script UTF-8 when it all is, lines
-// split at "\n", a line's "\r" end dropped, lines over the cap reported.
-std::vector<ScriptStep> expectedSteps(const QByteArray& bytes)
+// The step a line must give, worked out apart from the reader: the script UTF-8 when it begins with
+// the byte-order mark, which is dropped, or all is, lines ended by "\n", "\r\n" or "\r", lines over
+// the cap reported.
+std::vector<ScriptStep> expectedSteps(QByteArray bytes)
 {
-    const ScriptEncoding encoding =
-        ConfigurationEncoding::firstNonUtf8Byte(bytes) == -1 ? ScriptEncoding::Utf8 : ScriptEncoding::Latin1;
-    QList<QByteArray> lines = bytes.split('\n');
-    if (bytes.endsWith('\n') || bytes.isEmpty())
-        lines.removeLast();
+    const QByteArray mark("\xef\xbb\xbf");
+    const bool marked = bytes.startsWith(mark);
+    if (marked)
+        bytes.remove(0, mark.size());
+    const ScriptEncoding encoding = marked || ConfigurationEncoding::firstNonUtf8Byte(bytes) == -1
+                                        ? ScriptEncoding::Utf8
+                                        : ScriptEncoding::Latin1;
+    QList<QByteArray> lines;
+    QByteArray line;
+    for (int i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c != '\n' && c != '\r') {
+            line += c;
+            continue;
+        }
+        lines << line;
+        line.clear();
+        if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+            ++i;
+    }
+    if (!line.isEmpty())
+        lines << line;
     std::vector<ScriptStep> steps;
-    for (QByteArray line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
+    for (const QByteArray& each : qAsConst(lines)) {
         const int number = int(steps.size());
-        if (line.size() > kMaxScriptLineBytes) {
+        if (each.size() > kMaxScriptLineBytes) {
             ScriptStep step;
             step.lineNumber = number;
             step.kind = ScriptStep::Kind::WrongFormat;
+            step.problem = QStringLiteral("wrong format");
             steps.push_back(step);
         } else {
-            steps.push_back(parseScriptLine(line, number, encoding));
+            steps.push_back(parseScriptLine(each, number, encoding));
         }
     }
     return steps;
@@ -66,7 +86,7 @@ bool sameStep(const ScriptStep& a, const ScriptStep& b)
 {
     return a.lineNumber == b.lineNumber && a.kind == b.kind && a.command == b.command && a.argument == b.argument
            && a.device == b.device && a.operation == b.operation && a.path == b.path && a.value == b.value
-           && a.nonUtf8Byte == b.nonUtf8Byte;
+           && a.nonUtf8Byte == b.nonUtf8Byte && a.problem == b.problem;
 }
 
 const QList<QByteArray> kGoodLines{
@@ -80,7 +100,7 @@ const QList<QByteArray> kGoodLines{
 };
 
 // A script damaged the way files get damaged: lines cut, repeated or dropped, runs of blanks, NULs,
-// bytes over 0x7F, CRs and very long lines.
+// bytes over 0x7F, CRs, byte-order marks and very long lines, lines ended in every way.
 QByteArray mutatedScript(QRandomGenerator& random)
 {
     QByteArray script;
@@ -109,11 +129,15 @@ QByteArray mutatedScript(QRandomGenerator& random)
         case 6:
             line += QByteArray(int(random.bounded(1, 4)), '\r');
             break;
+        case 7:
+            line.insert(int(random.bounded(line.size() + 1)), "\xEF\xBB\xBF");
+            break;
         default:
             break;
         }
         script += line;
-        script += random.bounded(4) == 0 ? QByteArray("\n") : QByteArray("\r\n");
+        const QByteArray ends[] = {"\r\n", "\r\n", "\n", "\r", "\n\r"};
+        script += ends[random.bounded(int(std::size(ends)))];
     }
     if (random.bounded(3) == 0)
         script.chop(int(random.bounded(script.size() + 1)));
@@ -129,6 +153,10 @@ class ScriptStepTest : public QObject
 private slots:
     void linesSplitIntoSteps_data();
     void linesSplitIntoSteps();
+    void aHiddenCharacterInAStepsWordFailsTheLine_data();
+    void aHiddenCharacterInAStepsWordFailsTheLine();
+    void linesEndAsAConfigurationsDo_data();
+    void linesEndAsAConfigurationsDo();
     void linesAreNumberedFromZero();
     void readingStopsAtTheEndGivenAtTheStart();
     void longLinesAreCappedAndSkipped_data();
@@ -136,6 +164,8 @@ private slots:
     void damagedScriptsAreReadLineByLine();
     void bytesAreJudgedOnceUpToTheEnd_data();
     void bytesAreJudgedOnceUpToTheEnd();
+    void otherEncodingsOfUnicodeAreTold_data();
+    void otherEncodingsOfUnicodeAreTold();
 };
 
 void ScriptStepTest::linesSplitIntoSteps_data()
@@ -152,10 +182,20 @@ void ScriptStepTest::linesSplitIntoSteps_data()
                                   << QStringList{"LOG_SHOW", "TRUE"} << utf8;
     QTest::newRow("two-field argument") << QByteArray("SW_OPTION STOP_ACQ ALL 900") << K::Program
                                         << QStringList{"STOP_ACQ", "ALL 900"} << utf8;
-    QTest::newRow("CR and blanks at the end") << QByteArray("SW_OPTION LOG_SHOW TRUE  \r") << K::Program
-                                              << QStringList{"LOG_SHOW", "TRUE"} << utf8;
-    QTest::newRow("empty fields count") << QByteArray("SW_OPTION LOG_SHOW  TRUE") << K::Program
-                                        << QStringList{"LOG_SHOW", " TRUE"} << utf8;
+    QTest::newRow("blanks at the end") << QByteArray("SW_OPTION LOG_SHOW TRUE  ") << K::Program
+                                       << QStringList{"LOG_SHOW", "TRUE"} << utf8;
+    // A run of blanks splits as one blank does: no field is empty.
+    QTest::newRow("two blanks before the command") << QByteArray("SW_OPTION  FILE_TYPE_CHANGE MULTIPLE") << K::Program
+                                                   << QStringList{"FILE_TYPE_CHANGE", "MULTIPLE"} << utf8;
+    QTest::newRow("two blanks before the argument") << QByteArray("SW_OPTION LOG_SHOW  TRUE") << K::Program
+                                                    << QStringList{"LOG_SHOW", "TRUE"} << utf8;
+    QTest::newRow("blanks within a two-field argument") << QByteArray("SW_OPTION STOP_ACQ ALL   900") << K::Program
+                                                        << QStringList{"STOP_ACQ", "ALL 900"} << utf8;
+    QTest::newRow("blanks before the first field") << QByteArray("  SW_OPTION LOG_SHOW TRUE") << K::Program
+                                                   << QStringList{"LOG_SHOW", "TRUE"} << utf8;
+    QTest::newRow("board step, two blanks between each") << QByteArray("HW_OPTION  B1  SET  /par/X  1") << K::Board
+                                                         << QStringList{"B1", "SET", "/par/X", "1"} << utf8;
+    QTest::newRow("blanks alone") << QByteArray("    ") << K::Nothing << QStringList() << utf8;
     QTest::newRow("no argument") << QByteArray("SW_OPTION LOG_SHOW") << K::WrongFormat << QStringList() << utf8;
     QTest::newRow("no argument, blank after") << QByteArray("SW_OPTION LOG_SHOW ") << K::WrongFormat << QStringList()
                                               << utf8;
@@ -191,8 +231,91 @@ void ScriptStepTest::linesSplitIntoSteps_data()
     QTest::newRow("NUL and a byte no UTF-8") << QByteArray("SW_OPTION LOG_SHOW \0\xe9", 21) << K::NotUtf8
                                              << QStringList() << utf8;
     // Only a mark at the start of the script is no part of it.
-    QTest::newRow("byte-order mark before a line") << QByteArray("\xef\xbb\xbfSW_OPTION LOG_SHOW TRUE") << K::Nothing
-                                                   << QStringList() << utf8;
+    QTest::newRow("byte-order mark before a line") << QByteArray("\xef\xbb\xbfSW_OPTION LOG_SHOW TRUE")
+                                                   << K::HiddenCharacter << QStringList() << utf8;
+    QTest::newRow("a joiner in a comment") << QByteArray("# run \xe2\x80\x8d 2") << K::Nothing << QStringList() << utf8;
+    QTest::newRow("another first field of plain characters") << QByteArray("SW_OPTIONS LOG_SHOW TRUE") << K::Nothing
+                                                              << QStringList() << utf8;
+}
+
+// A line whose step word is one but for a character that cannot be seen, or whose command word,
+// board name or operation word holds one, fails and names the character; a tab counts as one.
+void ScriptStepTest::aHiddenCharacterInAStepsWordFailsTheLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("problem");
+    const QByteArray mark("\xef\xbb\xbf");
+    const QByteArray zeroWidthSpace("\xe2\x80\x8b");
+    QTest::newRow("a second byte-order mark") << QByteArray(mark + "SW_OPTION LOG_SHOW TRUE")
+                                              << "holds the control character <U+FEFF> in its first field "
+                                                 "\"<U+FEFF>SW_OPTION\"";
+    QTest::newRow("a zero-width space after the word") << QByteArray("HW_OPTION" + zeroWidthSpace + " B1 SET /par/X 1")
+                                                       << "holds the control character <U+200B> in its first field "
+                                                          "\"HW_OPTION<U+200B>\"";
+    QTest::newRow("a Hangul filler within the word") << QByteArray("SW_OP\xe3\x85\xa4TION LOG_SHOW TRUE")
+                                                     << "holds the invisible character <U+3164> in its first field "
+                                                        "\"SW_OP<U+3164>TION\"";
+    QTest::newRow("a tag character beyond the BMP") << QByteArray("\xf3\xa0\x80\x81SW_OPTION LOG_SHOW TRUE")
+                                                    << "holds the control character <U+E0001> in its first field "
+                                                       "\"<U+E0001>SW_OPTION\"";
+    QTest::newRow("tabs between the fields") << QByteArray("SW_OPTION\tLOG_SHOW\tTRUE")
+                                             << "holds the control character <U+0009> in its first field "
+                                                "\"SW_OPTION<U+0009>LOG_SHOW<U+0009>TRUE\"";
+    QTest::newRow("a C1 control before the word") << QByteArray("\xc2\x85SW_OPTION LOG_SHOW TRUE")
+                                                  << "holds the control character <U+0085> in its first field "
+                                                     "\"<U+0085>SW_OPTION\"";
+    QTest::newRow("a command word") << QByteArray("SW_OPTION LOG" + zeroWidthSpace + "_SHOW TRUE")
+                                    << "holds the control character <U+200B> in its command word \"LOG<U+200B>_SHOW\"";
+    QTest::newRow("a board name") << QByteArray("HW_OPTION B1\xe2\x80\x8e SET /par/X 1")
+                                  << "holds the control character <U+200E> in its board name \"B1<U+200E>\"";
+    QTest::newRow("an operation word") << QByteArray("HW_OPTION B1 SE\xcd\x8fT /par/X 1")
+                                       << "holds the invisible character <U+034F> in its operation word \"SE<U+034F>T\"";
+}
+
+void ScriptStepTest::aHiddenCharacterInAStepsWordFailsTheLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, problem);
+    const ScriptStep step = parseScriptLine(line, 3, ScriptEncoding::Utf8);
+    QCOMPARE(step.kind, ScriptStep::Kind::HiddenCharacter);
+    QCOMPARE(step.lineNumber, 3);
+    QCOMPARE(step.problem, problem);
+}
+
+// Lines end where a configuration's do: at "\n", "\r\n" or "\r" alone, so "\n\r" ends a line and an
+// empty one. A line end found after a long line, wherever the reading looks ahead, ends it alike.
+void ScriptStepTest::linesEndAsAConfigurationsDo_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QStringList>("steps"); // per line, the command or value; "" for nothing
+    const QByteArray log("SW_OPTION LOG_SHOW TRUE");
+    const QByteArray stats("SW_OPTION STATS_SHOW TRUE");
+    QTest::newRow("CR LF") << QByteArray(log + "\r\n" + stats + "\r\n") << QStringList{"LOG_SHOW", "STATS_SHOW"};
+    QTest::newRow("LF") << QByteArray(log + "\n" + stats + "\n") << QStringList{"LOG_SHOW", "STATS_SHOW"};
+    QTest::newRow("CR alone") << QByteArray(log + "\r" + stats + "\r") << QStringList{"LOG_SHOW", "STATS_SHOW"};
+    QTest::newRow("LF CR") << QByteArray(log + "\n\r" + stats + "\n\r") << QStringList{"LOG_SHOW", "", "STATS_SHOW", ""};
+    QTest::newRow("mixed, no end after the last")
+        << QByteArray(log + "\r" + stats + "\r\n\r\n" + log + "\n" + stats) << QStringList{"LOG_SHOW", "STATS_SHOW", "", "LOG_SHOW", "STATS_SHOW"};
+    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
+        for (int length = 250; length <= 262; ++length) {
+            const QByteArray step = "HW_OPTION B1 SET /par/X ";
+            const QByteArray value(length - step.size(), 'v');
+            QTest::addRow("a line of %d bytes, %s", length, end == "\n" ? "LF" : end == "\r" ? "CR" : "CR LF")
+                << QByteArray(step + value + end + stats + end) << QStringList{QString(value), "STATS_SHOW"};
+        }
+    }
+}
+
+void ScriptStepTest::linesEndAsAConfigurationsDo()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, steps);
+    QStringList read;
+    for (const ScriptStep& step : readAll(script)) {
+        QCOMPARE(step.lineNumber, read.size());
+        read << (step.kind == ScriptStep::Kind::Program ? step.command : step.value);
+    }
+    QCOMPARE(read, steps);
 }
 
 void ScriptStepTest::linesSplitIntoSteps()
@@ -252,7 +375,7 @@ void ScriptStepTest::longLinesAreCappedAndSkipped()
     QFETCH(bool, taken);
     const QByteArray prefix = "SW_OPTION FILE_PREFIX_CHANGE ";
     const QByteArray line = prefix + QByteArray(length - prefix.size(), 'a');
-    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n")}) {
+    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
         const std::vector<ScriptStep> steps = readAll(line + end + "SW_OPTION LOG_SHOW TRUE" + end);
         QCOMPARE(int(steps.size()), 2);
         QCOMPARE(steps[0].kind, taken ? ScriptStep::Kind::Program : ScriptStep::Kind::WrongFormat);
@@ -336,6 +459,42 @@ void ScriptStepTest::bytesAreJudgedOnceUpToTheEnd()
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     QCOMPARE(readScriptEncoding(buffer, end == -1 ? bytes.size() : end), encoding);
     QCOMPARE(buffer.pos(), qint64(firstLine));
+}
+
+// A script in UTF-16 or UTF-32 is told apart as a configuration is, by its byte-order mark or by the
+// NULs between its first characters; the reading stays where it was.
+void ScriptStepTest::otherEncodingsOfUnicodeAreTold_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
+    const QString line = QStringLiteral("SW_OPTION LOG_SHOW TRUE\r\n");
+    const auto utf16 = [&line](QDataStream::ByteOrder order, bool mark) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setByteOrder(order);
+        if (mark)
+            out << quint16(0xFEFF);
+        for (const QChar c : line)
+            out << quint16(c.unicode());
+        return bytes;
+    };
+    QTest::newRow("UTF-16 little-endian with its mark") << utf16(QDataStream::LittleEndian, true) << "UTF-16";
+    QTest::newRow("UTF-16 big-endian with its mark") << utf16(QDataStream::BigEndian, true) << "UTF-16";
+    QTest::newRow("UTF-16 little-endian without a mark") << utf16(QDataStream::LittleEndian, false) << "UTF-16";
+    QTest::newRow("UTF-32 little-endian with its mark") << QByteArray("\xff\xfe\0\0S\0\0\0", 8) << "UTF-32";
+    QTest::newRow("UTF-8") << line.toUtf8() << "";
+    QTest::newRow("UTF-8 with its mark") << QByteArray("\xef\xbb\xbf" + line.toUtf8()) << "";
+    QTest::newRow("empty") << QByteArray() << "";
+}
+
+void ScriptStepTest::otherEncodingsOfUnicodeAreTold()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QCOMPARE(otherUnicodeEncoding(buffer, bytes.size()), encoding);
+    QCOMPARE(buffer.pos(), qint64(0));
 }
 
 OSTREL2_TEST_CLASS(ScriptStepTest)
