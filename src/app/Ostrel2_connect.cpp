@@ -68,6 +68,14 @@ QString shownName(const QString& name)
     return ConfigurationEncoding::visibleExcerpt(name, name.size());
 }
 
+// The refusal of a text that holds half of a surrogate pair, the text named by what it is ("The
+// device name", "The connection parameter").
+QString brokenCharacterText(const QString& what, const QString& text)
+{
+    return what + QStringLiteral(" \"") + shownName(text)
+           + QStringLiteral("\" cannot be used: it holds a broken character (an unpaired UTF-16 surrogate).");
+}
+
 // Library text (a model name, a serial number) made fit for a board name, so that the saved
 // configuration of the board loads again: a character that cannot be seen, or a surrogate without
 // its other half, is left out, as it showed nothing; a blank or a path separator becomes "_"; a run
@@ -148,8 +156,7 @@ QString Ostrel2::givenNameProblem(const QString& name)
             .arg(ConfigurationFormat::kMaxBoardNameLength)
             .arg(characters);
     if (!name.isValidUtf16())
-        return QStringLiteral("The device name \"") + shownName(name)
-               + QStringLiteral("\" cannot be used: it holds a broken character (an unpaired UTF-16 surrogate).");
+        return brokenCharacterText(QStringLiteral("The device name"), name);
     for (const QString& reserved : {QStringLiteral("ALL"), QStringLiteral("COMMON"), QStringLiteral("COMMON1")}) {
         if (name.compare(reserved, Qt::CaseInsensitive) == 0)
             return QStringLiteral("The name ") + name
@@ -178,6 +185,8 @@ QString Ostrel2::connectionArgumentProblem(const QString& argument)
         return QStringLiteral("The connection parameter can be at most %1 characters long; this one has %2.")
             .arg(ConfigurationFormat::kMaxConnectionArgumentLength)
             .arg(characters);
+    if (!argument.isValidUtf16())
+        return brokenCharacterText(QStringLiteral("The connection parameter"), argument);
     const int hidden = ConfigurationFormat::firstHiddenCharacter(argument);
     if (hidden != -1)
         return QStringLiteral("The connection parameter holds ")

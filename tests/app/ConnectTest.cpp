@@ -1,6 +1,7 @@
 // Opening and closing boards on the simulated device library: every connection type's URL and
 // board, naming (a first-generation board's default name made fit for a name), the refusals with
-// their boxes, the DEVICES entries, the last-connection marker and
+// their boxes (through the connection dialog for a connection parameter that is no valid text),
+// the DEVICES entries, the last-connection marker and
 // reconnecting from it, the user's disconnect, and the window's working and empty states.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
@@ -8,6 +9,7 @@
 #include "Pictures.h"
 #include "TestRunner.h"
 #include "app/Ostrel2.h"
+#include "app/openDialog.h"
 #include "app/VEXADockWidget.h"
 #include "app/VEXAElidingComboBox.h"
 #include "app/controlPanel.h"
@@ -27,14 +29,17 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -139,6 +144,37 @@ private:
         if (window->openDevice(code, argument, name, true) == -1)
             return nullptr;
         return window->devices.last();
+    }
+
+    // What a connection through the connection dialog showed, and whether it closed the dialog.
+    struct DialogAttempt
+    {
+        bool connected = false;
+        QStringList titles;
+        QStringList texts;
+    };
+
+    // Connects through the connection dialog as the user does: a type code below 100 on the Kel2
+    // tab with the address (IP address or PID), one of 100 and up on the Kel1 tab with the address
+    // as link number. The boxes shown are answered.
+    DialogAttempt connectThroughTheDialog(int code, const QString& address, const QString& name)
+    {
+        openDialog dialog(window.get());
+        dialog.show();
+        const bool secondGeneration = code < 100;
+        dialog.findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(secondGeneration ? 0 : 1);
+        if (secondGeneration) {
+            dialog.findChild<QComboBox*>(QStringLiteral("cb_ConnType"))->setCurrentIndex(code);
+            dialog.findChild<QLineEdit*>(QStringLiteral("le_address"))->setText(address);
+            dialog.findChild<QLineEdit*>(QStringLiteral("leName"))->setText(name);
+        } else {
+            dialog.findChild<QComboBox*>(QStringLiteral("cb_ConnType_kel1"))->setCurrentIndex(code - 100);
+            dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_link_num"))->setText(address);
+            dialog.findChild<QLineEdit*>(QStringLiteral("leName_1"))->setText(name);
+        }
+        BoxClicker boxes({QStringLiteral("OK"), QStringLiteral("OK")});
+        dialog.findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
+        return {dialog.result() == QDialog::Accepted, boxes.titles, boxes.texts};
     }
 
     // Every refused connection leaves the window as it was and holds no handle.
@@ -593,6 +629,39 @@ private slots:
         QCOMPARE(answer.text, QStringLiteral("Cannot open the device! The connection parameter can be at most 255 "
                                              "characters long; this one has 256."));
         QVERIFY(window->devices.isEmpty());
+    }
+
+    // A connection parameter that is no valid text (a surrogate without its other half, from a
+    // paste, say) is refused where it is given, as such a name is: the board would be listed under
+    // a URL that a saved configuration cannot hold.
+    void aConnectionParameterThatIsNoValidTextIsRefused_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("shown");  // the connection parameter as the refusal shows it
+        QTest::newRow("IP address ending in a high surrogate")
+            << 0 << QStringLiteral("10.0.0.1") + QChar(0xd800) << "10.0.0.1<U+D800>";
+        QTest::newRow("PID with a low surrogate inside") << 1 << QStringLiteral("4") + QChar(0xdc00) + QStringLiteral("2")
+                                                         << "4<U+DC00>2";
+        QTest::newRow("link number ending in a high surrogate")
+            << 100 << QStringLiteral("1") + QChar(0xd83d) << "nodra/usb?link_num=1<U+D83D>";
+    }
+
+    void aConnectionParameterThatIsNoValidTextIsRefused()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, address);
+        QFETCH(QString, shown);
+        const DialogAttempt attempt = connectThroughTheDialog(code, address, QString());
+        QVERIFY(!attempt.connected);
+        QCOMPARE(attempt.titles, QStringList{QStringLiteral("Open Device")});
+        QCOMPARE(attempt.texts, QStringList{"Cannot open the device! The connection parameter \"" + shown
+                                            + "\" cannot be used: it holds a broken character (an unpaired UTF-16 "
+                                              "surrogate)."});
+        // No board is opened, by the URL cut short before the broken character either.
+        const QString url = Ostrel2::deviceUrl(code, code < 100 ? address : "nodra/usb?link_num=" + address);
+        verifyNothingAdded(url.left(std::find_if(url.cbegin(), url.cend(), [](QChar c) { return c.isSurrogate(); })
+                                    - url.cbegin()));
     }
 
     void aMissingArgumentIsRefused()
