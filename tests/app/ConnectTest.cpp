@@ -1,8 +1,9 @@
 // Opening and closing boards on the simulated device library: every connection type's URL and
 // board, naming (a first-generation board's default name made fit for a name), the refusals with
-// their boxes (through the connection dialog for a connection parameter that is no valid text),
-// the DEVICES entries, the last-connection marker and
-// reconnecting from it, the user's disconnect, and the window's working and empty states.
+// their boxes (through the connection dialog for a board that would have a connected board's
+// configuration groups and for a connection parameter that is no valid text), the DEVICES entries,
+// the last-connection marker and reconnecting from it, the user's disconnect, and the window's
+// working and empty states.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
 #include "HidingCharacters.h"
@@ -662,6 +663,76 @@ private slots:
         const QString url = Ostrel2::deviceUrl(code, code < 100 ? address : "nodra/usb?link_num=" + address);
         verifyNothingAdded(url.left(std::find_if(url.cbegin(), url.cend(), [](QChar c) { return c.isSurrogate(); })
                                     - url.cbegin()));
+    }
+
+    // Two boards never keep their settings in one configuration group. A board whose name gives the
+    // groups of a connected board (":" and "/" written as "." in group names), given, its URL or the
+    // first-generation name of model and serial number, is refused through the dialog, naming both
+    // boards and why; a given name before anything is opened, a name known once the board is
+    // opened with its handle closed again.
+    void aBoardThatWouldHaveAConnectedBoardsGroupsIsRefused_data()
+    {
+        QTest::addColumn<int>("firstCode");
+        QTest::addColumn<QString>("firstAddress");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<int>("secondCode");
+        QTest::addColumn<QString>("secondAddress");
+        QTest::addColumn<QString>("secondName");
+        QTest::addColumn<QString>("connected");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("groups");
+        QTest::newRow("det.1 beside det:1")
+            << 0 << "10.0.0.1" << "det:1" << 0 << "10.0.0.2" << "det.1" << "det:1" << "det.1" << "det.1";
+        QTest::newRow("det:1 beside det.1")
+            << 0 << "10.0.0.1" << "det.1" << 0 << "10.0.0.2" << "det:1" << "det.1" << "det:1" << "det.1";
+        QTest::newRow("the given name kel2.h beside the URL name kel2://h")
+            << 0 << "h" << "" << 0 << "10.0.0.2" << "kel2.h" << "kel2://h" << "kel2.h" << "kel2.h";
+        QTest::newRow("the URL name kel2://h beside the given name kel2.h")
+            << 0 << "10.0.0.1" << "kel2.h" << 0 << "h" << "" << "kel2.h" << "kel2://h" << "kel2.h";
+        QTest::newRow("an Ethernet host usb.42 beside the USB PID 42")
+            << 1 << "42" << "" << 0 << "usb.42" << "" << "kel2://usb:42" << "kel2://usb.42" << "kel2.usb.42";
+        QTest::newRow("first-generation models M.1 beside M:1")
+            << 100 << "1" << "" << 100 << "2" << "" << "kel1-M:1-42" << "kel1-M.1-42" << "kel1-M.1-42";
+    }
+
+    void aBoardThatWouldHaveAConnectedBoardsGroupsIsRefused()
+    {
+        QFETCH(int, firstCode);
+        QFETCH(QString, firstAddress);
+        QFETCH(QString, firstName);
+        QFETCH(int, secondCode);
+        QFETCH(QString, secondAddress);
+        QFETCH(QString, secondName);
+        QFETCH(QString, connected);
+        QFETCH(QString, refused);
+        QFETCH(QString, groups);
+        const auto argumentOf = [](int code, const QString& address) {
+            return code < 100 ? address : QStringLiteral("nodra/usb?link_num=") + address;
+        };
+        const QString secondUrl = Ostrel2::deviceUrl(secondCode, argumentOf(secondCode, secondAddress));
+        if (firstCode >= 100) {
+            defineBoard(Ostrel2::deviceUrl(firstCode, argumentOf(firstCode, firstAddress)),
+                        QStringLiteral("ModelName=M:1;Serial=42"));
+            defineBoard(secondUrl, QStringLiteral("ModelName=M.1;Serial=42"));
+        }
+        const DialogAttempt first = connectThroughTheDialog(firstCode, firstAddress, firstName);
+        QVERIFY(first.connected);
+        QCOMPARE(first.texts, QStringList());
+        QCOMPARE(deviceNames(*window), QStringList{connected});
+        const QStringList entries = deviceEntries(*window);
+
+        const DialogAttempt second = connectThroughTheDialog(secondCode, secondAddress, secondName);
+        QVERIFY(!second.connected);
+        QCOMPARE(second.titles, QStringList{QStringLiteral("Open Device")});
+        QCOMPARE(second.texts, QStringList{"The device " + refused + " cannot be connected beside the connected device "
+                                           + connected + ": both would keep their settings in the same configuration "
+                                                         "groups (" + groups + "_...), since group names write \":\" "
+                                                                                "and \"/\" as \".\"."});
+        QCOMPARE(openCount(secondUrl), 0);
+        QCOMPARE(deviceNames(*window), QStringList{connected});
+        QCOMPARE(window->openDeviceCount, 1);
+        QCOMPARE(deviceEntries(*window), entries);
+        QCOMPARE(configureEntries(*window), QStringList{connected});
     }
 
     void aMissingArgumentIsRefused()
