@@ -4,19 +4,19 @@
 // limited in characters, the file prefix judged alike by the load, the output settings dialog and a
 // script step, output settings saved and loaded back, no need of the temporary folder, a load while
 // the program cannot write its folder (and what lets it go on where no folder can be written), a
-// board lost on the way, the identity of a remembered board, settings scripts run only
-// after a Yes, seen by their writes in the boards' call record, a settings file named that is no
-// regular file), saving, the longest folder and board names the program takes saved and loaded
-// back, the default-configuration marker and the offer of a board's last configuration (and either
-// of them, or the marker, being no regular file), and values set in the board dialog, the manual
-// controller or the common tab that come back after a restart as set last, whichever of a
-// parameter's two forms (samples, time) was used; every way text enters the live configuration,
-// given text that cannot be seen, markup or the file's own syntax, leaving a configuration that
-// loads again, also a board's own last configuration; names the connection refuses refused in
-// DEVICES too, and names of one configuration group (listed together or beside a connected
-// board's) refused, while two boards of names that only differ in letter case keep their own
-// values through Save and Load. With OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load
-// are saved as pictures.
+// board lost on the way, the identity of a remembered board (a connected board of the name it was
+// saved under keeping its groups), settings scripts run only after a Yes, seen by their writes in
+// the boards' call record, a settings file named that is no regular file), saving, the longest
+// folder and board names the program takes saved and loaded back, the default-configuration marker
+// and the offer of a board's last configuration (and either of them, or the marker, being no
+// regular file), and values set in the board dialog, the manual controller or the common tab that
+// come back after a restart as set last, whichever of a parameter's two forms (samples, time) was
+// used; every way text enters the live configuration, given text that cannot be seen, markup or the
+// file's own syntax, leaving a configuration that loads again, also a board's own last
+// configuration; names the connection refuses refused in DEVICES too, and names of one
+// configuration group (listed together or beside a connected board's) refused, while two boards of
+// names that only differ in letter case keep their own values through Save and Load. With
+// OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load are saved as pictures.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
 #include "EnvironmentChange.h"
@@ -1337,6 +1337,25 @@ private slots:
         QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_0_ARG")), QStringLiteral("10.0.0.7"));
         QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_0_TYPE")), board->connectionType);
         QVERIFY(!liveBytes().contains("ETHERNETR8201"));
+    }
+
+    // A board's remembered configuration saved under a name that another connected board bears now
+    // gives its values to the board it is applied to, and leaves the other board's groups as they were.
+    void aRememberedConfigurationLeavesTheGroupsOfABoardOfItsOldName()
+    {
+        VEXADevice* other = connectBoard(QStringLiteral("10.0.0.1"), QStringLiteral("X"));
+        QVERIFY(other);
+        setInManualController(other, QStringLiteral("/ch/0/par/DCOffset"), QStringLiteral("41"));
+        QVERIFY(connectBoard(QStringLiteral("10.0.0.7"), QStringLiteral("B7")));
+        const QString path = filePath(QStringLiteral("OT2_7.oconf"));
+        writeFile(path, "[DEVICES]\n" + deviceLines("X", "10.0.0.7") + "[X_CH0]\npar\\DCOffset=42\n");
+        BoxClicker boxes({"OK"});
+        window->loadFile(path, false);
+        QCOMPARE(boxes.titles, QStringList());
+        QCOMPARE(lastWriteTo(QStringLiteral("kel2://10.0.0.7"), QStringLiteral("/ch/0/par/DCOffset")), QStringLiteral("42"));
+        QCOMPARE(lastWriteTo(QStringLiteral("kel2://10.0.0.1"), QStringLiteral("/ch/0/par/DCOffset")), QStringLiteral("41"));
+        QCOMPARE(liveValue(QStringLiteral("B7_CH0/par/DCOffset")), QStringLiteral("42"));
+        QCOMPARE(liveValue(QStringLiteral("X_CH0/par/DCOffset")), QStringLiteral("41"));
     }
 
     // A value set in one form and then in the other comes back as set last, on boards of both
