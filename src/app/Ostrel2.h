@@ -534,6 +534,10 @@ private:
 
     // Steps of connecting and removing boards.
     bool refuseGivenName(const QString& name);
+    // Two boards never share configuration groups: a name is refused when a listed board has the
+    // groups it would name (deviceGroupPrefix), the board of that very name or another.
+    const VEXADevice* boardOfGroups(const QString& name) const;
+    bool refuseNameOfListedBoard(const QString& name);
     void refuseConnection(const QString& title, const QString& text);
     bool openHandle(const QString& url, const QString& typeWord, const QString& argument, quint64& handle);
     bool acceptFirmware(quint64 handle, QString& fwType);

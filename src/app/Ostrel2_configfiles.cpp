@@ -486,18 +486,21 @@ void Ostrel2::offerCommonSettings(const QStringList& handled)
 bool Ostrel2::takeOverConfiguration(const QByteArray& loaded, const QVector<ConfigurationFileCheck::BoardEntry>& entries,
                                     bool check_connect, QString& problem)
 {
-    QStringList namedPrefixes;
-    for (const ConfigurationFileCheck::BoardEntry& entry : entries)
-        namedPrefixes << deviceGroupPrefix(entry.name);
-    // A remembered configuration replaces the groups of the board it was applied to.
+    // A remembered configuration replaces the groups of the board it was applied to only: a connected
+    // board that bears the name the configuration was saved under keeps its own.
     const QString targetPrefix = deviceGroupPrefix(devices.last()->name);
-    if (!check_connect)
-        namedPrefixes << targetPrefix;
+    QStringList replacedPrefixes;
+    if (check_connect) {
+        for (const ConfigurationFileCheck::BoardEntry& entry : entries)
+            replacedPrefixes << deviceGroupPrefix(entry.name);
+    } else {
+        replacedPrefixes << targetPrefix;
+    }
     const QVector<LiveConfiguration::Entry> kept = liveConfig->withSettings([&](QSettings& live) {
         QVector<LiveConfiguration::Entry> boardValues;
         for (const VEXADevice* board : qAsConst(devices)) {
             const QString prefix = deviceGroupPrefix(board->name);
-            if (!board->offline && !namedPrefixes.contains(prefix))
+            if (!board->offline && !replacedPrefixes.contains(prefix))
                 boardValues += ConfigurationTakeOver::boardGroupEntries(live, prefix);
         }
         return boardValues;
@@ -507,7 +510,7 @@ bool Ostrel2::takeOverConfiguration(const QByteArray& loaded, const QVector<Conf
         return false;
     liveConfig->withSettings([&](QSettings& taken) {
         if (!check_connect && !entries.isEmpty())
-            ConfigurationTakeOver::renameBoardGroups(taken, namedPrefixes.first(), targetPrefix);
+            ConfigurationTakeOver::renameBoardGroups(taken, deviceGroupPrefix(entries.first().name), targetPrefix);
         for (const LiveConfiguration::Entry& entry : qAsConst(kept))
             taken.setValue(entry.group + QLatin1Char('/') + entry.key, entry.value);
     });

@@ -9,6 +9,7 @@
 #include "acquisition/OutputFileName.h"
 #include "config/ConfigurationEncoding.h"
 #include "config/ConfigurationFormat.h"
+#include "config/ParameterChangeService.h"
 #include "config/RegularFile.h"
 #include "config/manualControllerPanel.h"
 #include "device/NodraCall.h"
@@ -62,10 +63,29 @@ QString duplicateNameText(const QString& name)
     return QStringLiteral("A device with Name: ") + name + QStringLiteral(" is already connected\n");
 }
 
+// The refusal of a name that differs from a connected board's only where group names write "." for
+// ":" and "/".
+QString sharedGroupsText(const QString& name, const QString& connected)
+{
+    using ConfigurationFormat::shownBoardName;
+    return QStringLiteral("The device ") + shownBoardName(name)
+           + QStringLiteral(" cannot be connected beside the connected device ") + shownBoardName(connected)
+           + QStringLiteral(": ") + ConfigurationFormat::sharedGroupsReason(deviceGroupPrefix(name))
+           + QStringLiteral(".");
+}
+
 // A refused name as a refusal shows it: characters that cannot be seen by their code (<U+00A0>).
 QString shownName(const QString& name)
 {
     return ConfigurationEncoding::visibleExcerpt(name, name.size());
+}
+
+// The refusal of a text that holds half of a surrogate pair, the text named by what it is ("The
+// device name", "The connection parameter").
+QString brokenCharacterText(const QString& what, const QString& text)
+{
+    return what + QStringLiteral(" \"") + shownName(text)
+           + QStringLiteral("\" cannot be used: it holds a broken character (an unpaired UTF-16 surrogate).");
 }
 
 // Library text (a model name, a serial number) made fit for a board name, so that the saved
@@ -148,8 +168,7 @@ QString Ostrel2::givenNameProblem(const QString& name)
             .arg(ConfigurationFormat::kMaxBoardNameLength)
             .arg(characters);
     if (!name.isValidUtf16())
-        return QStringLiteral("The device name \"") + shownName(name)
-               + QStringLiteral("\" cannot be used: it holds a broken character (an unpaired UTF-16 surrogate).");
+        return brokenCharacterText(QStringLiteral("The device name"), name);
     for (const QString& reserved : {QStringLiteral("ALL"), QStringLiteral("COMMON"), QStringLiteral("COMMON1")}) {
         if (name.compare(reserved, Qt::CaseInsensitive) == 0)
             return QStringLiteral("The name ") + name
@@ -178,6 +197,8 @@ QString Ostrel2::connectionArgumentProblem(const QString& argument)
         return QStringLiteral("The connection parameter can be at most %1 characters long; this one has %2.")
             .arg(ConfigurationFormat::kMaxConnectionArgumentLength)
             .arg(characters);
+    if (!argument.isValidUtf16())
+        return brokenCharacterText(QStringLiteral("The connection parameter"), argument);
     const int hidden = ConfigurationFormat::firstHiddenCharacter(argument);
     if (hidden != -1)
         return QStringLiteral("The connection parameter holds ")
@@ -267,20 +288,41 @@ qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool re
     return static_cast<qint64>(handle);
 }
 
-// A given name is refused when a listed board bears it, or when it would break the selector, the
-// configuration groups, script lines or output file names.
+// A given name is refused when it names the groups of a listed board, or when it would break the
+// selector, the configuration groups, script lines or output file names.
 bool Ostrel2::refuseGivenName(const QString& name)
 {
     if (name.isEmpty())
         return false;
-    if (findDevice(name)) {
-        refuseConnection(kOpenDeviceTitle, duplicateNameText(name));
+    if (refuseNameOfListedBoard(name))
         return true;
-    }
     const QString problem = givenNameProblem(name);
     if (problem.isEmpty())
         return false;
     refuseConnection(kOpenDeviceTitle, problem);
+    return true;
+}
+
+// The listed board whose configuration groups a board of this name would have: the board of this
+// very name, or one whose name differs only where group names write "." for ":" and "/". Names in
+// other letter case name other groups.
+const VEXADevice* Ostrel2::boardOfGroups(const QString& name) const
+{
+    const QString prefix = deviceGroupPrefix(name);
+    for (const VEXADevice* board : qAsConst(devices)) {
+        if (deviceGroupPrefix(board->name) == prefix)
+            return board;
+    }
+    return nullptr;
+}
+
+bool Ostrel2::refuseNameOfListedBoard(const QString& name)
+{
+    const VEXADevice* listed = boardOfGroups(name);
+    if (!listed)
+        return false;
+    refuseConnection(kOpenDeviceTitle,
+                     listed->name == name ? duplicateNameText(name) : sharedGroupsText(name, listed->name));
     return true;
 }
 
@@ -324,7 +366,7 @@ bool Ostrel2::acceptFirmware(quint64 handle, QString& fwType)
 
 // The given name, else the URL; a name holding the first-generation scheme becomes model and
 // serial number, as far as a name can hold them. Two connections to one board end with one name,
-// and the second is refused.
+// and the second is refused; so is a name that would have a listed board's groups.
 bool Ostrel2::nameBoard(quint64 handle, const QString& url, const QString& given, QString& name)
 {
     name = given.isEmpty() ? url : given;
@@ -338,10 +380,7 @@ bool Ostrel2::nameBoard(quint64 handle, const QString& url, const QString& given
         }
         name = modelAndSerialName(model, serial);
     }
-    if (!findDevice(name))
-        return true;
-    refuseConnection(kOpenDeviceTitle, duplicateNameText(name));
-    return false;
+    return !refuseNameOfListedBoard(name);
 }
 
 // A board is one board whatever address reaches it (another spelling, a host name for its IP

@@ -5,9 +5,11 @@
 #include "ConfigurationFormat.h"
 #include "IniLine.h"
 #include "IniUnescape.h"
+#include "ParameterChangeService.h"
 #include "RegularFile.h"
 
 #include <QFile>
+#include <QHash>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSettings>
@@ -241,6 +243,32 @@ QString outputPrefixProblem(QSettings& settings, const Rules& rules)
     return problem.isEmpty() ? problem : QStringLiteral("the value of ") + key + QStringLiteral(": ") + problem;
 }
 
+// Two entries whose names give one group prefix, named with the reason, or an empty text: their
+// boards would keep their values in the same groups, and each would be given the other's.
+QString sharedGroups(const QVector<BoardEntry>& boards)
+{
+    using ConfigurationFormat::shownBoardName;
+    QHash<QString, const BoardEntry*> byPrefix;
+    for (const BoardEntry& board : boards) {
+        const QString prefix = deviceGroupPrefix(board.name);
+        const BoardEntry* earlier = byPrefix.value(prefix);
+        if (!earlier) {
+            byPrefix.insert(prefix, &board);
+            continue;
+        }
+        if (earlier->name == board.name)
+            return QStringLiteral("the device entries %1 and %2 are both named ")
+                       .arg(earlier->number)
+                       .arg(board.number)
+                   + shownBoardName(board.name);
+        return QStringLiteral("the device entries %1 (%2) and %3 (%4) cannot both be loaded: ")
+                   .arg(QString::number(earlier->number), shownBoardName(earlier->name), QString::number(board.number),
+                        shownBoardName(board.name))
+               + ConfigurationFormat::sharedGroupsReason(prefix);
+    }
+    return QString();
+}
+
 // The DEVICES entries by number; a reason when a key or an entry is not usable.
 QString readBoards(QSettings& settings, const Rules& rules, QVector<BoardEntry>& boards)
 {
@@ -292,7 +320,7 @@ QString readBoards(QSettings& settings, const Rules& rules, QVector<BoardEntry>&
         }
         boards.append(board);
     }
-    return QString();
+    return sharedGroups(boards);
 }
 
 // The file's bytes as read, or why it cannot be read. Only a regular file is read: opening a named

@@ -1,14 +1,14 @@
 // Checks a configuration file (.oconf) as a whole before anything of it is used: the file must be a
 // regular file and a readable INI file of bounded size in UTF-8 (or Latin-1; UTF-8 throughout when
-// it begins with the UTF-8 byte-order mark), its DEVICES entries complete and usable, its texts
-// within the limits of ConfigurationFormat and plain: no group, key or value holds a control or
-// format character (ConfigurationFormat::isControlCharacter), written as it is or as an escape, so
-// that what the file says is what a board gets; no value is in a form the settings class makes an
-// object of (judged before it reads the text); the output file prefix follows the rule the caller
-// gives. The text is read as
-// ConfigurationEncoding says: a leading UTF-8 byte-order mark is no part of it. Opens and reads the
-// file once and only; knows nothing of the main window, so that any file can be run through it on
-// its own.
+// it begins with the UTF-8 byte-order mark), its DEVICES entries complete and usable and no two of
+// them named for the same groups (deviceGroupPrefix), its texts within the limits of
+// ConfigurationFormat and plain: no group, key or value holds a control or format character
+// (ConfigurationFormat::isControlCharacter), written as it is or as an escape, so that what the
+// file says is what a board gets; no value is in a form the settings class makes an object of
+// (judged before it reads the text); the output file prefix follows the rule the caller gives. The
+// text is read as ConfigurationEncoding says: a leading UTF-8 byte-order mark is no part of it.
+// Opens and reads the file once and only; knows nothing of the main window, so that any file can be
+// run through it on its own.
 #pragma once
 
 #include "ConfigurationFormat.h"

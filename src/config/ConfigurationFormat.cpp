@@ -171,6 +171,12 @@ QString withConfigExtension(const QString& fileName)
     return fileName.contains(QStringLiteral(".oconf")) ? fileName : fileName + QStringLiteral(".oconf");
 }
 
+QString sharedGroupsReason(const QString& prefix)
+{
+    return QStringLiteral("both would keep their settings in the same configuration groups (") + shownBoardName(prefix)
+           + QStringLiteral("_...), since group names write \":\" and \"/\" as \".\"");
+}
+
 QString globalGroup(const QString& prefix)
 {
     return prefix + QStringLiteral("_GLOBAL_SETTINGS");

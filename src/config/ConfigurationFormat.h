@@ -118,6 +118,11 @@ QString defaultLiveConfigPath();
 // Appends ".oconf" unless the name already contains it (letter case respected).
 QString withConfigExtension(const QString& fileName);
 
+// Why two boards whose names give one group prefix (deviceGroupPrefix) are not both taken: "both
+// would keep their settings in the same configuration groups (det.1_...), since group names write
+// ":" and "/" as ".""; each board would be given the other's values when a configuration loads.
+QString sharedGroupsReason(const QString& prefix);
+
 // Group names: prefix + "_GLOBAL_SETTINGS", "_CH" + n, "_GROUP" + n, "_VGA" + n.
 QString globalGroup(const QString& prefix);
 QString channelGroup(const QString& prefix, const QString& number);

@@ -13,7 +13,8 @@ class LiveConfiguration;
 class SettingsJournal;
 
 // The board name with "://", then ":", then "/" replaced by "." (kel2://10.0.0.7 ->
-// kel2.10.0.0.7); the tags COMMON and COMMON1 stay as they are.
+// kel2.10.0.0.7); the tags COMMON and COMMON1 stay as they are. The one rule of a board's group
+// names: the connection and the configuration check refuse a second board of the same prefix.
 QString deviceGroupPrefix(const QString& deviceName);
 // Channel (group) number of a path as written ("07" stays "07"), the two bounds of a range
 // such as /ch/0..7/, or nothing; numbers of three or more digits are not recognised.

@@ -4,17 +4,19 @@
 // limited in characters, the file prefix judged alike by the load, the output settings dialog and a
 // script step, output settings saved and loaded back, no need of the temporary folder, a load while
 // the program cannot write its folder (and what lets it go on where no folder can be written), a
-// board lost on the way, the identity of a remembered board, settings scripts run only
-// after a Yes, seen by their writes in the boards' call record, a settings file named that is no
-// regular file), saving, the longest folder and board names the program takes saved and loaded
-// back, the default-configuration marker and the offer of a board's last configuration (and either
-// of them, or the marker, being no regular file), and values set in the board dialog, the manual
-// controller or the common tab that come back after a restart as set last, whichever of a
-// parameter's two forms (samples, time) was used; every way text enters the live configuration,
-// given text that cannot be seen, markup or the file's own syntax, leaving a configuration that
-// loads again, also a board's own last configuration; names the connection refuses refused in
-// DEVICES too. With OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load are saved as
-// pictures.
+// board lost on the way, the identity of a remembered board (a connected board of the name it was
+// saved under keeping its groups), settings scripts run only after a Yes, seen by their writes in
+// the boards' call record, a settings file named that is no regular file), saving, the longest
+// folder and board names the program takes saved and loaded back, the default-configuration marker
+// and the offer of a board's last configuration (and either of them, or the marker, being no
+// regular file), and values set in the board dialog, the manual controller or the common tab that
+// come back after a restart as set last, whichever of a parameter's two forms (samples, time) was
+// used; every way text enters the live configuration, given text that cannot be seen, markup or the
+// file's own syntax, leaving a configuration that loads again, also a board's own last
+// configuration; names the connection refuses refused in DEVICES too, and names of one
+// configuration group (listed together or beside a connected board's) refused, while two boards of
+// names that only differ in letter case keep their own values through Save and Load. With
+// OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load are saved as pictures.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
 #include "EnvironmentChange.h"
@@ -304,7 +306,8 @@ private:
     }
 
     // Connects a board through the connection dialog, as the user does; a refusal's box is answered.
-    void connectThroughTheDialog(const QString& address, const QString& name)
+    // Returns the texts of the boxes shown.
+    QStringList connectThroughTheDialog(const QString& address, const QString& name)
     {
         openDialog dialog(window.get());
         dialog.show();
@@ -313,6 +316,7 @@ private:
         dialog.findChild<QLineEdit*>(QStringLiteral("leName"))->setText(name);
         BoxClicker boxes({"OK", "OK"});
         dialog.findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
+        return boxes.texts;
     }
 
     // Stores a prefix and a folder through the output settings dialog; one it refuses keeps it open
@@ -943,6 +947,128 @@ private slots:
         QVERIFY(window->devices.isEmpty());
     }
 
+    // Two boards never share a configuration group, whose name writes ":" and "/" as ".": a file
+    // listing two names of one group (det:1 and det.1; the given name kel2.h and the URL name
+    // kel2://h) is refused as a whole, naming both, before any board is connected; a listed name
+    // of a connected board's groups is refused where its board would be connected, naming both. No
+    // board is given the values of the other's group, and the live configuration stays as it was.
+    void aFileWhoseBoardsWouldShareGroupsIsRefused_data()
+    {
+        QTest::addColumn<QString>("connectedName");  // with the address 10.0.0.1; empty: none
+        QTest::addColumn<QByteArray>("entries");
+        QTest::addColumn<QString>("listedUrl");  // of the board listed last
+        QTest::addColumn<QStringList>("texts");  // of the boxes, the file's path as <file>
+        const QString sameGroups = QStringLiteral("both would keep their settings in the same configuration groups "
+                                                  "(%1_...), since group names write \":\" and \"/\" as \".\"");
+        const QString notValid = QStringLiteral("The file <file> is not a valid Ostrel Config file: ");
+        QTest::newRow("det:1 and det.1 listed")
+            << "" << deviceLines("det:1", "10.0.0.1") + deviceLines("det.1", "10.0.0.2", 1) << "kel2://10.0.0.2"
+            << QStringList{notValid + "the device entries 0 (det:1) and 1 (det.1) cannot both be loaded: "
+                           + sameGroups.arg("det.1")};
+        QTest::newRow("kel2.h and kel2://h listed")
+            << "" << deviceLines("kel2.h", "10.0.0.1") + deviceLines("kel2://h", "h", 1) << "kel2://h"
+            << QStringList{notValid + "the device entries 0 (kel2.h) and 1 (kel2://h) cannot both be loaded: "
+                           + sameGroups.arg("kel2.h")};
+        const QString notPresent = QStringLiteral("Do you want to apply the file COMMON settings also to device %1, "
+                                                  "which is not present in the loaded file?\n");
+        QTest::newRow("det.1 listed, det:1 connected")
+            << "det:1" << deviceLines("det.1", "10.0.0.2") << "kel2://10.0.0.2"
+            << QStringList{"The device det.1 cannot be connected beside the connected device det:1: "
+                               + sameGroups.arg("det.1") + ".",
+                           "The device det.1 cannot be connected", notPresent.arg("det:1")};
+        QTest::newRow("kel2://h listed, kel2.h connected")
+            << "kel2.h" << deviceLines("kel2://h", "h") << "kel2://h"
+            << QStringList{"The device kel2://h cannot be connected beside the connected device kel2.h: "
+                               + sameGroups.arg("kel2.h") + ".",
+                           "The device kel2://h cannot be connected", notPresent.arg("kel2.h")};
+    }
+
+    void aFileWhoseBoardsWouldShareGroupsIsRefused()
+    {
+        QFETCH(QString, connectedName);
+        QFETCH(QByteArray, entries);
+        QFETCH(QString, listedUrl);
+        QFETCH(QStringList, texts);
+        const QString connectedUrl = QStringLiteral("kel2://10.0.0.1");
+        if (!connectedName.isEmpty()) {
+            QVERIFY(window->openDevice(0, QStringLiteral("10.0.0.1"), connectedName, true) != -1);
+            setInManualController(window->devices.first(), QStringLiteral("/ch/0/par/DCOffset"), QStringLiteral("41"));
+        }
+        QVERIFY(window->liveConfig->sync());
+        const QByteArray live = liveBytes();
+        const QString path = filePath(QStringLiteral("shared-groups.oconf"));
+        writeFile(path, "[DEVICES]\n" + entries
+                            + "[det.1_CH0]\npar\\DCOffset=42\n[kel2.h_CH0]\npar\\DCOffset=42\n");
+
+        BoxClicker boxes({"OK", "OK", "No"});
+        window->loadFile(path, true);
+        QCOMPARE(boxes.texts, texts.replaceInStrings(QStringLiteral("<file>"), path));
+        QCOMPARE(window->devices.size(), connectedName.isEmpty() ? 0 : 1);
+        QCOMPARE(nodraSimOpenCount(listedUrl.toLocal8Bit().constData()), 0);
+        QVERIFY(!writesTo(connectedUrl, QStringLiteral("/ch/0/par/DCOffset")).contains(QStringLiteral("42")));
+        QVERIFY(window->liveConfig->sync());
+        QCOMPARE(liveBytes(), live);
+    }
+
+    // Names whose groups differ only in letter case are two boards' names: the settings class keeps
+    // groups in letter case. Each of two boards connected through the dialog keeps its own values
+    // through Save and Load; of two names of one group the second is refused and the first keeps
+    // its values.
+    void twoBoardsKeepTheirOwnSettingsThroughSaveAndLoad_data()
+    {
+        QTest::addColumn<QString>("firstAddress");
+        QTest::addColumn<QString>("firstName");  // empty: named by its URL
+        QTest::addColumn<QString>("secondAddress");
+        QTest::addColumn<QString>("secondName");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("det:1 and det.1") << "10.0.0.1" << "det:1" << "10.0.0.2" << "det.1" << false;
+        QTest::newRow("kel2://h and kel2.h") << "h" << "" << "10.0.0.2" << "kel2.h" << false;
+        QTest::newRow("det.1 and DET.1") << "10.0.0.1" << "det.1" << "10.0.0.2" << "DET.1" << true;
+        QTest::newRow("det:1 and Det.1") << "10.0.0.1" << "det:1" << "10.0.0.2" << "Det.1" << true;
+        QTest::newRow("kel2://h and kel2.H") << "h" << "" << "10.0.0.2" << "kel2.H" << true;
+    }
+
+    void twoBoardsKeepTheirOwnSettingsThroughSaveAndLoad()
+    {
+        QFETCH(QString, firstAddress);
+        QFETCH(QString, firstName);
+        QFETCH(QString, secondAddress);
+        QFETCH(QString, secondName);
+        QFETCH(bool, taken);
+        QCOMPARE(connectThroughTheDialog(firstAddress, firstName), QStringList());
+        const QStringList refusal = connectThroughTheDialog(secondAddress, secondName);
+        QCOMPARE(refusal.size(), taken ? 0 : 1);
+        QCOMPARE(window->devices.size(), taken ? 2 : 1);
+        const QStringList lengths{"1000", "3004"};
+        const QStringList offsets{"41", "42"};
+        QStringList names;
+        for (int i = 0; i < window->devices.size(); ++i) {
+            setInManualController(window->devices[i], QStringLiteral("/par/RecordLengthS"), lengths[i]);
+            setInManualController(window->devices[i], QStringLiteral("/ch/0/par/DCOffset"), offsets[i]);
+            names << window->devices[i]->name;
+        }
+        if (!taken)
+            QVERIFY2(refusal.first().contains(" " + names.first() + ": "), qPrintable(refusal.first()));
+        const QString path = filePath(QStringLiteral("two-names.oconf"));
+        saveThroughSave(path);
+
+        restart();
+        BoxClicker boxes({"OK"});
+        window->loadFile(path, true);
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(window->devices.size(), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            VEXADevice* board = window->devices[i];
+            QCOMPARE(board->name, names[i]);
+            const QString prefix = deviceGroupPrefix(board->name);
+            QCOMPARE(liveValue(ConfigurationFormat::globalGroup(prefix) + "/par/RecordLengthS"), lengths[i]);
+            QCOMPARE(liveValue(ConfigurationFormat::channelGroup(prefix, 0) + "/par/DCOffset"), offsets[i]);
+            QCOMPARE(QString::number(std::llround(board->ReadRecordLengthSamples())), lengths[i]);
+            QCOMPARE(lastWriteTo(Ostrel2::deviceUrl(0, board->connectionArgument), QStringLiteral("/ch/0/par/DCOffset")),
+                     offsets[i]);
+        }
+    }
+
     // A refused file is named whole in the log. In its box a name too wide for the box is shortened
     // in its middle, the start of its folder and the end of the name kept, so that no word is wider
     // than the box; a right-to-left override in the name, which would turn the words after it
@@ -1211,6 +1337,25 @@ private slots:
         QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_0_ARG")), QStringLiteral("10.0.0.7"));
         QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_0_TYPE")), board->connectionType);
         QVERIFY(!liveBytes().contains("ETHERNETR8201"));
+    }
+
+    // A board's remembered configuration saved under a name that another connected board bears now
+    // gives its values to the board it is applied to, and leaves the other board's groups as they were.
+    void aRememberedConfigurationLeavesTheGroupsOfABoardOfItsOldName()
+    {
+        VEXADevice* other = connectBoard(QStringLiteral("10.0.0.1"), QStringLiteral("X"));
+        QVERIFY(other);
+        setInManualController(other, QStringLiteral("/ch/0/par/DCOffset"), QStringLiteral("41"));
+        QVERIFY(connectBoard(QStringLiteral("10.0.0.7"), QStringLiteral("B7")));
+        const QString path = filePath(QStringLiteral("OT2_7.oconf"));
+        writeFile(path, "[DEVICES]\n" + deviceLines("X", "10.0.0.7") + "[X_CH0]\npar\\DCOffset=42\n");
+        BoxClicker boxes({"OK"});
+        window->loadFile(path, false);
+        QCOMPARE(boxes.titles, QStringList());
+        QCOMPARE(lastWriteTo(QStringLiteral("kel2://10.0.0.7"), QStringLiteral("/ch/0/par/DCOffset")), QStringLiteral("42"));
+        QCOMPARE(lastWriteTo(QStringLiteral("kel2://10.0.0.1"), QStringLiteral("/ch/0/par/DCOffset")), QStringLiteral("41"));
+        QCOMPARE(liveValue(QStringLiteral("B7_CH0/par/DCOffset")), QStringLiteral("42"));
+        QCOMPARE(liveValue(QStringLiteral("X_CH0/par/DCOffset")), QStringLiteral("41"));
     }
 
     // A value set in one form and then in the other comes back as set last, on boards of both

@@ -1,13 +1,16 @@
 // Opening and closing boards on the simulated device library: every connection type's URL and
 // board, naming (a first-generation board's default name made fit for a name), the refusals with
-// their boxes, the DEVICES entries, the last-connection marker and
-// reconnecting from it, the user's disconnect, and the window's working and empty states.
+// their boxes (through the connection dialog for a board that would have a connected board's
+// configuration groups and for a connection parameter that is no valid text), the DEVICES entries,
+// the last-connection marker and reconnecting from it, the user's disconnect, and the window's
+// working and empty states.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
 #include "HidingCharacters.h"
 #include "Pictures.h"
 #include "TestRunner.h"
 #include "app/Ostrel2.h"
+#include "app/openDialog.h"
 #include "app/VEXADockWidget.h"
 #include "app/VEXAElidingComboBox.h"
 #include "app/controlPanel.h"
@@ -27,14 +30,17 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -139,6 +145,37 @@ private:
         if (window->openDevice(code, argument, name, true) == -1)
             return nullptr;
         return window->devices.last();
+    }
+
+    // What a connection through the connection dialog showed, and whether it closed the dialog.
+    struct DialogAttempt
+    {
+        bool connected = false;
+        QStringList titles;
+        QStringList texts;
+    };
+
+    // Connects through the connection dialog as the user does: a type code below 100 on the Kel2
+    // tab with the address (IP address or PID), one of 100 and up on the Kel1 tab with the address
+    // as link number. The boxes shown are answered.
+    DialogAttempt connectThroughTheDialog(int code, const QString& address, const QString& name)
+    {
+        openDialog dialog(window.get());
+        dialog.show();
+        const bool secondGeneration = code < 100;
+        dialog.findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(secondGeneration ? 0 : 1);
+        if (secondGeneration) {
+            dialog.findChild<QComboBox*>(QStringLiteral("cb_ConnType"))->setCurrentIndex(code);
+            dialog.findChild<QLineEdit*>(QStringLiteral("le_address"))->setText(address);
+            dialog.findChild<QLineEdit*>(QStringLiteral("leName"))->setText(name);
+        } else {
+            dialog.findChild<QComboBox*>(QStringLiteral("cb_ConnType_kel1"))->setCurrentIndex(code - 100);
+            dialog.findChild<QLineEdit*>(QStringLiteral("lineEdit_link_num"))->setText(address);
+            dialog.findChild<QLineEdit*>(QStringLiteral("leName_1"))->setText(name);
+        }
+        BoxClicker boxes({QStringLiteral("OK"), QStringLiteral("OK")});
+        dialog.findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
+        return {dialog.result() == QDialog::Accepted, boxes.titles, boxes.texts};
     }
 
     // Every refused connection leaves the window as it was and holds no handle.
@@ -593,6 +630,109 @@ private slots:
         QCOMPARE(answer.text, QStringLiteral("Cannot open the device! The connection parameter can be at most 255 "
                                              "characters long; this one has 256."));
         QVERIFY(window->devices.isEmpty());
+    }
+
+    // A connection parameter that is no valid text (a surrogate without its other half, from a
+    // paste, say) is refused where it is given, as such a name is: the board would be listed under
+    // a URL that a saved configuration cannot hold.
+    void aConnectionParameterThatIsNoValidTextIsRefused_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("shown");  // the connection parameter as the refusal shows it
+        QTest::newRow("IP address ending in a high surrogate")
+            << 0 << QStringLiteral("10.0.0.1") + QChar(0xd800) << "10.0.0.1<U+D800>";
+        QTest::newRow("PID with a low surrogate inside") << 1 << QStringLiteral("4") + QChar(0xdc00) + QStringLiteral("2")
+                                                         << "4<U+DC00>2";
+        QTest::newRow("link number ending in a high surrogate")
+            << 100 << QStringLiteral("1") + QChar(0xd83d) << "nodra/usb?link_num=1<U+D83D>";
+    }
+
+    void aConnectionParameterThatIsNoValidTextIsRefused()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, address);
+        QFETCH(QString, shown);
+        const DialogAttempt attempt = connectThroughTheDialog(code, address, QString());
+        QVERIFY(!attempt.connected);
+        QCOMPARE(attempt.titles, QStringList{QStringLiteral("Open Device")});
+        QCOMPARE(attempt.texts, QStringList{"Cannot open the device! The connection parameter \"" + shown
+                                            + "\" cannot be used: it holds a broken character (an unpaired UTF-16 "
+                                              "surrogate)."});
+        // No board is opened, by the URL cut short before the broken character either.
+        const QString url = Ostrel2::deviceUrl(code, code < 100 ? address : "nodra/usb?link_num=" + address);
+        verifyNothingAdded(url.left(std::find_if(url.cbegin(), url.cend(), [](QChar c) { return c.isSurrogate(); })
+                                    - url.cbegin()));
+    }
+
+    // Two boards never keep their settings in one configuration group. A board whose name gives the
+    // groups of a connected board (":" and "/" written as "." in group names), given, its URL or the
+    // first-generation name of model and serial number, is refused through the dialog, naming both
+    // boards and why; a given name before anything is opened, a name known once the board is
+    // opened with its handle closed again.
+    void aBoardThatWouldHaveAConnectedBoardsGroupsIsRefused_data()
+    {
+        QTest::addColumn<int>("firstCode");
+        QTest::addColumn<QString>("firstAddress");
+        QTest::addColumn<QString>("firstName");
+        QTest::addColumn<int>("secondCode");
+        QTest::addColumn<QString>("secondAddress");
+        QTest::addColumn<QString>("secondName");
+        QTest::addColumn<QString>("connected");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("groups");
+        QTest::newRow("det.1 beside det:1")
+            << 0 << "10.0.0.1" << "det:1" << 0 << "10.0.0.2" << "det.1" << "det:1" << "det.1" << "det.1";
+        QTest::newRow("det:1 beside det.1")
+            << 0 << "10.0.0.1" << "det.1" << 0 << "10.0.0.2" << "det:1" << "det.1" << "det:1" << "det.1";
+        QTest::newRow("the given name kel2.h beside the URL name kel2://h")
+            << 0 << "h" << "" << 0 << "10.0.0.2" << "kel2.h" << "kel2://h" << "kel2.h" << "kel2.h";
+        QTest::newRow("the URL name kel2://h beside the given name kel2.h")
+            << 0 << "10.0.0.1" << "kel2.h" << 0 << "h" << "" << "kel2.h" << "kel2://h" << "kel2.h";
+        QTest::newRow("an Ethernet host usb.42 beside the USB PID 42")
+            << 1 << "42" << "" << 0 << "usb.42" << "" << "kel2://usb:42" << "kel2://usb.42" << "kel2.usb.42";
+        QTest::newRow("first-generation models M.1 beside M:1")
+            << 100 << "1" << "" << 100 << "2" << "" << "kel1-M:1-42" << "kel1-M.1-42" << "kel1-M.1-42";
+    }
+
+    void aBoardThatWouldHaveAConnectedBoardsGroupsIsRefused()
+    {
+        QFETCH(int, firstCode);
+        QFETCH(QString, firstAddress);
+        QFETCH(QString, firstName);
+        QFETCH(int, secondCode);
+        QFETCH(QString, secondAddress);
+        QFETCH(QString, secondName);
+        QFETCH(QString, connected);
+        QFETCH(QString, refused);
+        QFETCH(QString, groups);
+        const auto argumentOf = [](int code, const QString& address) {
+            return code < 100 ? address : QStringLiteral("nodra/usb?link_num=") + address;
+        };
+        const QString secondUrl = Ostrel2::deviceUrl(secondCode, argumentOf(secondCode, secondAddress));
+        if (firstCode >= 100) {
+            defineBoard(Ostrel2::deviceUrl(firstCode, argumentOf(firstCode, firstAddress)),
+                        QStringLiteral("ModelName=M:1;Serial=42"));
+            defineBoard(secondUrl, QStringLiteral("ModelName=M.1;Serial=42"));
+        }
+        const DialogAttempt first = connectThroughTheDialog(firstCode, firstAddress, firstName);
+        QVERIFY(first.connected);
+        QCOMPARE(first.texts, QStringList());
+        QCOMPARE(deviceNames(*window), QStringList{connected});
+        const QStringList entries = deviceEntries(*window);
+
+        const DialogAttempt second = connectThroughTheDialog(secondCode, secondAddress, secondName);
+        QVERIFY(!second.connected);
+        QCOMPARE(second.titles, QStringList{QStringLiteral("Open Device")});
+        QCOMPARE(second.texts, QStringList{"The device " + refused + " cannot be connected beside the connected device "
+                                           + connected + ": both would keep their settings in the same configuration "
+                                                         "groups (" + groups + "_...), since group names write \":\" "
+                                                                                "and \"/\" as \".\"."});
+        QCOMPARE(openCount(secondUrl), 0);
+        QCOMPARE(deviceNames(*window), QStringList{connected});
+        QCOMPARE(window->openDeviceCount, 1);
+        QCOMPARE(deviceEntries(*window), entries);
+        QCOMPARE(configureEntries(*window), QStringList{connected});
     }
 
     void aMissingArgumentIsRefused()

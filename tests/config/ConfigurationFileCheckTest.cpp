@@ -1,12 +1,13 @@
 // The whole-file check of configuration files: malformed files refused with their reason (the
 // quoted line, key or value showing what cannot be seen), control and format characters in any
-// group, key or value refused, values the settings class would make objects of refused before anything is made
-// of them (text that only looks so taken), the output prefix judged by the rule given as read, a
-// file with the UTF-8 mark that is no UTF-8 refused, valid ones taken with their
+// group, key or value refused, values the settings class would make objects of refused before
+// anything is made of them (text that only looks so taken), the output prefix judged by the rule
+// given as read, a file with the UTF-8 mark that is no UTF-8 refused, valid ones taken with their
 // board entries, an editor's variants of a file (byte-order mark, CRLF, CR, ";" comments, tabs)
 // taken as the file itself, UTF-8 text read as typed, texts up to the limits the program writes
 // taken, files that are no regular files refused without waiting on them, the size limit, the
-// working copy kept in the program's folder, and thousands of seeded mutations of valid files read and checked without a crash, each refused
+// working copy kept in the program's folder, two board entries named for the same groups refused,
+// and thousands of seeded mutations of valid files read and checked without a crash, each refused
 // with a reason or taken and then readable by the settings class. Also the board-group helpers
 // (board names matched as text) and the record-length padding used when a file is taken over.
 #include "config/ConfigurationFileCheck.h"
@@ -381,6 +382,24 @@ private slots:
             << QByteArray("[DEVICES]\nDEV_0_NAME=B\\xd800\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=10.0.0.7\n") << "not valid text";
         QTest::newRow("URL name with an unpaired surrogate")
             << QByteArray("[DEVICES]\nDEV_0_NAME=kel2://\\xdc00\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=\\xdc00\n") << "not valid text";
+        // Two boards whose names give one group prefix (":" and "/" written as ".") would keep their
+        // settings in the same groups, and each be given the other's values.
+        const QString sameGroups = QStringLiteral(
+            " cannot both be loaded: both would keep their settings in the same configuration groups (%1_...), since "
+            "group names write \":\" and \"/\" as \".\"");
+        QTest::newRow("det:1 and det.1")
+            << QByteArray("[DEVICES]\nDEV_0_NAME=det:1\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=10.0.0.1\n"
+                          "DEV_1_NAME=det.1\nDEV_1_TYPE=ETHERNET\nDEV_1_ARG=10.0.0.2\n[det.1_GLOBAL_SETTINGS]\n"
+                          "par\\RecordLengthS=3004\n")
+            << "the device entries 0 (det:1) and 1 (det.1)" + sameGroups.arg("det.1");
+        QTest::newRow("the given name kel2.h and the URL name kel2://h")
+            << QByteArray("[DEVICES]\nDEV_3_NAME=kel2.h\nDEV_3_TYPE=ETHERNET\nDEV_3_ARG=10.0.0.1\n"
+                          "DEV_12_NAME=kel2://h\nDEV_12_TYPE=ETHERNET\nDEV_12_ARG=h\n")
+            << "the device entries 3 (kel2.h) and 12 (kel2://h)" + sameGroups.arg("kel2.h");
+        QTest::newRow("one name twice")
+            << QByteArray("[DEVICES]\nDEV_0_NAME=B\nDEV_0_TYPE=ETHERNET\nDEV_0_ARG=10.0.0.1\n"
+                          "DEV_1_NAME=B\nDEV_1_TYPE=ETHERNET\nDEV_1_ARG=10.0.0.2\n")
+            << "the device entries 0 and 1 are both named B";
     }
 
     // Each file is checked twice: the second time the settings class has it cached and would no
