@@ -4,8 +4,9 @@
 // limited in characters, the file prefix judged alike by the load, the output settings dialog and a
 // script step, output settings saved and loaded back, no need of the temporary folder, a load while
 // the program cannot write its folder (and what lets it go on where no folder can be written), a
-// board lost on the way, the identity of a remembered board (a connected board of the name it was
-// saved under keeping its groups), settings scripts run only after a Yes, seen by their writes in
+// board lost on the way, a file listing a connected board's name at another address (not taken
+// over: the connected board keeps its own values), the identity of a remembered board (a connected
+// board of the name it was saved under keeping its groups), settings scripts run only after a Yes, seen by their writes in
 // the boards' call record, a settings file named that is no regular file), saving, the longest
 // folder and board names the program takes saved and loaded back, the default-configuration marker
 // and the offer of a board's last configuration (and either of them, or the marker, being no
