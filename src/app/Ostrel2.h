@@ -727,6 +727,10 @@ private:
     void loadCommonMaps(QSettings& file);
     QString takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entry, bool check_connect, QStringList& handled,
                              QString& boardName);
+    static QString entryBoardName(const ConfigurationFileCheck::BoardEntry& entry);
+    static QString boardUrl(const VEXADevice& board);
+    VEXADevice* boardOfEntry(const ConfigurationFileCheck::BoardEntry& entry) const;
+    QString boardMissingFor(const ConfigurationFileCheck::BoardEntry& entry) const;
     void applyCommonMapsLogged(VEXADevice* board);
     void writeBoardValues(QSettings& file, const QString& prefix, VEXADevice* board);
     void offerCommonSettings(const QStringList& handled);

@@ -309,11 +309,12 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
     if (check_connect)
         offerCommonSettings(handled);
 
-    for (const ConfigurationFileCheck::BoardEntry& entry : qAsConst(entries)) {
-        const QString name = entry.namedByUrl ? deviceUrl(entry.typeCode, entry.argument) : entry.name;
-        if (check_connect && !findDevice(name)) {
-            hold.end(QStringLiteral("not taken over, the device ") + name + QStringLiteral(" is not connected"));
-            return;
+    if (check_connect) {
+        for (const ConfigurationFileCheck::BoardEntry& entry : qAsConst(entries)) {
+            if (const QString missing = boardMissingFor(entry); !missing.isEmpty()) {
+                hold.end(QStringLiteral("not taken over, ") + missing);
+                return;
+            }
         }
     }
     if (devices.isEmpty()) {
@@ -384,9 +385,8 @@ QString Ostrel2::takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entr
         applyCommonMapsLogged(devices.last());
         return QString();
     }
-    const QString name = entry.namedByUrl ? deviceUrl(entry.typeCode, entry.argument) : entry.name;
-    VEXADevice* board = findDevice(name);
-    if (board && board->connectionArgument == entry.argument) {
+    const QString name = entryBoardName(entry);
+    if (VEXADevice* board = boardOfEntry(entry)) {
         boardName = name;
         handled << name;
         applyCommonMapsLogged(board);
@@ -408,6 +408,41 @@ QString Ostrel2::takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entr
     handled << addedName;
     processEventsOnce();
     return QString();
+}
+
+// The name an entry's board bears: the entry's own, or the board's URL where the entry names it so.
+QString Ostrel2::entryBoardName(const ConfigurationFileCheck::BoardEntry& entry)
+{
+    return entry.namedByUrl ? deviceUrl(entry.typeCode, entry.argument) : entry.name;
+}
+
+QString Ostrel2::boardUrl(const VEXADevice& board)
+{
+    return deviceUrl(ConfigurationFormat::connectionTypeCode(board.connectionType), board.connectionArgument);
+}
+
+// The connected board an entry describes: of the entry's name, reached at the entry's URL. A board
+// of that name elsewhere is another board, whose values the file does not hold.
+VEXADevice* Ostrel2::boardOfEntry(const ConfigurationFileCheck::BoardEntry& entry) const
+{
+    VEXADevice* board = findDevice(entryBoardName(entry));
+    if (!board || board->offline || boardUrl(*board) != deviceUrl(entry.typeCode, entry.argument))
+        return nullptr;
+    return board;
+}
+
+// Why an entry keeps the file from becoming the live configuration: its board is not connected,
+// or a board of its name is, at another URL. Empty when the entry's board is connected.
+QString Ostrel2::boardMissingFor(const ConfigurationFileCheck::BoardEntry& entry) const
+{
+    if (boardOfEntry(entry))
+        return QString();
+    const QString name = entryBoardName(entry);
+    QString text = QStringLiteral("the device ") + name + QStringLiteral(" at ") + deviceUrl(entry.typeCode, entry.argument)
+                   + QStringLiteral(" (entry ") + QString::number(entry.number) + QStringLiteral(") is not connected");
+    if (const VEXADevice* other = findDevice(name))
+        text += QStringLiteral(": the device ") + name + QStringLiteral(" connected is at ") + boardUrl(*other);
+    return text;
 }
 
 // A device-library error while the maps are applied is logged; the load goes on.

@@ -4,8 +4,9 @@
 // limited in characters, the file prefix judged alike by the load, the output settings dialog and a
 // script step, output settings saved and loaded back, no need of the temporary folder, a load while
 // the program cannot write its folder (and what lets it go on where no folder can be written), a
-// board lost on the way, the identity of a remembered board (a connected board of the name it was
-// saved under keeping its groups), settings scripts run only after a Yes, seen by their writes in
+// board lost on the way, a file listing a connected board's name at another address (not taken
+// over: the connected board keeps its own values), the identity of a remembered board (a connected
+// board of the name it was saved under keeping its groups), settings scripts run only after a Yes, seen by their writes in
 // the boards' call record, a settings file named that is no regular file), saving, the longest
 // folder and board names the program takes saved and loaded back, the default-configuration marker
 // and the offer of a board's last configuration (and either of them, or the marker, being no
@@ -1067,6 +1068,67 @@ private slots:
             QCOMPARE(lastWriteTo(Ostrel2::deviceUrl(0, board->connectionArgument), QStringLiteral("/ch/0/par/DCOffset")),
                      offsets[i]);
         }
+    }
+
+    // A file listing a connected board's name at another address describes another board: the load
+    // goes on without it, the file is not taken over and the log names the entry; the connected
+    // board keeps its own values, through Save and a load in a fresh window too.
+    void aFileListingAConnectedBoardsNameElsewhereIsNotTakenOver_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("besideASecondEntry");
+        QTest::newRow("det:1 alone") << "det:1" << false;
+        QTest::newRow("kel2.h alone") << "kel2.h" << false;
+        QTest::newRow("det:1 beside B2") << "det:1" << true;
+    }
+
+    void aFileListingAConnectedBoardsNameElsewhereIsNotTakenOver()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, besideASecondEntry);
+        QCOMPARE(connectThroughTheDialog(QStringLiteral("10.0.0.1"), name), QStringList());
+        VEXADevice* connected = window->findDevice(name);
+        QVERIFY(connected);
+        setInManualController(connected, QStringLiteral("/ch/0/par/DCOffset"), QStringLiteral("7"));
+        const QString offsetKey = ConfigurationFormat::channelGroup(deviceGroupPrefix(name), 0) + "/par/DCOffset";
+        QCOMPARE(liveValue(offsetKey), QStringLiteral("7"));
+
+        const int entry = besideASecondEntry ? 1 : 0;
+        const QByteArray second = besideASecondEntry ? deviceLines("B2", "10.0.0.3") : QByteArray();
+        const QString path = filePath(QStringLiteral("elsewhere.oconf"));
+        writeFile(path, "[DEVICES]\n" + second + deviceLines(name, "10.0.0.2", entry) + "["
+                            + ConfigurationFormat::channelGroup(deviceGroupPrefix(name), 0).toUtf8()
+                            + "]\npar\\DCOffset=40\n[B2_CH0]\npar\\DCOffset=30\n[OUTPUT]\nprefix=Elsewhere\n");
+        const QString connectedUrl = QStringLiteral("kel2://10.0.0.1");
+        nodraSimClearCallRecord(connectedUrl.toUtf8().constData());
+        {
+            // The connected board is not the file's: the file's common settings are offered to it.
+            BoxClicker boxes({"OK", "OK", "No"});
+            window->loadFile(path, true);
+            QCOMPARE(boxes.titles, QStringList({"Open Device", "Connection to device error", "Ostrel2"}));
+            QCOMPARE(boxes.texts.value(0), QStringLiteral("A device with Name: ") + name + " is already connected\n");
+            QCOMPARE(boxes.texts.value(1), QStringLiteral("The device ") + name + " cannot be connected");
+        }
+        QCOMPARE(window->devices.size(), besideASecondEntry ? 2 : 1);
+        QVERIFY(!writesTo(connectedUrl, QStringLiteral("/ch/0/par/DCOffset")).contains(QStringLiteral("40")));
+        QCOMPARE(liveValue(offsetKey), QStringLiteral("7"));
+        QVERIFY(window->outputPrefix != QLatin1String("Elsewhere"));
+        QVERIFY(window->defaultConfigPathEdit->text().isEmpty());
+        const QString said = QStringLiteral("Loading the configuration file ") + path + ": not taken over, the device "
+                             + name + " at kel2://10.0.0.2 (entry " + QString::number(entry)
+                             + ") is not connected: the device " + name + " connected is at " + connectedUrl;
+        QVERIFY2(logView(*window).contains(said), qPrintable(logView(*window)));
+
+        const QString saved = filePath(QStringLiteral("kept.oconf"));
+        saveThroughSave(saved);
+        QStringList state;
+        loadInFreshWindow(saved, state);
+        VEXADevice* again = window->findDevice(name);
+        QVERIFY(again);
+        QCOMPARE(again->connectionArgument, QStringLiteral("10.0.0.1"));
+        QCOMPARE(lastWriteTo(connectedUrl, QStringLiteral("/ch/0/par/DCOffset")), QStringLiteral("7"));
+        QCOMPARE(boardValue(again, QStringLiteral("/ch/0/par/DCOffset")), QStringLiteral("7"));
+        QCOMPARE(liveValue(offsetKey), QStringLiteral("7"));
     }
 
     // A refused file is named whole in the log. In its box a name too wide for the box is shortened
