@@ -7,6 +7,7 @@ packages=(
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqcustomplot-dev
     libbenchmark-dev libfftw3-dev
     xvfb xauth
+    dosfstools fusefat
 )
 
 missing=()

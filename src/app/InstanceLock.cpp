@@ -8,11 +8,13 @@
 //
 // The file is private to the account that owns its folder, so that no other account can open it,
 // and so none can hold it: a copy run as root gives it to that account before it holds it, and any
-// other copy holds only a file of its own account. A file with a second name (a hard link) is never
-// written, since the file under the other name would change with it. Its text (process, program,
-// computer) only names the holder when a start is refused, and it names a copy only where the
-// kernel's list of file locks shows that the process it names holds the file lock: whatever a file
-// says, it cannot pass another program off as a copy.
+// other copy gives no file away and holds only a file of its own account; on a file system that
+// shows every file with one owner, whoever made it (FAT mounted with uid=, say), the owner shown
+// says nothing, and the file lock alone decides there. A file with a second name (a hard link) is
+// never written, since the file under the other name would change with it. Its text (process,
+// program, computer) only names the holder when a start is refused, and it names a copy only where
+// the kernel's list of file locks shows that the process it names holds the file lock: whatever a
+// file says, it cannot pass another program off as a copy.
 #include "InstanceLock.h"
 
 #include "config/ConfigurationEncoding.h"
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -335,14 +338,29 @@ Account ownerOfFolder(const QByteArray& folder)
     return Account{status.st_uid, status.st_gid};
 }
 
-// The account a lock file in the folder belongs to: for a copy run as root (through sudo with an
-// account's home folder), the folder's owner, to whom it gives the file; for any other, its own
-// account, whose files are its own.
-Account lockOwnerIn(const QByteArray& folder)
+// Whether the file system of the folder shows every file as the given account's, whoever made it
+// (FAT or exFAT mounted with uid=, say), as the kernel tells of a file this copy makes there under
+// a hidden name of its own, removes at once, and sees shown as that account's, not its own. False
+// where no file can be made there: owners are then taken as kept.
+bool showsEveryFileAs(uid_t owner, const QByteArray& folder)
 {
-    if (runsAsRoot())
-        return ownerOfFolder(folder);
-    return Account{fileSystemAccount(), ::getegid()};
+    QByteArray probe = folder + "/.Ostrel2-owner-XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat made {};
+    const bool seen = ::fstat(fd, &made) == 0;
+    ::unlink(probe.constData());
+    ::close(fd);
+    return seen && made.st_uid == owner && made.st_uid != fileSystemAccount();
+}
+
+// Whether a copy that is not root may hold a lock file of this owner: one of its own account, or
+// one on a file system that shows every file with that one owner, where the owner says nothing of
+// whose the file is and the file lock alone decides.
+bool isAccountsOwnFile(uid_t owner, const QByteArray& folder)
+{
+    return owner == fileSystemAccount() || showsEveryFileAs(owner, folder);
 }
 
 // An account's name, or its number where it has none.
@@ -495,13 +513,15 @@ InstanceLock::Opened InstanceLock::openExisting(int& fd)
 // the look and the use: anything but a regular file is closed, and the start goes on without it.
 // Another account's file, which any account that can open it could hold, is refused to all but
 // root: it may be that account's lock, even where this one can open it (made by root under the
-// file mode mask 000, say).
+// file mode mask 000, say). Where the file system shows every file with one owner, that owner is
+// no other account's.
 InstanceLock::Opened InstanceLock::keepRegularFile(int& fd)
 {
     struct stat status {};
     const RegularFile::Kind kind =
         ::fstat(fd, &status) == 0 ? RegularFile::kindOfMode(status.st_mode) : RegularFile::Kind::Other;
-    if (kind == RegularFile::Kind::Regular && (runsAsRoot() || status.st_uid == fileSystemAccount()))
+    if (kind == RegularFile::Kind::Regular
+        && (runsAsRoot() || isAccountsOwnFile(status.st_uid, QFile::encodeName(QFileInfo(path).absolutePath()))))
         return Opened::File;
     ::close(fd);
     fd = -1;
@@ -526,10 +546,13 @@ InstanceLock::Opened InstanceLock::keepHoldable(int& fd)
 
 // Why the open file cannot be this copy's lock: a second name, through which another file would be
 // written, or an owner or mode that cannot be made the lock's; empty when it can be, and has been
-// made the lock owner's and private to it (mode 0600), whatever the file mode mask. The owner goes
-// first: a file given to the folder's owner does no harm, one made private to another account would
-// keep the folder's owner out. A copy's own file whose file system keeps no modes (FAT, say) stays
-// its lock: only root, which holds it for another account, needs the mode to take.
+// made the lock owner's and private to it (mode 0600), whatever the file mode mask. Only root gives
+// the file away, to the folder's owner, and does so first: a file given to the folder's owner does
+// no harm, one made private to another account would keep the folder's owner out. Any other copy
+// holds only a file it has just made or has found its own (keepRegularFile), whatever owner its
+// file system shows (one for all files, on FAT mounted with uid=, say). A copy's own file whose file
+// system keeps no modes (FAT, say) stays its lock: only root, which holds it for another account,
+// needs the mode to take.
 QString InstanceLock::whyNotHoldable(int fd) const
 {
     struct stat file {};
@@ -537,10 +560,12 @@ QString InstanceLock::whyNotHoldable(int fd) const
         return QStringLiteral("it cannot be looked at: ") + systemError(errno);
     if (file.st_nlink > 1)
         return secondNamesText(file.st_nlink);
-    const Account owner = lockOwnerIn(QFile::encodeName(QFileInfo(path).absolutePath()));
-    if (file.st_uid != owner.user && ::fchown(fd, owner.user, owner.group) != 0)
-        return QStringLiteral("it cannot be given to the account %1, owner of its folder: %2")
-            .arg(accountName(owner.user), systemError(errno));
+    if (runsAsRoot()) {
+        const Account owner = ownerOfFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
+        if (file.st_uid != owner.user && ::fchown(fd, owner.user, owner.group) != 0)
+            return QStringLiteral("it cannot be given to the account %1, owner of its folder: %2")
+                .arg(accountName(owner.user), systemError(errno));
+    }
     if ((file.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0 && runsAsRoot())
         return QStringLiteral("it cannot be made private (mode 0600): ") + systemError(errno);
     return QString();

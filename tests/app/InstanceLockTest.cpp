@@ -3,11 +3,13 @@
 // names the holder, or a start without the lock that says why), the file lock its holder keeps,
 // the lock file's identity, mode and owner, another account's lock file and a first start as root
 // in an account's home folder (copies run as that account or as root in processes of their own), a
-// crashed copy's lock, holders in a process-number space of their own, and four copies starting at
-// one instant, each in its own process.
+// folder whose file system shows every file with one owner, a crashed copy's lock, holders in a
+// process-number space of their own, and four copies starting at one instant, each in its own
+// process.
 #include "AppTestSupport.h"
 #include "EnvironmentChange.h"
 #include "NamedPipeGuard.h"
+#include "OneOwnerFolder.h"
 #include "OrdinaryFileAccess.h"
 #include "TestRunner.h"
 #include "app/InstanceLock.h"
@@ -168,33 +170,76 @@ bool become(StartedAs who)
 }
 
 // A copy started in a child process of its own, as the given account, that takes the lock at path
-// and lets go of it again as it ends; what it found (see outcomeOf).
-QByteArray startInChild(const QString& path, StartedAs who)
+// and runs until this object goes: then it lets go of the lock as it ends.
+class CopyInChild
 {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ends[0]);
-        QByteArray found = "cannot run as that account";
-        if (become(who)) {
-            InstanceLock lock(path);
-            const bool acquired = lock.acquire();
-            found = outcomeOf(lock, acquired);
+public:
+    CopyInChild(const QString& path, StartedAs who)
+    {
+        int toParent[2];
+        if (::pipe2(toParent, O_CLOEXEC) != 0 || ::pipe2(toChild, O_CLOEXEC) != 0) {
+            what = "no pipe";
+            return;
         }
-        QFile toParent;
-        if (toParent.open(ends[1], QIODevice::WriteOnly | QIODevice::Unbuffered))
-            toParent.write(found);
+        child = ::fork();
+        if (child == 0)
+            runAsCopy(path, who, toParent[1]);
+        ::close(toParent[1]);
+        ::close(toChild[0]);
+        QFile fromChild;
+        if (child < 0 || !fromChild.open(toParent[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            what = "no child process";
+            return;
+        }
+        what = fromChild.readAll();
+    }
+    ~CopyInChild()
+    {
+        ::close(toChild[1]);
+        if (child > 0)
+            ::waitpid(child, nullptr, 0);
+    }
+    CopyInChild(const CopyInChild&) = delete;
+    CopyInChild& operator=(const CopyInChild&) = delete;
+
+    // What the copy found (see outcomeOf).
+    QByteArray found() const { return what; }
+    qint64 pid() const { return child; }
+
+private:
+    // Tells the parent what the copy found, and keeps the lock until the parent lets the child end.
+    [[noreturn]] void runAsCopy(const QString& path, StartedAs who, int toParent)
+    {
+        ::close(toChild[1]);
+        QByteArray found = "cannot run as that account";
+        std::unique_ptr<InstanceLock> lock;
+        if (become(who)) {
+            lock = std::make_unique<InstanceLock>(path);
+            const bool acquired = lock->acquire();
+            found = outcomeOf(*lock, acquired);
+        }
+        QFile parent;
+        if (parent.open(toParent, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+            parent.write(found);
+        parent.close();
+        char ended = 0;
+        while (::read(toChild[0], &ended, 1) < 0 && errno == EINTR) {
+        }
+        lock.reset();
         ::_exit(0);
     }
-    ::close(ends[1]);
-    QFile fromChild;
-    if (!fromChild.open(ends[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) || child < 0)
-        return "no child process";
-    const QByteArray found = fromChild.readAll();
-    ::waitpid(child, nullptr, 0);
-    return found;
+
+    int toChild[2] {-1, -1};
+    pid_t child = -1;
+    QByteArray what;
+};
+
+// A copy started as the given account that takes the lock at path and lets go of it again as it
+// ends; what it found (see outcomeOf).
+QByteArray startInChild(const QString& path, StartedAs who)
+{
+    const CopyInChild copy(path, who);
+    return copy.found();
 }
 
 QString processName(qint64 pid)
@@ -1030,6 +1075,44 @@ private slots:
             QCOMPARE(lockFile.mode & 07777, static_cast<mode_t>(0600));
         }
         QCOMPARE(QString::fromUtf8(startInChild(path, StartedAs::Account)), accountFound);
+    }
+
+    // On a file system that shows every file with one owner, whoever made it (FAT or exFAT mounted
+    // with uid=), the owner a lock file shows says nothing of whose it is, and the file lock alone
+    // decides: the account's first start holds the lock file it makes, without a warning; a start
+    // after it ended holds it too, and one while it is held is refused, naming the running copy. No
+    // other file is left in the folder.
+    void aFolderShowingEveryFileWithOneOwnerKeepsItsLock_data()
+    {
+        QTest::addColumn<uint>("shownOwner");
+        QTest::newRow("every file shown as root's") << 0U;
+        QTest::newRow("every file shown as another account's") << uint(kUnusedAccount);
+    }
+
+    void aFolderShowingEveryFileWithOneOwnerKeepsItsLock()
+    {
+        QFETCH(uint, shownOwner);
+        const OneOwnerFolder home(shownOwner);
+        if (!home.isMounted())
+            QSKIP(qPrintable(home.whyNotMounted()));
+        const QString folder = home.path() + QStringLiteral("/Ostrel2");
+        const QString path = folder + QStringLiteral("/Ostrel2.lock");
+
+        QCOMPARE(QString::fromUtf8(startInChild(path, StartedAs::Account)), QStringLiteral("held"));
+        const FileIdentity made = identityAt(path);
+        QVERIFY(made.exists);
+        QCOMPARE(made.owner, static_cast<uid_t>(shownOwner));
+        QCOMPARE(QString::fromUtf8(startInChild(path, StartedAs::Account)), QStringLiteral("held"));
+        {
+            const CopyInChild running(path, StartedAs::Account);
+            QCOMPARE(QString::fromUtf8(running.found()), QStringLiteral("held"));
+            const QString runningCopy = holderText(running.pid(), QSysInfo::machineHostName());
+            QCOMPARE(QString::fromUtf8(startInChild(path, StartedAs::Account)),
+                     QStringLiteral("refused, running copy: ") + runningCopy);
+        }
+        QCOMPARE(QString::fromUtf8(startInChild(path, StartedAs::Account)), QStringLiteral("held"));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("Ostrel2.lock")});
     }
 
     // A copy on another computer sharing the home folder sees the lock held through its file lock.
