@@ -52,11 +52,17 @@ bool MergedFileWriter::open(const OutputSettings& settings, bool fastRawSave, co
 void MergedFileWriter::openSyncTestFile()
 {
     // A file of the program's own: what stands in its place but a regular file (a symbolic link,
-    // a named pipe, whose other end may never come) is left as it is, and its lines are lost.
+    // a named pipe, whose other end may never come) is left as it is, and its lines are lost. So is
+    // a file with another name that no new file can replace, which is said.
+    syncTestWarning.clear();
     auto file = std::make_unique<QFile>();
-    if (!RegularFile::openOwnFileForWriting(syncTestFilePath(), *file,
-                                            QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)
-             .isEmpty())
+    const QString problem = RegularFile::openOwnFileForWriting(
+        syncTestFilePath(), *file, QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    if (RegularFile::refusalOf(problem) == RegularFile::Refusal::SecondNames)
+        syncTestWarning = QStringLiteral("The sync-test file ") + QDir::toNativeSeparators(syncTestFilePath())
+                          + QLatin1Char(' ') + RegularFile::asPredicate(problem)
+                          + QStringLiteral(". It is left as it is, and its lines are lost.");
+    if (!problem.isEmpty())
         return;
     syncLine.clear();
     encoder->appendSyncTestHeader(syncLine);

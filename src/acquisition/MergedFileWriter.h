@@ -5,7 +5,8 @@
 // time of opening and the run number; the run's first file takes the name the run's start
 // reserved for it. A name already taken (two openings within one second, a regular file on disk,
 // another file of the run) gets "_1", "_2", ... before its extension, so no file is truncated by
-// the next one; anything else at a name (a folder, a link) is refused.
+// the next one; anything else at a name (a folder, a link) is refused. The sync-test file is never
+// written through a link nor through another name (a hard link) of the file at its place.
 #pragma once
 
 #include "MergedEventEncoder.h"
@@ -34,9 +35,10 @@ public:
     MergedFileWriter& operator=(const MergedFileWriter&) = delete;
 
     // Closes both files, then opens the sync-test file (always; when it cannot be created, or
-    // something else than a regular file is in its place, its lines are lost) and, unless the settings turn the merged output off or fastRawSave is set, the
-    // merged file. False with errorText() when the merged file cannot be created; merged output is
-    // then off until the next opening.
+    // something else than a regular file is in its place, its lines are lost; a file with other
+    // names is replaced by a new one, or left with syncTestFileWarning()) and, unless the settings
+    // turn the merged output off or fastRawSave is set, the merged file. False with errorText()
+    // when the merged file cannot be created; merged output is then off until the next opening.
     // timePart: the time of the name ("yyyyMMddhhmmss").
     bool open(const OutputSettings& settings, bool fastRawSave, const QString& timePart);
     // Appends the event's sync-test line (see MergedEventEncoder) and the event itself, one write
@@ -58,6 +60,9 @@ public:
     bool rotationDue() const { return current.eventsPerFile != 0 && written == current.eventsPerFile; }
     QString mergedFilePath() const { return mergedPath; }
     QString errorText() const { return error; }
+    // Why the last opening left the sync-test file as it was although a regular file is there (it
+    // has other names and no new file can take its place); empty otherwise.
+    QString syncTestFileWarning() const { return syncTestWarning; }
 
     // The merged file's name for settings at the time part (without the uniqueness suffix).
     QString plannedMergedPath(const OutputSettings& settings, const QString& timePart) const;
@@ -81,4 +86,5 @@ private:
     std::string buffer;      // one event's bytes, reused
     std::string syncLine;    // one sync-test line, reused
     QString error;
+    QString syncTestWarning;
 };

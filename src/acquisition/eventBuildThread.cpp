@@ -528,7 +528,18 @@ bool eventBuildThread::openMergedFilesQuietly(bool firstFile)
                                  : OutputFileName::timePart(QDateTime::currentDateTimeUtc().toTimeZone(localZone));
     saveMerged = mergedFiles->open(OutputSettings::fromMainWindow(*mainWindow), mainWindow->fastRawSave, timePart)
         && mergedFiles->saving();
+    warnOfSyncTestFile();
     return mergedFiles->errorText().isEmpty();
+}
+
+// Said once a run: with files begun anew every few events, the same words would fill the log.
+void eventBuildThread::warnOfSyncTestFile()
+{
+    const QString warning = mergedFiles->syncTestFileWarning();
+    if (warning.isEmpty() || syncTestFileWarned)
+        return;
+    syncTestFileWarned = true;
+    emit FileWarning(warning);
 }
 
 void eventBuildThread::closeMergedFiles()

@@ -128,6 +128,9 @@ signals:
     void plotData(QVector<QVector<double>> x, QVector<QVector<double>> y, QVector<bool> enabled,
                   QVector<double> offsets, double MaxY);
     void GenericError(QString text);
+    // Something the log should tell that stops nothing: the sync-test file left as it is because no
+    // new file can take the place of a file with other names (said once per run).
+    void FileWarning(QString text);
 
 protected:
     void run() override;
@@ -200,6 +203,7 @@ private:
     bool openMergedFilesQuietly(bool firstFile);
     void closeMergedFiles();
     void reportMergedFileError();
+    void warnOfSyncTestFile();
 
     QList<VEXADevice*> boards;   // copy of the board list at construction
     Ostrel2* mainWindow;
@@ -243,6 +247,7 @@ private:
     QTimeZone localZone;
     bool saveMerged = false;
     bool firstFileOpened = false;      // run control has opened (or tried) the run's first merged file
+    bool syncTestFileWarned = false;   // the sync-test file's warning has been given this run
 
     // Idle sleeps: ended by an event published into a ring of the run, by startRun and stopRun.
     std::shared_ptr<EventArrivalNotifier> arrivals = std::make_shared<EventArrivalNotifier>(kEventsPerWake);

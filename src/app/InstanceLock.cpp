@@ -300,14 +300,6 @@ QString otherProcessText(qint64 pid)
     return QStringLiteral("a process that got the lock file from process %1 (ended)").arg(pid);
 }
 
-// Why a lock file with more than one name (a hard link) is never written, nor its mode changed.
-QString secondNamesText(nlink_t names)
-{
-    return QStringLiteral("it has %1 names (hard links), and what is written to it would change the file under its "
-                          "other names")
-        .arg(names);
-}
-
 // The account whose rights the file system checks for this thread: the effective one, unless it was
 // set apart for file access alone. Asked to take an account that cannot be, setfsuid changes
 // nothing and tells the one in force; where a sandbox forbids the call, the effective one counts.
@@ -497,7 +489,7 @@ InstanceLock::Opened InstanceLock::openExisting(int& fd)
     if (error != EACCES)
         return goOnWithout(QStringLiteral("it cannot be opened: ") + systemError(error));
     if (status.st_nlink > 1)
-        return goOnWithout(secondNamesText(status.st_nlink));
+        return goOnWithout(RegularFile::secondNamesProblem(status.st_nlink));
     if (::fchmodat(AT_FDCWD, encodedPath.constData(), 0600, AT_SYMLINK_NOFOLLOW) == 0) {
         fd = ::open(encodedPath.constData(), kFlags);
         if (fd >= 0)
@@ -559,7 +551,7 @@ QString InstanceLock::whyNotHoldable(int fd) const
     if (::fstat(fd, &file) != 0)
         return QStringLiteral("it cannot be looked at: ") + systemError(errno);
     if (file.st_nlink > 1)
-        return secondNamesText(file.st_nlink);
+        return RegularFile::secondNamesProblem(file.st_nlink);
     if (runsAsRoot()) {
         const Account owner = ownerOfFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
         if (file.st_uid != owner.user && ::fchown(fd, owner.user, owner.group) != 0)

@@ -666,6 +666,8 @@ void Ostrel2::createRunBuilder(const QList<VEXADevice*>& boards)
     connect(buildThread, &eventBuildThread::plotData, plotPane, &plotPanel::plotData, Qt::QueuedConnection);
     connect(buildThread, &QThread::finished, this, &Ostrel2::BuildThreadFinished, Qt::QueuedConnection);
     connect(buildThread, &eventBuildThread::GenericError, this, &Ostrel2::ReadoutError1, Qt::QueuedConnection);
+    // Said at once when run control opens the first files, in turn when the builder's thread does.
+    connect(buildThread, &eventBuildThread::FileWarning, this, [this](const QString& text) { logMessage(text, false); });
     const QVector<QString> traceBoards = plotPane->traceDevices();
     const QVector<int> traceChannels = plotPane->traceChannels();
     for (int t = 0; t < qMin(traceBoards.size(), traceChannels.size()); ++t)

@@ -148,6 +148,7 @@ QString unreplayableScriptText(const QString& reason)
     case RegularFile::Refusal::NotRegular:
         return QLatin1Char(' ') + RegularFile::asPredicate(reason);
     case RegularFile::Refusal::None:
+    case RegularFile::Refusal::SecondNames:
     case RegularFile::Refusal::CannotOpen:
         break;
     }

@@ -44,8 +44,9 @@ logPanel::logPanel(QWidget* parent)
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(folder);
     clock.start();
-    // Whatever else is in the file's place (a named pipe, a link, a folder) is left as it is. Without
-    // a file the view still works, and says so.
+    // Whatever else is in the file's place (a named pipe, a link, a folder) is left as it is, and so
+    // is a file kept under another name as well where no new file can take its place. Without a file
+    // the view still works, and says so.
     const QString problem =
         RegularFile::openOwnFileForWriting(logFilePath(), logFile, QIODevice::WriteOnly | QIODevice::Truncate);
     if (problem.isEmpty()) {

@@ -22,8 +22,9 @@ class logPanel : public QWidget
     Q_OBJECT
 
 public:
-    // Builds the form, creates the application-data folder and truncates the log file there when it
-    // is a regular file or none.
+    // Builds the form, creates the application-data folder and begins the log file there anew when
+    // it is a regular file or none; one that has other names (hard links) is replaced by a new file,
+    // never emptied.
     explicit logPanel(QWidget* parent = nullptr);
     ~logPanel() override;
 

@@ -1,7 +1,10 @@
-// What a path or an opened file is, and opening a file only when it is what the program reads.
+// What a path or an opened file is, opening a file only when it is what the program reads, and
+// beginning a file of the program's own anew without writing through another name of it.
 #include "RegularFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -17,6 +20,8 @@ const QString kIt = QStringLiteral("it ");
 const QString kMissing = kTheFile + QStringLiteral("does not exist");
 const QString kItIs = kIt + QStringLiteral("is ");
 const QString kNotRegular = QStringLiteral("not a regular file");
+const QString kItHas = kIt + QStringLiteral("has ");
+constexpr int kNewNameAttempts = 100;
 
 QString systemError(int error)
 {
@@ -36,11 +41,15 @@ int openWithoutWaiting(const QString& path, int flags)
     return fd;
 }
 
-RegularFile::Kind kindOfOpened(int fd)
+// What the kernel says of the opened file: its kind and, where asked, how many names (hard links)
+// it has.
+RegularFile::Kind kindOfOpened(int fd, nlink_t* names = nullptr)
 {
     struct stat status {};
     if (::fstat(fd, &status) != 0)
         return RegularFile::Kind::Other;
+    if (names)
+        *names = status.st_nlink;
     return RegularFile::kindOfMode(status.st_mode);
 }
 
@@ -75,7 +84,58 @@ QString openError(const QString& path, int error)
     return QStringLiteral("the file cannot be opened: ") + systemError(error);
 }
 
-// Opens path for writing; ownFile takes a regular file only, and not through a link.
+// A name in the folder of path for a file made to take path's place: short, so that it fits
+// wherever the file's own name fits.
+QByteArray newNameBeside(const QString& path)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = QFile::encodeName(QFileInfo(path).path()) + "/.Ostrel2-new-";
+    for (int i = 0; i < 8; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+    return name;
+}
+
+// Makes a new, empty regular file of this process's own in the folder of path, never through a
+// link; its descriptor, with madeAt its name, or -1 with errno set.
+int makeNewFileBeside(const QString& path, QByteArray& madeAt)
+{
+    for (int attempt = 0; attempt < kNewNameAttempts; ++attempt) {
+        madeAt = newNameBeside(path);
+        const int fd = ::open(madeAt.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+QString cannotReplace(nlink_t names, int error)
+{
+    return RegularFile::secondNamesProblem(names) + QStringLiteral("; no new file can be made in its place: ")
+           + systemError(error);
+}
+
+// Puts a new file in the place of the file at path, which has other names: the new file is made
+// beside it and renamed over path, so that the earlier file only loses this name and keeps what it
+// holds under its others. Only the new file is ever written: whatever holds the name when the rename
+// comes loses it and is not written either.
+QString replaceByNewFile(const QString& path, nlink_t names, QFile& file, QIODevice::OpenMode mode)
+{
+    QByteArray madeAt;
+    const int fd = makeNewFileBeside(path, madeAt);
+    if (fd < 0)
+        return cannotReplace(names, errno);
+    if (::rename(madeAt.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(madeAt.constData());
+        return cannotReplace(names, error);
+    }
+    return adopt(fd, file, mode & ~QIODevice::Truncate);
+}
+
+// Opens path for writing; ownFile takes a regular file only, not through a link, and never writes
+// a file that has another name: begun anew, such a file is replaced by a new one, else refused.
 QString openWriting(const QString& path, QFile& file, QIODevice::OpenMode mode, bool ownFile)
 {
     if (path.isEmpty())
@@ -92,11 +152,18 @@ QString openWriting(const QString& path, QFile& file, QIODevice::OpenMode mode, 
             return kItIs + RegularFile::problemOfKind(RegularFile::Kind::SymbolicLink);
         return openError(path, error);
     }
-    const RegularFile::Kind kind = kindOfOpened(fd);
+    nlink_t names = 1;
+    const RegularFile::Kind kind = kindOfOpened(fd, &names);
     const bool taken = kind == RegularFile::Kind::Regular || (!ownFile && kind == RegularFile::Kind::Device);
     if (!taken) {
         ::close(fd);
         return kItIs + RegularFile::problemOfKind(kind);
+    }
+    if (ownFile && names > 1) {
+        ::close(fd);
+        if (mode & QIODevice::Truncate)
+            return replaceByNewFile(path, names, file, mode);
+        return RegularFile::secondNamesProblem(names);
     }
     if (kind == RegularFile::Kind::Regular && (mode & QIODevice::Truncate) && ::ftruncate(fd, 0) != 0) {
         const int error = errno;
@@ -177,6 +244,14 @@ QString RegularFile::openOwnFileForWriting(const QString& path, QFile& file, QIO
     return openWriting(path, file, mode, true);
 }
 
+QString RegularFile::secondNamesProblem(nlink_t names)
+{
+    return kItHas
+           + QStringLiteral("%1 names (hard links), and what is written to it would change the file under its other "
+                            "names")
+                 .arg(names);
+}
+
 RegularFile::Refusal RegularFile::refusalOf(const QString& reason)
 {
     if (reason.isEmpty())
@@ -185,6 +260,8 @@ RegularFile::Refusal RegularFile::refusalOf(const QString& reason)
         return Refusal::Missing;
     if (reason.startsWith(kItIs + kNotRegular))
         return Refusal::NotRegular;
+    if (reason.startsWith(kItHas))
+        return Refusal::SecondNames;
     return Refusal::CannotOpen;
 }
 

@@ -2,7 +2,9 @@
 // regular file, and says what it is instead. The file is opened without waiting and looked at
 // through the opened descriptor, so that nothing can be put in its place between the look and the
 // read: open() of a named pipe waits for the other end, which may never come, and a device may
-// deliver without end; neither holds what the program reads.
+// deliver without end; neither holds what the program reads. A file of the program's own that has
+// another name (a hard link) is never written: what is written would change the file under its
+// other names.
 #pragma once
 
 #include <QIODevice>
@@ -16,8 +18,8 @@ class RegularFile
 {
 public:
     enum class Kind { Missing, Regular, Folder, NamedPipe, Device, Socket, SymbolicLink, Other };
-    // What a reason given by openForReading or openForWriting says.
-    enum class Refusal { None, Missing, NotRegular, CannotOpen };
+    // What a reason given by openForReading, openForWriting or openOwnFileForWriting says.
+    enum class Refusal { None, Missing, NotRegular, SecondNames, CannotOpen };
 
     // Opens path for reading into file (which then owns the descriptor) when it is a regular file;
     // mode is ReadOnly, with Unbuffered or Text as the reader wants. Empty on success; else the
@@ -31,8 +33,15 @@ public:
     static QString openForWriting(const QString& path, QFile& file, QIODevice::OpenMode mode);
     // The same for a file of the program's own at a place of its own, where only a regular file is
     // taken: a device or a symbolic link in its place is refused as well ("it is not a regular file
-    // but a symbolic link"), and what a link names is left as it is.
+    // but a symbolic link"), and what a link names is left as it is. A regular file with more than
+    // one name is never written: begun anew (Truncate), it is replaced by a new file of the program's
+    // own (made beside it and renamed over the name), so that its other names keep what it holds;
+    // where none can be made, or when appending, it is left as it is with the reason
+    // (secondNamesProblem, "; no new file can be made in its place: Permission denied").
     static QString openOwnFileForWriting(const QString& path, QFile& file, QIODevice::OpenMode mode);
+    // Why a file with names names is not written: "it has 2 names (hard links), and what is written
+    // to it would change the file under its other names".
+    static QString secondNamesProblem(nlink_t names);
     static Refusal refusalOf(const QString& reason);
     // A reason worded to follow a file's name: "does not exist", "is not a regular file but a
     // named pipe", "cannot be opened: Permission denied".

@@ -1,14 +1,19 @@
 // Merged output: the exact bytes of the binary and text layouts (with and without headers, in
 // millivolts and in counts, only present boards and channels with samples), the sync-test lines,
 // the merged file names, openings within one second that keep earlier files, what stands in the
-// sync-test file's place left as it is, and the failures to create and write.
+// sync-test file's place left as it is, a sync-test file kept under another name never written,
+// and the failures to create and write.
+#include "FileIdentity.h"
 #include "NamedPipeGuard.h"
+#include "OrdinaryFileAccess.h"
 #include "ReaderFixture.h"
 #include "TestRunner.h"
+#include "UnwritableFolder.h"
 #include "acquisition/MergedFileWriter.h"
 #include "acquisition/OutputFileName.h"
 #include "acquisition/RawFileHeader.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -344,6 +349,79 @@ private slots:
             QCOMPARE(QFileInfo(place).symLinkTarget(), target);
             QFile::remove(place);
         }
+    }
+
+    void aSyncTestFileWithASecondNameIsNeverWritten_data()
+    {
+        QTest::addColumn<bool>("folderReadOnly");  // to an ordinary account, who can write the file all the same
+        QTest::addColumn<QString>("why");          // what the warning says of the file; empty: no warning
+        QTest::newRow("a new file is made in its place") << false << "";
+        QTest::newRow("no new file can be made in its place")
+            << true
+            << "has 2 names (hard links), and what is written to it would change the file under its other names; no "
+               "new file can be made in its place: Permission denied";
+    }
+
+    // A sync-test file that is kept under another name as well (a hard link a user made to keep a
+    // run's time stamps) is neither emptied nor written at an opening: a new file of the program's
+    // own takes its name and gets the run's lines, or, where none can be made, the file is left as
+    // it is with a warning that says why. The other name keeps its file and what it holds; the
+    // merged file is made either way.
+    void aSyncTestFileWithASecondNameIsNeverWritten()
+    {
+        QFETCH(bool, folderReadOnly);
+        QFETCH(QString, why);
+        QTemporaryDir folder;
+        const QFileDevice::Permissions openToAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                   | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                                   | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        QVERIFY(QFile::setPermissions(folder.path(), openToAll | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                                         | QFileDevice::ExeOther));
+        const QString place = MergedFileWriter::syncTestFilePath();
+        const QString kept = folder.filePath(QStringLiteral("kept time stamps.txt"));
+        const QByteArray earlier("ID\tBoard 0 Timestamp\t\n1\t250\t\t\t\t\t\r\n");
+        {
+            QFile file(kept);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+        }
+        QVERIFY(QFile::setPermissions(kept, openToAll));
+        QFile::remove(place);
+        QVERIFY(FileIdentity::link(kept, place));
+        const auto removePlace = qScopeGuard([place] { QFile::remove(place); });
+        const FileIdentity before = FileIdentity::of(kept);
+
+        MergedFileWriter writer(sampleBoards(), 1);
+        {
+            std::unique_ptr<UnwritableFolder> readOnly;
+            std::unique_ptr<OrdinaryFileAccess> ordinary;
+            if (folderReadOnly) {
+                readOnly = std::make_unique<UnwritableFolder>(QFileInfo(place).path(), QStringLiteral("read-only"));
+                QVERIFY(readOnly->isMade());
+                ordinary = std::make_unique<OrdinaryFileAccess>();
+            }
+            QVERIFY2(writer.open(settingsFor(folder.path(), QStringLiteral("ASCII")), false, kOpened),
+                     qPrintable(writer.errorText()));
+        }
+        QCOMPARE(writer.syncTestFileWarning(),
+                 why.isEmpty() ? QString()
+                               : "The sync-test file " + place + " " + why
+                                     + ". It is left as it is, and its lines are lost.");
+        QVERIFY(writer.write(sampleEvent(), {1000, 0}, false, 1));
+        writer.close();
+        QVERIFY(acqtest::readFile(writer.mergedFilePath()).size() > 0);
+        QCOMPARE(acqtest::readFile(kept), earlier);
+        QCOMPARE(FileIdentity::of(kept).inode, before.inode);
+        const FileIdentity own = FileIdentity::of(place);
+        if (!why.isEmpty()) {
+            QCOMPARE(own.inode, before.inode);
+            QCOMPARE(own.names, nlink_t(2));
+            return;
+        }
+        QVERIFY(own.inode != before.inode);
+        QCOMPARE(own.names, nlink_t(1));
+        QCOMPARE(FileIdentity::of(kept).names, nlink_t(1));
+        QCOMPARE(acqtest::readFile(place), QByteArray("ID\tBoard 0 Timestamp\tBoard 1 Timestamp\t\n"
+                                                      "5\t1000\t\t\t\t\t\t\t\t\t\t\r\n"));
     }
 
     void createFailure()

@@ -1,9 +1,12 @@
 // The log panel: view lines with their marks, text shown as written (what would hide or reorder
 // its words as <U+XXXX>), file lines with their time stamps, what reaches the file and what does
-// not, a new file at every start, and a log file's place that holds something else.
+// not, a new file at every start, a log file's place that holds something else, and a log file
+// kept under another name as well.
 #include "AppTestSupport.h"
+#include "FileIdentity.h"
 #include "HidingCharacters.h"
 #include "NamedPipeGuard.h"
+#include "OrdinaryFileAccess.h"
 #include "Pictures.h"
 #include "TestRunner.h"
 #include "UnwritableFolder.h"
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -173,6 +177,76 @@ private slots:
             QCOMPARE(apptest::readFile(named), QByteArray("kept\n"));
         if (kind == QLatin1String("dangling link"))
             QVERIFY(!QFile::exists(named));
+    }
+
+    void aLogFileWithASecondNameIsNeverWritten_data()
+    {
+        QTest::addColumn<bool>("folderReadOnly");  // to an ordinary account, who can write the file all the same
+        QTest::addColumn<QString>("why");          // what the view says of the file first; empty: nothing
+        QTest::newRow("a new file is made in its place") << false << "";
+        QTest::newRow("no new file can be made in its place")
+            << true
+            << "has 2 names (hard links), and what is written to it would change the file under its other names; no "
+               "new file can be made in its place: Permission denied";
+    }
+
+    // A log file that is kept under another name as well (a hard link a user made to keep an
+    // earlier log) is neither emptied nor written at a start: a new file of the program's own takes
+    // the log's name, or, where none can be made, the file is left as it is and the view says why.
+    // The other name keeps its file and what it holds.
+    void aLogFileWithASecondNameIsNeverWritten()
+    {
+        QFETCH(bool, folderReadOnly);
+        QFETCH(QString, why);
+        const QString path = apptest::logFilePath();
+        QTemporaryDir elsewhere;
+        const QString kept = elsewhere.filePath(QStringLiteral("kept log.txt"));
+        const QByteArray earlier("[ 0 s] a line of an earlier start\r\n");
+        {
+            QFile file(kept);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+        }
+        QVERIFY(QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                                | QFileDevice::WriteOther));
+        QFile::remove(path);
+        QVERIFY(FileIdentity::link(kept, path));
+        const FileIdentity before = FileIdentity::of(kept);
+        const QString home = QDir::homePath();
+        const QFileDevice::Permissions homePermissions = QFile::permissions(home);
+        const auto restore = qScopeGuard([path, home, homePermissions] {
+            QFile::setPermissions(home, homePermissions);
+            QFile::remove(path);
+        });
+        {
+            std::unique_ptr<UnwritableFolder> readOnly;
+            std::unique_ptr<OrdinaryFileAccess> ordinary;
+            if (folderReadOnly) {
+                readOnly = std::make_unique<UnwritableFolder>(QFileInfo(path).path(), QStringLiteral("read-only"));
+                QVERIFY(readOnly->isMade());
+                QVERIFY(QFile::setPermissions(home, homePermissions | QFileDevice::ExeOther));
+                ordinary = std::make_unique<OrdinaryFileAccess>();
+            }
+            logPanel panel;
+            ordinary.reset();
+            panel.addMessage(QStringLiteral("first"), true);
+            const QString said = why.isEmpty() ? QString()
+                                               : "The log file " + path + " " + why
+                                                     + "; the log is kept in this view only. [FAILED]\n";
+            QCOMPARE(viewPlain(panel), said + "first [SUCCESS]");
+        }
+        QCOMPARE(apptest::readFile(kept), earlier);
+        QCOMPARE(FileIdentity::of(kept).inode, before.inode);
+        const FileIdentity own = FileIdentity::of(path);
+        if (!why.isEmpty()) {
+            QCOMPARE(own.inode, before.inode);
+            QCOMPARE(own.names, nlink_t(2));
+            return;
+        }
+        QVERIFY(own.inode != before.inode);
+        QCOMPARE(own.names, nlink_t(1));
+        QCOMPARE(FileIdentity::of(kept).names, nlink_t(1));
+        QCOMPARE(apptest::readFile(path), QByteArray("[ 0 s] first\r\n"));
     }
 
     void viewIsADisplayOnly()

@@ -7,8 +7,8 @@
 // index of a continuation or a rotated file is refused at its start too. A run whose opening fails
 // after that check (the medium taken away) leaves no file of any board, nor its merged file, and
 // an earlier raw file at a first file's name as it was; a raw run never writes an earlier file
-// through a second name of it; a raw continuation that cannot be made later stops the run, and the
-// first file keeps what was written.
+// through a second name of it, nor the sync-test file; a raw continuation that cannot be made later
+// stops the run, and the first file keeps what was written.
 #include "../acquisition/ReplayFixture.h"
 #include "FileIdentity.h"
 #include "OrdinaryFileAccess.h"
@@ -16,6 +16,8 @@
 #include "SimCallRecord.h"
 #include "StandInFileSystems.h"
 #include "TestRunner.h"
+#include "UnwritableFolder.h"
+#include "acquisition/MergedFileWriter.h"
 #include "acquisition/OutputFileName.h"
 #include "acquisition/OutputSettings.h"
 
@@ -502,6 +504,55 @@ private slots:
         QVERIFY(apptest::readFile(replaced.first()).size() > content.size());
         QCOMPARE(FileIdentity::of(earlier).names, nlink_t(firstNames.size()));
         QCOMPARE(entriesBelow(output->path()).filter(QStringLiteral("earlier")), QStringList{"earlier.obin"});
+    }
+
+    // The sync-test file kept under another name as well, where no new file can be made in its
+    // place (the program's folder is read-only to an ordinary account, who can write the file): the
+    // run starts, leaves the file as it is and says why, once, in the log, without a box. The other
+    // name keeps its file and what it holds.
+    void aSyncTestFileThatCannotBeReplacedIsLeftAsItIsWithAWarning()
+    {
+        connectBoards({QStringLiteral("A"), QStringLiteral("B")});
+        Ostrel2& window = *fixture->window;
+        chooseOutput(output->path(), QStringLiteral("merged"), QStringLiteral("Run"));
+        QVERIFY(QFile::setPermissions(output->path(), OpenFolderMode));
+        const QString place = MergedFileWriter::syncTestFilePath();
+        QTemporaryDir elsewhere;
+        const QString kept = elsewhere.filePath(QStringLiteral("kept time stamps.txt"));
+        const QByteArray earlier("ID\tBoard 0 Timestamp\t\n1\t250\t\t\t\t\t\r\n");
+        {
+            QFile file(kept);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
+        }
+        QVERIFY(QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                                                | QFileDevice::WriteOther));
+        QFile::remove(place);
+        QVERIFY(FileIdentity::link(kept, place));
+        const FileIdentity before = FileIdentity::of(kept);
+        fixture->clearRecords();
+
+        apptest::ModalAnswer answer;
+        {
+            const UnwritableFolder readOnly(QFileInfo(place).path(), QStringLiteral("read-only"));
+            QVERIFY(readOnly.isMade());
+            const OrdinaryFileAccess ordinary;
+            window.startAcquisition();
+        }
+        QVERIFY2(window.runInProgress(), qPrintable(answer.text));
+        window.stopAcquisition();
+        QVERIFY(fixture->waitForRunEnd());
+        QVERIFY2(!answer.seen, qPrintable(answer.text));
+        const QString warning = QStringLiteral("The sync-test file ") + place
+                                + QStringLiteral(" has 2 names (hard links), and what is written to it would change "
+                                                 "the file under its other names; no new file can be made in its "
+                                                 "place: Permission denied. It is left as it is, and its lines are "
+                                                 "lost.");
+        QCOMPARE(fixture->logLines().filter(warning).size(), 1);
+        QCOMPARE(apptest::readFile(kept), earlier);
+        const FileIdentity after = FileIdentity::of(place);
+        QCOMPARE(after.inode, before.inode);
+        QCOMPARE(after.names, nlink_t(2));
+        QFile::remove(place);
     }
 
     // A raw file split small, whose first continuation's name a folder holds: the run stops on the

@@ -1,8 +1,9 @@
 // Opening a file only when it is a regular file, through links, or, for a file of the program's
-// own, not through one; the words for what it is instead, and what a refusal's reason says. A
-// named pipe is opened only under a guard that releases a waiting open().
+// own, not through one nor through another name of it; the words for what it is instead, and what
+// a refusal's reason says. A named pipe is opened only under a guard that releases a waiting open().
 #include "config/RegularFile.h"
 
+#include "FileIdentity.h"
 #include "NamedPipeGuard.h"
 #include "OrdinaryFileAccess.h"
 #include "TestRunner.h"
@@ -130,6 +131,12 @@ private slots:
                                     << "is not a regular file";
         QTest::newRow("cannot be opened") << "the file cannot be opened: Permission denied"
                                           << RegularFile::Refusal::CannotOpen << "cannot be opened: Permission denied";
+        const QString secondNames = RegularFile::secondNamesProblem(2);
+        QTest::newRow("second names") << secondNames << RegularFile::Refusal::SecondNames << secondNames.mid(3);
+        QTest::newRow("second names, no file in its place")
+            << secondNames + "; no new file can be made in its place: Permission denied"
+            << RegularFile::Refusal::SecondNames
+            << secondNames.mid(3) + "; no new file can be made in its place: Permission denied";
     }
 
     void reasonsSayWhatWentWrong()
@@ -235,6 +242,52 @@ private slots:
         }
         QCOMPARE(QFileInfo(own).size(), qint64(8));
         QVERIFY(!QFileInfo::exists(at(QStringLiteral("gone.osets"))));
+    }
+
+    // A file of the program's own that has another name is never written: begun anew, a new file
+    // of its own takes the name and gets what is written; appended to, it is refused. The other
+    // name keeps the file and what it holds.
+    void anOwnFileWithASecondNameIsNeverWritten_data()
+    {
+        QTest::addColumn<bool>("append");  // else begun anew
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("begun anew") << false << "";
+        QTest::newRow("appended to") << true
+                                     << "it has 2 names (hard links), and what is written to it would change the "
+                                        "file under its other names";
+    }
+
+    void anOwnFileWithASecondNameIsNeverWritten()
+    {
+        QFETCH(bool, append);
+        QFETCH(QString, problem);
+        const QIODevice::OpenMode mode = QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);
+        const QString kept = at(QStringLiteral("kept.log"));
+        const QString own = at(QStringLiteral("linked.log"));
+        QFile::remove(kept);
+        QFile::remove(own);
+        QFile earlier(kept);
+        QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier\n") == 8);
+        earlier.close();
+        QVERIFY(FileIdentity::link(kept, own));
+        const FileIdentity before = FileIdentity::of(kept);
+
+        QFile file;
+        QCOMPARE(RegularFile::openOwnFileForWriting(own, file, mode), problem);
+        QCOMPARE(file.isOpen(), problem.isEmpty());
+        if (file.isOpen()) {
+            QCOMPARE(file.write("now\n"), qint64(4));
+            file.close();
+        }
+        QCOMPARE(FileIdentity::of(kept).inode, before.inode);
+        QFile check(kept);
+        QVERIFY(check.open(QIODevice::ReadOnly));
+        QCOMPARE(check.readAll(), QByteArray("earlier\n"));
+        const FileIdentity after = FileIdentity::of(own);
+        QCOMPARE(after.inode == before.inode, !problem.isEmpty());
+        QCOMPARE(after.names, nlink_t(problem.isEmpty() ? 1 : 2));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral(".Ostrel2-*")}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
     }
 };
 
