@@ -4,7 +4,6 @@
 #include "config/RegularFile.h"
 
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <atomic>
 #include <cerrno>
@@ -92,17 +91,6 @@ int renameWithoutReplacing(const QByteArray& from, const QByteArray& to)
     return ::rename(from.constData(), to.constData());
 }
 
-// A name in the folder of path for an earlier file set aside: short, so that it fits wherever the
-// file's own name fits.
-QByteArray setAsideName(const QString& path)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name = QFile::encodeName(QFileInfo(path).path()) + "/.Ostrel2-earlier-";
-    for (int i = 0; i < 8; ++i)
-        name += letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
-    return name;
-}
-
 // Sets the regular file at path aside (in the folder it is in) when it is one this account may
 // write, and checks that what moved is the file looked at. Empty with earlier set, or the reason.
 QString setAside(const QString& path, OutputFile::EarlierFile& earlier)
@@ -117,7 +105,7 @@ QString setAside(const QString& path, OutputFile::EarlierFile& earlier)
     if (!regular)
         return notRegular(RegularFile::kindOfMode(looked.st_mode));
     for (int attempt = 0; attempt < kSetAsideAttempts; ++attempt) {
-        const QByteArray keptAt = setAsideName(path);
+        const QByteArray keptAt = RegularFile::hiddenNameBeside(path, "earlier");
         if (renameWithoutReplacing(name, keptAt) != 0) {
             if (errno == EEXIST)
                 continue;

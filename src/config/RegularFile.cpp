@@ -84,23 +84,12 @@ QString openError(const QString& path, int error)
     return QStringLiteral("the file cannot be opened: ") + systemError(error);
 }
 
-// A name in the folder of path for a file made to take path's place: short, so that it fits
-// wherever the file's own name fits.
-QByteArray newNameBeside(const QString& path)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name = QFile::encodeName(QFileInfo(path).path()) + "/.Ostrel2-new-";
-    for (int i = 0; i < 8; ++i)
-        name += letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
-    return name;
-}
-
 // Makes a new, empty regular file of this process's own in the folder of path, never through a
 // link; its descriptor, with madeAt its name, or -1 with errno set.
 int makeNewFileBeside(const QString& path, QByteArray& madeAt)
 {
     for (int attempt = 0; attempt < kNewNameAttempts; ++attempt) {
-        madeAt = newNameBeside(path);
+        madeAt = RegularFile::hiddenNameBeside(path, "new");
         const int fd = ::open(madeAt.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -242,6 +231,15 @@ QString RegularFile::openForWriting(const QString& path, QFile& file, QIODevice:
 QString RegularFile::openOwnFileForWriting(const QString& path, QFile& file, QIODevice::OpenMode mode)
 {
     return openWriting(path, file, mode, true);
+}
+
+QByteArray RegularFile::hiddenNameBeside(const QString& path, const char* what)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name = QFile::encodeName(QFileInfo(path).path()) + "/.Ostrel2-" + what + '-';
+    for (int i = 0; i < 8; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+    return name;
 }
 
 QString RegularFile::secondNamesProblem(nlink_t names)

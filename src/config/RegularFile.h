@@ -7,6 +7,7 @@
 // other names.
 #pragma once
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
 
@@ -42,6 +43,10 @@ public:
     // Why a file with names names is not written: "it has 2 names (hard links), and what is written
     // to it would change the file under its other names".
     static QString secondNamesProblem(nlink_t names);
+    // A hidden name in the folder of path, ".Ostrel2-<what>-" and eight random letters or digits, for
+    // a file that takes path's place or an earlier file set aside: short, so that it fits wherever
+    // the file's own name fits.
+    static QByteArray hiddenNameBeside(const QString& path, const char* what);
     static Refusal refusalOf(const QString& reason);
     // A reason worded to follow a file's name: "does not exist", "is not a regular file but a
     // named pipe", "cannot be opened: Permission denied".
