@@ -5,7 +5,7 @@
 #include "config/ConfigurationEncoding.h"
 
 #include <QCursor>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -15,6 +15,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -50,29 +51,44 @@ const QScreen* screenOfBoxes()
 
 // The widths of a box as Qt sizes it by the screen: as wide as its text up to half the screen (at
 // most 500 px), where the text wraps, and wider for a wider word up to the whole width of a screen
-// up to 1024 px wide, else the width less 480 px, at most 1000 px.
+// up to 1024 px wide, else the width less 480 px, at most 1000 px. Qt lays out a text that needs more
+// broken anywhere, mid-word, in a box sized for a height the text then does not keep; a box as wide
+// as a small screen stands out of it by its frame. The widest is kept within both limits.
 struct BoxWidths
 {
     int wrapped = 0;
     int widest = 0;
 };
 
-BoxWidths boxWidthsOn(const QScreen& screen)
+BoxWidths boxWidthsOf(const QMessageBox& box, const QScreen& screen)
 {
     const int screenWidth = screen.availableGeometry().width();
-    return {std::min(screenWidth / 2, 500), screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000)};
+    const int qtWidest = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    return {std::min(screenWidth / 2, 500), std::min(qtWidest, roomOnScreen(box).width())};
 }
 
-// The widths a line of a box's text gets: the box's less what stands beside the text, the icon and
-// the margins. Both 0 when unknown.
-BoxWidths textWidthsOf(QMessageBox& box, const QLabel& label)
+// What the box's layout takes beside its text (the icon, the spacings and the margins), measured on
+// the layout with the label held at a width no row of buttons reaches. The label's geometry cannot
+// tell it: until the box shows, the label keeps the width an earlier, wider text gave it.
+int widthBesideText(QMessageBox& box, QLabel& label, int heldWidth)
+{
+    const int kept = label.minimumWidth();
+    label.setMinimumWidth(heldWidth);
+    const int beside = box.layout()->totalMinimumSize().width() - heldWidth;
+    label.setMinimumWidth(kept);
+    return beside;
+}
+
+// The widths a line of a box's text gets: the box's less what stands beside the text. Both 0 when
+// unknown.
+BoxWidths textWidthsOf(QMessageBox& box, QLabel& label)
 {
     const QScreen* screen = screenOfBoxes();
     if (!screen || !box.layout())
         return {};
-    const BoxWidths boxWidths = boxWidthsOn(*screen);
-    box.layout()->activate();
-    const int besideText = box.width() - label.width();
+    const BoxWidths boxWidths = boxWidthsOf(box, *screen);
+    box.ensurePolished();
+    const int besideText = widthBesideText(box, label, boxWidths.widest);
     return {boxWidths.wrapped - besideText, boxWidths.widest - besideText};
 }
 
@@ -103,7 +119,7 @@ bool fitsScreen(QMessageBox& box)
     QLabel* label = textLabelOf(box);
     if (!screen || !label || !box.layout())
         return true;
-    return shownHeight(box, *label, boxWidthsOn(*screen)) <= roomOnScreen(box).height();
+    return shownHeight(box, *label, boxWidthsOf(box, *screen)) <= roomOnScreen(box).height();
 }
 
 // The answer of a box whose default button is chosen as QMessageBox's own functions choose it.
@@ -129,7 +145,7 @@ const QRegularExpression& wordPattern()
 
 // Every word of a text (a run without white space) that is wider than width by the metrics,
 // shortened in its middle.
-QString withNarrowWords(const QString& text, const QFontMetrics& metrics, int width)
+QString withNarrowWords(const QString& text, const QFontMetricsF& metrics, int width)
 {
     QString narrowed;
     int copied = 0;
@@ -145,13 +161,14 @@ QString withNarrowWords(const QString& text, const QFontMetrics& metrics, int wi
     return narrowed;
 }
 
-int widestWord(const QString& text, const QFontMetrics& metrics)
+// Whole pixels, as a line of the label must have them to hold the word unbroken.
+int widestWord(const QString& text, const QFontMetricsF& metrics)
 {
-    int widest = 0;
+    qreal widest = 0;
     QRegularExpressionMatchIterator words = wordPattern().globalMatch(text);
     while (words.hasNext())
         widest = std::max(widest, metrics.horizontalAdvance(words.next().captured()));
-    return widest;
+    return int(std::ceil(widest));
 }
 
 } // namespace
@@ -196,7 +213,7 @@ void PlainText::setBoxText(QMessageBox& box, const QString& text)
     const BoxWidths widths = label ? textWidthsOf(box, *label) : BoxWidths();
     if (widths.widest <= 0)
         return;
-    const QFontMetrics metrics = box.fontMetrics();
+    const QFontMetricsF metrics(label->font());
     box.setText(withNarrowWords(box.text(), metrics, widths.widest));
     // A word wider than the wrapped text gets a line of its own width, the box growing for it: the
     // label would break a path at its slashes. Below that the text takes the width it needs.

@@ -6,16 +6,56 @@
 
 #include <QChar>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
-// At most a number of characters of a text, a character beyond the BMP never cut in two.
-QString cutTo(const QString& text, int characters)
+constexpr QChar kEllipsis(0x2026);
+// A run shortened for the box keeps this many characters, its start and its end.
+constexpr int kShortestShortenedRun = 40;
+
+// A text of a number of characters (one less, "…" taking the place of the rest) keeping its start
+// and its end; a character beyond the BMP is never cut in two.
+QString middleShortened(const QString& text, int characters)
 {
-    if (text.size() <= characters)
-        return text;
-    const int kept = text.at(characters - 1).isHighSurrogate() ? characters - 1 : characters;
-    return text.left(kept) + QChar(0x2026);
+    int headEnd = (characters - 1) / 2;
+    if (headEnd > 0 && text.at(headEnd - 1).isHighSurrogate())
+        --headEnd;
+    int tailStart = text.size() - (characters - 1 - headEnd);
+    if (tailStart < text.size() && text.at(tailStart).isLowSurrogate())
+        ++tailStart;
+    return text.left(headEnd) + kEllipsis + text.midRef(tailStart);
+}
+
+// The longest run without a blank of a text (a quoted name or path, say).
+QRegularExpressionMatch longestRun(const QString& text)
+{
+    static const QRegularExpression run(QStringLiteral("\\S+"));
+    QRegularExpressionMatch longest;
+    QRegularExpressionMatchIterator runs = run.globalMatch(text);
+    while (runs.hasNext()) {
+        const QRegularExpressionMatch next = runs.next();
+        if (next.capturedLength() > longest.capturedLength())
+            longest = next;
+    }
+    return longest;
+}
+
+// An entry of at most a number of characters. Its longest runs without a blank are shortened in
+// their middles, so that the line number before them and the reason after them stay whole; an
+// entry that is long for its many words loses its middle.
+QString shortenedEntry(QString entry, int characters)
+{
+    while (entry.size() > characters) {
+        const QRegularExpressionMatch run = longestRun(entry);
+        if (run.capturedLength() <= kShortestShortenedRun)
+            return middleShortened(entry, characters);
+        const int kept = std::max(kShortestShortenedRun, run.capturedLength() - (entry.size() - characters));
+        entry.replace(run.capturedStart(), run.capturedLength(), middleShortened(run.captured(), kept));
+    }
+    return entry;
 }
 
 QString moreLinesText(int more)
@@ -48,7 +88,7 @@ void ScriptFailureReport::add(const QString& entry)
         log.addFileMessage(line);
     }
     if (boxedEntries.size() < kBoxedLines)
-        boxedEntries << cutTo(entry, kBoxedEntryCharacters);
+        boxedEntries << shortenedEntry(entry, kBoxedEntryCharacters);
     ++failedLines;
 }
 

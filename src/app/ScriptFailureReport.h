@@ -15,7 +15,8 @@ class ScriptFailureReport
 {
 public:
     static constexpr int kViewedLines = 1000;
-    // The box never lists more than this many, each cut to kBoxedEntryCharacters.
+    // The box never lists more than this many, each shortened to kBoxedEntryCharacters in its
+    // longest runs without a blank (a quoted text), so that its line number and reason stay whole.
     static constexpr int kBoxedLines = 50;
     static constexpr int kBoxedEntryCharacters = 300;
 

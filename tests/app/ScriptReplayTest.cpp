@@ -1,15 +1,15 @@
 // Settings scripts on the main window: the recording switch, the executor's argument checks (the
 // file type and format steps taking only the output settings' words), board steps whose value no
 // configuration could keep, the error box of a replay and the log line of each failed line, a box
-// that fits the screen however many lines fail, line ends, runs of blanks and step words hiding a
-// character that cannot be seen, a script in UTF-16, a recorded sequence on two simulated boards
-// replayed on a fresh window, the scripted run's wait and stop, Abort, replaying the script being
-// recorded, board steps for boards that are not there, a script that is no regular file or cannot
-// be read, the output folder's and the file prefix's limits, a script's bytes read as UTF-8 or
-// Latin-1 whatever the system's encoding, and the steps of the COMMON tabs, which reach every board
-// of their generation, or are errors where no board has them. Pictures of the progress dialog and
-// the error box are saved when OSTREL2_SHOTS_DIR names a folder (run on a display server, e.g.
-// under xvfb-run).
+// that fits the screen however many lines fail and shows entries quoting a long text whole, line
+// ends, runs of blanks and step words hiding a character that cannot be seen, a script in UTF-16, a
+// recorded sequence on two simulated boards replayed on a fresh window, the scripted run's wait and
+// stop, Abort, replaying the script being recorded, board steps for boards that are not there, a
+// script that is no regular file or cannot be read, the output folder's and the file prefix's
+// limits, a script's bytes read as UTF-8 or Latin-1 whatever the system's encoding, and the steps
+// of the COMMON tabs, which reach every board of their generation, or are errors where no board has
+// them. Pictures of the progress dialog and the error box are saved when OSTREL2_SHOTS_DIR names a
+// folder (run on a display server, e.g. under xvfb-run).
 #include "BoxClicker.h"
 #include "HidingCharacters.h"
 #include "NamedPipeGuard.h"
@@ -35,6 +35,7 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -696,6 +697,79 @@ private slots:
         QCOMPARE(view.count(QStringLiteral("Settings file many.osets, line ")), qMin(failedLines, 1000));
         QCOMPARE(view.contains(QStringLiteral("the failed lines after the first 1000 are written to the log file")),
                  failedLines > 1000);
+    }
+
+    void longQuotedTextsAreShortenedWithinTheBox_data()
+    {
+        QTest::addColumn<int>("failedLines");
+        QTest::newRow("one failed line") << 1;
+        QTest::newRow("20,000 failed lines") << 20000;
+    }
+
+    // A failed line that quotes a long text without a blank (a 250-character prefix refused for its
+    // slash, quoted whole) lists that text shortened in its middle: every listed entry keeps its line
+    // number and its reason, and the box, as Qt lays it out, shows all of its text: no run is wider
+    // than a line of the label, the label is as tall as its text and lies within the box, and the box
+    // within the screen (of the test platform) and within 1280x800.
+    void longQuotedTextsAreShortenedWithinTheBox()
+    {
+        QFETCH(int, failedLines);
+        const QString prefix = QString(150, QLatin1Char('a')) + QLatin1Char('/') + QString(99, QLatin1Char('z'));
+        const QString reason = QStringLiteral("contains \"/\", which would place files outside the chosen folder.");
+        const QByteArray line = "SW_OPTION FILE_PREFIX_CHANGE " + prefix.toLatin1() + "\r\n";
+        const QString path = writeScript(QStringLiteral("long.osets"), line.repeated(failedLines));
+        Ostrel2& w = window();
+        w.outputPrefix = QStringLiteral("Before");
+        w.show();
+        QRect box;
+        QRect screen;
+        QRect label;
+        int lineWidth = 0;
+        qreal widestRun = 0;
+        int textHeight = 0;
+        BoxClicker boxes({"OK"}, [&](QMessageBox* shown) {
+            box = shown->frameGeometry();
+            screen = shown->screen()->availableGeometry();
+            const auto* textLabel = shown->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            label = QRect(textLabel->mapTo(shown, QPoint(0, 0)), textLabel->size());
+            lineWidth = textLabel->contentsRect().width();
+            const QFontMetricsF metrics(textLabel->font());
+            for (const QString& run : textLabel->text().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+                widestRun = qMax(widestRun, metrics.horizontalAdvance(run));
+            textHeight = textLabel->heightForWidth(textLabel->width());
+            takePicture(shown, QStringLiteral("script-long-quoted-text-%1").arg(failedLines));
+        });
+        w.openSettingsFile(path);
+        QCOMPARE(w.outputPrefix, QStringLiteral("Before"));
+
+        QVERIFY2(!box.isEmpty(), "no box");
+        for (const QRect& room : {screen, QRect(screen.topLeft(), QSize(1280, 800))})
+            QVERIFY2(room.contains(box), qPrintable(QStringLiteral("%1x%2").arg(box.width()).arg(box.height())));
+        QVERIFY2(QRect(QPoint(0, 0), box.size()).contains(label),
+                 qPrintable(QStringLiteral("label %1 wide in a box %2 wide").arg(label.width()).arg(box.width())));
+        QVERIFY2(widestRun <= lineWidth,
+                 qPrintable(QStringLiteral("a run %1 wide on lines %2 wide").arg(widestRun).arg(lineWidth)));
+        QVERIFY2(textHeight <= label.height(),
+                 qPrintable(QStringLiteral("text %1 high in a label %2 high").arg(textHeight).arg(label.height())));
+
+        QStringList boxLines = boxes.texts.value(0).split('\n', Qt::SkipEmptyParts);
+        const QString heading = QStringLiteral("Errors found while loading settings from file: ");
+        QVERIFY(boxLines.value(0).startsWith(heading));
+        boxLines.first().remove(0, heading.size());
+        const int listed = failedLines == 1 ? 1 : boxLines.size() - 1;
+        QVERIFY2(listed >= 3 || failedLines == 1, qPrintable(boxes.texts.value(0)));
+        for (int i = 0; i < listed; ++i) {
+            const QString& entry = boxLines.at(i);
+            QVERIFY2(entry.startsWith(QStringLiteral("line %1 ").arg(i)) && entry.endsWith(reason), qPrintable(entry));
+            QVERIFY2(entry.contains(QStringLiteral("\"aaaa")) && entry.contains(QStringLiteral("zzzz\" ")),
+                     qPrintable(entry));
+            QVERIFY2(!entry.contains(prefix) && entry.contains(QChar(0x2026)), qPrintable(entry));
+        }
+        if (failedLines > 1) {
+            QCOMPARE(boxLines.last(), QStringLiteral("\u2026and %1 more failed lines; the log lists them all")
+                                          .arg(failedLines - listed));
+        }
+        QCOMPARE(fixture->logLines().filter(prefix).size(), failedLines);
     }
 
     void noStepIsSkippedInSilence_data()
