@@ -105,6 +105,17 @@ bool isStepWordButForHiddenCharacters(const QString& field)
     });
 }
 
+// Whether the fields begin with a step word but for hidden characters: in the first field, or in
+// the field after first fields of hidden characters alone ("<U+3000> SW_OPTION").
+bool beginsWithStepWordButForHiddenCharacters(const QStringList& fields)
+{
+    for (const QString& field : fields) {
+        if (!visibleStart(field, 1).isEmpty())
+            return isStepWordButForHiddenCharacters(field);
+    }
+    return false;
+}
+
 // The first of the words that choose what a line does (its command word; its board name and
 // operation word) to hold a hidden character, as a failed line; a step of plain words as it is. A
 // wrong-format line is judged so too: a hidden space may be what joined two of its words.
@@ -284,7 +295,7 @@ ScriptStep parseScriptLine(const QByteArray& line, int lineNumber, ScriptEncodin
     if (word == QLatin1String("HW_OPTION"))
         return boardStep(lineNumber, fields);
     const int hidden = firstHiddenCharacterOf(word);
-    if (hidden != -1 && isStepWordButForHiddenCharacters(word))
+    if (hidden != -1 && beginsWithStepWordButForHiddenCharacters(fields))
         return hiddenCharacter(lineNumber, word, hidden, QStringLiteral("first field"));
     ScriptStep nothing;
     nothing.lineNumber = lineNumber;

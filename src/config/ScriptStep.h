@@ -10,8 +10,9 @@
 // whose step word is one of those but for a character that cannot be seen (a control or invisible
 // character of ConfigurationFormat::kindOf, or a tab: a second byte-order mark, say) or for a space
 // other than the blank (a no-break space, an ideographic space), which joins it to the next word,
-// or whose command word, board name or operation word holds such a character, is a failed line
-// that names the character. Any other line (empty, a comment, another first field) is nothing.
+// such characters standing in fields of their own before it too, or whose command word, board name
+// or operation word holds such a character, is a failed line that names the character. Any other
+// line (empty, a comment, another first field) is nothing.
 //
 // A script's bytes become text as a configuration's do: UTF-8 when they begin with the UTF-8
 // byte-order mark (which is no part of the first line) or are valid UTF-8 throughout, else Latin-1,

@@ -285,6 +285,8 @@ void ScriptStepTest::linesSplitIntoSteps_data()
                                                    << utf8;
     QTest::newRow("a no-break space before a step word in another first field")
         << QByteArray("RUN\xc2\xa0SW_OPTION LOG_SHOW TRUE") << K::Nothing << QStringList() << utf8;
+    QTest::newRow("a no-break space alone before another first field")
+        << QByteArray("\xc2\xa0 RUN SW_OPTION LOG_SHOW TRUE") << K::Nothing << QStringList() << utf8;
 }
 
 // A line whose step word is one but for a character that cannot be seen or a space other than the
@@ -339,6 +341,8 @@ void ScriptStepTest::aHiddenCharacterInAStepsWordFailsTheLine_data()
         QTest::addRow("%s before the step word", space.name)
             << QByteArray(space.bytes + "HW_OPTION B1 SET /par/X 1")
             << named + " in its first field \"" + space.mark + "HW_OPTION\"";
+        QTest::addRow("%s and a blank before the step word", space.name)
+            << QByteArray(space.bytes + " SW_OPTION LOG_SHOW TRUE") << named + " in its first field \"" + space.mark + "\"";
         QTest::addRow("%s within the step word", space.name)
             << QByteArray("SW_OP" + space.bytes + "TION LOG_SHOW TRUE")
             << named + " in its first field \"SW_OP" + space.mark + "TION\"";
