@@ -11,8 +11,11 @@
 // A script is opened once, without waiting, and replayed only when the opened file is a regular
 // file that holds no UTF-16 or UTF-32 text; else the box says what it is or why it cannot be read. Its
 // bytes read as UTF-8 or Latin-1 as a configuration's do; a line of a script marked as UTF-8 that is
-// none is a failed line. Every failed line is logged with its number and why it failed, and the box
-// at the end lists the first of them (ScriptFailureReport).
+// none is a failed line. A step's argument is taken as its line holds it: a number or TRUE/FALSE is
+// that word, blanks around it aside, or its line fails; a folder, prefix or name is taken as written
+// and judged as the window judges it. Every failed line is logged with its number and why it failed,
+// a refused program step as a "sw command error", and the box at the end lists the first of them
+// (ScriptFailureReport).
 #include "Ostrel2.h"
 
 #include "GuiWaits.h"
@@ -58,13 +61,27 @@ constexpr int kScriptedStopMarginMs = 300;
 // A refused argument is quoted up to this many characters.
 constexpr int kShownArgumentCharacters = 60;
 
-// A decimal integer of a script; a text that is no number reads as 0, and a number too large for
-// 64 bits as the nearest 64-bit value, so that a range check rejects it.
-qint64 scriptInteger(const QString& text)
+// A number or a word of a script without the blanks around it. Only the blank goes: any other
+// space, a tab or an invisible character makes the argument another word, which is refused.
+QString withoutBlanksAround(const QString& text)
 {
-    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+    int first = 0;
+    int last = text.size();
+    while (first < last && text.at(first) == QLatin1Char(' '))
+        ++first;
+    while (last > first && text.at(last - 1) == QLatin1Char(' '))
+        --last;
+    return text.mid(first, last - first);
+}
+
+// A decimal integer of a script in ASCII digits, blanks around it aside, or nothing; a number too
+// large for 64 bits reads as the nearest 64-bit value, so that a range check rejects it.
+std::optional<qint64> scriptInteger(const QString& argument)
+{
+    static const QRegularExpression integer(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
+    const QString text = withoutBlanksAround(argument);
     if (!integer.match(text).hasMatch())
-        return 0;
+        return std::nullopt;
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     if (ok)
@@ -74,10 +91,38 @@ qint64 scriptInteger(const QString& text)
 
 std::optional<int> integerIn(const QString& text, qint64 lowest, qint64 highest)
 {
-    const qint64 value = scriptInteger(text);
-    if (value < lowest || value > highest)
+    const std::optional<qint64> value = scriptInteger(text);
+    if (!value || *value < lowest || *value > highest)
         return std::nullopt;
-    return static_cast<int>(value);
+    return static_cast<int>(*value);
+}
+
+// A decimal number of a script in ASCII digits, with a fraction and an exponent allowed, blanks
+// around it aside, or nothing. QString::toDouble alone would also take other white space, "inf"
+// and "nan".
+std::optional<double> scriptDecimal(const QString& argument)
+{
+    static const QRegularExpression decimal(QRegularExpression::anchoredPattern(
+        QStringLiteral("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?")));
+    const QString text = withoutBlanksAround(argument);
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// TRUE or FALSE, blanks around it aside, or nothing.
+std::optional<bool> scriptTruth(const QString& argument)
+{
+    const QString word = withoutBlanksAround(argument);
+    if (word == kTrue)
+        return true;
+    if (word == QLatin1String("FALSE"))
+        return false;
+    return std::nullopt;
 }
 
 // An argument as a refusal names it: quoted, cut short, every character that cannot be seen marked.
@@ -85,6 +130,38 @@ QString quoted(const QString& argument)
 {
     return QLatin1Char('"') + ConfigurationEncoding::visibleExcerpt(argument, kShownArgumentCharacters)
            + QLatin1Char('"');
+}
+
+// A step of a target and a number ("ALL 3000", "B1 2"): the number is the last word, blanks around it
+// aside, and the target all before the blank that precedes it, as written. A given board name holds
+// no blank, but a board named by its address might: a recorded line reads back whole either way.
+struct TargetAndNumber
+{
+    QString target;
+    QString number;
+};
+
+std::optional<TargetAndNumber> targetAndNumber(const QString& argument)
+{
+    QString text = argument;
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    const int blank = text.lastIndexOf(QLatin1Char(' '));
+    if (blank == -1)
+        return std::nullopt;
+    return TargetAndNumber{text.left(blank), text.mid(blank + 1)};
+}
+
+// The full start-mode names a start mode is set to: "SW_ASYNC", and "SW_" or "HW_" before a chain.
+bool isStartModeName(const QString& mode)
+{
+    static const QStringList chains{QStringLiteral("CHAIN_SYNC-CLKIN"),   QStringLiteral("CHAIN_SIN-GPIO"),
+                                    QStringLiteral("CHAIN_SIN-TRGOUT"),   QStringLiteral("CHAIN_1ST_TRIGGER"),
+                                    QStringLiteral("CHAIN_TRGIN-TRGOUT"), QStringLiteral("CHAIN_ONE2ALL_EXTOR")};
+    if (mode == QLatin1String("SW_ASYNC"))
+        return true;
+    const bool prefixed = mode.startsWith(QLatin1String("SW_")) || mode.startsWith(QLatin1String("HW_"));
+    return prefixed && chains.contains(mode.mid(3));
 }
 
 // The plot trace number of TRACE_ENABLE_<t> and TRACE_CHANGE_<t>: the third "_"-separated field.
@@ -114,9 +191,19 @@ QString asciiUpperCase(const QString& text)
     return upper;
 }
 
-QString yesNo(const QString& argument)
+QString yesNo(bool yes)
 {
-    return argument == kTrue ? QStringLiteral("YES") : QStringLiteral("NO");
+    return yes ? QStringLiteral("YES") : QStringLiteral("NO");
+}
+
+// Runs apply with the value of a TRUE or FALSE argument; the refusal of any other argument.
+QString applyScriptTruth(const QString& argument, const std::function<void(bool)>& apply)
+{
+    const std::optional<bool> truth = scriptTruth(argument);
+    if (!truth)
+        return quoted(argument) + QStringLiteral(" is neither TRUE nor FALSE");
+    apply(*truth);
+    return QString();
 }
 
 // A common tab passes over the boards that lack a path's parameter: VGA gains, channel gains,
@@ -278,7 +365,8 @@ QString Ostrel2::replayStep(const ScriptStep& step)
     switch (step.kind) {
     case ScriptStep::Kind::Program: {
         const QString refusal = runSwOption(step.command, step.argument);
-        return refusal.isEmpty() ? QString() : step.command + QStringLiteral(": ") + refusal;
+        return refusal.isEmpty() ? QString()
+                                 : QStringLiteral("sw command error: ") + step.command + QStringLiteral(": ") + refusal;
     }
     case ScriptStep::Kind::Board: {
         const bool common = CommonSettingFanout::generationOfTag(step.device) >= 0;
@@ -488,42 +576,42 @@ QString Ostrel2::runSwOption(const QString& command, const QString& argument)
         const std::optional<int> trace = traceNumber(command);
         if (!trace)
             return traceRefusal;
-        plotPane->setTraceEnabled(*trace, argument == kTrue);
-        return QString();
+        return applyScriptTruth(argument, [&](bool on) { plotPane->setTraceEnabled(*trace, on); });
     }
     if (command.contains(QLatin1String("TRACE_CHANGE"))) {
         const std::optional<int> trace = traceNumber(command);
-        const QStringList fields = argument.split(QLatin1Char(' '));
-        if (fields.size() < 2)
+        const std::optional<TargetAndNumber> source = targetAndNumber(argument);
+        if (!source)
             return quoted(argument) + QStringLiteral(" is not a board and a channel");
         if (!trace)
             return traceRefusal;
-        return applyScriptInteger(fields.at(1), INT_MIN, INT_MAX, [&](int channel) {
-            plotPane->setTraceChannel(*trace, fields.at(0), channel);
+        return applyScriptInteger(source->number, INT_MIN, INT_MAX, [&](int channel) {
+            plotPane->setTraceChannel(*trace, source->target, channel);
         });
     }
     switch (fnv1a64(command.toUtf8())) {
     case fnv1a64("LOG_SHOW"):
-        showDockFromScript(logToggleAction, argument, &Ostrel2::logToggle);
-        return QString();
+        return applyScriptTruth(argument, [this](bool shown) {
+            showDockFromScript(logToggleAction, shown, &Ostrel2::logToggle);
+        });
     case fnv1a64("MANUAL_SHOW"):
-        showDockFromScript(manualToggleAction, argument, &Ostrel2::manualToggle);
-        return QString();
+        return applyScriptTruth(argument, [this](bool shown) {
+            showDockFromScript(manualToggleAction, shown, &Ostrel2::manualToggle);
+        });
     case fnv1a64("STATS_SHOW"):
-        showDockFromScript(statsToggleAction, argument, &Ostrel2::statsToggle);
-        return QString();
+        return applyScriptTruth(argument, [this](bool shown) {
+            showDockFromScript(statsToggleAction, shown, &Ostrel2::statsToggle);
+        });
     case fnv1a64("DEVMANAGER_SHOW"):
-        showDockFromScript(deviceManagerToggleAction, argument, &Ostrel2::browseToggle);
-        return QString();
+        return applyScriptTruth(argument, [this](bool shown) {
+            showDockFromScript(deviceManagerToggleAction, shown, &Ostrel2::browseToggle);
+        });
     case fnv1a64("TOOLS_SHOW"):
-        plotPane->setToolsShown(argument == kTrue);
-        return QString();
+        return applyScriptTruth(argument, [this](bool shown) { plotPane->setToolsShown(shown); });
     case fnv1a64("PALETTE_SHOW"):
-        plotPane->setPaletteShown(argument == kTrue);
-        return QString();
+        return applyScriptTruth(argument, [this](bool shown) { plotPane->setPaletteShown(shown); });
     case fnv1a64("PLOT_FREEZE"):
-        plotPane->setFreeze(argument == kTrue);
-        return QString();
+        return applyScriptTruth(argument, [this](bool frozen) { plotPane->setFreeze(frozen); });
     case fnv1a64("NWAVES_SET"):
         return applyScriptInteger(argument, plotPane->nAverageSpin->minimum(), plotPane->nAverageSpin->maximum(),
                                   [this](int n) { plotPane->setNWaves(n); });
@@ -538,27 +626,30 @@ QString Ostrel2::runSwOption(const QString& command, const QString& argument)
         return QString();
     case fnv1a64("TRIGGER_MODE_CHANGE"): {
         // The mode goes to the control panel's target, whichever target the step names.
-        const QStringList fields = argument.split(QLatin1Char(' '));
-        if (fields.size() < 2)
+        const std::optional<TargetAndNumber> mode = targetAndNumber(argument);
+        if (!mode)
             return quoted(argument) + QStringLiteral(" is not a target and a trigger mode");
-        return applyScriptInteger(fields.at(1), 0, 1, [this](int mode) { controlPane->selectTriggerMode(mode); });
+        return applyScriptInteger(mode->number, 0, 1, [this](int m) { controlPane->selectTriggerMode(m); });
     }
     case fnv1a64("SEND_SW_TRIGGER"):
         SingleSWTrg();
         return QString();
     case fnv1a64("GLOBAL_START_MODE_CHANGE"):
+        if (!isStartModeName(argument))
+            return QStringLiteral("The start mode ") + quoted(argument)
+                   + QStringLiteral(" is neither SW_ASYNC nor a chain's mode after SW_ or HW_");
         setGlobalStartMode(argument);
         return QString();
     case fnv1a64("GLOBAL_TRIGGER_MODE_CHANGE"):
         recordSwOption(command, argument);
         return QString();
     case fnv1a64("FULLY_MATCHING_EVENTS_ONLY"):
-        setFullyMatchingEventsOnly(argument == kTrue);
-        return QString();
+        return applyScriptTruth(argument, [this](bool only) { setFullyMatchingEventsOnly(only); });
     case fnv1a64("DATA_SAVE_ENABLE"):
-        saveDataAction->setChecked(argument == kTrue);
-        saveOutput();
-        return QString();
+        return applyScriptTruth(argument, [this](bool save) {
+            saveDataAction->setChecked(save);
+            saveOutput();
+        });
     case fnv1a64("SAVE_FOLDER_CHANGE"): {
         const QString problem = ConfigurationFormat::outputFolderProblem(argument);
         if (problem.isEmpty())
@@ -578,11 +669,13 @@ QString Ostrel2::runSwOption(const QString& command, const QString& argument)
         return setOutputChoiceFromScript(QStringLiteral("format"), QStringLiteral("file format"), argument,
                                          {QStringLiteral("ASCII"), QStringLiteral("BINARY")}, outputFormat);
     case fnv1a64("FILE_HEADER_ENABLE"):
-        setOutputFromScript(QStringLiteral("header"), yesNo(argument), outputHeader);
-        return QString();
+        return applyScriptTruth(argument, [this](bool header) {
+            setOutputFromScript(QStringLiteral("header"), yesNo(header), outputHeader);
+        });
     case fnv1a64("FILE_SYNC_UNIQUE"):
-        setOutputFromScript(QStringLiteral("sync"), yesNo(argument), outputSync);
-        return QString();
+        return applyScriptTruth(argument, [this](bool sync) {
+            setOutputFromScript(QStringLiteral("sync"), yesNo(sync), outputSync);
+        });
     case fnv1a64("FILE_MAX_NEVTS"):
         return applyScriptInteger(argument, 0, INT_MAX, [this](int events) {
             QMutexLocker lock(&outputMutex);
@@ -595,10 +688,10 @@ QString Ostrel2::runSwOption(const QString& command, const QString& argument)
     case fnv1a64("STOP_ACQ"):
         return scheduleScriptedStop(argument);
     case fnv1a64("MATCHING_WINDOW_CHANGE"): {
-        const double window = argument.toDouble();
-        if (!std::isfinite(window) || window < 0.0)
+        const std::optional<double> window = scriptDecimal(argument);
+        if (!window || *window < 0.0)
             return quoted(argument) + QStringLiteral(" is no number of nanoseconds from 0 up");
-        matchingWindowNs = window;
+        matchingWindowNs = *window;
         return QString();
     }
     default:
@@ -617,9 +710,9 @@ QString Ostrel2::applyScriptInteger(const QString& argument, int lowest, int hig
     return QString();
 }
 
-void Ostrel2::showDockFromScript(QAction* toggle, const QString& argument, void (Ostrel2::*toggled)())
+void Ostrel2::showDockFromScript(QAction* toggle, bool shown, void (Ostrel2::*toggled)())
 {
-    toggle->setChecked(argument == kTrue);
+    toggle->setChecked(shown);
     (this->*toggled)();
 }
 
@@ -633,12 +726,12 @@ void Ostrel2::setOutputFromScript(const QString& key, const QString& value, QStr
 }
 
 // A choice of the output settings takes one of the two words the output settings dialog stores, in
-// any letter case of ASCII, and keeps it in upper case; any other argument is refused, and nothing
-// is stored.
+// any letter case of ASCII and with blanks around it aside, and keeps it in upper case; any other
+// argument is refused, and nothing is stored.
 QString Ostrel2::setOutputChoiceFromScript(const QString& key, const QString& what, const QString& argument,
                                            const QStringList& words, QString& member)
 {
-    const QString word = asciiUpperCase(argument);
+    const QString word = asciiUpperCase(withoutBlanksAround(argument));
     if (!words.contains(word))
         return QStringLiteral("The ") + what + QStringLiteral(" ") + quoted(argument)
                + QStringLiteral(" of a settings file step is neither ") + words.join(QStringLiteral(" nor "));
@@ -650,10 +743,10 @@ QString Ostrel2::setOutputChoiceFromScript(const QString& key, const QString& wh
 // progress now: once that run has ended, a later run is not cut short by it.
 QString Ostrel2::scheduleScriptedStop(const QString& argument)
 {
-    const QStringList fields = argument.split(QLatin1Char(' '));
-    if (fields.size() < 2)
+    const std::optional<TargetAndNumber> stop = targetAndNumber(argument);
+    if (!stop)
         return quoted(argument) + QStringLiteral(" is not a target and a duration in ms");
-    return applyScriptInteger(fields.at(1), 0, INT_MAX - kScriptedStopMarginMs, [this](int duration) {
+    return applyScriptInteger(stop->number, 0, INT_MAX - kScriptedStopMarginMs, [this](int duration) {
         scriptStopWaitMs = duration;
         const int run = runNumber;
         QTimer::singleShot(duration + kScriptedStopMarginMs, this, [this, run] {

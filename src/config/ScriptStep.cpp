@@ -1,6 +1,7 @@
 // Reading settings-script lines back: the script's encoding, its line ends, the line cap, the end
-// fixed when replay begins, the field counts of the two kinds of step and the words that choose a
-// step, which hold no character that cannot be seen.
+// fixed when replay begins, a program step's argument taken as written, the field count of a board
+// step and the words that choose a step, which hold no character that cannot be seen and no space
+// but the blank.
 #include "ScriptStep.h"
 
 #include "ConfigurationEncoding.h"
@@ -44,18 +45,37 @@ ScriptStep notUtf8(int lineNumber, uchar byte)
     return step;
 }
 
-// The index of the first hidden character of a word, a tab too, or -1.
+// A space other than the blank (a no-break space, an ideographic space): the reader does not split
+// at it, so it joins the words on either side into one.
+bool isUnsplitSpace(uint c)
+{
+    return c != ' ' && QChar::category(c) == QChar::Separator_Space;
+}
+
+// The index of the first character of a word that cannot be seen, a tab or a space other than the
+// blank among them, or -1.
 int firstHiddenCharacterOf(const QString& word)
 {
-    return ConfigurationFormat::firstHiddenCharacter(word, ConfigurationFormat::Tabs::Refused);
+    const int hidden = ConfigurationFormat::firstHiddenCharacter(word, ConfigurationFormat::Tabs::Refused);
+    for (int i = 0; i < word.size() && (hidden == -1 || i < hidden); ++i) {
+        if (isUnsplitSpace(word.at(i).unicode()))
+            return i;
+    }
+    return hidden;
+}
+
+QString hiddenCharacterName(uint c)
+{
+    if (isUnsplitSpace(c))
+        return QStringLiteral("the space character ") + ConfigurationEncoding::characterMark(c);
+    return ConfigurationFormat::controlCharacterName(c);
 }
 
 ScriptStep hiddenCharacter(int lineNumber, const QString& word, int at, const QString& which)
 {
     constexpr int kShownCharacters = 60;
     return failedLine(lineNumber, ScriptStep::Kind::HiddenCharacter,
-                      QStringLiteral("holds ")
-                          + ConfigurationFormat::controlCharacterName(ConfigurationFormat::characterAt(word, at))
+                      QStringLiteral("holds ") + hiddenCharacterName(ConfigurationFormat::characterAt(word, at))
                           + QStringLiteral(" in its ") + which + QStringLiteral(" \"")
                           + ConfigurationEncoding::visibleExcerpt(word, kShownCharacters) + QLatin1Char('"'));
 }
@@ -75,8 +95,9 @@ QString visibleStart(const QString& word, int count)
 }
 
 // Whether a first field begins with a step word but for its hidden characters: "<U+FEFF>SW_OPTION"
-// after a second byte-order mark, "SW_OPTION<U+0009>LOG_SHOW" in a line of tabs. A comment or any
-// other word stays what it is, whatever it holds.
+// after a second byte-order mark, "SW_OPTION<U+0009>LOG_SHOW" in a line of tabs,
+// "SW_OPTION<U+00A0>LOG_SHOW" from a word processor. A comment or any other word stays what it is,
+// whatever it holds.
 bool isStepWordButForHiddenCharacters(const QString& field)
 {
     return std::any_of(std::cbegin(kStepWords), std::cend(kStepWords), [&field](const QString& word) {
@@ -84,8 +105,20 @@ bool isStepWordButForHiddenCharacters(const QString& field)
     });
 }
 
+// Whether the fields begin with a step word but for hidden characters: in the first field, or in
+// the field after first fields of hidden characters alone ("<U+3000> SW_OPTION").
+bool beginsWithStepWordButForHiddenCharacters(const QStringList& fields)
+{
+    for (const QString& field : fields) {
+        if (!visibleStart(field, 1).isEmpty())
+            return isStepWordButForHiddenCharacters(field);
+    }
+    return false;
+}
+
 // The first of the words that choose what a line does (its command word; its board name and
-// operation word) to hold a hidden character, as a failed line; a step of plain words as it is.
+// operation word) to hold a hidden character, as a failed line; a step of plain words as it is. A
+// wrong-format line is judged so too: a hidden space may be what joined two of its words.
 ScriptStep withPlainWords(const ScriptStep& step, const QList<QPair<QString, QString>>& words)
 {
     for (const auto& [word, which] : words) {
@@ -94,6 +127,53 @@ ScriptStep withPlainWords(const ScriptStep& step, const QList<QPair<QString, QSt
             return hiddenCharacter(step.lineNumber, word, at, which);
     }
     return step;
+}
+
+int blanksEnd(const QString& text, int from)
+{
+    while (from < text.size() && text.at(from) == QLatin1Char(' '))
+        ++from;
+    return from;
+}
+
+int wordEnd(const QString& text, int from)
+{
+    const int blank = text.indexOf(QLatin1Char(' '), from);
+    return blank == -1 ? text.size() : blank;
+}
+
+// The step word, the command word, each after a run of blanks, then one blank and the argument,
+// which is all the rest: a folder or a prefix keeps its blanks as the recorder wrote them.
+ScriptStep programStep(int lineNumber, const QString& text)
+{
+    const int commandStart = blanksEnd(text, wordEnd(text, blanksEnd(text, 0)));
+    const int commandEnd = wordEnd(text, commandStart);
+    const QString command = text.mid(commandStart, commandEnd - commandStart);
+    const QString argument = text.mid(commandEnd + 1);
+    ScriptStep step;
+    step.lineNumber = lineNumber;
+    step.kind = ScriptStep::Kind::Program;
+    step.command = command;
+    step.argument = argument;
+    if (command.isEmpty() || argument.isEmpty())
+        step = wrongFormat(lineNumber);
+    return withPlainWords(step, {{command, QStringLiteral("command word")}});
+}
+
+// Exactly five fields; runs of blanks split as one blank does.
+ScriptStep boardStep(int lineNumber, const QStringList& fields)
+{
+    ScriptStep step;
+    step.lineNumber = lineNumber;
+    step.kind = ScriptStep::Kind::Board;
+    step.device = fields.value(1);
+    step.operation = fields.value(2);
+    step.path = fields.value(3);
+    step.value = fields.value(4);
+    if (fields.size() != 5)
+        step = wrongFormat(lineNumber);
+    return withPlainWords(step, {{fields.value(1), QStringLiteral("board name")},
+                                 {fields.value(2), QStringLiteral("operation word")}});
 }
 
 // The offset of the first line end (a line feed or a carriage return) in bytes, or -1.
@@ -207,33 +287,19 @@ ScriptStep parseScriptLine(const QByteArray& line, int lineNumber, ScriptEncodin
     // The recorder never writes a NUL; a line holding one is damaged and would reach the boards cut.
     if (line.contains('\0'))
         return wrongFormat(lineNumber);
-    ScriptStep step;
-    step.lineNumber = lineNumber;
-    const QStringList fields = decoded(line, encoding).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString text = decoded(line, encoding);
+    const QStringList fields = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QString word = fields.value(0);
-    if (word == QLatin1String("SW_OPTION")) {
-        if (fields.size() < 3 || fields.size() > 4)
-            return wrongFormat(lineNumber);
-        step.kind = ScriptStep::Kind::Program;
-        step.command = fields.at(1);
-        step.argument = fields.size() == 3 ? fields.at(2) : fields.at(2) + QLatin1Char(' ') + fields.at(3);
-        return withPlainWords(step, {{step.command, QStringLiteral("command word")}});
-    }
-    if (word == QLatin1String("HW_OPTION")) {
-        if (fields.size() != 5)
-            return wrongFormat(lineNumber);
-        step.kind = ScriptStep::Kind::Board;
-        step.device = fields.at(1);
-        step.operation = fields.at(2);
-        step.path = fields.at(3);
-        step.value = fields.at(4);
-        return withPlainWords(step, {{step.device, QStringLiteral("board name")},
-                                     {step.operation, QStringLiteral("operation word")}});
-    }
+    if (word == QLatin1String("SW_OPTION"))
+        return programStep(lineNumber, text);
+    if (word == QLatin1String("HW_OPTION"))
+        return boardStep(lineNumber, fields);
     const int hidden = firstHiddenCharacterOf(word);
-    if (hidden != -1 && isStepWordButForHiddenCharacters(word))
+    if (hidden != -1 && beginsWithStepWordButForHiddenCharacters(fields))
         return hiddenCharacter(lineNumber, word, hidden, QStringLiteral("first field"));
-    return step;
+    ScriptStep nothing;
+    nothing.lineNumber = lineNumber;
+    return nothing;
 }
 
 bool readScriptStep(QIODevice& input, qint64 end, int lineNumber, ScriptEncoding encoding, ScriptStep& step)

@@ -1,13 +1,18 @@
 // ScriptStep: one line of a settings script (.osets) read back for replay, and the reader that
 // takes lines from a file. Lines end where a configuration's do: at a line feed, a carriage return
-// and line feed, or a carriage return alone. A line is split into fields at its blanks, a run of
-// blanks counting as one, so that no field is empty. "SW_OPTION command argument" (the argument
-// may be two fields) is a program step, "HW_OPTION device operation path value" a board step; the
-// same words with too few or too many fields, or a line holding a NUL byte, are a wrong-format
-// line. A line whose step word is one of those but for a character that cannot be seen (a control
-// or invisible character of ConfigurationFormat::kindOf, or a tab: a second byte-order mark, say),
-// or whose command word, board name or operation word holds one, is a failed line that names the
-// character. Any other line (empty, a comment, another first field) is nothing.
+// and line feed, or a carriage return alone. The words of a line are split at its blanks, a run of
+// blanks counting as one. "SW_OPTION command argument" is a program step: its argument is the rest
+// of the line after the command word and the one blank that follows it, as the recorder wrote it
+// (blanks within, before and after it included), so that a folder or a prefix reads back as it was
+// recorded; what the argument must be is the executor's to judge. "HW_OPTION device operation path
+// value" is a board step of exactly five fields. A program step without an argument, a board step
+// with too few or too many fields, or a line holding a NUL byte, is a wrong-format line. A line
+// whose step word is one of those but for a character that cannot be seen (a control or invisible
+// character of ConfigurationFormat::kindOf, or a tab: a second byte-order mark, say) or for a space
+// other than the blank (a no-break space, an ideographic space), which joins it to the next word,
+// such characters standing in fields of their own before it too, or whose command word, board name
+// or operation word holds such a character, is a failed line that names the character. Any other
+// line (empty, a comment, another first field) is nothing.
 //
 // A script's bytes become text as a configuration's do: UTF-8 when they begin with the UTF-8
 // byte-order mark (which is no part of the first line) or are valid UTF-8 throughout, else Latin-1,
@@ -44,7 +49,7 @@ struct ScriptStep
     uchar nonUtf8Byte = 0;
     // A failed line: what is wrong with it, to follow "line N " ("wrong format").
     QString problem;
-    // Program step.
+    // Program step; the argument never empty.
     QString command;
     QString argument;
     // Board step.

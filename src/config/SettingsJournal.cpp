@@ -1,36 +1,85 @@
-// Writer of settings-script lines.
+// Writer of settings-script lines, each read back as replay reads it to tell whether it replays unchanged.
 #include "SettingsJournal.h"
 
+#include "ConfigurationEncoding.h"
 #include "RegularFile.h"
+#include "ScriptStep.h"
 
 #include <QTextCodec>
 
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
+const QString kPlaceholder = QStringLiteral("x");
+constexpr int kShownFieldCharacters = 60;
 
 bool hasLineBreak(const QString& text)
 {
     return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
 }
 
-// A field the reader takes back unchanged: not empty, no blank, no line break.
-bool isSingleField(const QString& text)
+// "SW_OPTION command argument", or "SW_OPTION command" for an empty argument.
+QString programLine(const QStringList& fields)
 {
-    return !text.isEmpty() && !text.contains(QLatin1Char(' ')) && !hasLineBreak(text);
+    QString line = QStringLiteral("SW_OPTION ") + fields.at(0);
+    if (!fields.at(1).isEmpty())
+        line += QLatin1Char(' ') + fields.at(1);
+    return line;
 }
 
-// The reader needs an argument and joins at most two blank-separated fields back into it.
-bool isReplayableArgument(const QString& argument)
+QString boardLine(const QStringList& fields)
 {
-    const QStringList fields = argument.split(QLatin1Char(' '));
-    if (fields.size() > 2)
+    return (QStringList{QStringLiteral("HW_OPTION")} + fields).join(QLatin1Char(' '));
+}
+
+// Whether replay reads the line, as the recorder writes it (UTF-8), back as a step of these fields.
+bool readsBack(const QString& line, const QStringList& fields)
+{
+    const QByteArray bytes = line.toUtf8();
+    if (hasLineBreak(line) || bytes.size() > kMaxScriptLineBytes)
         return false;
-    for (const QString& field : fields) {
-        if (!isSingleField(field))
-            return false;
+    const ScriptStep step = parseScriptLine(bytes, 0, ScriptEncoding::Utf8);
+    switch (step.kind) {
+    case ScriptStep::Kind::Program:
+        return QStringList{step.command, step.argument} == fields;
+    case ScriptStep::Kind::Board:
+        return QStringList{step.device, step.operation, step.path, step.value} == fields;
+    default:
+        return false;
     }
-    return true;
+}
+
+QString fieldProblem(const QString& which, const QString& field, const QString& line)
+{
+    const QString named = QStringLiteral("its ") + which + QStringLiteral(" \"")
+                          + ConfigurationEncoding::visibleExcerpt(field, kShownFieldCharacters) + QLatin1Char('"');
+    if (field.isEmpty())
+        return named + QStringLiteral(" is empty");
+    if (hasLineBreak(field))
+        return named + QStringLiteral(" holds a line break");
+    if (line.toUtf8().size() > kMaxScriptLineBytes)
+        return named + QStringLiteral(" makes its line longer than the %1 bytes replay reads").arg(kMaxScriptLineBytes);
+    if (field.contains(QLatin1Char('\0')))
+        return named + QStringLiteral(" holds a NUL character");
+    if (field.contains(QLatin1Char(' ')))
+        return named + QStringLiteral(" holds a blank");
+    return named + QStringLiteral(" holds a character that cannot be seen or a space other than the blank");
+}
+
+// Why the line of a step will not replay as the step was given, or an empty text: the first field
+// that does not read back even among plain ones, or else the length of the whole line.
+QString replayProblem(const QStringList& names, const QStringList& fields, QString (*lineOf)(const QStringList&))
+{
+    if (readsBack(lineOf(fields), fields))
+        return QString();
+    for (int i = 0; i < fields.size(); ++i) {
+        QStringList alone;
+        for (int j = 0; j < fields.size(); ++j)
+            alone << (j == i ? fields.at(i) : kPlaceholder);
+        if (!readsBack(lineOf(alone), alone))
+            return fieldProblem(names.at(i), fields.at(i), lineOf(alone));
+    }
+    return QStringLiteral("its line is longer than the %1 bytes replay reads").arg(kMaxScriptLineBytes);
 }
 
 } // namespace
@@ -75,25 +124,18 @@ QString SettingsJournal::errorString() const
 
 bool SettingsJournal::WriteSwOption(const QString& command, const QString& argument)
 {
-    QString line = QStringLiteral("SW_OPTION ") + command;
-    if (!argument.isEmpty())
-        line += QLatin1Char(' ') + argument;
-    if (!isSingleField(command))
-        return writeLine(line, command);
-    if (!isReplayableArgument(argument))
-        return writeLine(line, argument);
-    return writeLine(line);
+    const QStringList fields{command, argument};
+    return writeLine(programLine(fields),
+                     replayProblem({QStringLiteral("command word"), QStringLiteral("argument")}, fields, &programLine));
 }
 
 bool SettingsJournal::WriteHwOption(const QString& operation, const QString& device, const QString& path,
                                     const QString& value)
 {
-    const QString line = QStringList{QStringLiteral("HW_OPTION"), device, operation, path, value}.join(QLatin1Char(' '));
-    for (const QString& field : {device, operation, path, value}) {
-        if (!isSingleField(field))
-            return writeLine(line, field);
-    }
-    return writeLine(line);
+    const QStringList fields{device, operation, path, value};
+    const QStringList names{QStringLiteral("board name"), QStringLiteral("operation word"), QStringLiteral("path"),
+                            QStringLiteral("value")};
+    return writeLine(boardLine(fields), replayProblem(names, fields, &boardLine));
 }
 
 QString SettingsJournal::withScriptExtension(const QString& fileName)
@@ -101,7 +143,7 @@ QString SettingsJournal::withScriptExtension(const QString& fileName)
     return fileName.contains(QStringLiteral(".osets")) ? fileName : fileName + QStringLiteral(".osets");
 }
 
-bool SettingsJournal::writeLine(const QString& line, std::optional<QString> unsafeField)
+bool SettingsJournal::writeLine(const QString& line, const QString& unreplayable)
 {
     if (!file.isOpen()) {
         report(QStringLiteral("The step \"%1\" was not recorded: the settings file %2 is not open (%3).")
@@ -121,19 +163,15 @@ bool SettingsJournal::writeLine(const QString& line, std::optional<QString> unsa
                    .arg(line, name, lastError));
         return false;
     }
-    if (unsafeField) {
-        report(QStringLiteral("The step \"%1\" was recorded in %2, but \"%3\" is empty or holds a blank or "
-                              "a line break and will not replay unchanged.")
-                   .arg(line, name, *unsafeField));
-        return false;
-    }
-    if (!encodable) {
-        report(QStringLiteral("The step \"%1\" was recorded in %2, but it holds characters that the file's "
-                              "encoding cannot store and will not replay unchanged.")
-                   .arg(line, name));
-        return false;
-    }
-    return true;
+    // A character the file cannot store is what changes such a line: it is said rather than the field
+    // that then reads back otherwise.
+    const QString problem =
+        encodable ? unreplayable : QStringLiteral("it holds characters that the file's encoding cannot store");
+    if (problem.isEmpty())
+        return true;
+    report(QStringLiteral("The step \"%1\" was recorded in %2, but %3 and will not replay unchanged.")
+               .arg(line, name, problem));
+    return false;
 }
 
 void SettingsJournal::report(const QString& message)

@@ -2,8 +2,11 @@
 // .osets file, in UTF-8 whatever the system's encoding (so that replay reads it back as written),
 // "SW_OPTION command [argument]" for a program step and
 // "HW_OPTION device operation path value" for a board parameter write. Fields are separated by
-// single blanks and cannot be quoted, so a field that the reader would split or cut is reported
-// when it is recorded; so are a file that cannot be opened and a line that cannot be written.
+// single blanks and cannot be quoted; a program step's argument is read back as the rest of its
+// line, blanks and all. Each line is read back as replay reads it, and a step that would not come
+// back as it was given (an empty argument, a line break, a blank in a board step's field, a
+// character the file cannot store, a line over the reader's cap) is reported when it is recorded;
+// so are a file that cannot be opened and a line that cannot be written.
 #pragma once
 
 #include <QFile>
@@ -11,7 +14,6 @@
 #include <QTextStream>
 
 #include <functional>
-#include <optional>
 
 class SettingsJournal
 {
@@ -31,11 +33,10 @@ public:
     QString errorString() const; // why the file could not be opened or written
 
     // "SW_OPTION command argument", or "SW_OPTION command" for an empty argument. Returns true
-    // when the line was written and will replay unchanged (a non-empty argument of at most two
-    // blank-separated fields).
+    // when the line was written and replay reads it back as this command and argument.
     bool WriteSwOption(const QString& command, const QString& argument);
-    // "HW_OPTION device operation path value". Returns true when the line was written and will
-    // replay unchanged (no field holds a blank).
+    // "HW_OPTION device operation path value". Returns true when the line was written and replay
+    // reads it back as these four fields.
     bool WriteHwOption(const QString& operation, const QString& device, const QString& path,
                        const QString& value);
 
@@ -43,8 +44,9 @@ public:
     static QString withScriptExtension(const QString& fileName);
 
 private:
-    // unsafeField: a field that will not replay unchanged, reported after the line is written.
-    bool writeLine(const QString& line, std::optional<QString> unsafeField = std::nullopt);
+    // unreplayable: why the line will not replay unchanged, reported after it is written; empty
+    // for a line that will.
+    bool writeLine(const QString& line, const QString& unreplayable);
     void report(const QString& message);
 
     QString name;

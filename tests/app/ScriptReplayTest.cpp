@@ -2,14 +2,16 @@
 // file type and format steps taking only the output settings' words), board steps whose value no
 // configuration could keep, the error box of a replay and the log line of each failed line, a box
 // that fits the screen however many lines fail and shows entries quoting a long text whole, line
-// ends, runs of blanks and step words hiding a character that cannot be seen, a script in UTF-16, a
-// recorded sequence on two simulated boards replayed on a fresh window, the scripted run's wait and
-// stop, Abort, replaying the script being recorded, board steps for boards that are not there, a
-// script that is no regular file or cannot be read, the output folder's and the file prefix's
-// limits, a script's bytes read as UTF-8 or Latin-1 whatever the system's encoding, and the steps
-// of the COMMON tabs, which reach every board of their generation, or are errors where no board has
-// them. Pictures of the progress dialog and the error box are saved when OSTREL2_SHOTS_DIR names a
-// folder (run on a display server, e.g. under xvfb-run).
+// ends, runs of blanks and step words hiding a character that cannot be seen or a space other than
+// the blank, numbers and TRUE/FALSE that are their word or fail their line, a script in UTF-16, a
+// recorded sequence on two simulated boards replayed on a fresh window, a folder and prefixes with
+// blanks recorded through the output settings dialog and replayed on a fresh window, the scripted
+// run's wait and stop, Abort, replaying the script being recorded, board steps for boards that are
+// not there, a script that is no regular file or cannot be read, the output folder's and the file
+// prefix's limits, a script's bytes read as UTF-8 or Latin-1 whatever the system's encoding, and the
+// steps of the COMMON tabs, which reach every board of their generation, or are errors where no
+// board has them. Pictures of the progress dialog and the error box are saved when OSTREL2_SHOTS_DIR
+// names a folder (run on a display server, e.g. under xvfb-run).
 #include "BoxClicker.h"
 #include "HidingCharacters.h"
 #include "NamedPipeGuard.h"
@@ -19,6 +21,7 @@
 #include "ScriptedFileChooser.h"
 #include "SimCallRecord.h"
 #include "TestRunner.h"
+#include "acquisition/outputSettingsDialog.h"
 #include "app/VEXADockWidget.h"
 #include "app/logPanel.h"
 #include "config/ConfigurationEncoding.h"
@@ -255,7 +258,7 @@ private slots:
             {"TRACE_ENABLE_8", "TRUE", false},
             {"TRACE_ENABLE_-1", "TRUE", false},
             {"TRACE_ENABLE_99999999999999999999", "TRUE", false},
-            {"TRACE_ENABLE_x", "TRUE", true},
+            {"TRACE_ENABLE_x", "TRUE", false},
             {"TRACE_CHANGE_9", "B1 0", false},
             {"TRACE_CHANGE_1", "B1", false},
             {"TRACE_CHANGE_1", "NOBOARD 3", true},
@@ -263,7 +266,7 @@ private slots:
             {"PLOTTYPE_CHANGE", "3", false},
             {"PLOTTYPE_CHANGE", "-1", false},
             {"PLOTTYPE_CHANGE", "4294967296", false},
-            {"PLOTTYPE_CHANGE", "abc", true},
+            {"PLOTTYPE_CHANGE", "abc", false},
             {"XUNIT_CHANGE", "2", false},
             {"YUNIT_CHANGE", "-1", false},
             {"NWAVES_SET", "0", false},
@@ -279,7 +282,7 @@ private slots:
             {"MATCHING_WINDOW_CHANGE", "-1", false},
             {"MATCHING_WINDOW_CHANGE", "nan", false},
             {"MATCHING_WINDOW_CHANGE", "inf", false},
-            {"MATCHING_WINDOW_CHANGE", "abc", true},
+            {"MATCHING_WINDOW_CHANGE", "abc", false},
             {"MATCHING_WINDOW_CHANGE", "12.5", true},
             {"FILE_PREFIX_CHANGE", "../up", false},
             {"FILE_PREFIX_CHANGE", "a/b", false},
@@ -290,7 +293,9 @@ private slots:
             {"FILE_MAX_NEVTS", "-1", false},
             {"FILE_MAX_NEVTS", "100", true},
             {"ACTIVE_DEV_CHANGE", "NOBOARD", true},
-            {"LOG_SHOW", "maybe", true},
+            {"LOG_SHOW", "maybe", false},
+            {"GLOBAL_START_MODE_CHANGE", "SW_NO_SUCH_MODE", false},
+            {"GLOBAL_START_MODE_CHANGE", "HW_CHAIN_SIN-GPIO", true},
             {"GLOBAL_TRIGGER_MODE_CHANGE", "X", true},
             {"SEND_SW_TRIGGER", "", true},
             {"DATA_SAVE_ENABLE", "FALSE", true},
@@ -358,8 +363,9 @@ private slots:
             BoxClicker boxes({"OK"});
             w.openSettingsFile(script);
             QCOMPARE(boxes.texts, accepted ? QStringList()
-                                           : QStringList{"Errors found while loading settings from file: line 0 " + step
-                                                         + ": " + limit + "\n"});
+                                           : QStringList{"Errors found while loading settings from file: line 0 sw "
+                                                         "command error: "
+                                                         + step + ": " + limit + "\n"});
         }
         QCOMPARE(setting, accepted ? value : before);
         const QString key = isFolder ? QStringLiteral("folder") : QStringLiteral("prefix");
@@ -509,13 +515,16 @@ private slots:
             BoxClicker boxes({"OK"});
             w.openSettingsFile(script);
             QCOMPARE(boxes.texts, stored.isEmpty() ? QStringList{"Errors found while loading settings from file: line 0 "
+                                                                 "sw command error: "
                                                                  + step + ": " + refusal + "\n"}
                                                    : QStringList());
         }
         const QString key = isType ? QStringLiteral("ftype") : QStringLiteral("format");
         QCOMPARE(w.readConfigValue(QStringLiteral("OUTPUT"), key), stored);
         QCOMPARE(setting, stored.isEmpty() ? before : stored);
-        QCOMPARE(fixture->logLines().filter("Settings file choice.osets, line 0 " + step + ": " + refusal).size(),
+        QCOMPARE(fixture->logLines()
+                     .filter("Settings file choice.osets, line 0 sw command error: " + step + ": " + refusal)
+                     .size(),
                  stored.isEmpty() ? 1 : 0);
     }
 
@@ -600,11 +609,11 @@ private slots:
         QCOMPARE(boxes.titles, QStringList{QStringLiteral("Error")});
         const QStringList failed{
             "line 0 wrong format",
-            "line 2 PLOTTYPE_CHANGE: \"7\" is no whole number from 0 to 2",
+            "line 2 sw command error: PLOTTYPE_CHANGE: \"7\" is no whole number from 0 to 2",
             "line 3 wrong format",
-            "line 5 STOP_ACQ: \"5000\" is not a target and a duration in ms",
-            "line 6 FILE_PREFIX_CHANGE: The file prefix \"../elsewhere\" contains \"/\", which would place files outside "
-            "the chosen folder.",
+            "line 5 sw command error: STOP_ACQ: \"5000\" is not a target and a duration in ms",
+            "line 6 sw command error: FILE_PREFIX_CHANGE: The file prefix \"../elsewhere\" contains \"/\", which would "
+            "place files outside the chosen folder.",
             "line 7 wrong format",
             "line 8 wrong format",
         };
@@ -646,8 +655,9 @@ private slots:
         QFETCH(int, failedLines);
         const QByteArray lines[] = {"SW_OPTION FILE_TYPE_CHANGE SINGLES\r\n", "SW_OPTION PLOTTYPE_CHANGE 7\r\n"};
         const QString entries[] = {
-            "FILE_TYPE_CHANGE: The file type \"SINGLES\" of a settings file step is neither SINGLE nor MULTIPLE",
-            "PLOTTYPE_CHANGE: \"7\" is no whole number from 0 to 2"};
+            "sw command error: FILE_TYPE_CHANGE: The file type \"SINGLES\" of a settings file step is neither SINGLE "
+            "nor MULTIPLE",
+            "sw command error: PLOTTYPE_CHANGE: \"7\" is no whole number from 0 to 2"};
         QByteArray script;
         for (int i = 0; i < failedLines; ++i)
             script += lines[i % 2];
@@ -1297,6 +1307,189 @@ private slots:
         // The written board's plot scaling follows: trace 1 shows B2's channel 2.
         QCOMPARE(w->plotPane->traceOffset.value(1), w->findDevice(QStringLiteral("B2"))->dcOffsets.value(2));
         QCOMPARE(w->plotPane->traceGain.value(1), w->findDevice(QStringLiteral("B2"))->gains.value(2));
+    }
+
+    void aFolderAndPrefixWithBlanksReplayAsRecorded_data()
+    {
+        QTest::addColumn<QString>("subfolder"); // of the test's folder; empty for the folder itself
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("doubled blanks") << "x  y" << "a  b";
+        QTest::newRow("a leading blank") << "" << " lead";
+        QTest::newRow("a trailing blank") << "" << "trail ";
+        QTest::newRow("a folder ending in a blank") << "end " << "Run";
+    }
+
+    // A folder and a prefix taken by the output settings dialog while recording, blanks and all, are
+    // recorded without a warning and come back as they were when the script is replayed on a fresh
+    // window: data goes to the same folder under the same name.
+    void aFolderAndPrefixWithBlanksReplayAsRecorded()
+    {
+        QFETCH(QString, subfolder);
+        QFETCH(QString, prefix);
+        const QString outputFolder = subfolder.isEmpty() ? folder->path() : folder->filePath(subfolder);
+        Ostrel2* w = fixture->window.get();
+        const QString path = folder->filePath(QStringLiteral("blanks.osets"));
+        recordTo(*w, path);
+        fixture->clearRecords();
+        bool driven = false;
+        QTimer::singleShot(0, w, [&] {
+            auto* dialog = qobject_cast<outputSettingsDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            driven = true;
+            dialog->findChild<QLineEdit*>(QStringLiteral("leFolder"))->setText(outputFolder);
+            dialog->findChild<QLineEdit*>(QStringLiteral("lePrefix"))->setText(prefix);
+            dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        });
+        w->openOutputSettings();
+        QVERIFY(driven);
+        stopRecordingOf(*w);
+        QCOMPARE(w->outputFolder, outputFolder);
+        QCOMPARE(w->outputPrefix, prefix);
+        QVERIFY2(fixture->logLines().filter(QStringLiteral("will not replay unchanged")).isEmpty(),
+                 qPrintable(fixture->logLines().join('\n')));
+
+        fixture->window.reset();
+        fixture->window = std::make_unique<Ostrel2>();
+        w = fixture->window.get();
+        shortenWaits(*w);
+        w->setOutputSettings(QDir::homePath(), QStringLiteral("Other"), QStringLiteral("SINGLE"), QStringLiteral("YES"),
+                             QStringLiteral("ASCII"), QStringLiteral("NO"), 0, true);
+        BoxClicker boxes({"OK"});
+        w->openSettingsFile(path);
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(w->outputFolder, outputFolder);
+        QCOMPARE(w->outputPrefix, prefix);
+        QCOMPARE(w->readConfigValue(QStringLiteral("OUTPUT"), QStringLiteral("folder")), outputFolder);
+        QCOMPARE(w->readConfigValue(QStringLiteral("OUTPUT"), QStringLiteral("prefix")), prefix);
+    }
+
+    void aSpaceThatJoinsTheStepWordFailsItsLine_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("problem");
+        const QByteArray step("FILE_PREFIX_CHANGE After");
+        using Space = std::tuple<const char*, QByteArray, QString>;
+        for (const auto& [name, bytes, mark] : {Space{"a no-break space", "\xc2\xa0", "<U+00A0>"},
+                                                Space{"an ideographic space", "\xe3\x80\x80", "<U+3000>"}}) {
+            const QString named = "holds the space character " + mark + " in its first field \"";
+            QTest::addRow("%s after the step word", name)
+                << QByteArray("SW_OPTION" + bytes + step) << named + "SW_OPTION" + mark + "FILE_PREFIX_CHANGE\"";
+            QTest::addRow("%s before the step word", name)
+                << QByteArray(bytes + "SW_OPTION " + step) << named + mark + "SW_OPTION\"";
+        }
+    }
+
+    // A no-break or ideographic space, which the reader does not split at, before or after the step
+    // word makes no other first field of the line: the line fails, named with its number and the
+    // character in the box and the log, and the lines around it run.
+    void aSpaceThatJoinsTheStepWordFailsItsLine()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, problem);
+        Ostrel2& w = window();
+        w.outputPrefix = QStringLiteral("Before");
+        w.outputFileType = QStringLiteral("SINGLE");
+        fixture->clearRecords();
+        const QString path = writeScript(QStringLiteral("spaces.osets"), "SW_OPTION FILE_TYPE_CHANGE MULTIPLE\r\n"
+                                                                               + line
+                                                                               + "\r\nSW_OPTION LOG_SHOW FALSE\r\n");
+        BoxClicker boxes({"OK"});
+        w.openSettingsFile(path);
+        QCOMPARE(boxes.texts, QStringList{"Errors found while loading settings from file: line 1 " + problem + "\n"});
+        QCOMPARE(fixture->logLines().filter(QStringLiteral("Settings file spaces.osets, line 1 ") + problem).size(), 1);
+        QCOMPARE(w.outputPrefix, QStringLiteral("Before"));
+        QCOMPARE(w.outputFileType, QStringLiteral("MULTIPLE"));
+        QVERIFY(!w.logToggleAction->isChecked());
+    }
+
+    void aNumberOrTruthIsItsWordOrItsLineFails_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("value");   // the setting's value after the line
+        QTest::addColumn<QString>("refusal"); // what follows "line 0 sw command error: "; empty when it ran
+        const QString wholeNumber = QStringLiteral(" is no whole number from 0 to 2");
+        const QString truth = QStringLiteral(" is neither TRUE nor FALSE");
+        const QString duration = QStringLiteral(" is no whole number from 0 to %1").arg(INT_MAX - 300);
+        const QString window = QStringLiteral(" is no number of nanoseconds from 0 up");
+        QTest::newRow("plot type, a tab") << QByteArray("PLOTTYPE_CHANGE 2\t") << "plot type" << "0"
+                                          << "PLOTTYPE_CHANGE: \"2<U+0009>\"" + wholeNumber;
+        QTest::newRow("plot type, a zero-width space") << QByteArray("PLOTTYPE_CHANGE 2\xe2\x80\x8b") << "plot type"
+                                                       << "0" << "PLOTTYPE_CHANGE: \"2<U+200B>\"" + wholeNumber;
+        QTest::newRow("plot type, two blanks") << QByteArray("PLOTTYPE_CHANGE 2  ") << "plot type" << "2" << "";
+        QTest::newRow("plot type, Arabic-Indic two") << QByteArray("PLOTTYPE_CHANGE \xd9\xa2") << "plot type" << "0"
+                                                     << "PLOTTYPE_CHANGE: \"\u0662\"" + wholeNumber;
+        QTest::newRow("merged file, a tab") << QByteArray("FILE_SYNC_UNIQUE TRUE\t") << "merged file" << "NO"
+                                            << "FILE_SYNC_UNIQUE: \"TRUE<U+0009>\"" + truth;
+        QTest::newRow("merged file, a zero-width space") << QByteArray("FILE_SYNC_UNIQUE TRUE\xe2\x80\x8b")
+                                                         << "merged file" << "NO"
+                                                         << "FILE_SYNC_UNIQUE: \"TRUE<U+200B>\"" + truth;
+        QTest::newRow("merged file, two blanks") << QByteArray("FILE_SYNC_UNIQUE TRUE  ") << "merged file" << "YES"
+                                                 << "";
+        QTest::newRow("merged file, lower case") << QByteArray("FILE_SYNC_UNIQUE true") << "merged file" << "NO"
+                                                 << "FILE_SYNC_UNIQUE: \"true\"" + truth;
+        QTest::newRow("log, a no-break space") << QByteArray("LOG_SHOW TRUE\xc2\xa0") << "log shown" << "TRUE"
+                                               << "LOG_SHOW: \"TRUE<U+00A0>\"" + truth;
+        QTest::newRow("log, two blanks") << QByteArray("LOG_SHOW FALSE  ") << "log shown" << "FALSE" << "";
+        QTest::newRow("scripted run, a tab") << QByteArray("STOP_ACQ ALL 300\t") << "scripted wait" << "none"
+                                             << "STOP_ACQ: \"300<U+0009>\"" + duration;
+        QTest::newRow("scripted run, a zero-width space")
+            << QByteArray("STOP_ACQ ALL 300\xe2\x80\x8b") << "scripted wait" << "none"
+            << "STOP_ACQ: \"300<U+200B>\"" + duration;
+        QTest::newRow("scripted run, two blanks") << QByteArray("STOP_ACQ ALL 300  ") << "scripted wait" << "300" << "";
+        QTest::newRow("matching window, a zero-width space") << QByteArray("MATCHING_WINDOW_CHANGE 250\xe2\x80\x8b")
+                                                             << "matching window" << "100"
+                                                             << "MATCHING_WINDOW_CHANGE: \"250<U+200B>\"" + window;
+        QTest::newRow("matching window, not a number") << QByteArray("MATCHING_WINDOW_CHANGE nan") << "matching window"
+                                                       << "100" << "MATCHING_WINDOW_CHANGE: \"nan\"" + window;
+        QTest::newRow("matching window, a fraction and two blanks") << QByteArray("MATCHING_WINDOW_CHANGE 12.5  ")
+                                                                    << "matching window" << "12.5" << "";
+        QTest::newRow("start mode unknown") << QByteArray("GLOBAL_START_MODE_CHANGE SW_CHAIN") << "start mode"
+                                            << "SW_ASYNC"
+                                            << "GLOBAL_START_MODE_CHANGE: The start mode \"SW_CHAIN\" is neither "
+                                               "SW_ASYNC nor a chain's mode after SW_ or HW_";
+        QTest::newRow("start mode of a chain") << QByteArray("GLOBAL_START_MODE_CHANGE HW_CHAIN_SIN-GPIO")
+                                               << "start mode" << "HW_CHAIN_SIN-GPIO" << "";
+    }
+
+    // A number or TRUE/FALSE argument, blanks around it aside, is that word; any other character
+    // fails the line with its number and the reason, the character marked, in the box and the log,
+    // and the setting stays as it was instead of turning into 0 or FALSE. A start mode is one of the
+    // program's names.
+    void aNumberOrTruthIsItsWordOrItsLineFails()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, setting);
+        QFETCH(QString, value);
+        QFETCH(QString, refusal);
+        Ostrel2& w = window();
+        w.plotPane->setPlotType(0);
+        w.outputSync = QStringLiteral("NO");
+        w.matchingWindowNs = 100;
+        QVERIFY(w.logToggleAction->isChecked());
+        QCOMPARE(w.globalStartMode, QStringLiteral("SW_ASYNC"));
+        fixture->clearRecords();
+        ProgressWatch watch(w);
+        const QString path = writeScript(QStringLiteral("words.osets"), "SW_OPTION " + line + "\r\n");
+        BoxClicker boxes({"OK"});
+        w.openSettingsFile(path);
+        const QHash<QString, QString> settings{
+            {"plot type", QString::number(w.plotPane->plotType)},
+            {"merged file", w.outputSync},
+            {"log shown", Ostrel2::scriptBool(w.logToggleAction->isChecked())},
+            {"scripted wait", watch.values.isEmpty() ? QStringLiteral("none") : QString::number(watch.values.last())},
+            {"matching window", QString::number(w.matchingWindowNs)},
+            {"start mode", w.globalStartMode},
+        };
+        QCOMPARE(settings.value(setting), value);
+        if (refusal.isEmpty()) {
+            QCOMPARE(boxes.texts, QStringList());
+            return;
+        }
+        const QString entry = "line 0 sw command error: " + refusal;
+        QCOMPARE(boxes.texts, QStringList{"Errors found while loading settings from file: " + entry + "\n"});
+        QCOMPARE(fixture->logLines().filter("Settings file words.osets, " + entry).size(), 1);
     }
 };
 

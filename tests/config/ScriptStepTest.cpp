@@ -1,8 +1,9 @@
-// Reading settings scripts back: how a line splits into a step, the field counts of both kinds of
-// step, the words of a step that hold a character that cannot be seen, line ends and numbers, the
-// end fixed when replay begins, the line-length cap and how the bytes are judged UTF-8, Latin-1 or
-// another encoding of Unicode; and a fuzz pass over seeded damaged scripts that checks every line is
-// read once, in order, and either taken or reported.
+// Reading settings scripts back: how a line splits into a step, a program step's argument taken as
+// the rest of its line, the field count of a board step, the words of a step that hold a character
+// that cannot be seen or a space other than the blank, line ends and numbers, the end fixed when
+// replay begins, the line-length cap and how the bytes are judged UTF-8, Latin-1 or another encoding
+// of Unicode; and a fuzz pass over seeded damaged scripts that checks every line is read once, in
+// order, and either taken or reported, a program step with the rest of its line as its argument.
 #include "config/ConfigurationEncoding.h"
 #include "config/ScriptStep.h"
 
@@ -11,9 +12,12 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 
+#include <algorithm>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 Q_DECLARE_METATYPE(ScriptStep::Kind)
@@ -82,6 +86,21 @@ std::vector<ScriptStep> expectedSteps(QByteArray bytes)
     return steps;
 }
 
+// The command and argument of a program step read from an ASCII line, worked out apart from the
+// reader: the step word and the command word after runs of blanks, the argument all after the one
+// blank that follows the command word. Nothing for a line of another shape.
+std::optional<QStringList> expectedProgramStep(const QByteArray& line)
+{
+    static const QRegularExpression programLine(QRegularExpression::anchoredPattern(" *SW_OPTION +([^ ]+) (.+)"));
+    const bool ascii = std::all_of(line.cbegin(), line.cend(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (!ascii)
+        return std::nullopt;
+    const QRegularExpressionMatch match = programLine.match(QString::fromLatin1(line));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QStringList{match.captured(1), match.captured(2)};
+}
+
 bool sameStep(const ScriptStep& a, const ScriptStep& b)
 {
     return a.lineNumber == b.lineNumber && a.kind == b.kind && a.command == b.command && a.argument == b.argument
@@ -93,6 +112,8 @@ const QList<QByteArray> kGoodLines{
     "SW_OPTION LOG_SHOW TRUE",
     "SW_OPTION TRIGGER_MODE_CHANGE ALL 1",
     "SW_OPTION STOP_ACQ ALL 900",
+    "SW_OPTION SAVE_FOLDER_CHANGE /data/x  y ",
+    "SW_OPTION FILE_PREFIX_CHANGE  lead",
     "HW_OPTION kel2://10.0.0.7 SET /ch/3/par/DCOffset 40",
     "HW_OPTION B1 SET /vga/1/par/VgaGain 12",
     "SW_OPTION START_ACQ ALL",
@@ -100,14 +121,15 @@ const QList<QByteArray> kGoodLines{
 };
 
 // A script damaged the way files get damaged: lines cut, repeated or dropped, runs of blanks, NULs,
-// bytes over 0x7F, CRs, byte-order marks and very long lines, lines ended in every way.
+// bytes over 0x7F, CRs, byte-order marks, tabs, no-break and other spaces, and very long lines, lines
+// ended in every way.
 QByteArray mutatedScript(QRandomGenerator& random)
 {
     QByteArray script;
     const int lines = int(random.bounded(1, 40));
     for (int i = 0; i < lines; ++i) {
         QByteArray line = kGoodLines.at(int(random.bounded(kGoodLines.size())));
-        switch (random.bounded(10)) {
+        switch (random.bounded(11)) {
         case 0:
             line.truncate(int(random.bounded(line.size() + 1)));
             break;
@@ -132,6 +154,11 @@ QByteArray mutatedScript(QRandomGenerator& random)
         case 7:
             line.insert(int(random.bounded(line.size() + 1)), "\xEF\xBB\xBF");
             break;
+        case 8: {
+            const QByteArray spaces[] = {"\t", "\xC2\xA0", "\xE3\x80\x80", "\xE2\x80\x8B", "  "};
+            line.insert(int(random.bounded(line.size() + 1)), spaces[random.bounded(int(std::size(spaces)))]);
+            break;
+        }
         default:
             break;
         }
@@ -166,6 +193,9 @@ private slots:
     void bytesAreJudgedOnceUpToTheEnd();
     void otherEncodingsOfUnicodeAreTold_data();
     void otherEncodingsOfUnicodeAreTold();
+
+private:
+    static void checkProgramSteps(const QByteArray& script, const std::vector<ScriptStep>& steps);
 };
 
 void ScriptStepTest::linesSplitIntoSteps_data()
@@ -182,15 +212,30 @@ void ScriptStepTest::linesSplitIntoSteps_data()
                                   << QStringList{"LOG_SHOW", "TRUE"} << utf8;
     QTest::newRow("two-field argument") << QByteArray("SW_OPTION STOP_ACQ ALL 900") << K::Program
                                         << QStringList{"STOP_ACQ", "ALL 900"} << utf8;
+    // The argument is all after the command word and one blank, as the recorder wrote it: what it
+    // must be is the executor's to judge.
     QTest::newRow("blanks at the end") << QByteArray("SW_OPTION LOG_SHOW TRUE  ") << K::Program
-                                       << QStringList{"LOG_SHOW", "TRUE"} << utf8;
-    // A run of blanks splits as one blank does: no field is empty.
+                                       << QStringList{"LOG_SHOW", "TRUE  "} << utf8;
+    QTest::newRow("two blanks before the argument") << QByteArray("SW_OPTION LOG_SHOW  TRUE") << K::Program
+                                                    << QStringList{"LOG_SHOW", " TRUE"} << utf8;
+    QTest::newRow("blanks within a two-field argument") << QByteArray("SW_OPTION STOP_ACQ ALL   900") << K::Program
+                                                        << QStringList{"STOP_ACQ", "ALL   900"} << utf8;
+    QTest::newRow("a folder with a doubled blank") << QByteArray("SW_OPTION SAVE_FOLDER_CHANGE /data/x  y")
+                                                   << K::Program << QStringList{"SAVE_FOLDER_CHANGE", "/data/x  y"}
+                                                   << utf8;
+    QTest::newRow("a prefix with a leading blank") << QByteArray("SW_OPTION FILE_PREFIX_CHANGE  lead") << K::Program
+                                                   << QStringList{"FILE_PREFIX_CHANGE", " lead"} << utf8;
+    QTest::newRow("a prefix with a trailing blank") << QByteArray("SW_OPTION FILE_PREFIX_CHANGE trail ") << K::Program
+                                                    << QStringList{"FILE_PREFIX_CHANGE", "trail "} << utf8;
+    QTest::newRow("an argument of a blank") << QByteArray("SW_OPTION FILE_PREFIX_CHANGE  ") << K::Program
+                                            << QStringList{"FILE_PREFIX_CHANGE", " "} << utf8;
+    QTest::newRow("a tab after a number") << QByteArray("SW_OPTION PLOTTYPE_CHANGE 2\t") << K::Program
+                                          << QStringList{"PLOTTYPE_CHANGE", "2\t"} << utf8;
+    QTest::newRow("a no-break space after TRUE") << QByteArray("SW_OPTION LOG_SHOW TRUE\xc2\xa0") << K::Program
+                                                 << QStringList{"LOG_SHOW", "TRUE\u00a0"} << utf8;
+    // Before the argument, a run of blanks splits as one blank does.
     QTest::newRow("two blanks before the command") << QByteArray("SW_OPTION  FILE_TYPE_CHANGE MULTIPLE") << K::Program
                                                    << QStringList{"FILE_TYPE_CHANGE", "MULTIPLE"} << utf8;
-    QTest::newRow("two blanks before the argument") << QByteArray("SW_OPTION LOG_SHOW  TRUE") << K::Program
-                                                    << QStringList{"LOG_SHOW", "TRUE"} << utf8;
-    QTest::newRow("blanks within a two-field argument") << QByteArray("SW_OPTION STOP_ACQ ALL   900") << K::Program
-                                                        << QStringList{"STOP_ACQ", "ALL 900"} << utf8;
     QTest::newRow("blanks before the first field") << QByteArray("  SW_OPTION LOG_SHOW TRUE") << K::Program
                                                    << QStringList{"LOG_SHOW", "TRUE"} << utf8;
     QTest::newRow("board step, two blanks between each") << QByteArray("HW_OPTION  B1  SET  /par/X  1") << K::Board
@@ -199,8 +244,8 @@ void ScriptStepTest::linesSplitIntoSteps_data()
     QTest::newRow("no argument") << QByteArray("SW_OPTION LOG_SHOW") << K::WrongFormat << QStringList() << utf8;
     QTest::newRow("no argument, blank after") << QByteArray("SW_OPTION LOG_SHOW ") << K::WrongFormat << QStringList()
                                               << utf8;
-    QTest::newRow("argument of three fields") << QByteArray("SW_OPTION TRACE_CHANGE_1 B1 3 9") << K::WrongFormat
-                                              << QStringList() << utf8;
+    QTest::newRow("argument of three fields") << QByteArray("SW_OPTION TRACE_CHANGE_1 B1 3 9") << K::Program
+                                              << QStringList{"TRACE_CHANGE_1", "B1 3 9"} << utf8;
     QTest::newRow("board step") << QByteArray("HW_OPTION B1 SET /ch/3/par/DCOffset 40") << K::Board
                                 << QStringList{"B1", "SET", "/ch/3/par/DCOffset", "40"} << utf8;
     QTest::newRow("board step, four fields") << QByteArray("HW_OPTION B1 SET /ch/3/par/DCOffset") << K::WrongFormat
@@ -236,10 +281,17 @@ void ScriptStepTest::linesSplitIntoSteps_data()
     QTest::newRow("a joiner in a comment") << QByteArray("# run \xe2\x80\x8d 2") << K::Nothing << QStringList() << utf8;
     QTest::newRow("another first field of plain characters") << QByteArray("SW_OPTIONS LOG_SHOW TRUE") << K::Nothing
                                                               << QStringList() << utf8;
+    QTest::newRow("a no-break space in a comment") << QByteArray("# run\xc2\xa0two") << K::Nothing << QStringList()
+                                                   << utf8;
+    QTest::newRow("a no-break space before a step word in another first field")
+        << QByteArray("RUN\xc2\xa0SW_OPTION LOG_SHOW TRUE") << K::Nothing << QStringList() << utf8;
+    QTest::newRow("a no-break space alone before another first field")
+        << QByteArray("\xc2\xa0 RUN SW_OPTION LOG_SHOW TRUE") << K::Nothing << QStringList() << utf8;
 }
 
-// A line whose step word is one but for a character that cannot be seen, or whose command word,
-// board name or operation word holds one, fails and names the character; a tab counts as one.
+// A line whose step word is one but for a character that cannot be seen or a space other than the
+// blank, or whose command word, board name or operation word holds one, fails and names the
+// character; a tab counts as one.
 void ScriptStepTest::aHiddenCharacterInAStepsWordFailsTheLine_data()
 {
     QTest::addColumn<QByteArray>("line");
@@ -270,6 +322,40 @@ void ScriptStepTest::aHiddenCharacterInAStepsWordFailsTheLine_data()
                                   << "holds the control character <U+200E> in its board name \"B1<U+200E>\"";
     QTest::newRow("an operation word") << QByteArray("HW_OPTION B1 SE\xcd\x8fT /par/X 1")
                                        << "holds the invisible character <U+034F> in its operation word \"SE<U+034F>T\"";
+    // A space the reader does not split at joins the step word to the next word, or hides it.
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* mark;
+    } spaces[] = {{"a no-break space", "\xc2\xa0", "<U+00A0>"},
+                  {"an ideographic space", "\xe3\x80\x80", "<U+3000>"},
+                  {"an en space", "\xe2\x80\x82", "<U+2002>"},
+                  {"a narrow no-break space", "\xe2\x80\xaf", "<U+202F>"},
+                  {"an Ogham space mark", "\xe1\x9a\x80", "<U+1680>"}};
+    for (const auto& space : spaces) {
+        const QString named = QStringLiteral("holds the space character ") + space.mark;
+        QTest::addRow("%s after the step word", space.name)
+            << QByteArray("SW_OPTION" + space.bytes + "LOG_SHOW TRUE")
+            << named + " in its first field \"SW_OPTION" + space.mark + "LOG_SHOW\"";
+        QTest::addRow("%s before the step word", space.name)
+            << QByteArray(space.bytes + "HW_OPTION B1 SET /par/X 1")
+            << named + " in its first field \"" + space.mark + "HW_OPTION\"";
+        QTest::addRow("%s and a blank before the step word", space.name)
+            << QByteArray(space.bytes + " SW_OPTION LOG_SHOW TRUE") << named + " in its first field \"" + space.mark + "\"";
+        QTest::addRow("%s within the step word", space.name)
+            << QByteArray("SW_OP" + space.bytes + "TION LOG_SHOW TRUE")
+            << named + " in its first field \"SW_OP" + space.mark + "TION\"";
+        QTest::addRow("%s between the command word and the argument", space.name)
+            << QByteArray("SW_OPTION LOG_SHOW" + space.bytes + "TRUE")
+            << named + " in its command word \"LOG_SHOW" + space.mark + "TRUE\"";
+        QTest::addRow("%s between a board name and the operation word", space.name)
+            << QByteArray("HW_OPTION B1" + space.bytes + "SET /par/X 1")
+            << named + " in its board name \"B1" + space.mark + "SET\"";
+        QTest::addRow("%s in an operation word", space.name)
+            << QByteArray("HW_OPTION B1 SET" + space.bytes + " /par/X 1")
+            << named + " in its operation word \"SET" + space.mark + "\"";
+    }
 }
 
 void ScriptStepTest::aHiddenCharacterInAStepsWordFailsTheLine()
@@ -403,6 +489,24 @@ void ScriptStepTest::damagedScriptsAreReadLineByLine()
             if (!sameStep(steps[i], expected[i]))
                 QFAIL(qPrintable(QStringLiteral("run %1, line %2 read apart from its expected step").arg(run).arg(i)));
         }
+        checkProgramSteps(script, steps);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+// Every ASCII line of program-step shape is a program step with the rest of the line as its argument.
+void ScriptStepTest::checkProgramSteps(const QByteArray& script, const std::vector<ScriptStep>& steps)
+{
+    const QList<QByteArray> lines = QByteArray(script).replace("\r\n", "\n").replace('\r', '\n').split('\n');
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const QByteArray line = lines.value(int(i));
+        const std::optional<QStringList> program = line.size() <= kMaxScriptLineBytes ? expectedProgramStep(line)
+                                                                                     : std::nullopt;
+        if (!program)
+            continue;
+        if (steps[i].kind != ScriptStep::Kind::Program || QStringList{steps[i].command, steps[i].argument} != *program)
+            QFAIL(qPrintable(QStringLiteral("line \"%1\" read as another step").arg(QString::fromLatin1(line))));
     }
 }
 

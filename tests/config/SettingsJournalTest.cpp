@@ -1,14 +1,63 @@
 // The settings-script recorder: exact line format, truncation, and the reports for a file that
 // cannot be opened or written (a named pipe is refused without waiting for a reader) and for
-// fields that would not replay unchanged.
+// fields that would not replay unchanged; a program step's argument with blanks anywhere, which
+// reads back whole; and, over seeded random steps, a report exactly where replay's reader would
+// read the step back otherwise.
+#include "config/ScriptStep.h"
 #include "config/SettingsJournal.h"
 
 #include "ConfigTestSupport.h"
 #include "NamedPipeGuard.h"
 #include "TestRunner.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <iterator>
+
+namespace {
+
+// The steps replay reads from a recorded file: kind and fields of each line.
+QStringList readBackSteps(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("unreadable")};
+    const qint64 end = file.size();
+    const ScriptEncoding encoding = readScriptEncoding(file, end);
+    QStringList steps;
+    ScriptStep step;
+    for (int line = 0; readScriptStep(file, end, line, encoding, step); ++line) {
+        const QStringList fields = step.kind == ScriptStep::Kind::Program
+                                       ? QStringList{"SW", step.command, step.argument}
+                                   : step.kind == ScriptStep::Kind::Board
+                                       ? QStringList{"HW", step.device, step.operation, step.path, step.value}
+                                       : QStringList{QString::number(int(step.kind))};
+        steps << fields.join(QLatin1Char('|'));
+    }
+    return steps;
+}
+
+// A field of a random step: mostly plain characters, at times one that a reader may stop at or
+// split at, or nothing.
+QString randomField(QRandomGenerator& random)
+{
+    const QString plain[] = {"a", "B1", "/par/X", "\u00e9\u20ac", "TRUE", "1"};
+    const QString stopping[] = {" ", "  ", "\t", QString(QChar(0x00A0)), QString(QChar(0x3000)), QString(QChar(0x200B)),
+                                QString(QChar(0x2028)), "\r", "\n", QString(QChar(0))};
+    QString field;
+    const int count = random.bounded(12) == 0 ? 0 : int(random.bounded(1, 4));
+    for (int i = 0; i < count; ++i) {
+        if (random.bounded(8) == 0)
+            field += stopping[random.bounded(int(std::size(stopping)))];
+        else
+            field += plain[random.bounded(int(std::size(plain)))];
+    }
+    return field;
+}
+
+} // namespace
 
 class SettingsJournalTest : public QObject
 {
@@ -21,6 +70,9 @@ private slots:
     void emptiesAnExistingFile();
     void fieldsThatWouldNotReplayAreReported_data();
     void fieldsThatWouldNotReplayAreReported();
+    void anArgumentWithBlanksReadsBackWhole_data();
+    void anArgumentWithBlanksReadsBackWhole();
+    void aStepIsReportedExactlyWhereReplayReadsItOtherwise();
     void unopenableFileIsReported();
     void namedPipeIsRefusedWithoutWaiting();
     void failedWriteIsReported();
@@ -73,9 +125,14 @@ void SettingsJournalTest::fieldsThatWouldNotReplayAreReported_data()
     QTest::addColumn<QStringList>("fields");
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("empty argument") << "SW" << QStringList{"LOG_SHOW", ""} << QByteArray("SW_OPTION LOG_SHOW\r\n");
-    QTest::newRow("argument of three fields")
-        << "SW" << QStringList{"SAVE_FOLDER_CHANGE", "C:/My Data Files"}
-        << QByteArray("SW_OPTION SAVE_FOLDER_CHANGE C:/My Data Files\r\n");
+    QTest::newRow("argument with a NUL") << "SW" << QStringList{"FILE_PREFIX_CHANGE", QString("a") + QChar(0) + "b"}
+                                         << QByteArray("SW_OPTION FILE_PREFIX_CHANGE a\0b\r\n", 34);
+    QTest::newRow("argument over the line cap")
+        << "SW" << QStringList{"SAVE_FOLDER_CHANGE", QString(int(kMaxScriptLineBytes), 'f')}
+        << QByteArray("SW_OPTION SAVE_FOLDER_CHANGE " + QByteArray(int(kMaxScriptLineBytes), 'f') + "\r\n");
+    QTest::newRow("board name with a no-break space")
+        << "HW" << QStringList{"SET", "B\u00a01", "/par/X", "1"}
+        << QByteArray("HW_OPTION B\xc2\xa0" "1 SET /par/X 1\r\n");
     QTest::newRow("argument with a line break")
         << "SW" << QStringList{"FILE_PREFIX_CHANGE", "a\nb"} << QByteArray("SW_OPTION FILE_PREFIX_CHANGE a\nb\r\n");
     QTest::newRow("value with a blank")
@@ -105,6 +162,63 @@ void SettingsJournalTest::fieldsThatWouldNotReplayAreReported()
     QCOMPARE(configtest::readBytes(scriptPath()), line);
     QCOMPARE(messages.texts.size(), 1);
     QVERIFY2(messages.texts.at(0).contains("will not replay unchanged"), qPrintable(messages.texts.at(0)));
+}
+
+// A folder or a prefix with blanks anywhere, a name holding a blank, a tab or another space in an
+// argument: written as given, not reported, and read back by replay's reader as given.
+void SettingsJournalTest::anArgumentWithBlanksReadsBackWhole_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("folder of three words") << "SAVE_FOLDER_CHANGE" << "C:/My Data Files";
+    QTest::newRow("folder with a doubled blank") << "SAVE_FOLDER_CHANGE" << "/data/x  y";
+    QTest::newRow("prefix with a doubled blank") << "FILE_PREFIX_CHANGE" << "a  b";
+    QTest::newRow("prefix with a leading blank") << "FILE_PREFIX_CHANGE" << " lead";
+    QTest::newRow("prefix with a trailing blank") << "FILE_PREFIX_CHANGE" << "trail ";
+    QTest::newRow("prefix of blanks") << "FILE_PREFIX_CHANGE" << "  ";
+    QTest::newRow("board named by an address with blanks") << "TRACE_CHANGE_2" << "kel2://a b  3";
+    QTest::newRow("trigger mode text with a tab and a no-break space") << "GLOBAL_TRIGGER_MODE_CHANGE"
+                                                                       << "X\tY\u00a0Z";
+}
+
+void SettingsJournalTest::anArgumentWithBlanksReadsBackWhole()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, argument);
+    {
+        SettingsJournal journal(scriptPath(), messages.sink());
+        QVERIFY(journal.WriteSwOption(command, argument));
+    }
+    QCOMPARE(messages.texts, QStringList());
+    QCOMPARE(configtest::readBytes(scriptPath()), "SW_OPTION " + command.toUtf8() + ' ' + argument.toUtf8() + "\r\n");
+    QCOMPARE(readBackSteps(scriptPath()), QStringList{"SW|" + command + '|' + argument});
+}
+
+// Whatever the fields, a step is reported as one that will not replay unchanged exactly when replay's
+// reader reads its file back as anything but that one step.
+void SettingsJournalTest::aStepIsReportedExactlyWhereReplayReadsItOtherwise()
+{
+    QRandomGenerator random(20270107);
+    for (int run = 0; run < 1500; ++run) {
+        const bool program = random.bounded(2) == 0;
+        QStringList fields;
+        for (int i = 0; i < (program ? 2 : 4); ++i)
+            fields << randomField(random);
+        messages.texts.clear();
+        bool clean = false;
+        {
+            SettingsJournal journal(scriptPath(), messages.sink());
+            clean = program ? journal.WriteSwOption(fields.at(0), fields.at(1))
+                            : journal.WriteHwOption(fields.at(1), fields.at(0), fields.at(2), fields.at(3));
+        }
+        const QString given = (QStringList{program ? "SW" : "HW"} + fields).join(QLatin1Char('|'));
+        const bool readsBack = readBackSteps(scriptPath()) == QStringList{given};
+        if (clean != readsBack || messages.texts.size() != (clean ? 0 : 1))
+            QFAIL(qPrintable(QStringLiteral("run %1: %2 %3, read back as %4; reports: %5")
+                                 .arg(run)
+                                 .arg(given, clean ? "said to replay" : "said not to replay",
+                                      readBackSteps(scriptPath()).join(" / "), messages.texts.join(" / "))));
+    }
 }
 
 void SettingsJournalTest::unopenableFileIsReported()
