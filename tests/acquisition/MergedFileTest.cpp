@@ -3,10 +3,10 @@
 // the merged file names, openings within one second that keep earlier files, what stands in the
 // sync-test file's place left as it is, a sync-test file kept under another name never written,
 // and the failures to create and write.
-#include "FileIdentity.h"
 #include "NamedPipeGuard.h"
 #include "OrdinaryFileAccess.h"
 #include "ReaderFixture.h"
+#include "SecondName.h"
 #include "TestRunner.h"
 #include "UnwritableFolder.h"
 #include "acquisition/MergedFileWriter.h"
@@ -378,17 +378,9 @@ private slots:
         QVERIFY(QFile::setPermissions(folder.path(), openToAll | QFileDevice::ExeOwner | QFileDevice::ExeGroup
                                                          | QFileDevice::ExeOther));
         const QString place = MergedFileWriter::syncTestFilePath();
-        const QString kept = folder.filePath(QStringLiteral("kept time stamps.txt"));
-        const QByteArray earlier("ID\tBoard 0 Timestamp\t\n1\t250\t\t\t\t\t\r\n");
-        {
-            QFile file(kept);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
-        }
-        QVERIFY(QFile::setPermissions(kept, openToAll));
-        QFile::remove(place);
-        QVERIFY(FileIdentity::link(kept, place));
-        const auto removePlace = qScopeGuard([place] { QFile::remove(place); });
-        const FileIdentity before = FileIdentity::of(kept);
+        const SecondName secondName(place, QStringLiteral("kept time stamps.txt"),
+                                    "ID\tBoard 0 Timestamp\t\n1\t250\t\t\t\t\t\r\n");
+        QVERIFY(secondName.isMade());
 
         MergedFileWriter writer(sampleBoards(), 1);
         {
@@ -409,19 +401,11 @@ private slots:
         QVERIFY(writer.write(sampleEvent(), {1000, 0}, false, 1));
         writer.close();
         QVERIFY(acqtest::readFile(writer.mergedFilePath()).size() > 0);
-        QCOMPARE(acqtest::readFile(kept), earlier);
-        QCOMPARE(FileIdentity::of(kept).inode, before.inode);
-        const FileIdentity own = FileIdentity::of(place);
-        if (!why.isEmpty()) {
-            QCOMPARE(own.inode, before.inode);
-            QCOMPARE(own.names, nlink_t(2));
-            return;
-        }
-        QVERIFY(own.inode != before.inode);
-        QCOMPARE(own.names, nlink_t(1));
-        QCOMPARE(FileIdentity::of(kept).names, nlink_t(1));
-        QCOMPARE(acqtest::readFile(place), QByteArray("ID\tBoard 0 Timestamp\tBoard 1 Timestamp\t\n"
-                                                      "5\t1000\t\t\t\t\t\t\t\t\t\t\r\n"));
+        if (why.isEmpty())
+            secondName.verifyReplacedBy("ID\tBoard 0 Timestamp\tBoard 1 Timestamp\t\n"
+                                        "5\t1000\t\t\t\t\t\t\t\t\t\t\r\n");
+        else
+            secondName.verifyLeftAsItIs();
     }
 
     void createFailure()

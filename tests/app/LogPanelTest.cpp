@@ -3,11 +3,11 @@
 // not, a new file at every start, a log file's place that holds something else, and a log file
 // kept under another name as well.
 #include "AppTestSupport.h"
-#include "FileIdentity.h"
 #include "HidingCharacters.h"
 #include "NamedPipeGuard.h"
 #include "OrdinaryFileAccess.h"
 #include "Pictures.h"
+#include "SecondName.h"
 #include "TestRunner.h"
 #include "UnwritableFolder.h"
 #include "app/logPanel.h"
@@ -199,25 +199,11 @@ private slots:
         QFETCH(bool, folderReadOnly);
         QFETCH(QString, why);
         const QString path = apptest::logFilePath();
-        QTemporaryDir elsewhere;
-        const QString kept = elsewhere.filePath(QStringLiteral("kept log.txt"));
-        const QByteArray earlier("[ 0 s] a line of an earlier start\r\n");
-        {
-            QFile file(kept);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
-        }
-        QVERIFY(QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                                | QFileDevice::WriteGroup | QFileDevice::ReadOther
-                                                | QFileDevice::WriteOther));
-        QFile::remove(path);
-        QVERIFY(FileIdentity::link(kept, path));
-        const FileIdentity before = FileIdentity::of(kept);
+        const SecondName secondName(path, QStringLiteral("kept log.txt"), "[ 0 s] a line of an earlier start\r\n");
+        QVERIFY(secondName.isMade());
         const QString home = QDir::homePath();
         const QFileDevice::Permissions homePermissions = QFile::permissions(home);
-        const auto restore = qScopeGuard([path, home, homePermissions] {
-            QFile::setPermissions(home, homePermissions);
-            QFile::remove(path);
-        });
+        const auto restore = qScopeGuard([home, homePermissions] { QFile::setPermissions(home, homePermissions); });
         {
             std::unique_ptr<UnwritableFolder> readOnly;
             std::unique_ptr<OrdinaryFileAccess> ordinary;
@@ -235,18 +221,10 @@ private slots:
                                                      + "; the log is kept in this view only. [FAILED]\n";
             QCOMPARE(viewPlain(panel), said + "first [SUCCESS]");
         }
-        QCOMPARE(apptest::readFile(kept), earlier);
-        QCOMPARE(FileIdentity::of(kept).inode, before.inode);
-        const FileIdentity own = FileIdentity::of(path);
-        if (!why.isEmpty()) {
-            QCOMPARE(own.inode, before.inode);
-            QCOMPARE(own.names, nlink_t(2));
-            return;
-        }
-        QVERIFY(own.inode != before.inode);
-        QCOMPARE(own.names, nlink_t(1));
-        QCOMPARE(FileIdentity::of(kept).names, nlink_t(1));
-        QCOMPARE(apptest::readFile(path), QByteArray("[ 0 s] first\r\n"));
+        if (why.isEmpty())
+            secondName.verifyReplacedBy("[ 0 s] first\r\n");
+        else
+            secondName.verifyLeftAsItIs();
     }
 
     void viewIsADisplayOnly()

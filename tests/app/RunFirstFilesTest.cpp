@@ -13,6 +13,7 @@
 #include "FileIdentity.h"
 #include "OrdinaryFileAccess.h"
 #include "RunFixture.h"
+#include "SecondName.h"
 #include "SimCallRecord.h"
 #include "StandInFileSystems.h"
 #include "TestRunner.h"
@@ -517,18 +518,9 @@ private slots:
         chooseOutput(output->path(), QStringLiteral("merged"), QStringLiteral("Run"));
         QVERIFY(QFile::setPermissions(output->path(), OpenFolderMode));
         const QString place = MergedFileWriter::syncTestFilePath();
-        QTemporaryDir elsewhere;
-        const QString kept = elsewhere.filePath(QStringLiteral("kept time stamps.txt"));
-        const QByteArray earlier("ID\tBoard 0 Timestamp\t\n1\t250\t\t\t\t\t\r\n");
-        {
-            QFile file(kept);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(earlier) == earlier.size());
-        }
-        QVERIFY(QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
-                                                | QFileDevice::WriteOther));
-        QFile::remove(place);
-        QVERIFY(FileIdentity::link(kept, place));
-        const FileIdentity before = FileIdentity::of(kept);
+        const SecondName secondName(place, QStringLiteral("kept time stamps.txt"),
+                                    "ID\tBoard 0 Timestamp\t\n1\t250\t\t\t\t\t\r\n");
+        QVERIFY(secondName.isMade());
         fixture->clearRecords();
 
         apptest::ModalAnswer answer;
@@ -548,11 +540,7 @@ private slots:
                                                  "place: Permission denied. It is left as it is, and its lines are "
                                                  "lost.");
         QCOMPARE(fixture->logLines().filter(warning).size(), 1);
-        QCOMPARE(apptest::readFile(kept), earlier);
-        const FileIdentity after = FileIdentity::of(place);
-        QCOMPARE(after.inode, before.inode);
-        QCOMPARE(after.names, nlink_t(2));
-        QFile::remove(place);
+        secondName.verifyLeftAsItIs();
     }
 
     // A raw file split small, whose first continuation's name a folder holds: the run stops on the
