@@ -48,6 +48,8 @@ public:
     void verifyReplacedBy(const QByteArray& own) const
     {
         verifyKept();
+        if (QTest::currentTestFailed())
+            return;
         const FileIdentity now = FileIdentity::of(place);
         QVERIFY(now.inode != before.inode);
         QCOMPARE(now.names, nlink_t(1));
@@ -58,6 +60,8 @@ public:
     void verifyLeftAsItIs() const
     {
         verifyKept();
+        if (QTest::currentTestFailed())
+            return;
         const FileIdentity now = FileIdentity::of(place);
         QCOMPARE(now.inode, before.inode);
         QCOMPARE(now.names, nlink_t(2));
