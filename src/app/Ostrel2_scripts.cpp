@@ -33,6 +33,7 @@
 #include "device/VEXAKel2Device.h"
 #include "display/plotPanel.h"
 #include "display/statisticsPanel.h"
+#include "setup/SystemSettings.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -150,18 +151,6 @@ std::optional<TargetAndNumber> targetAndNumber(const QString& argument)
     if (blank == -1)
         return std::nullopt;
     return TargetAndNumber{text.left(blank), text.mid(blank + 1)};
-}
-
-// The full start-mode names a start mode is set to: "SW_ASYNC", and "SW_" or "HW_" before a chain.
-bool isStartModeName(const QString& mode)
-{
-    static const QStringList chains{QStringLiteral("CHAIN_SYNC-CLKIN"),   QStringLiteral("CHAIN_SIN-GPIO"),
-                                    QStringLiteral("CHAIN_SIN-TRGOUT"),   QStringLiteral("CHAIN_1ST_TRIGGER"),
-                                    QStringLiteral("CHAIN_TRGIN-TRGOUT"), QStringLiteral("CHAIN_ONE2ALL_EXTOR")};
-    if (mode == QLatin1String("SW_ASYNC"))
-        return true;
-    const bool prefixed = mode.startsWith(QLatin1String("SW_")) || mode.startsWith(QLatin1String("HW_"));
-    return prefixed && chains.contains(mode.mid(3));
 }
 
 // The plot trace number of TRACE_ENABLE_<t> and TRACE_CHANGE_<t>: the third "_"-separated field.
@@ -635,7 +624,7 @@ QString Ostrel2::runSwOption(const QString& command, const QString& argument)
         SingleSWTrg();
         return QString();
     case fnv1a64("GLOBAL_START_MODE_CHANGE"):
-        if (!isStartModeName(argument))
+        if (!SystemSettings::isStartModeName(argument))
             return QStringLiteral("The start mode ") + quoted(argument)
                    + QStringLiteral(" is neither SW_ASYNC nor a chain's mode after SW_ or HW_");
         setGlobalStartMode(argument);

@@ -5,6 +5,7 @@
 
 #include "app/Ostrel2.h"
 #include "app/PlainText.h"
+#include "config/ConfigurationFormat.h"
 #include "device/VEXADevice.h"
 #include "panels/ConfigurationPanel.h"
 #include "panels/Dx320V1ConfigPanel.h"
@@ -147,6 +148,26 @@ void SystemSettings::disableStartModeControls()
     ui->checkBox_matching->setEnabled(false);
 }
 
+QStringList SystemSettings::chainModesOf(int generation)
+{
+    if (generation == ConfigurationFormat::kFirstGeneration)
+        return {QStringLiteral("CHAIN_TRGIN-TRGOUT"), QStringLiteral("CHAIN_ONE2ALL_EXTOR"),
+                QStringLiteral("CHAIN_SIN-TRGOUT"), QStringLiteral("CHAIN_1ST_TRIGGER")};
+    return {QStringLiteral("CHAIN_SYNC-CLKIN"), QStringLiteral("CHAIN_SIN-GPIO"), QStringLiteral("CHAIN_SIN-TRGOUT"),
+            QStringLiteral("CHAIN_1ST_TRIGGER")};
+}
+
+bool SystemSettings::isStartModeName(const QString& mode)
+{
+    if (mode == QLatin1String("SW_ASYNC"))
+        return true;
+    const bool prefixed = mode.startsWith(QLatin1String("SW_")) || mode.startsWith(QLatin1String("HW_"));
+    const QString chain = mode.mid(3);
+    return prefixed
+           && (chainModesOf(ConfigurationFormat::kFirstGeneration).contains(chain)
+               || chainModesOf(ConfigurationFormat::kSecondGeneration).contains(chain));
+}
+
 void SystemSettings::buildModeList()
 {
     QComboBox* modes = ui->cBox_SMode;
@@ -159,13 +180,11 @@ void SystemSettings::buildModeList()
             if (secondOnly) {
                 commonPanel = new CommonConfigPanel(mainWindow, handles);
                 ui->tabWidget_Boards->addTab(commonPanel, QStringLiteral("COMMON"));
-                modes->addItems({QStringLiteral("CHAIN_SYNC-CLKIN"), QStringLiteral("CHAIN_SIN-GPIO"),
-                                 QStringLiteral("CHAIN_SIN-TRGOUT"), QStringLiteral("CHAIN_1ST_TRIGGER")});
+                modes->addItems(chainModesOf(ConfigurationFormat::kSecondGeneration));
             } else if (firstOnly) {
                 commonPanel1 = new CommonConfigPanel1(mainWindow, devices->toVector());
                 ui->tabWidget_Boards->addTab(commonPanel1, QStringLiteral("COMMON"));
-                modes->addItems({QStringLiteral("CHAIN_TRGIN-TRGOUT"), QStringLiteral("CHAIN_ONE2ALL_EXTOR"),
-                                 QStringLiteral("CHAIN_SIN-TRGOUT"), QStringLiteral("CHAIN_1ST_TRIGGER")});
+                modes->addItems(chainModesOf(ConfigurationFormat::kFirstGeneration));
             }
         } catch (const VEXANodraException& error) {
             logFailure(error);

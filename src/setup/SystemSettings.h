@@ -34,6 +34,13 @@ public:
     SystemSettings(Ostrel2* mainWindow, QList<VEXADevice*>* devices);
     ~SystemSettings() override;
 
+    // The chained start modes the dialog offers for boards of one generation (a
+    // ConfigurationFormat generation), without their "SW_" or "HW_".
+    static QStringList chainModesOf(int generation);
+    // Whether a full start-mode name is one the dialog sets: "SW_ASYNC", or "SW_" or "HW_" before a
+    // chained mode of either generation.
+    static bool isStartModeName(const QString& mode);
+
 private slots:
     void SModeChanged(QString text);
     void OfflineSModeChanged(QString text);
