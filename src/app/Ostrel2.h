@@ -710,6 +710,7 @@ private:
     void finishReplay();
     // The refusals of the executor's steps, or empty texts when the step ran.
     QString applyScriptInteger(const QString& argument, int lowest, int highest, const std::function<void(int)>& apply);
+    QString setTraceSourceFromScript(int trace, const QString& target, const QString& channelText);
     void showDockFromScript(QAction* toggle, bool shown, void (Ostrel2::*toggled)());
     void setOutputFromScript(const QString& key, const QString& value, QString& member);
     QString setOutputChoiceFromScript(const QString& key, const QString& what, const QString& argument,

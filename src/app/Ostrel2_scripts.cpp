@@ -11,9 +11,10 @@
 // A script is opened once, without waiting, and replayed only when the opened file is a regular
 // file that holds no UTF-16 or UTF-32 text; else the box says what it is or why it cannot be read. Its
 // bytes read as UTF-8 or Latin-1 as a configuration's do; a line of a script marked as UTF-8 that is
-// none is a failed line. A step's argument is taken as its line holds it: a number or TRUE/FALSE is
-// that word, blanks around it aside, or its line fails; a folder, prefix or name is taken as written
-// and judged as the window judges it. Every failed line is logged with its number and why it failed,
+// none is a failed line. A step's argument is taken as its line holds it: a number, TRUE/FALSE, a
+// start mode or a board named (ScriptTarget) is that word, blanks around it aside, or its line fails;
+// a trace's channel is one its board has; a folder, prefix or name is taken as written and judged as
+// the window judges it. Every failed line is logged with its number and why it failed,
 // a refused program step as a "sw command error", and the box at the end lists the first of them
 // (ScriptFailureReport).
 #include "Ostrel2.h"
@@ -28,6 +29,7 @@
 #include "config/ConfigurationFormat.h"
 #include "config/RegularFile.h"
 #include "config/ScriptStep.h"
+#include "config/ScriptTarget.h"
 #include "config/fnv1a64.h"
 #include "device/NodraCall.h"
 #include "device/VEXAKel2Device.h"
@@ -52,6 +54,8 @@
 #include <iterator>
 #include <optional>
 
+using ScriptTarget::withoutBlanksAround;
+
 namespace {
 
 const QString kScriptFilter = QStringLiteral("Ostrel2 settings file (*.osets)");
@@ -61,19 +65,6 @@ constexpr int kConnectionCheckRestartMs = 3000;
 constexpr int kScriptedStopMarginMs = 300;
 // A refused argument is quoted up to this many characters.
 constexpr int kShownArgumentCharacters = 60;
-
-// A number or a word of a script without the blanks around it. Only the blank goes: any other
-// space, a tab or an invisible character makes the argument another word, which is refused.
-QString withoutBlanksAround(const QString& text)
-{
-    int first = 0;
-    int last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' '))
-        ++first;
-    while (last > first && text.at(last - 1) == QLatin1Char(' '))
-        --last;
-    return text.mid(first, last - first);
-}
 
 // A decimal integer of a script in ASCII digits, blanks around it aside, or nothing; a number too
 // large for 64 bits reads as the nearest 64-bit value, so that a range check rejects it.
@@ -131,26 +122,6 @@ QString quoted(const QString& argument)
 {
     return QLatin1Char('"') + ConfigurationEncoding::visibleExcerpt(argument, kShownArgumentCharacters)
            + QLatin1Char('"');
-}
-
-// A step of a target and a number ("ALL 3000", "B1 2"): the number is the last word, blanks around it
-// aside, and the target all before the blank that precedes it, as written. A given board name holds
-// no blank, but a board named by its address might: a recorded line reads back whole either way.
-struct TargetAndNumber
-{
-    QString target;
-    QString number;
-};
-
-std::optional<TargetAndNumber> targetAndNumber(const QString& argument)
-{
-    QString text = argument;
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    const int blank = text.lastIndexOf(QLatin1Char(' '));
-    if (blank == -1)
-        return std::nullopt;
-    return TargetAndNumber{text.left(blank), text.mid(blank + 1)};
 }
 
 // The plot trace number of TRACE_ENABLE_<t> and TRACE_CHANGE_<t>: the third "_"-separated field.
@@ -569,14 +540,12 @@ QString Ostrel2::runSwOption(const QString& command, const QString& argument)
     }
     if (command.contains(QLatin1String("TRACE_CHANGE"))) {
         const std::optional<int> trace = traceNumber(command);
-        const std::optional<TargetAndNumber> source = targetAndNumber(argument);
+        const std::optional<ScriptTarget::TargetAndNumber> source = ScriptTarget::targetAndNumber(argument);
         if (!source)
             return quoted(argument) + QStringLiteral(" is not a board and a channel");
         if (!trace)
             return traceRefusal;
-        return applyScriptInteger(source->number, INT_MIN, INT_MAX, [&](int channel) {
-            plotPane->setTraceChannel(*trace, source->target, channel);
-        });
+        return setTraceSourceFromScript(*trace, source->target, source->number);
     }
     switch (fnv1a64(command.toUtf8())) {
     case fnv1a64("LOG_SHOW"):
@@ -611,11 +580,11 @@ QString Ostrel2::runSwOption(const QString& command, const QString& argument)
     case fnv1a64("YUNIT_CHANGE"):
         return applyScriptInteger(argument, 0, 1, [this](int unit) { controlPane->selectYUnit(unit); });
     case fnv1a64("ACTIVE_DEV_CHANGE"):
-        controlPane->selectDevice(argument);
+        controlPane->selectDevice(withoutBlanksAround(argument));
         return QString();
     case fnv1a64("TRIGGER_MODE_CHANGE"): {
         // The mode goes to the control panel's target, whichever target the step names.
-        const std::optional<TargetAndNumber> mode = targetAndNumber(argument);
+        const std::optional<ScriptTarget::TargetAndNumber> mode = ScriptTarget::targetAndNumber(argument);
         if (!mode)
             return quoted(argument) + QStringLiteral(" is not a target and a trigger mode");
         return applyScriptInteger(mode->number, 0, 1, [this](int m) { controlPane->selectTriggerMode(m); });
@@ -623,12 +592,14 @@ QString Ostrel2::runSwOption(const QString& command, const QString& argument)
     case fnv1a64("SEND_SW_TRIGGER"):
         SingleSWTrg();
         return QString();
-    case fnv1a64("GLOBAL_START_MODE_CHANGE"):
-        if (!SystemSettings::isStartModeName(argument))
+    case fnv1a64("GLOBAL_START_MODE_CHANGE"): {
+        const QString mode = withoutBlanksAround(argument);
+        if (!SystemSettings::isStartModeName(mode))
             return QStringLiteral("The start mode ") + quoted(argument)
                    + QStringLiteral(" is neither SW_ASYNC nor a chain's mode after SW_ or HW_");
-        setGlobalStartMode(argument);
+        setGlobalStartMode(mode);
         return QString();
+    }
     case fnv1a64("GLOBAL_TRIGGER_MODE_CHANGE"):
         recordSwOption(command, argument);
         return QString();
@@ -699,6 +670,22 @@ QString Ostrel2::applyScriptInteger(const QString& argument, int lowest, int hig
     return QString();
 }
 
+// A trace shows a channel its board has. A board that is not here is passed over, as a board step
+// for it is; its channel must still be a number.
+QString Ostrel2::setTraceSourceFromScript(int trace, const QString& target, const QString& channelText)
+{
+    const VEXADevice* board = findDevice(target);
+    if (!board)
+        return applyScriptInteger(channelText, INT_MIN, INT_MAX, [](int) {});
+    const int lastChannel = board->channelCount - 1;
+    const std::optional<int> channel = integerIn(channelText, 0, lastChannel);
+    if (!channel)
+        return quoted(channelText) + QStringLiteral(" is no channel of ") + board->name
+               + QStringLiteral(", whose channels are 0 to %1").arg(lastChannel);
+    plotPane->setTraceChannel(trace, board->name, *channel);
+    return QString();
+}
+
 void Ostrel2::showDockFromScript(QAction* toggle, bool shown, void (Ostrel2::*toggled)())
 {
     toggle->setChecked(shown);
@@ -732,7 +719,7 @@ QString Ostrel2::setOutputChoiceFromScript(const QString& key, const QString& wh
 // progress now: once that run has ended, a later run is not cut short by it.
 QString Ostrel2::scheduleScriptedStop(const QString& argument)
 {
-    const std::optional<TargetAndNumber> stop = targetAndNumber(argument);
+    const std::optional<ScriptTarget::TargetAndNumber> stop = ScriptTarget::targetAndNumber(argument);
     if (!stop)
         return quoted(argument) + QStringLiteral(" is not a target and a duration in ms");
     return applyScriptInteger(stop->number, 0, INT_MAX - kScriptedStopMarginMs, [this](int duration) {

@@ -1,16 +1,18 @@
 // Reading settings-script lines back: the script's encoding, its line ends, the line cap, the end
 // fixed when replay begins, a program step's argument taken as written, the field count of a board
-// step and the words that choose a step, which hold no character that cannot be seen and no space
-// but the blank.
+// step and the words that choose a step (a board a program step names among them), which hold no
+// character that cannot be seen and no space but the blank.
 #include "ScriptStep.h"
 
 #include "ConfigurationEncoding.h"
+#include "ScriptTarget.h"
 
 #include <QStringList>
 #include <QTextCodec>
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -52,18 +54,6 @@ bool isUnsplitSpace(uint c)
     return c != ' ' && QChar::category(c) == QChar::Separator_Space;
 }
 
-// The index of the first character of a word that cannot be seen, a tab or a space other than the
-// blank among them, or -1.
-int firstHiddenCharacterOf(const QString& word)
-{
-    const int hidden = ConfigurationFormat::firstHiddenCharacter(word, ConfigurationFormat::Tabs::Refused);
-    for (int i = 0; i < word.size() && (hidden == -1 || i < hidden); ++i) {
-        if (isUnsplitSpace(word.at(i).unicode()))
-            return i;
-    }
-    return hidden;
-}
-
 QString hiddenCharacterName(uint c)
 {
     if (isUnsplitSpace(c))
@@ -80,28 +70,40 @@ ScriptStep hiddenCharacter(int lineNumber, const QString& word, int at, const QS
                           + ConfigurationEncoding::visibleExcerpt(word, kShownCharacters) + QLatin1Char('"'));
 }
 
-// The first count characters of a word that are no hidden characters, or all there are.
-QString visibleStart(const QString& word, int count)
+// The first count characters of a word that are no hidden characters, or all there are, and the
+// index in the word just after the last of them.
+struct VisibleStart
 {
-    QString visible;
-    for (int i = 0; i < word.size() && visible.size() < count;) {
+    QString text;
+    int end = 0;
+};
+
+VisibleStart visibleStart(const QString& word, int count)
+{
+    VisibleStart visible;
+    for (int i = 0; i < word.size() && visible.text.size() < count;) {
         const int units = QChar::requiresSurrogates(ConfigurationFormat::characterAt(word, i)) ? 2 : 1;
         const QString character = word.mid(i, units);
-        if (firstHiddenCharacterOf(character) == -1)
-            visible += character;
         i += units;
+        if (firstHiddenCharacterOf(character) == -1) {
+            visible.text += character;
+            visible.end = i;
+        }
     }
     return visible;
 }
 
-// Whether a first field begins with a step word but for its hidden characters: "<U+FEFF>SW_OPTION"
-// after a second byte-order mark, "SW_OPTION<U+0009>LOG_SHOW" in a line of tabs,
-// "SW_OPTION<U+00A0>LOG_SHOW" from a word processor. A comment or any other word stays what it is,
-// whatever it holds.
+// Whether a first field is a step word but for its hidden characters: "<U+FEFF>SW_OPTION" after a
+// second byte-order mark, "SW_OP<U+3164>TION", or a step word that a hidden character joins to the
+// next word: "SW_OPTION<U+0009>LOG_SHOW" in a line of tabs, "SW_OPTION<U+00A0>LOG_SHOW" from a word
+// processor. A field that goes on with a visible character after the step word's letters
+// ("SW_OPTIONAL<U+00A0>notes"), a comment or any other word stays what it is, whatever it holds.
 bool isStepWordButForHiddenCharacters(const QString& field)
 {
     return std::any_of(std::cbegin(kStepWords), std::cend(kStepWords), [&field](const QString& word) {
-        return visibleStart(field, word.size()) == word;
+        const VisibleStart start = visibleStart(field, word.size());
+        const QString rest = field.mid(start.end);
+        return start.text == word && (rest.isEmpty() || firstHiddenCharacterOf(rest) == 0);
     });
 }
 
@@ -110,7 +112,7 @@ bool isStepWordButForHiddenCharacters(const QString& field)
 bool beginsWithStepWordButForHiddenCharacters(const QStringList& fields)
 {
     for (const QString& field : fields) {
-        if (!visibleStart(field, 1).isEmpty())
+        if (!visibleStart(field, 1).text.isEmpty())
             return isStepWordButForHiddenCharacters(field);
     }
     return false;
@@ -142,6 +144,16 @@ int wordEnd(const QString& text, int from)
     return blank == -1 ? text.size() : blank;
 }
 
+// The words that choose what a program step does: its command word, and the board it names, which
+// is a word between blanks like a board step's name.
+QList<QPair<QString, QString>> programStepWords(const QString& command, const QString& argument)
+{
+    QList<QPair<QString, QString>> words{{command, QStringLiteral("command word")}};
+    if (const std::optional<QString> target = ScriptTarget::targetOf(command, argument))
+        words.append({*target, QStringLiteral("target")});
+    return words;
+}
+
 // The step word, the command word, each after a run of blanks, then one blank and the argument,
 // which is all the rest: a folder or a prefix keeps its blanks as the recorder wrote them.
 ScriptStep programStep(int lineNumber, const QString& text)
@@ -157,7 +169,7 @@ ScriptStep programStep(int lineNumber, const QString& text)
     step.argument = argument;
     if (command.isEmpty() || argument.isEmpty())
         step = wrongFormat(lineNumber);
-    return withPlainWords(step, {{command, QStringLiteral("command word")}});
+    return withPlainWords(step, programStepWords(command, argument));
 }
 
 // Exactly five fields; runs of blanks split as one blank does.
@@ -258,6 +270,16 @@ QString decoded(const QByteArray& text, ScriptEncoding encoding)
 }
 
 } // namespace
+
+int firstHiddenCharacterOf(const QString& word)
+{
+    const int hidden = ConfigurationFormat::firstHiddenCharacter(word, ConfigurationFormat::Tabs::Refused);
+    for (int i = 0; i < word.size() && (hidden == -1 || i < hidden); ++i) {
+        if (isUnsplitSpace(word.at(i).unicode()))
+            return i;
+    }
+    return hidden;
+}
 
 QString otherUnicodeEncoding(QIODevice& input, qint64 end)
 {

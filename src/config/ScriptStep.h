@@ -11,8 +11,10 @@
 // character of ConfigurationFormat::kindOf, or a tab: a second byte-order mark, say) or for a space
 // other than the blank (a no-break space, an ideographic space), which joins it to the next word,
 // such characters standing in fields of their own before it too, or whose command word, board name
-// or operation word holds such a character, is a failed line that names the character. Any other
-// line (empty, a comment, another first field) is nothing.
+// or operation word, or the board a program step names (ScriptTarget), holds such a character, is a
+// failed line that names the character. A first field that goes on with visible characters after a
+// step word's letters ("SW_OPTIONAL<U+00A0>notes") is another first field. Any other line (empty, a
+// comment, another first field) is nothing.
 //
 // A script's bytes become text as a configuration's do: UTF-8 when they begin with the UTF-8
 // byte-order mark (which is no part of the first line) or are valid UTF-8 throughout, else Latin-1,
@@ -58,6 +60,10 @@ struct ScriptStep
     QString path;
     QString value;
 };
+
+// The index of the first character of a word that cannot be seen, a tab or a space other than the
+// blank among them, or -1: such a character fails a word that chooses what a line does.
+int firstHiddenCharacterOf(const QString& word);
 
 // "UTF-16" or "UTF-32" when the bytes from the input's position up to byte offset end are evidently
 // text in that encoding (ConfigurationEncoding::otherUnicodeEncoding), else an empty text. The input

@@ -61,21 +61,26 @@ QString fieldProblem(const QString& which, const QString& field, const QString& 
         return named + QStringLiteral(" makes its line longer than the %1 bytes replay reads").arg(kMaxScriptLineBytes);
     if (field.contains(QLatin1Char('\0')))
         return named + QStringLiteral(" holds a NUL character");
-    if (field.contains(QLatin1Char(' ')))
+    // A board step's field is split at a blank; one that also holds a character that cannot be seen
+    // (a board an argument names, whose blanks read back) is named for that character.
+    if (field.contains(QLatin1Char(' ')) && firstHiddenCharacterOf(field) == -1)
         return named + QStringLiteral(" holds a blank");
     return named + QStringLiteral(" holds a character that cannot be seen or a space other than the blank");
 }
 
 // Why the line of a step will not replay as the step was given, or an empty text: the first field
-// that does not read back even among plain ones, or else the length of the whole line.
-QString replayProblem(const QStringList& names, const QStringList& fields, QString (*lineOf)(const QStringList&))
+// that does not read back even among plain ones, or else the length of the whole line. The first
+// keptFields fields tell how the others read (a program step's command word, by which its argument
+// names a board or not): they stay as given while each later field is judged.
+QString replayProblem(const QStringList& names, const QStringList& fields, QString (*lineOf)(const QStringList&),
+                      int keptFields)
 {
     if (readsBack(lineOf(fields), fields))
         return QString();
     for (int i = 0; i < fields.size(); ++i) {
         QStringList alone;
         for (int j = 0; j < fields.size(); ++j)
-            alone << (j == i ? fields.at(i) : kPlaceholder);
+            alone << (j == i || j < keptFields ? fields.at(j) : kPlaceholder);
         if (!readsBack(lineOf(alone), alone))
             return fieldProblem(names.at(i), fields.at(i), lineOf(alone));
     }
@@ -125,8 +130,8 @@ QString SettingsJournal::errorString() const
 bool SettingsJournal::WriteSwOption(const QString& command, const QString& argument)
 {
     const QStringList fields{command, argument};
-    return writeLine(programLine(fields),
-                     replayProblem({QStringLiteral("command word"), QStringLiteral("argument")}, fields, &programLine));
+    return writeLine(programLine(fields), replayProblem({QStringLiteral("command word"), QStringLiteral("argument")},
+                                                        fields, &programLine, 1));
 }
 
 bool SettingsJournal::WriteHwOption(const QString& operation, const QString& device, const QString& path,
@@ -135,7 +140,7 @@ bool SettingsJournal::WriteHwOption(const QString& operation, const QString& dev
     const QStringList fields{device, operation, path, value};
     const QStringList names{QStringLiteral("board name"), QStringLiteral("operation word"), QStringLiteral("path"),
                             QStringLiteral("value")};
-    return writeLine(boardLine(fields), replayProblem(names, fields, &boardLine));
+    return writeLine(boardLine(fields), replayProblem(names, fields, &boardLine, 0));
 }
 
 QString SettingsJournal::withScriptExtension(const QString& fileName)

@@ -262,7 +262,9 @@ private slots:
             {"TRACE_CHANGE_9", "B1 0", false},
             {"TRACE_CHANGE_1", "B1", false},
             {"TRACE_CHANGE_1", "NOBOARD 3", true},
-            {"TRACE_CHANGE_1", "B1 999", true},
+            {"TRACE_CHANGE_1", "B1 999", false},
+            {"TRACE_CHANGE_1", "B1 -1", false},
+            {"TRACE_CHANGE_1", " B1  1 ", true},
             {"PLOTTYPE_CHANGE", "3", false},
             {"PLOTTYPE_CHANGE", "-1", false},
             {"PLOTTYPE_CHANGE", "4294967296", false},
@@ -808,6 +810,8 @@ private slots:
             << QByteArray(type + "\r\nSW_OPTION\xe3\x85\xa4 FILE_PREFIX_CHANGE After\r\n")
             << failed + "line 1 holds the invisible character <U+3164> in its first field \"SW_OPTION<U+3164>\"\n"
             << "Before" << "MULTIPLE";
+        QTest::newRow("a first field that goes on after a step word, a no-break space after it")
+            << QByteArray(type + "\r\nSW_OPTIONAL\xc2\xa0notes\r\n" + prefix + "\r\n") << "" << "After" << "MULTIPLE";
         // What is no step stays nothing.
         QTest::newRow("a comment, an empty line, an absent board, another word")
             << QByteArray("# set up \xe2\x80\x8d\r\n\r\nHW_OPTION NOBOARD SET /par/X 1\r\nSW_OPTIONS LOG_SHOW FALSE\r\n" + type
@@ -1403,6 +1407,86 @@ private slots:
         QVERIFY(!w.logToggleAction->isChecked());
     }
 
+    void aBoardNamedInAStepIsTheWordBetweenItsBlanks_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("selected"); // the control panel's target after the line
+        QTest::addColumn<QString>("trace");    // trace 0's board and channel after the line
+        QTest::addColumn<QString>("problem");  // what follows "line 1 "; empty when the line ran
+        const QString before = QStringLiteral("B1 0");
+        QTest::newRow("the active board, a blank after") << QByteArray("ACTIVE_DEV_CHANGE B2 ") << "B2" << before << "";
+        QTest::newRow("the active board, two blanks before") << QByteArray("ACTIVE_DEV_CHANGE  B2") << "B2" << before
+                                                             << "";
+        QTest::newRow("ALL, a blank after") << QByteArray("ACTIVE_DEV_CHANGE ALL ") << "ALL" << before << "";
+        QTest::newRow("a trace's board, two blanks after") << QByteArray("TRACE_CHANGE_0 B2  3") << "B1" << "B2 3" << "";
+        QTest::newRow("a trace's board, blanks all around") << QByteArray("TRACE_CHANGE_0  B2 15 ") << "B1" << "B2 15"
+                                                            << "";
+        // A board that is not here is passed over in silence, as a board step for it is.
+        QTest::newRow("an active board not here") << QByteArray("ACTIVE_DEV_CHANGE B9 ") << "B1" << before << "";
+        QTest::newRow("a trace's board not here") << QByteArray("TRACE_CHANGE_0 B9  99") << "B1" << before << "";
+        // A character that cannot be seen or a space other than the blank makes another word: named.
+        QTest::newRow("the active board, a no-break space after")
+            << QByteArray("ACTIVE_DEV_CHANGE B2\xc2\xa0") << "B1" << before
+            << "holds the space character <U+00A0> in its target \"B2<U+00A0>\"";
+        QTest::newRow("the active board, a zero-width space after")
+            << QByteArray("ACTIVE_DEV_CHANGE B2\xe2\x80\x8b") << "B1" << before
+            << "holds the control character <U+200B> in its target \"B2<U+200B>\"";
+        QTest::newRow("a trace's board, a no-break space after")
+            << QByteArray("TRACE_CHANGE_0 B2\xc2\xa0 3") << "B1" << before
+            << "holds the space character <U+00A0> in its target \"B2<U+00A0>\"";
+        QTest::newRow("a run's stop, a zero-width space in its target")
+            << QByteArray("STOP_ACQ B\xe2\x80\x8b" "2 300") << "B1" << before
+            << "holds the control character <U+200B> in its target \"B<U+200B>2\"";
+        // A channel the board lacks (a script recorded with a board of more channels) is named.
+        const QString channels = QStringLiteral(" is no channel of B2, whose channels are 0 to 15");
+        QTest::newRow("a channel beyond the board's") << QByteArray("TRACE_CHANGE_0 B2 99") << "B1" << before
+                                                      << "sw command error: TRACE_CHANGE_0: \"99\"" + channels;
+        QTest::newRow("the board's channel count") << QByteArray("TRACE_CHANGE_0 B2 16") << "B1" << before
+                                                   << "sw command error: TRACE_CHANGE_0: \"16\"" + channels;
+        QTest::newRow("a channel below 0") << QByteArray("TRACE_CHANGE_0 B2 -1") << "B1" << before
+                                           << "sw command error: TRACE_CHANGE_0: \"-1\"" + channels;
+    }
+
+    // A board's name holds no blank: a board a step names is the word between its blanks, whatever
+    // blanks an editor left around it. A character that cannot be seen or a space other than the
+    // blank in it, or a channel the board does not have, fails the line, named with its number in the
+    // box and the log, and the lines around it run; a board that is not here stays nothing.
+    void aBoardNamedInAStepIsTheWordBetweenItsBlanks()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, selected);
+        QFETCH(QString, trace);
+        QFETCH(QString, problem);
+        QVERIFY(fixture->connectBoard(QStringLiteral("B2"), false, QStringLiteral("Channels=16")));
+        Ostrel2& w = window();
+        fixture->selectTarget(QStringLiteral("B1"));
+        QCOMPARE(w.controlPane->currentDevice(), QStringLiteral("B1"));
+        QCOMPARE(w.plotPane->traceDevice.value(0) + QLatin1Char(' ') + QString::number(w.plotPane->traceChannel.value(0)),
+                 QStringLiteral("B1 0"));
+        w.outputPrefix = QStringLiteral("Before");
+        w.outputFileType = QStringLiteral("SINGLE");
+        fixture->clearRecords();
+        ProgressWatch watch(w);
+        const QString path = writeScript(QStringLiteral("boards.osets"), "SW_OPTION FILE_TYPE_CHANGE MULTIPLE\r\n"
+                                                                         "SW_OPTION " + line + "\r\n"
+                                                                         "SW_OPTION FILE_PREFIX_CHANGE After\r\n");
+        BoxClicker boxes({"OK"});
+        w.openSettingsFile(path);
+        QCOMPARE(w.controlPane->currentDevice(), selected);
+        QCOMPARE(w.plotPane->traceDevice.value(0) + QLatin1Char(' ') + QString::number(w.plotPane->traceChannel.value(0)), trace);
+        QCOMPARE(w.outputFileType, QStringLiteral("MULTIPLE"));
+        QCOMPARE(w.outputPrefix, QStringLiteral("After"));
+        if (problem.isEmpty()) {
+            QCOMPARE(boxes.texts, QStringList());
+            QCOMPARE(fixture->logLines().filter(QStringLiteral("Settings file boards.osets")), QStringList());
+            return;
+        }
+        QVERIFY(watch.values.isEmpty());
+        const QString entry = QStringLiteral("line 1 ") + problem;
+        QCOMPARE(boxes.texts, QStringList{"Errors found while loading settings from file: " + entry + "\n"});
+        QCOMPARE(fixture->logLines().filter("Settings file boards.osets, " + entry).size(), 1);
+    }
+
     void aNumberOrTruthIsItsWordOrItsLineFails_data()
     {
         QTest::addColumn<QByteArray>("line");
@@ -1451,6 +1535,15 @@ private slots:
                                                "SW_ASYNC nor a chain's mode after SW_ or HW_";
         QTest::newRow("start mode of a chain") << QByteArray("GLOBAL_START_MODE_CHANGE HW_CHAIN_SIN-GPIO")
                                                << "start mode" << "HW_CHAIN_SIN-GPIO" << "";
+        QTest::newRow("start mode, blanks around it") << QByteArray("GLOBAL_START_MODE_CHANGE  HW_CHAIN_SIN-GPIO ")
+                                                      << "start mode" << "HW_CHAIN_SIN-GPIO" << "";
+        QTest::newRow("start mode, a blank after SW_ASYNC") << QByteArray("GLOBAL_START_MODE_CHANGE SW_ASYNC ")
+                                                            << "start mode" << "SW_ASYNC" << "";
+        QTest::newRow("start mode, a no-break space") << QByteArray("GLOBAL_START_MODE_CHANGE HW_CHAIN_SIN-GPIO\xc2\xa0")
+                                                      << "start mode" << "SW_ASYNC"
+                                                      << "GLOBAL_START_MODE_CHANGE: The start mode "
+                                                         "\"HW_CHAIN_SIN-GPIO<U+00A0>\" is neither SW_ASYNC nor a "
+                                                         "chain's mode after SW_ or HW_";
     }
 
     // A number or TRUE/FALSE argument, blanks around it aside, is that word; any other character

@@ -287,11 +287,30 @@ void ScriptStepTest::linesSplitIntoSteps_data()
         << QByteArray("RUN\xc2\xa0SW_OPTION LOG_SHOW TRUE") << K::Nothing << QStringList() << utf8;
     QTest::newRow("a no-break space alone before another first field")
         << QByteArray("\xc2\xa0 RUN SW_OPTION LOG_SHOW TRUE") << K::Nothing << QStringList() << utf8;
+    // A first field that goes on with letters after a step word's is another word, whatever follows.
+    QTest::newRow("a no-break space after a longer first field")
+        << QByteArray("SW_OPTIONAL\xc2\xa0notes on the run") << K::Nothing << QStringList() << utf8;
+    QTest::newRow("a zero-width space before a longer first field")
+        << QByteArray("\xe2\x80\x8bHW_OPTIONS B1 SET /par/X 1") << K::Nothing << QStringList() << utf8;
+    QTest::newRow("a tab after a longer first field")
+        << QByteArray("SW_OPTION2\tLOG_SHOW TRUE") << K::Nothing << QStringList() << utf8;
+    // Only the board a step names is such a word: a number or another argument is the executor's.
+    QTest::newRow("a no-break space after a trace's channel") << QByteArray("SW_OPTION TRACE_CHANGE_0 B2 3\xc2\xa0")
+                                                              << K::Program
+                                                              << QStringList{"TRACE_CHANGE_0", "B2 3\u00a0"} << utf8;
+    QTest::newRow("a board and a channel joined by a no-break space")
+        << QByteArray("SW_OPTION TRACE_CHANGE_0 B2\xc2\xa0" "3") << K::Program
+        << QStringList{"TRACE_CHANGE_0", "B2\u00a0" "3"} << utf8;
+    QTest::newRow("a folder with a no-break space") << QByteArray("SW_OPTION SAVE_FOLDER_CHANGE /data/a\xc2\xa0" "b")
+                                                    << K::Program
+                                                    << QStringList{"SAVE_FOLDER_CHANGE", "/data/a\u00a0" "b"} << utf8;
+    QTest::newRow("a board named with blanks around it") << QByteArray("SW_OPTION ACTIVE_DEV_CHANGE  B2 ") << K::Program
+                                                         << QStringList{"ACTIVE_DEV_CHANGE", " B2 "} << utf8;
 }
 
 // A line whose step word is one but for a character that cannot be seen or a space other than the
-// blank, or whose command word, board name or operation word holds one, fails and names the
-// character; a tab counts as one.
+// blank, or whose command word, board name, operation word or the board a program step names holds
+// one, fails and names the character; a tab counts as one.
 void ScriptStepTest::aHiddenCharacterInAStepsWordFailsTheLine_data()
 {
     QTest::addColumn<QByteArray>("line");
@@ -322,6 +341,31 @@ void ScriptStepTest::aHiddenCharacterInAStepsWordFailsTheLine_data()
                                   << "holds the control character <U+200E> in its board name \"B1<U+200E>\"";
     QTest::newRow("an operation word") << QByteArray("HW_OPTION B1 SE\xcd\x8fT /par/X 1")
                                        << "holds the invisible character <U+034F> in its operation word \"SE<U+034F>T\"";
+    // The board a program step names is such a word, the blanks around it set aside.
+    const QString inTarget = QStringLiteral(" in its target \"");
+    QTest::newRow("a no-break space after the active board") << QByteArray("SW_OPTION ACTIVE_DEV_CHANGE B2\xc2\xa0")
+                                                             << "holds the space character <U+00A0>" + inTarget
+                                                                    + "B2<U+00A0>\"";
+    QTest::newRow("a zero-width space after the active board, then a blank")
+        << QByteArray("SW_OPTION ACTIVE_DEV_CHANGE  B2" + zeroWidthSpace + " ")
+        << "holds the control character <U+200B>" + inTarget + "B2<U+200B>\"";
+    QTest::newRow("an ideographic space before ALL") << QByteArray("SW_OPTION ACTIVE_DEV_CHANGE \xe3\x80\x80" "ALL")
+                                                     << "holds the space character <U+3000>" + inTarget + "<U+3000>ALL\"";
+    QTest::newRow("a no-break space after a trace's board") << QByteArray("SW_OPTION TRACE_CHANGE_0 B2\xc2\xa0 3")
+                                                            << "holds the space character <U+00A0>" + inTarget
+                                                                   + "B2<U+00A0>\"";
+    QTest::newRow("a tab after a trigger mode's target") << QByteArray("SW_OPTION TRIGGER_MODE_CHANGE ALL\t 1")
+                                                         << "holds the control character <U+0009>" + inTarget
+                                                                + "ALL<U+0009>\"";
+    QTest::newRow("a zero-width space in a run's stop target")
+        << QByteArray("SW_OPTION STOP_ACQ B" + zeroWidthSpace + "2  300")
+        << "holds the control character <U+200B>" + inTarget + "B<U+200B>2\"";
+    QTest::newRow("a no-break space after a run's target") << QByteArray("SW_OPTION START_ACQ ALL\xc2\xa0")
+                                                           << "holds the space character <U+00A0>" + inTarget
+                                                                  + "ALL<U+00A0>\"";
+    QTest::newRow("a joiner in a software trigger's target")
+        << QByteArray("SW_OPTION SEND_SW_TRIGGER B\xe2\x80\x8d" "2")
+        << "holds the control character <U+200D>" + inTarget + "B<U+200D>2\"";
     // A space the reader does not split at joins the step word to the next word, or hides it.
     const struct
     {

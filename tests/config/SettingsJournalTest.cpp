@@ -70,6 +70,8 @@ private slots:
     void emptiesAnExistingFile();
     void fieldsThatWouldNotReplayAreReported_data();
     void fieldsThatWouldNotReplayAreReported();
+    void aBoardNamedWithAHiddenCharacterIsReportedInTheArgument_data();
+    void aBoardNamedWithAHiddenCharacterIsReportedInTheArgument();
     void anArgumentWithBlanksReadsBackWhole_data();
     void anArgumentWithBlanksReadsBackWhole();
     void aStepIsReportedExactlyWhereReplayReadsItOtherwise();
@@ -147,6 +149,38 @@ void SettingsJournalTest::fieldsThatWouldNotReplayAreReported_data()
                                            << QByteArray("HW_OPTION B1 SET /par/X a?b\r\n");
     QTest::newRow("lone surrogate at the end") << "SW" << QStringList{"FILE_PREFIX_CHANGE", "a" + QString(QChar(0xD800))}
                                                << QByteArray("SW_OPTION FILE_PREFIX_CHANGE a?\r\n");
+    QTest::newRow("active board with a no-break space") << "SW" << QStringList{"ACTIVE_DEV_CHANGE", "B\u00a0" "2"}
+                                                        << QByteArray("SW_OPTION ACTIVE_DEV_CHANGE B\xc2\xa0" "2\r\n");
+    QTest::newRow("trace's board with a zero-width space")
+        << "SW" << QStringList{"TRACE_CHANGE_0", "B2\u200b 3"}
+        << QByteArray("SW_OPTION TRACE_CHANGE_0 B2\xe2\x80\x8b 3\r\n");
+}
+
+// A board a step names that replay would refuse is reported in the step's argument, which it is part of.
+void SettingsJournalTest::aBoardNamedWithAHiddenCharacterIsReportedInTheArgument_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("active board") << "ACTIVE_DEV_CHANGE" << "B\u00a0" "2" << "B<U+00A0>2";
+    QTest::newRow("run's stop") << "STOP_ACQ" << "ALL\u3000 300" << "ALL<U+3000> 300";
+    QTest::newRow("software trigger") << "SEND_SW_TRIGGER" << "\u2060B2" << "<U+2060>B2";
+}
+
+void SettingsJournalTest::aBoardNamedWithAHiddenCharacterIsReportedInTheArgument()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, argument);
+    QFETCH(QString, shown);
+    {
+        SettingsJournal journal(scriptPath(), messages.sink());
+        QVERIFY(!journal.WriteSwOption(command, argument));
+    }
+    const QString line = "SW_OPTION " + command + ' ' + argument;
+    QCOMPARE(messages.texts, QStringList{"The step \"" + line + "\" was recorded in " + scriptPath() + ", but its argument \""
+                                         + shown + "\" holds a character that cannot be seen or a space other than "
+                                                   "the blank and will not replay unchanged."});
+    QCOMPARE(readBackSteps(scriptPath()), QStringList{QString::number(int(ScriptStep::Kind::HiddenCharacter))});
 }
 
 void SettingsJournalTest::fieldsThatWouldNotReplayAreReported()
