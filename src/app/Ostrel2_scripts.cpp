@@ -682,6 +682,9 @@ QString Ostrel2::setTraceSourceFromScript(int trace, const QString& target, cons
     if (!channel)
         return quoted(channelText) + QStringLiteral(" is no channel of ") + board->name
                + QStringLiteral(", whose channels are 0 to %1").arg(lastChannel);
+    // The palette's own box would hold the replay and leave the line counted as run.
+    if (const QString taken = plotPane->traceChannelRefusal(trace, board->name, *channel); !taken.isEmpty())
+        return taken;
     plotPane->setTraceChannel(trace, board->name, *channel);
     return QString();
 }

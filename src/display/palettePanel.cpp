@@ -331,8 +331,8 @@ void palettePanel::setTraceSource(int row, const QString& board, int channel)
     const int entry = boardNames.indexOf(board);
     if (row < 0 || row >= rowBoards.size() || entry < 0 || channel < 0 || channel >= channelLabels[entry].size())
         return;
-    if (rowShowing(board, channel, row) >= 0) {
-        refuse(board + QStringLiteral(" CH %1").arg(channel) + kAlreadySelected);
+    if (const QString refusal = traceSourceRefusal(row, board, channel); !refusal.isEmpty()) {
+        refuse(refusal);
         return;
     }
     rowBoards[row] = board;
@@ -341,6 +341,13 @@ void palettePanel::setTraceSource(int row, const QString& board, int channel)
     setChannelLabels(row, channelLabels[entry]);
     selectChannel(row, channel);
     reportRow(row);
+}
+
+QString palettePanel::traceSourceRefusal(int row, const QString& board, int channel) const
+{
+    if (rowShowing(board, channel, row) < 0)
+        return QString();
+    return board + QStringLiteral(" CH %1").arg(channel) + kAlreadySelected;
 }
 
 void palettePanel::openPalette(VEXAPushButton* button)

@@ -30,6 +30,8 @@ public:
     // Row `row` shows that channel of the board, reported once; a board not in the list, a
     // channel it does not have or one another row shows changes nothing.
     void setTraceSource(int row, const QString& board, int channel);
+    // Why row `row` may not show that board channel (another row shows it), or an empty text.
+    QString traceSourceRefusal(int row, const QString& board, int channel) const;
     // Checks or unchecks a row and reports it once as 1 or 0, also when it did not change.
     void setTraceChecked(int row, bool on);
     QVector<QString> traceBoards() const { return rowBoards; }

@@ -148,6 +148,8 @@ public:
     void setPaletteShown(bool on);
     void setToolsShown(bool on);
     void setTraceChannel(int t, const QString& board, int channel);
+    // Why trace t may not show that board channel (another trace shows it), or an empty text.
+    QString traceChannelRefusal(int t, const QString& board, int channel) const;
     void setTraceEnabled(int t, bool on);
     QVector<QString> traceDevices() const;
     QVector<int> traceChannels() const;

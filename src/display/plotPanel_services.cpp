@@ -65,6 +65,11 @@ void plotPanel::setTraceChannel(int t, const QString& board, int channel)
     palette->setTraceSource(t, board, channel);
 }
 
+QString plotPanel::traceChannelRefusal(int t, const QString& board, int channel) const
+{
+    return palette->traceSourceRefusal(t, board, channel);
+}
+
 void plotPanel::setTraceEnabled(int t, bool on)
 {
     if (!validTrace(t))

@@ -1445,6 +1445,10 @@ private slots:
                                                    << "sw command error: TRACE_CHANGE_0: \"16\"" + channels;
         QTest::newRow("a channel below 0") << QByteArray("TRACE_CHANGE_0 B2 -1") << "B1" << before
                                            << "sw command error: TRACE_CHANGE_0: \"-1\"" + channels;
+        // The channel another trace shows fails the line, where the palette would hold the replay
+        // with a box of its own.
+        QTest::newRow("a channel trace 1 shows") << QByteArray("TRACE_CHANGE_0 B1 1") << "B1" << before
+                                                 << "sw command error: TRACE_CHANGE_0: B1 CH 1 already selected for plot.";
     }
 
     // A board's name holds no blank: a board a step names is the word between its blanks, whatever
