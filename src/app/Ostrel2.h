@@ -311,7 +311,8 @@ public:
     // The board's file of last configuration; empty when its serial cannot name a file.
     static QString lastDeviceConfigPath(const QString& serial);
     bool configFileBusy = false;  // a configuration file is being loaded
-    void offerLastDeviceConfig(QString serial);
+    // Offers the last configuration kept for serial, which goes to board on a Yes while it is connected.
+    void offerLastDeviceConfig(QString serial, const VEXADevice* board);
 
     // Connecting and removing boards (Ostrel2_connect.cpp, Ostrel2_devices.cpp).
     // The board's library handle, or -1 when the board was not added.
@@ -546,6 +547,19 @@ private:
     VEXADevice* buildConfiguredDevice(int typeCode, const QString& typeWord, const QString& argument,
                                       const QString& name, quint64 handle, const QString& fwType);
     void listDevice(VEXADevice* board);
+    // A board by its name and URL: a connected board is looked up by it again after the event loop
+    // ran, as the board may have gone meanwhile.
+    struct BoardIdentity
+    {
+        QString name;  // empty: no board
+        QString url;
+    };
+    static BoardIdentity identityOf(const VEXADevice& board);
+    VEXADevice* connectedBoard(const BoardIdentity& identity) const;
+    // The boards taken out whose groups the live configuration keeps, by group prefix. A board
+    // that connects under such a prefix keeps those groups only when it is that board.
+    QHash<QString, BoardIdentity> groupsLeftBy;
+    void forgetGroupsLeftByAnotherBoard(const VEXADevice& board);
     void writeLastConnection(int typeCode, const QString& argument);
     void addConfigureEntry(const QString& name);
     void removeConfigureEntries(const QString& name);
@@ -725,9 +739,11 @@ private:
 
     // Steps of loading a configuration file (Ostrel2_configfiles.cpp).
     class ConfigFileHold;
+    static QString notConnectedReason(const BoardIdentity& identity);
+    void loadConfiguration(const QString& filename, const BoardIdentity* target);
     void loadCommonMaps(QSettings& file);
-    QString takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entry, bool check_connect, QStringList& handled,
-                             QString& boardName);
+    QString takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entry, const BoardIdentity* target,
+                             QStringList& handled, QString& boardName);
     static QString entryBoardName(const ConfigurationFileCheck::BoardEntry& entry);
     static QString boardUrl(const VEXADevice& board);
     VEXADevice* boardOfEntry(const ConfigurationFileCheck::BoardEntry& entry) const;
@@ -736,7 +752,7 @@ private:
     void writeBoardValues(QSettings& file, const QString& prefix, VEXADevice* board);
     void offerCommonSettings(const QStringList& handled);
     bool takeOverConfiguration(const QByteArray& loaded, const QVector<ConfigurationFileCheck::BoardEntry>& entries,
-                               bool check_connect, QString& problem);
+                               const BoardIdentity* target, QString& problem);
     void takeOutputSettings();
     void runConfigurationScripts(QSettings& file, const QString& filename);
 };

@@ -260,6 +260,19 @@ void Ostrel2::load()
 
 void Ostrel2::loadFile(QString filename, bool check_connect)
 {
+    if (check_connect) {
+        loadConfiguration(filename, nullptr);
+        return;
+    }
+    // Without connecting boards the file goes to the board connected last.
+    const BoardIdentity last = devices.isEmpty() ? BoardIdentity() : identityOf(*devices.last());
+    loadConfiguration(filename, &last);
+}
+
+// With a target, the file is applied to that board alone and no board is connected.
+void Ostrel2::loadConfiguration(const QString& filename, const BoardIdentity* target)
+{
+    const bool check_connect = !target;
     if (configFileBusy) {
         logMessage(QStringLiteral("The configuration file ") + filename
                        + QStringLiteral(" is not loaded: another configuration is being loaded"),
@@ -267,6 +280,10 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
         return;
     }
     ConfigFileHold hold(*this, filename);
+    if (target && !connectedBoard(*target)) {
+        hold.end(QStringLiteral("not loaded, ") + notConnectedReason(*target));
+        return;
+    }
 
     ConfigurationFileCheck::Rules rules;
     rules.deviceUrl = &Ostrel2::deviceUrl;
@@ -295,7 +312,7 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
     QStringList handled;
     for (const ConfigurationFileCheck::BoardEntry& entry : qAsConst(entries)) {
         QString boardName;
-        const QString reason = takeBoardOfEntry(entry, check_connect, handled, boardName);
+        const QString reason = takeBoardOfEntry(entry, target, handled, boardName);
         if (!reason.isEmpty()) {
             hold.end(reason);
             return;
@@ -321,8 +338,12 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
         hold.end(QStringLiteral("not taken over, no device is connected"));
         return;
     }
+    if (target && !connectedBoard(*target)) {
+        hold.end(QStringLiteral("not taken over, ") + notConnectedReason(*target));
+        return;
+    }
     QString problem;
-    if (!takeOverConfiguration(checked.text->bytes(), entries, check_connect, problem)) {
+    if (!takeOverConfiguration(checked.text->bytes(), entries, target, problem)) {
         hold.end(QStringLiteral("not taken over, ") + problem);
         PlainText::box(QMessageBox::Critical, this, kLoadErrorTitle, QStringLiteral("The file ") + filename
                                                   + QStringLiteral(" could not become the live configuration: ")
@@ -372,17 +393,18 @@ void Ostrel2::loadCommonMaps(QSettings& file)
 
 // Finds or connects the board of a DEVICES entry; its name goes into boardName. Returns why the
 // load must end, or an empty text.
-QString Ostrel2::takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entry, bool check_connect,
+QString Ostrel2::takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entry, const BoardIdentity* target,
                                   QStringList& handled, QString& boardName)
 {
-    if (!check_connect) {
-        if (devices.isEmpty())
-            return QStringLiteral("no device is connected to apply it to");
+    if (target) {
+        VEXADevice* board = connectedBoard(*target);
+        if (!board)
+            return QStringLiteral("ended, ") + notConnectedReason(*target);
         handled.clear();
-        for (const VEXADevice* board : qAsConst(devices))
-            handled << board->name;
-        boardName = devices.last()->name;
-        applyCommonMapsLogged(devices.last());
+        for (const VEXADevice* connected : qAsConst(devices))
+            handled << connected->name;
+        boardName = board->name;
+        applyCommonMapsLogged(board);
         return QString();
     }
     const QString name = entryBoardName(entry);
@@ -425,10 +447,15 @@ QString Ostrel2::boardUrl(const VEXADevice& board)
 // of that name elsewhere is another board, whose values the file does not hold.
 VEXADevice* Ostrel2::boardOfEntry(const ConfigurationFileCheck::BoardEntry& entry) const
 {
-    VEXADevice* board = findDevice(entryBoardName(entry));
-    if (!board || board->offline || boardUrl(*board) != deviceUrl(entry.typeCode, entry.argument))
-        return nullptr;
-    return board;
+    return connectedBoard({entryBoardName(entry), deviceUrl(entry.typeCode, entry.argument)});
+}
+
+QString Ostrel2::notConnectedReason(const BoardIdentity& identity)
+{
+    if (identity.name.isEmpty())
+        return QStringLiteral("no device is connected to apply it to");
+    return QStringLiteral("the device ") + identity.name + QStringLiteral(" at ") + identity.url
+           + QStringLiteral(" is no longer connected");
 }
 
 // Why an entry keeps the file from becoming the live configuration: its board is not connected,
@@ -515,22 +542,20 @@ void Ostrel2::offerCommonSettings(const QStringList& handled)
     }
 }
 
-// The file becomes the live configuration; the groups of connected boards it does not name are
-// kept, a board's remembered groups take the name of the board they were applied to, and DEVICES
-// lists the connected boards.
+// The file becomes the live configuration with the board groups of the boards it was applied to;
+// the groups of connected boards it does not name are kept whole, groups it holds for names of no
+// board it was applied to are left out (they would pass to a later board of such a name), a
+// board's remembered groups take the name of the board they were applied to, and DEVICES lists the
+// connected boards.
 bool Ostrel2::takeOverConfiguration(const QByteArray& loaded, const QVector<ConfigurationFileCheck::BoardEntry>& entries,
-                                    bool check_connect, QString& problem)
+                                    const BoardIdentity* target, QString& problem)
 {
     // A remembered configuration replaces the groups of the board it was applied to only: a connected
     // board that bears the name the configuration was saved under keeps its own.
-    const QString targetPrefix = deviceGroupPrefix(devices.last()->name);
-    QStringList replacedPrefixes;
-    if (check_connect) {
-        for (const ConfigurationFileCheck::BoardEntry& entry : entries)
-            replacedPrefixes << deviceGroupPrefix(entry.name);
-    } else {
-        replacedPrefixes << targetPrefix;
-    }
+    QStringList appliedPrefixes;
+    for (const ConfigurationFileCheck::BoardEntry& entry : entries)
+        appliedPrefixes << deviceGroupPrefix(entry.name);
+    const QStringList replacedPrefixes = target ? QStringList{deviceGroupPrefix(target->name)} : appliedPrefixes;
     const QVector<LiveConfiguration::Entry> kept = liveConfig->withSettings([&](QSettings& live) {
         QVector<LiveConfiguration::Entry> boardValues;
         for (const VEXADevice* board : qAsConst(devices)) {
@@ -544,8 +569,9 @@ bool Ostrel2::takeOverConfiguration(const QByteArray& loaded, const QVector<Conf
     if (!liveConfig->replaceContents(loaded, &problem))
         return false;
     liveConfig->withSettings([&](QSettings& taken) {
-        if (!check_connect && !entries.isEmpty())
-            ConfigurationTakeOver::renameBoardGroups(taken, deviceGroupPrefix(entries.first().name), targetPrefix);
+        ConfigurationTakeOver::removeBoardGroupsExcept(taken, appliedPrefixes);
+        if (target && !entries.isEmpty())
+            ConfigurationTakeOver::renameBoardGroups(taken, appliedPrefixes.first(), replacedPrefixes.first());
         for (const LiveConfiguration::Entry& entry : qAsConst(kept))
             taken.setValue(entry.group + QLatin1Char('/') + entry.key, entry.value);
     });
@@ -723,15 +749,18 @@ void Ostrel2::DefaultLoadEnable(bool enable)
                            + QStringLiteral(": ") + marker.errorString());
 }
 
-void Ostrel2::offerLastDeviceConfig(QString serial)
+void Ostrel2::offerLastDeviceConfig(QString serial, const VEXADevice* board)
 {
     const QString path = lastDeviceConfigPath(serial);
     // What is in the file's place is refused, with the reason, when loadFile opens it.
     if (path.isEmpty() || !QFileInfo::exists(path))
         return;
+    // The board may be lost, and others connect, while the question is up: the answer is about
+    // the board it was asked for, or none.
+    const BoardIdentity offeredFor = identityOf(*board);
     const auto answer = QMessageBox::question(
         this, QStringLiteral("Ostrel2"), QStringLiteral("Do you want to load the last used configuration for this device?\n"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes)
-        loadFile(path, false);
+        loadConfiguration(path, &offeredFor);
 }

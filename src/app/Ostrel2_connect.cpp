@@ -257,6 +257,7 @@ qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool re
         closeHandle(handle);
         return kNoDevice;
     }
+    forgetGroupsLeftByAnotherBoard(*board);
     listDevice(board);
     // A board connected again starts afresh: a failure it had before has had its box.
     endFailureBoxClaim(boardName);
@@ -271,7 +272,7 @@ qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool re
     // The boxes above and below run event loops, during which a health check may remove the board.
     if (record && !defaultConfigCheck->isChecked() && devices.contains(board)) {
         try {
-            offerLastDeviceConfig(board->GetSerialNumber());
+            offerLastDeviceConfig(board->GetSerialNumber(), board);
         } catch (const VEXANodraException& error) {
             logMessage(error.fullText, false);
         }

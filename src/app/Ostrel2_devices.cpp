@@ -9,6 +9,7 @@
 #include "VEXAQAction.h"
 #include "config/ConfigurationEncoding.h"
 #include "config/ConfigurationFormat.h"
+#include "config/ConfigurationTakeOver.h"
 #include "config/manualControllerPanel.h"
 #include "display/plotPanel.h"
 #include "display/statisticsPanel.h"
@@ -58,6 +59,46 @@ void Ostrel2::updateDeviceLists(int op, VEXADevice* device)
     statisticsPane->setDevices(devices);
 }
 
+Ostrel2::BoardIdentity Ostrel2::identityOf(const VEXADevice& board)
+{
+    return {board.name, boardUrl(board)};
+}
+
+VEXADevice* Ostrel2::connectedBoard(const BoardIdentity& identity) const
+{
+    VEXADevice* board = findDevice(identity.name);
+    if (!board || board->offline || boardUrl(*board) != identity.url)
+        return nullptr;
+    return board;
+}
+
+// The groups a board taken out left in the live configuration were written for that board: one
+// that connects under their name gets them only when it is that board again, of the same name at
+// the same address.
+void Ostrel2::forgetGroupsLeftByAnotherBoard(const VEXADevice& board)
+{
+    const QString prefix = deviceGroupPrefix(board.name);
+    const BoardIdentity leftBy = groupsLeftBy.take(prefix);
+    const BoardIdentity connecting = identityOf(board);
+    if (leftBy.name == connecting.name && leftBy.url == connecting.url)
+        return;
+    const bool removed = liveConfig->withSettings([&prefix](QSettings& live) {
+        const QStringList groups = ConfigurationTakeOver::boardGroups(live, prefix);
+        for (const QString& group : groups)
+            live.remove(group);
+        return !groups.isEmpty();
+    });
+    if (!removed)
+        return;
+    liveConfig->sync();
+    const QString setFor = leftBy.name.isEmpty() ? QStringLiteral("another device")
+                                                 : leftBy.name + QStringLiteral(" at ") + leftBy.url;
+    logMessage(QStringLiteral("The values kept in the configuration under the name ") + board.name
+                   + QStringLiteral(" are not given to the device ") + board.name + QStringLiteral(" at ")
+                   + connecting.url + QStringLiteral(": they were set for ") + setFor,
+               true);
+}
+
 void Ostrel2::UpdateAfterDisconnection(VEXADevice* device)
 {
     // A board taken out once (by a nested health check, say) is not taken out twice.
@@ -90,6 +131,8 @@ void Ostrel2::UpdateAfterDisconnection(VEXADevice* device)
     if (!connectionTimer->isActive() && !offlineMode)
         connectionTimer->start(kConnectionCheckMs);
     rewriteDeviceEntries();
+    if (!device->offline)
+        groupsLeftBy.insert(deviceGroupPrefix(device->name), identityOf(*device));
     logMessage(QStringLiteral("Device ") + device->name + QStringLiteral(" disconnected"), true);
 
     // The threads of a run may still use the board until the run has ended.

@@ -27,6 +27,24 @@ bool isBoardGroupTail(const QStringRef& tail)
     return false;
 }
 
+// The board prefix a group belongs to, or an empty text for a group that is no board's: the common
+// groups, DEVICES, OUTPUT and any group of another kind.
+QString boardPrefixOf(const QString& group)
+{
+    const QLatin1String global("_GLOBAL_SETTINGS");
+    QString prefix;
+    if (group.endsWith(global)) {
+        prefix = group.left(group.size() - global.size());
+    } else {
+        const int tail = group.lastIndexOf(QLatin1Char('_'));
+        if (tail > 0 && isBoardGroupTail(group.midRef(tail)))
+            prefix = group.left(tail);
+    }
+    if (prefix == ConfigurationFormat::kCommonPrefix || prefix == ConfigurationFormat::kCommon1Prefix)
+        return QString();
+    return prefix;
+}
+
 } // namespace
 
 bool isChannelOrGroupNumber(const QStringRef& text)
@@ -66,6 +84,15 @@ void renameBoardGroups(QSettings& settings, const QString& oldPrefix, const QStr
         settings.remove(group);
     for (const LiveConfiguration::Entry& entry : entries)
         settings.setValue(newPrefix + entry.group.mid(oldPrefix.size()) + QLatin1Char('/') + entry.key, entry.value);
+}
+
+void removeBoardGroupsExcept(QSettings& settings, const QStringList& keptPrefixes)
+{
+    for (const QString& group : settings.childGroups()) {
+        const QString prefix = boardPrefixOf(group);
+        if (!prefix.isEmpty() && !keptPrefixes.contains(prefix))
+            settings.remove(group);
+    }
 }
 
 bool isRecordLengthPath(const QString& path)

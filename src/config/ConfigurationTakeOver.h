@@ -21,6 +21,9 @@ QVector<LiveConfiguration::Entry> boardGroupEntries(QSettings& settings, const Q
 bool isChannelOrGroupNumber(const QStringRef& text);
 // Renames the board groups of oldPrefix to newPrefix; keys and values stay as they are.
 void renameBoardGroups(QSettings& settings, const QString& oldPrefix, const QString& newPrefix);
+// Removes the board groups of every prefix but the given ones; the COMMON and COMMON1 groups and
+// groups that are no board's stay.
+void removeBoardGroupsExcept(QSettings& settings, const QStringList& keptPrefixes);
 
 // A record-length parameter (its path holds "RecordLength" or "RecLen").
 bool isRecordLengthPath(const QString& path);

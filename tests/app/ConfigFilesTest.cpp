@@ -16,7 +16,10 @@
 // file's own syntax, leaving a configuration that loads again, also a board's own last
 // configuration; names the connection refuses refused in DEVICES too, and names of one
 // configuration group (listed together or beside a connected board's) refused, while two boards of
-// names that only differ in letter case keep their own values through Save and Load. With
+// names that only differ in letter case keep their own values through Save and Load. A board's
+// values pass only to that board: the groups a board that left kept in a saved file or a run's last
+// configuration, and in the live configuration, reach no other board of its name; the last
+// configuration of a board goes to the board it was offered for, or, lost meanwhile, to none. With
 // OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load are saved as pictures.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
@@ -171,6 +174,10 @@ const QString kWayOutOfNoFolder = QStringLiteral("; the file can be loaded once 
                                                  "when the program is started again with TMPDIR naming a folder it "
                                                  "can write to");
 
+// What a board B2 was set to before it left: a pre-trigger in ns and an offset.
+const QString kLeftPreTrigger = QStringLiteral("1600");
+const QString kLeftOffset = QStringLiteral("7");
+
 // The simulated boards of the round trips: a G325 (8 ns) and a first-generation XX310 (4 ns).
 constexpr int kSecondGenerationType = 0;
 constexpr int kFirstGenerationType = 100;
@@ -306,16 +313,17 @@ private:
         });
     }
 
-    // Connects a board through the connection dialog, as the user does; a refusal's box is answered.
-    // Returns the texts of the boxes shown.
-    QStringList connectThroughTheDialog(const QString& address, const QString& name)
+    // Connects a board through the connection dialog, as the user does; a refusal's box is answered,
+    // or the boxes by the buttons given. Returns the texts of the boxes shown.
+    QStringList connectThroughTheDialog(const QString& address, const QString& name,
+                                        const QStringList& buttons = {"OK", "OK"})
     {
         openDialog dialog(window.get());
         dialog.show();
         dialog.findChild<QComboBox*>(QStringLiteral("cb_ConnType"))->setCurrentIndex(0);
         dialog.findChild<QLineEdit*>(QStringLiteral("le_address"))->setText(address);
         dialog.findChild<QLineEdit*>(QStringLiteral("leName"))->setText(name);
-        BoxClicker boxes({"OK", "OK"});
+        BoxClicker boxes(buttons);
         dialog.findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
         return boxes.texts;
     }
@@ -398,6 +406,66 @@ private:
                               "[B2_CH1]\npar\\DCOffset=30\n"
                               "[OUTPUT]\nprefix=Loaded\nformat=BINARY\n");
         return path;
+    }
+
+    // The values the board B2 at address is set to before it leaves: its pre-trigger in time and
+    // an offset, set through the manual controller. It is connected through the dialog as the only
+    // board, so that Disconnect takes it out.
+    void setAndDisconnectB2At(const QString& address)
+    {
+        QCOMPARE(connectThroughTheDialog(address, QStringLiteral("B2")), QStringList());
+        VEXADevice* board = window->findDevice(QStringLiteral("B2"));
+        QVERIFY(board);
+        QCOMPARE(window->activeDevice, board);
+        setInManualController(board, QStringLiteral("/par/PreTriggerT"), kLeftPreTrigger);
+        setInManualController(board, QStringLiteral("/ch/0/par/DCOffset"), kLeftOffset);
+        QCOMPARE(liveValue(QStringLiteral("B2_GLOBAL_SETTINGS/par/PreTriggerT")), kLeftPreTrigger);
+        window->disconnectDevice();
+        QVERIFY(!window->findDevice(QStringLiteral("B2")));
+    }
+
+    // Keeps the live configuration where writer puts it: "Save" through Save to path, "run" in the
+    // last configuration of the single board of a run, whose path is returned.
+    QString keepConfiguration(const QString& writer, const QString& path)
+    {
+        if (writer == QLatin1String("Save")) {
+            saveThroughSave(path);
+            return path;
+        }
+        const QString kept = Ostrel2::lastDeviceConfigPath(window->devices.value(0)->serialNumber);
+        runOnce();
+        return kept;
+    }
+
+    // What B2 at address holds: its pre-trigger in samples and its offset, as the library reads them
+    // back, and whether it was given the pre-trigger B2 was set to before it left.
+    QStringList heldByB2(const QString& address)
+    {
+        const VEXADevice* board = window->findDevice(QStringLiteral("B2"));
+        if (!board || board->connectionArgument != address)
+            return {QStringLiteral("B2 is not connected at ") + address};
+        const QString url = Ostrel2::deviceUrl(0, address);
+        QStringList held{boardValue(board, QStringLiteral("/par/PreTriggerS")),
+                         boardValue(board, QStringLiteral("/ch/0/par/DCOffset"))};
+        if (writesTo(url, QStringLiteral("/par/PreTriggerT")).contains(kLeftPreTrigger))
+            held << QStringLiteral("given the pre-trigger left");
+        return held;
+    }
+
+    // What B2 at address holds after a load of path in a fresh window.
+    QStringList heldByB2AfterAFreshLoad(const QString& path, const QString& address)
+    {
+        QStringList state;
+        loadInFreshWindow(path, state);
+        return heldByB2(address);
+    }
+
+    // Removes the last configurations kept by runs and offered at connections.
+    void removeLastConfigurations()
+    {
+        for (const QFileInfo& kept :
+             QDir(ConfigurationFormat::configFolder()).entryInfoList({QStringLiteral("OT2_*.oconf")}, QDir::Files))
+            QFile::remove(kept.filePath());
     }
 
 private slots:
@@ -1687,7 +1755,7 @@ private slots:
         nodraSimClearCallRecord("kel2://10.0.0.7");
         const QByteArray before = liveBytes();
         BoxClicker boxes({answer});
-        window->offerLastDeviceConfig(serial);
+        window->offerLastDeviceConfig(serial, window->devices.last());
         QFile::remove(path);
         QCOMPARE(boxes.titles.size(), asked ? 1 : 0);
         if (asked)
@@ -1735,7 +1803,7 @@ private slots:
             window->loadStartupDefaultConfig();
         } else {
             QVERIFY(connectBoard(QStringLiteral("10.0.0.7"), QStringLiteral("B7")));
-            window->offerLastDeviceConfig(QStringLiteral("77"));
+            window->offerLastDeviceConfig(QStringLiteral("77"), window->devices.last());
         }
         QFile::remove(path);
         const int question = boxes.titles.indexOf(QStringLiteral("Run settings file"));
@@ -1836,7 +1904,7 @@ private slots:
             QVERIFY(connectBoard(QStringLiteral("10.0.0.7"), QStringLiteral("B7")));
         BoxClicker boxes(offer ? QStringList({"Yes", "OK"}) : QStringList({"OK"}));
         if (offer) {
-            window->offerLastDeviceConfig(QStringLiteral("77"));
+            window->offerLastDeviceConfig(QStringLiteral("77"), window->devices.last());
         } else {
             writeFile(QDir::homePath() + QStringLiteral("/.fOInfo"), (path + "\r\n1\r\n").toLocal8Bit());
             window->loadStartupDefaultConfig();
@@ -1845,6 +1913,211 @@ private slots:
         QCOMPARE(boxes.titles.last(), QStringLiteral("Error loading config file"));
         QVERIFY2(boxes.texts.last().contains(QLatin1String("it is not a regular file but a named pipe")),
                  qPrintable(boxes.texts.last()));
+    }
+    // ---- A board's values pass only to that board -------------------------------------------------
+
+    // A file the program kept after B2 at one address was set and disconnected holds B2's groups,
+    // though it does not list B2. Loaded beside B2 at another address (through Load, or as the
+    // last configuration of another board), it leaves B2 its own values, or none: after Save and a
+    // load in a fresh window B2 holds what it was set to, or the common values, never a value of
+    // the other B2, whose pre-trigger in time would have pushed out its own in samples.
+    void aKeptFileGivesTheValuesOfABoardThatLeftToNoBoardOfItsName_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QStringList>("own");  // manual controller steps on B2 at the other address
+        QTest::addColumn<QStringList>("held");  // B2's pre-trigger in samples and offset at the end
+        const QStringList own{"manual /par/PreTriggerS 50", "manual /ch/0/par/DCOffset 30"};
+        QTest::newRow("saved, B2 set") << "Save" << own << QStringList{"50", "30"};
+        QTest::newRow("saved, B2 not set") << "Save" << QStringList() << QStringList{"125", "50"};
+        QTest::newRow("kept by a run, B2 set") << "run" << own << QStringList{"50", "30"};
+        QTest::newRow("kept by a run, B2 not set") << "run" << QStringList() << QStringList{"125", "50"};
+    }
+
+    void aKeptFileGivesTheValuesOfABoardThatLeftToNoBoardOfItsName()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QStringList, own);
+        QFETCH(QStringList, held);
+        removeLastConfigurations();
+        const auto removeKept = qScopeGuard([this] { removeLastConfigurations(); });
+        setAndDisconnectB2At(QStringLiteral("10.0.0.1"));
+        QCOMPARE(connectThroughTheDialog(QStringLiteral("10.0.0.5"), QStringLiteral("A")), QStringList());
+        const QString kept = keepConfiguration(writer, filePath(QStringLiteral("left.oconf")));
+        QVERIFY(apptest::readFile(kept).contains("B2_GLOBAL_SETTINGS"));
+        QVERIFY(!apptest::readFile(kept).contains("=B2"));
+
+        restart();
+        QCOMPARE(connectThroughTheDialog(QStringLiteral("10.0.0.2"), QStringLiteral("B2")), QStringList());
+        setInTurn(window->findDevice(QStringLiteral("B2")), own);
+        if (writer == QLatin1String("Save")) {
+            BoxClicker boxes({"No"});
+            window->loadFile(kept, true);
+            QCOMPARE(boxes.titles, QStringList({"Ostrel2"}));
+        } else {
+            QCOMPARE(connectThroughTheDialog(QStringLiteral("10.0.0.5"), QStringLiteral("A"), {"Yes"}),
+                     QStringList({"Do you want to load the last used configuration for this device?\n"}));
+        }
+        QVERIFY2(logView(*window).contains(QStringLiteral("Loading the configuration file ") + kept + ": loaded"),
+                 qPrintable(logView(*window)));
+        QVERIFY(!liveHolds(QStringLiteral("B2_GLOBAL_SETTINGS/par/PreTriggerT")));
+        const QString saved = filePath(QStringLiteral("after.oconf"));
+        saveThroughSave(saved);
+
+        QCOMPARE(heldByB2AfterAFreshLoad(saved, QStringLiteral("10.0.0.2")), held);
+        QVERIFY(window->findDevice(QStringLiteral("A")));
+        QVERIFY(!liveHolds(QStringLiteral("B2_GLOBAL_SETTINGS/par/PreTriggerT")));
+    }
+
+    // A board that connects through the dialog under the name of a board that left starts without
+    // the values that board left, unless it is that board again, at the same address: in the live
+    // configuration and in what Save and a run keep, loaded in a fresh window.
+    void aBoardConnectingUnderTheNameOfABoardThatLeftStartsWithoutItsValues_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QStringList>("held");
+        const QStringList common{"125", "50"};
+        // 1600 ns at 8 ns a sample
+        const QStringList left{"200", kLeftOffset, "given the pre-trigger left"};
+        QTest::newRow("another address, saved") << "10.0.0.2" << "Save" << common;
+        QTest::newRow("another address, kept by a run") << "10.0.0.2" << "run" << common;
+        QTest::newRow("the same address, saved") << "10.0.0.1" << "Save" << left;
+        QTest::newRow("the same address, kept by a run") << "10.0.0.1" << "run" << left;
+    }
+
+    void aBoardConnectingUnderTheNameOfABoardThatLeftStartsWithoutItsValues()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, writer);
+        QFETCH(QStringList, held);
+        removeLastConfigurations();
+        const auto removeKept = qScopeGuard([this] { removeLastConfigurations(); });
+        setAndDisconnectB2At(QStringLiteral("10.0.0.1"));
+        QCOMPARE(connectThroughTheDialog(address, QStringLiteral("B2")), QStringList());
+        const bool same = address == QLatin1String("10.0.0.1");
+        QCOMPARE(liveHolds(QStringLiteral("B2_GLOBAL_SETTINGS/par/PreTriggerT")), same);
+        QCOMPARE(liveHolds(QStringLiteral("B2_CH0/par/DCOffset")), same);
+        const QString said = QStringLiteral("The values kept in the configuration under the name B2 are not given to "
+                                            "the device B2 at kel2://")
+                             + address + ": they were set for B2 at kel2://10.0.0.1";
+        QCOMPARE(logView(*window).contains(said), !same);
+
+        const QString kept = keepConfiguration(writer, filePath(QStringLiteral("again.oconf")));
+        if (writer == QLatin1String("Save")) {
+            QCOMPARE(heldByB2AfterAFreshLoad(kept, address), held);
+            return;
+        }
+        restart();
+        QCOMPARE(connectThroughTheDialog(address, QStringLiteral("B2"), {"Yes"}),
+                 QStringList({"Do you want to load the last used configuration for this device?\n"}));
+        QCOMPARE(heldByB2(address), held);
+    }
+
+    // A board that a load connects under the name of a board that left starts without the values
+    // that board left, unless it is that board again, also when the file is not taken over (another
+    // of its boards does not answer): the live configuration does not give them to it.
+    void aBoardALoadConnectsStartsWithoutTheValuesLeftUnderItsName_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another address") << "10.0.0.2" << false;
+        QTest::newRow("the same address") << "10.0.0.1" << true;
+    }
+
+    void aBoardALoadConnectsStartsWithoutTheValuesLeftUnderItsName()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, kept);
+        setAndDisconnectB2At(QStringLiteral("10.0.0.1"));
+        QCOMPARE(nodraSimSetAnswering("kel2://10.0.0.9", 0), NODRA_OK);
+        const QString path = filePath(QStringLiteral("beside.oconf"));
+        writeFile(path, "[DEVICES]\n" + deviceLines("B2", address) + deviceLines("OFF", "10.0.0.9", 1));
+        {
+            BoxClicker boxes({"OK", "OK"});
+            window->loadFile(path, true);
+            QCOMPARE(boxes.titles, QStringList({"Open Device", "Connection to device error"}));
+        }
+        QVERIFY(window->findDevice(QStringLiteral("B2")));
+        QVERIFY2(logView(*window).contains(QStringLiteral("Loading the configuration file ") + path + ": not taken over"),
+                 qPrintable(logView(*window)));
+        QCOMPARE(liveHolds(QStringLiteral("B2_GLOBAL_SETTINGS/par/PreTriggerT")), kept);
+        QCOMPARE(liveHolds(QStringLiteral("B2_CH0/par/DCOffset")), kept);
+    }
+
+    // ---- A remembered configuration goes to the board it was offered for, or to none ---------------
+
+    // The question about B2's last configuration stays up while B2 is lost (it stops answering, or
+    // reports an over-temperature) or another board connects. Answered Yes, the configuration goes
+    // to B2 when B2 is still connected, else to no board, and the log says why; a board connected
+    // before B2 or after it is never given it.
+    void aRememberedConfigurationGoesOnlyToTheBoardItWasOfferedFor_data()
+    {
+        QTest::addColumn<QString>("fault");  // of B2 while the question is up: "", "silent", "hot"
+        QTest::addColumn<bool>("anotherConnects");
+        QTest::addColumn<QStringList>("faultBoxes");
+        QTest::newRow("B2 stops answering")
+            << "silent" << false << QStringList({"Communication lost with device B2"});
+        QTest::newRow("B2 over-temperature") << "hot" << false << QStringList({"Overtemperature fail detected!"});
+        QTest::newRow("B2 stops answering, C connects")
+            << "silent" << true << QStringList({"Communication lost with device B2"});
+        QTest::newRow("C connects") << "" << true << QStringList();
+    }
+
+    void aRememberedConfigurationGoesOnlyToTheBoardItWasOfferedFor()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, anotherConnects);
+        QFETCH(QStringList, faultBoxes);
+        const QString b1 = QStringLiteral("kel2://10.0.0.1");
+        const QString b2 = QStringLiteral("kel2://10.0.0.2");
+        const QString c = QStringLiteral("kel2://10.0.0.3");
+        removeLastConfigurations();
+        const auto removeKept = qScopeGuard([this] { removeLastConfigurations(); });
+        QCOMPARE(nodraSimDefineBoard(b2.toUtf8().constData(), "Serial=77"), NODRA_OK);
+        QDir().mkpath(ConfigurationFormat::configFolder());
+        const QString path = Ostrel2::lastDeviceConfigPath(QStringLiteral("77"));
+        writeFile(path, "[DEVICES]\n" + deviceLines("B2", "10.0.0.2") + "[B2_CH3]\npar\\DCOffset=33\n");
+        QCOMPARE(connectThroughTheDialog(QStringLiteral("10.0.0.1"), QStringLiteral("B1")), QStringList());
+
+        QStringList seenWhileAsked;
+        const auto meanwhile = [&](QMessageBox* box) {
+            if (!box->text().startsWith(QLatin1String("Do you want to load the last used configuration")))
+                return;
+            if (anotherConnects)
+                QVERIFY(window->openDevice(0, QStringLiteral("10.0.0.3"), QStringLiteral("C"), false) != -1);
+            if (fault.isEmpty())
+                return;
+            if (fault == QLatin1String("silent"))
+                QCOMPARE(nodraSimSetAnswering(b2.toUtf8().constData(), 0), NODRA_OK);
+            else
+                QCOMPARE(nodraSimSetErrorFlags(b2.toUtf8().constData(), 1u << 11), NODRA_OK);
+            BoxClicker health({"OK", "OK"});
+            window->CheckConnections();
+            seenWhileAsked = health.texts;
+        };
+        {
+            BoxClicker boxes({"Yes", "OK"}, meanwhile);
+            window->openDevice(0, QStringLiteral("10.0.0.2"), QStringLiteral("B2"), true);
+            QCOMPARE(boxes.texts.value(0), QStringLiteral("Do you want to load the last used configuration for this device?\n"));
+        }
+        QCOMPARE(seenWhileAsked.size(), faultBoxes.size());
+        for (int i = 0; i < faultBoxes.size(); ++i)
+            QVERIFY2(seenWhileAsked[i].contains(faultBoxes[i]), qPrintable(seenWhileAsked[i]));
+
+        const bool stays = fault.isEmpty();
+        QCOMPARE(bool(window->findDevice(QStringLiteral("B2"))), stays);
+        QCOMPARE(callRecord(b2).contains(QLatin1String("SET /ch/3/par/DCOffset 33")), stays);
+        QCOMPARE(liveValue(QStringLiteral("B2_CH3/par/DCOffset")), stays ? QStringLiteral("33") : QString());
+        for (const QString& other : {b1, c})
+            QVERIFY2(!callRecord(other).contains(QLatin1String("DCOffset 33")), qPrintable(other));
+        for (const QString& group : {QStringLiteral("B1_CH3"), QStringLiteral("C_CH3")})
+            QVERIFY(!liveGroups().contains(group));
+        const QString log = logView(*window);
+        const QString loading = QStringLiteral("Loading the configuration file ") + path + QStringLiteral(": ");
+        QCOMPARE(log.contains(loading + QStringLiteral("loaded")), stays);
+        QCOMPARE(log.contains(loading + QStringLiteral("not loaded, the device B2 at ") + b2
+                              + QStringLiteral(" is no longer connected")),
+                 !stays);
     }
 };
 

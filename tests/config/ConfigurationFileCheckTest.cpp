@@ -790,6 +790,47 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("kel2.usb.7_GLOBAL_SETTINGS/par/Name")).toString(), QStringLiteral("kel2.42"));
     }
 
+    // Taking a file over keeps the board groups of the prefixes given, matched as text, and removes
+    // those of every other prefix; the common groups and groups of no board stay.
+    void boardGroupsOfOtherPrefixesAreRemoved_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("kept, board-wide") << "B_GLOBAL_SETTINGS" << true;
+        QTest::newRow("kept, channel") << "B_CH12" << true;
+        QTest::newRow("kept, group") << "B_GROUP3" << true;
+        QTest::newRow("kept, pattern characters") << "a.b*(c)_CH0" << true;
+        QTest::newRow("other, board-wide") << "X_GLOBAL_SETTINGS" << false;
+        QTest::newRow("other, channel") << "X_CH0" << false;
+        QTest::newRow("other, group") << "X_GROUP31" << false;
+        QTest::newRow("other, a kept prefix and more") << "B_CH1_CH0" << false;
+        QTest::newRow("other, pattern matching a kept one") << "aXb*(c)_CH0" << false;
+        QTest::newRow("other, beginning with COMMON") << "COMMON_X_CH0" << false;
+        QTest::newRow("common, board-wide") << "COMMON_GLOBAL_SETTINGS" << true;
+        QTest::newRow("common, channel") << "COMMON_CH5" << true;
+        QTest::newRow("common, VGA") << "COMMON_VGA2" << true;
+        QTest::newRow("common1, board-wide") << "COMMON1_GLOBAL_SETTINGS" << true;
+        QTest::newRow("common1, group") << "COMMON1_GROUP4" << true;
+        QTest::newRow("DEVICES") << "DEVICES" << true;
+        QTest::newRow("OUTPUT") << "OUTPUT" << true;
+        QTest::newRow("settings scripts") << "LOAD_SETTINGS_FILE" << true;
+        QTest::newRow("no number") << "X_CHX" << true;
+    }
+
+    void boardGroupsOfOtherPrefixesAreRemoved()
+    {
+        QFETCH(QString, group);
+        QFETCH(bool, stays);
+        const QString path = folder.filePath(QStringLiteral("others.oconf"));
+        QFile::remove(path);
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setValue(group + QStringLiteral("/par/X"), 1);
+        settings.setValue(QStringLiteral("B_CH0/par/X"), 1);
+        ConfigurationTakeOver::removeBoardGroupsExcept(settings, {QStringLiteral("B"), QStringLiteral("a.b*(c)")});
+        QCOMPARE(settings.childGroups().contains(group), stays);
+        QVERIFY(settings.childGroups().contains(QStringLiteral("B_CH0")));
+    }
+
     void boardGroupsAreFoundByTheBoardNameAsText_data()
     {
         QTest::addColumn<QString>("prefix");
