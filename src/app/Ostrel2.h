@@ -582,7 +582,7 @@ private:
     void communicationLost(VEXADevice* board, const VEXANodraException& error);
     void restartConnectionCheck();
     void showErrorsState(bool errors);
-    void applyCommonMaps(VEXADevice* board);
+    void applyCommonMaps(VEXADevice* board, VEXADevice::WrittenValues* written = nullptr);
     bool resetOneDevice(VEXADevice* board);
     void refreshDevicePlotScaling(VEXADevice* board);
     // The plot's threshold marker for the board's channel, read again with its volts per count.
@@ -733,6 +733,7 @@ private:
     QString boardMissingFor(const ConfigurationFileCheck::BoardEntry& entry) const;
     void applyCommonMapsLogged(VEXADevice* board);
     void writeBoardValues(QSettings& file, const QString& prefix, VEXADevice* board);
+    void storeLoadedValues(const QString& boardName, const VEXADevice::WrittenValues& values);
     void offerCommonSettings(const QStringList& handled);
     bool takeOverConfiguration(const QByteArray& loaded, const QVector<ConfigurationFileCheck::BoardEntry>& entries,
                                bool check_connect, QString& problem);

@@ -399,6 +399,8 @@ QString Ostrel2::takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entr
     }
     VEXADevice* added = devices.last();
     const QString addedName = added->name;
+    // Listed in DEVICES as a connection from the dialog is, whether the file is taken over or not.
+    rewriteDeviceEntries();
     checkNewDeviceConnection();
     connectionTimer->stop();
     added = findDevice(addedName);
@@ -445,22 +447,44 @@ QString Ostrel2::boardMissingFor(const ConfigurationFileCheck::BoardEntry& entry
     return text;
 }
 
-// A device-library error while the maps are applied is logged; the load goes on.
+// A device-library error while the maps are applied is logged; the load goes on. What the board
+// was given, up to the error, is kept for it.
 void Ostrel2::applyCommonMapsLogged(VEXADevice* board)
 {
+    const QString name = board->name;
+    VEXADevice::WrittenValues written;
     try {
-        applyCommonMaps(board);
+        applyCommonMaps(board, &written);
     } catch (const VEXANodraException& error) {
         logMessage(error.fullText, false);
     }
+    storeLoadedValues(name, written);
     processEventsOnce();
 }
 
+// Each value a load gave a board is kept under the board's groups, as a value set by hand is, so
+// that a load that is not taken over still leaves a live configuration that gives the boards what
+// they hold. A settings script being recorded takes none of them: a load, taken over or not, is no
+// step of a script.
+void Ostrel2::storeLoadedValues(const QString& boardName, const VEXADevice::WrittenValues& values)
+{
+    // Synchronising waits while the settings are lent: the file is written once for all of them.
+    liveConfig->withSettings([&](QSettings&) {
+        for (const auto& value : values)
+            parameterChanges->storeParameterValue(boardName, value.first, value.second);
+    });
+}
+
+// storedValue is what the live configuration keeps when the board is given another text (a record
+// length with its latency pad).
 void Ostrel2::writeBoardValues(QSettings& file, const QString& prefix, VEXADevice* board)
 {
-    const auto write = [&](const QString& path, const QString& value) {
+    VEXADevice::WrittenValues written;
+    const auto write = [&](const QString& path, const QString& value, const QString& storedValue) {
         const VEXA_Nodra_ErrorCode result = NodraCall::setValue(board->handle, path, value);
         logPane->addLog(QStringLiteral("SET"), path, value, board->name, result);
+        if (result == NODRA_OK)
+            written.append({path, storedValue});
     };
     QStringList notes;
     const PathValues boardWide =
@@ -469,7 +493,7 @@ void Ostrel2::writeBoardValues(QSettings& file, const QString& prefix, VEXADevic
         logMessage(note, true);
     for (const auto& entry : boardWide) {
         if (!ConfigurationTakeOver::isRecordLengthPath(entry.first)) {
-            write(entry.first, entry.second);
+            write(entry.first, entry.second, entry.second);
             continue;
         }
         const double increment = board->recordLengthParam ? board->recordLengthParam->increment : 1.0;
@@ -477,22 +501,23 @@ void Ostrel2::writeBoardValues(QSettings& file, const QString& prefix, VEXADevic
         const double step = inSamples ? increment / board->SamplePeriodNs() : increment;
         const ConfigurationTakeOver::PaddedLength padded = ConfigurationTakeOver::paddedRecordLength(
             entry.first, entry.second, board->latencySamples, board->SamplePeriodNs(), step);
-        write(entry.first, padded.value);
+        write(entry.first, padded.value, entry.second);
         board->recordLengthPad = padded.padSamples;
     }
     for (const QString& m : numberedGroups(file, prefix, QStringLiteral("_CH"))) {
         for (const auto& entry :
              groupValues(file, ConfigurationFormat::channelGroup(prefix, m), QStringLiteral("/ch/") + m))
-            write(entry.first, entry.second);
+            write(entry.first, entry.second, entry.second);
     }
     const auto* firstGeneration = dynamic_cast<const VEXAKel1Device*>(board);
-    if (firstGeneration && firstGeneration->channelsPerGroup == 1)
-        return;
-    for (const QString& m : numberedGroups(file, prefix, QStringLiteral("_GROUP"))) {
-        for (const auto& entry :
-             groupValues(file, ConfigurationFormat::groupGroup(prefix, m), QStringLiteral("/group/") + m))
-            write(entry.first, entry.second);
+    if (!firstGeneration || firstGeneration->channelsPerGroup != 1) {
+        for (const QString& m : numberedGroups(file, prefix, QStringLiteral("_GROUP"))) {
+            for (const auto& entry :
+                 groupValues(file, ConfigurationFormat::groupGroup(prefix, m), QStringLiteral("/group/") + m))
+                write(entry.first, entry.second, entry.second);
+        }
     }
+    storeLoadedValues(board->name, written);
 }
 
 void Ostrel2::offerCommonSettings(const QStringList& handled)

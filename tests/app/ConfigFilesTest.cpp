@@ -1343,7 +1343,7 @@ private slots:
         window.reset();
     }
 
-    void aBoardLostOnTheWayLeavesTheLiveFileAsItWas_data()
+    void aBoardLostOnTheWayLeavesTheFileNotTakenOver_data()
     {
         QTest::addColumn<bool>("healthFailure");
         QTest::addColumn<QStringList>("buttons");
@@ -1352,7 +1352,7 @@ private slots:
         QTest::newRow("health check") << true << QStringList({"Disconnect"}) << "";
     }
 
-    void aBoardLostOnTheWayLeavesTheLiveFileAsItWas()
+    void aBoardLostOnTheWayLeavesTheFileNotTakenOver()
     {
         QFETCH(bool, healthFailure);
         QFETCH(QStringList, buttons);
@@ -1366,10 +1366,13 @@ private slots:
         window->loadFile(twoBoardFile(), true);
         if (!title.isEmpty())
             QVERIFY(boxes.titles.contains(title));
-        // Connecting B1 wrote its common groups; the file itself was not taken over.
-        QVERIFY(!liveGroups().contains(QStringLiteral("B1_CH0")));
+        // The file itself was not taken over; the board it connected is listed, with the value it was given.
+        QCOMPARE(liveValue(QStringLiteral("B1_CH0/par/DCOffset")), QStringLiteral("40"));
+        QVERIFY(!liveGroups().contains(QStringLiteral("B2_CH1")));
         QVERIFY(!liveGroups().contains(QStringLiteral("OUTPUT")));
         QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_0_NAME")), QStringLiteral("OTHER"));
+        QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_1_NAME")), QStringLiteral("B1"));
+        QVERIFY(!liveHolds(QStringLiteral("DEVICES/DEV_2_NAME")));
         QVERIFY(window->defaultConfigPathEdit->text().isEmpty());
         QVERIFY(window->connectionTimer->isActive());
         QVERIFY(window->connectAction->isEnabled());
@@ -1845,6 +1848,127 @@ private slots:
         QCOMPARE(boxes.titles.last(), QStringLiteral("Error loading config file"));
         QVERIFY2(boxes.texts.last().contains(QLatin1String("it is not a regular file but a named pipe")),
                  qPrintable(boxes.texts.last()));
+    }
+
+    // ---- A load that is not taken over leaves what the boards hold ------------------------------
+
+private:
+    // A file listing B1 and OFF (at kel2://10.0.0.8), with common and own values for both.
+    QString fileListingB1AndOff()
+    {
+        const QString path = filePath(QStringLiteral("one-off.oconf"));
+        writeFile(path, "[DEVICES]\n" + deviceLines("B1", "10.0.0.1") + deviceLines("OFF", "10.0.0.8", 1)
+                            + "[COMMON_CH1]\nch\\1\\par\\DCOffset=22\n"
+                              "[B1_CH0]\npar\\DCOffset=40\n"
+                              "[B1_GLOBAL_SETTINGS]\npar\\IOLevel=TTL\npar\\RecordLengthS=3004\n"
+                              "[OFF_CH0]\npar\\DCOffset=33\n"
+                              "[OUTPUT]\nprefix=Loaded\n");
+        return path;
+    }
+
+    // What the named boards hold of the values the load-and-save round trip follows, read from the
+    // boards themselves.
+    QStringList heldByBoards(const QStringList& names)
+    {
+        QStringList held;
+        for (const QString& name : names) {
+            const VEXADevice* board = window->findDevice(name);
+            if (!board) {
+                held << name + QStringLiteral(" not connected");
+                continue;
+            }
+            for (const QString& path : {QStringLiteral("/ch/0/par/DCOffset"), QStringLiteral("/ch/1/par/DCOffset"),
+                                        QStringLiteral("/par/IOLevel"), QStringLiteral("/par/RecordLengthS")})
+                held << name + QLatin1Char(' ') + path + QLatin1Char('=') + boardValue(board, path);
+        }
+        return held;
+    }
+
+    // The file kept of the live configuration: by Save, or as a board's last configuration when a
+    // run of that board alone starts.
+    QString keepLiveConfiguration(const QString& keptBy)
+    {
+        if (keptBy == QLatin1String("Save")) {
+            const QString saved = filePath(QStringLiteral("held.oconf"));
+            saveThroughSave(saved);
+            return saved;
+        }
+        const QString kept = Ostrel2::lastDeviceConfigPath(window->devices.first()->serialNumber);
+        QFile::remove(kept);
+        runOnce();
+        return kept;
+    }
+
+private slots:
+
+    // A load that is not taken over (a board of the file does not answer) keeps the live
+    // configuration's earlier contents, but lists the board it connected and keeps every value it
+    // gave a board: the file's own values, the common values given to a board it found connected,
+    // and those a Yes to the offer gave another board. The file kept of it loads in a fresh window
+    // and gives each board what it held.
+    void aLoadNotTakenOverKeepsWhatTheBoardsHold_data()
+    {
+        QTest::addColumn<QString>("connected");  // connected through the dialog before, "name@address", or ""
+        QTest::addColumn<QString>("answer");     // to the offer of the file's common settings, or ""
+        QTest::addColumn<QString>("keptBy");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList b1{"B1 /ch/0/par/DCOffset=40", "B1 /ch/1/par/DCOffset=22", "B1 /par/IOLevel=TTL"};
+        QTest::newRow("nothing connected, Save") << "" << "" << "Save" << b1;
+        QTest::newRow("nothing connected, a run's last configuration") << "" << "" << "run" << b1;
+        QTest::newRow("C connected, Yes")
+            << "C@10.0.0.3" << "Yes" << "Save"
+            << b1 + QStringList{"C /ch/0/par/DCOffset=6", "C /ch/1/par/DCOffset=22", "C /par/IOLevel=NIM"};
+        QTest::newRow("C connected, No")
+            << "C@10.0.0.3" << "No" << "Save"
+            << b1 + QStringList{"C /ch/0/par/DCOffset=6", "C /ch/1/par/DCOffset=5", "C /par/IOLevel=NIM"};
+        QTest::newRow("B1 connected already") << "B1@10.0.0.1" << "" << "Save" << b1;
+    }
+
+    void aLoadNotTakenOverKeepsWhatTheBoardsHold()
+    {
+        QFETCH(QString, connected);
+        QFETCH(QString, answer);
+        QFETCH(QString, keptBy);
+        QFETCH(QStringList, expected);
+        QStringList names{"B1"};
+        if (!connected.isEmpty()) {
+            const QStringList nameAndAddress = connected.split(QLatin1Char('@'));
+            QCOMPARE(connectThroughTheDialog(nameAndAddress[1], nameAndAddress[0]), QStringList());
+            VEXADevice* board = window->findDevice(nameAndAddress[0]);
+            QVERIFY(board);
+            setInManualController(board, QStringLiteral("/ch/0/par/DCOffset"), QStringLiteral("6"));
+            setInManualController(board, QStringLiteral("/ch/1/par/DCOffset"), QStringLiteral("5"));
+            if (!names.contains(board->name))
+                names.prepend(board->name);
+        }
+        QCOMPARE(nodraSimSetAnswering("kel2://10.0.0.8", 0), NODRA_OK);
+        const QString path = fileListingB1AndOff();
+        {
+            BoxClicker boxes(QStringList({"OK", "OK"}) + (answer.isEmpty() ? QStringList() : QStringList(answer)));
+            window->loadFile(path, true);
+            QVERIFY2(boxes.titles.contains(QStringLiteral("Connection to device error")),
+                     qPrintable(boxes.titles.join('|')));
+        }
+        const QString said = QStringLiteral("Loading the configuration file ") + path
+                             + ": not taken over, the device OFF at kel2://10.0.0.8 (entry 1) is not connected";
+        QVERIFY2(logView(*window).contains(said), qPrintable(logView(*window)));
+        QVERIFY(window->outputPrefix != QLatin1String("Loaded"));
+        const QStringList held = heldByBoards(names);
+        for (const QString& value : expected)
+            QVERIFY2(held.contains(value), qPrintable(value + " not in " + held.join(", ")));
+
+        const QString kept = keepLiveConfiguration(keptBy);
+        // A board's last configuration left behind would be offered at that board's next connection.
+        const auto removeKept = qScopeGuard([&] {
+            if (keptBy != QLatin1String("Save"))
+                QFile::remove(kept);
+        });
+        QStringList state;
+        loadInFreshWindow(kept, state);
+        QVERIFY2(logView(*window).contains(QStringLiteral("Loading the configuration file ") + kept + ": loaded"),
+                 qPrintable(logView(*window)));
+        QCOMPARE(heldByBoards(names), held);
+        QVERIFY(!window->findDevice(QStringLiteral("OFF")));
     }
 };
 

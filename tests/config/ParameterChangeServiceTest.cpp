@@ -20,6 +20,8 @@ private slots:
 
     void storesLogsAndRecordsASuccessfulWrite_data();
     void storesLogsAndRecordsASuccessfulWrite();
+    void aValueStoredAloneIsKeptAsAWriteKeepsIt_data();
+    void aValueStoredAloneIsKeptAsAWriteKeepsIt();
     void failedWriteIsLoggedAndRecordedButNotStored_data();
     void failedWriteIsLoggedAndRecordedButNotStored();
     void aParameterOfTwoFormsKeepsTheFormWrittenLast_data();
@@ -158,6 +160,26 @@ void ParameterChangeServiceTest::storesLogsAndRecordsASuccessfulWrite()
     // A range is recorded once, with the range as written: replaying it sets the whole range.
     const QByteArray line = "HW_OPTION " + device.toUtf8() + " SET " + path.toUtf8() + " written\r\n";
     QCOMPARE(scriptBytes(), line.repeated(scriptLines));
+}
+
+// The store step alone (a value a configuration load gave a board): kept where a successful write
+// of it is kept, with no log or script line.
+void ParameterChangeServiceTest::aValueStoredAloneIsKeptAsAWriteKeepsIt_data()
+{
+    storesLogsAndRecordsASuccessfulWrite_data();
+}
+
+void ParameterChangeServiceTest::aValueStoredAloneIsKeptAsAWriteKeepsIt()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, path);
+    QFETCH(QStringList, stored);
+
+    service->storeParameterValue(device, path, "written");
+
+    QCOMPARE(storedOnDisk(), stored);
+    QCOMPARE(logLines, QStringList());
+    QCOMPARE(scriptBytes(), QByteArray());
 }
 
 void ParameterChangeServiceTest::failedWriteIsLoggedAndRecordedButNotStored_data()

@@ -90,6 +90,52 @@ private slots:
         QCOMPARE(board.dcOffsets[6], 20.0);
     }
 
+    // Each value written is reported with its path as the maps give it: the record length without
+    // its pad, nothing the board skipped, and, when a write fails, exactly the writes before it.
+    void theValuesWrittenAreReported_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("failing");  // a path whose write fails, or ""
+        QTest::newRow("XX320") << "XX320" << "";
+        QTest::newRow("XX310") << "XX310" << "";
+        QTest::newRow("XX310, a channel entry fails") << "XX310" << "/ch/3/par/Ch_Threshold";
+        QTest::newRow("XX320, a group entry fails") << "XX320" << "/group/2/par/Gr_DCOffset";
+    }
+
+    void theValuesWrittenAreReported()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, failing);
+        Kel1Sim sim(QStringLiteral("Family=") + family);
+        VEXAKel1Device& board = sim.build();
+        if (!failing.isEmpty())
+            QVERIFY(sim.fail(failing, NODRA_SIM_WRITE, NODRA_INVALID_VALUE));
+        sim.clearCalls();
+        Kel1DefaultMaps maps;
+        maps.global.insert(QStringLiteral("/TRIGGER_MODE"), QStringLiteral("0"));
+        VEXADevice::WrittenValues written;
+        try {
+            board.ApplyConfiguration(maps.global, maps.channels, maps.groups, &written);
+            QVERIFY(failing.isEmpty());
+        } catch (const VEXANodraException&) {
+            QVERIFY(!failing.isEmpty());
+        }
+        QStringList expected;
+        for (const QString& call : sim.calls()) {
+            if (call.contains(QLatin1String("[failed")))
+                break;
+            const QStringList words = call.split(QLatin1Char(' '));
+            const bool recordLength = words[1] == QLatin1String("/par/RecLen");
+            expected << words[1].toLower() + QLatin1Char(' ') + (recordLength ? QStringLiteral("8000") : words[2]);
+        }
+        // The library answers to a path in any letter case and records it in its own.
+        QStringList reported;
+        for (const auto& value : qAsConst(written))
+            reported << value.first.toLower() + QLatin1Char(' ') + value.second;
+        QCOMPARE(reported, expected);
+        QVERIFY(reported.contains(QStringLiteral("/par/reclen 8000")));
+    }
+
     void failedWriteStopsConfiguration()
     {
         Kel1Sim sim(QStringLiteral("Family=XX310"));

@@ -156,6 +156,54 @@ private slots:
         QCOMPARE(board.recordLengthSamples, 1000);
         QCOMPARE(board.GetDCOffset(15), 50.0);
     }
+
+    // Each value written is reported with its path as the maps give it: the record length without
+    // its pad, nothing the board skipped, and, when a write fails, exactly the writes before it.
+    void theValuesWrittenAreReported_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("failing");  // a path whose write fails, or ""
+        QTest::newRow("G310") << QStringLiteral("Family=G310") << "";
+        QTest::newRow("G320") << QStringLiteral("Family=G320") << "";
+        QTest::newRow("G325, 16 channels") << QStringLiteral("Family=G325;Channels=16;Vgas=4") << "";
+        QTest::newRow("G325, a channel entry fails")
+            << QStringLiteral("Family=G325;Channels=16;Vgas=4") << "/ch/2/par/DCOffset";
+        QTest::newRow("G331, the record length fails") << QStringLiteral("Family=G331") << "/par/RecordLengthS";
+    }
+
+    void theValuesWrittenAreReported()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, failing);
+        Kel2Sim sim(settings);
+        VEXAKel2Device& board = sim.build();
+        Kel2DefaultMaps maps;
+        maps.global.insert(QStringLiteral("/TRIGGER_MODE"), QStringLiteral("0"));
+        if (!failing.isEmpty())
+            QVERIFY(sim.fail(failing, NODRA_SIM_WRITE, NODRA_INVALID_VALUE));
+        sim.clearCalls();
+        VEXADevice::WrittenValues written;
+        try {
+            board.ApplyConfiguration(maps.global, maps.channels, maps.groups, &written);
+            QVERIFY(failing.isEmpty());
+        } catch (const VEXANodraException&) {
+            QVERIFY(!failing.isEmpty());
+        }
+        QStringList expected;
+        for (const QString& call : sim.calls()) {
+            if (call.contains(QLatin1String("[failed")))
+                break;
+            const QStringList words = call.split(QLatin1Char(' '));
+            const bool recordLength = words[1] == QLatin1String("/par/RecordLengthS");
+            expected << words[1].toLower() + QLatin1Char(' ') + (recordLength ? QStringLiteral("1000") : words[2]);
+        }
+        // The library answers to a path in any letter case and records it in its own.
+        QStringList reported;
+        for (const auto& value : qAsConst(written))
+            reported << value.first.toLower() + QLatin1Char(' ') + value.second;
+        QCOMPARE(reported, expected);
+        QVERIFY(reported.contains(QStringLiteral("/par/recordlengths 1000")) == (failing != "/par/RecordLengthS"));
+    }
 };
 
 OSTREL2_TEST_CLASS(Kel2DeviceConfigTest)

@@ -211,7 +211,10 @@ public:
     QString thresholdPath = QStringLiteral("/ch/%1/par/TriggerThr");
 
     quint32 ReadErrorFlags() override { return 0; }
-    void ApplyConfiguration(ParameterMap, const QVector<ParameterMap>&, const QVector<ParameterMap>&) override {}
+    void ApplyConfiguration(ParameterMap, const QVector<ParameterMap>&, const QVector<ParameterMap>&,
+                            WrittenValues*) override
+    {
+    }
     void ReadAllDCOffsets() override {}
     double GetDCOffset(int channel) override { return dcOffsets.value(channel); }
     double GetRecordLengthUs() override { return GetRecordLengthNs() / 1000.0; }
