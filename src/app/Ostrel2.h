@@ -733,8 +733,10 @@ private:
     QString boardMissingFor(const ConfigurationFileCheck::BoardEntry& entry) const;
     void applyCommonMapsLogged(VEXADevice* board);
     void writeBoardValues(QSettings& file, const QString& prefix, VEXADevice* board);
-    void storeLoadedValues(const QString& boardName, const VEXADevice::WrittenValues& values);
-    void offerCommonSettings(const QStringList& handled);
+    void keepBoardValues(const QString& boardName, const VEXADevice::WrittenValues& values);
+    QStringList offerCommonSettings(const QStringList& handled);
+    QVector<ParameterMap> liveCommonValues();
+    void keepCommonValuesOfBoardsNotGiven(const QStringList& given, const QVector<ParameterMap>& before);
     bool takeOverConfiguration(const QByteArray& loaded, const QVector<ConfigurationFileCheck::BoardEntry>& entries,
                                bool check_connect, QString& problem);
     void takeOutputSettings();

@@ -168,6 +168,24 @@ void removeUnusedForms(LiveConfiguration& live)
         live.removeValues(group.first, group.second);
 }
 
+// The values the common groups of a board generation hold, by path, as a load reads them.
+ParameterMap commonValues(QSettings& settings, const QString& prefix)
+{
+    using namespace ConfigurationFormat;
+    QStringList groups{globalGroup(prefix)};
+    for (int n = 0; n < kChannelMapCount; ++n)
+        groups << channelGroup(prefix, n);
+    for (int n = 0; n < kGroupMapCount; ++n)
+        groups << (prefix == kCommon1Prefix ? groupGroup(prefix, n) : vgaGroup(prefix, n));
+    ParameterMap values;
+    for (const QString& group : qAsConst(groups)) {
+        const ParameterMap map = readGroup(settings, group);
+        for (auto value = map.cbegin(); value != map.cend(); ++value)
+            values.insert(value.key(), value.value());
+    }
+    return values;
+}
+
 bool serialAllowsFile(const QString& serial)
 {
     static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_-]+$"));
@@ -287,16 +305,21 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
     }
     // The text as checked and as the live configuration takes it over, whatever became of the file since.
     QSettings& file = checked.text->settings();
+    const QVector<ParameterMap> commonBefore = liveCommonValues();
     loadCommonMaps(file);
 
     QVector<ConfigurationFileCheck::BoardEntry> entries = checked.boards;
     if (!check_connect && entries.size() > 1)
         entries.resize(1);  // a board's remembered configuration describes that one board
     QStringList handled;
+    QStringList given;  // the boards given the file's common values
     for (const ConfigurationFileCheck::BoardEntry& entry : qAsConst(entries)) {
         QString boardName;
         const QString reason = takeBoardOfEntry(entry, check_connect, handled, boardName);
+        if (!boardName.isEmpty())
+            given << boardName;
         if (!reason.isEmpty()) {
+            keepCommonValuesOfBoardsNotGiven(given, commonBefore);
             hold.end(reason);
             return;
         }
@@ -307,11 +330,12 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
         hold.keepHealthCheckPaused();
     }
     if (check_connect)
-        offerCommonSettings(handled);
+        given += offerCommonSettings(handled);
 
     if (check_connect) {
         for (const ConfigurationFileCheck::BoardEntry& entry : qAsConst(entries)) {
             if (const QString missing = boardMissingFor(entry); !missing.isEmpty()) {
+                keepCommonValuesOfBoardsNotGiven(given, commonBefore);
                 hold.end(QStringLiteral("not taken over, ") + missing);
                 return;
             }
@@ -330,6 +354,7 @@ void Ostrel2::loadFile(QString filename, bool check_connect)
         return;
     }
     removeUnusedForms(*liveConfig);
+    keepCommonValuesOfBoardsNotGiven(given, commonBefore);
     processEventsOnce();
     hold.keepHealthCheckPaused();
     runConfigurationScripts(file, filename);
@@ -399,6 +424,7 @@ QString Ostrel2::takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entr
     }
     VEXADevice* added = devices.last();
     const QString addedName = added->name;
+    boardName = addedName;
     // Listed in DEVICES as a connection from the dialog is, whether the file is taken over or not.
     rewriteDeviceEntries();
     checkNewDeviceConnection();
@@ -406,7 +432,6 @@ QString Ostrel2::takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entr
     added = findDevice(addedName);
     if (!added || added->errorState || boardFailed(added))
         return QStringLiteral("ended, the device ") + addedName + QStringLiteral(" failed its health check");
-    boardName = addedName;
     handled << addedName;
     processEventsOnce();
     return QString();
@@ -458,15 +483,15 @@ void Ostrel2::applyCommonMapsLogged(VEXADevice* board)
     } catch (const VEXANodraException& error) {
         logMessage(error.fullText, false);
     }
-    storeLoadedValues(name, written);
+    keepBoardValues(name, written);
     processEventsOnce();
 }
 
-// Each value a load gave a board is kept under the board's groups, as a value set by hand is, so
-// that a load that is not taken over still leaves a live configuration that gives the boards what
-// they hold. A settings script being recorded takes none of them: a load, taken over or not, is no
-// step of a script.
-void Ostrel2::storeLoadedValues(const QString& boardName, const VEXADevice::WrittenValues& values)
+// Values a board holds after a load are kept under the board's groups, as a value set by hand is,
+// so that a load that is not taken over still leaves a live configuration that gives the boards
+// what they hold. A settings script being recorded takes none of them: a load, taken over or not,
+// is no step of a script.
+void Ostrel2::keepBoardValues(const QString& boardName, const VEXADevice::WrittenValues& values)
 {
     // Synchronising waits while the settings are lent: the file is written once for all of them.
     liveConfig->withSettings([&](QSettings&) {
@@ -517,12 +542,14 @@ void Ostrel2::writeBoardValues(QSettings& file, const QString& prefix, VEXADevic
                 write(entry.first, entry.second, entry.second);
         }
     }
-    storeLoadedValues(board->name, written);
+    keepBoardValues(board->name, written);
 }
 
-void Ostrel2::offerCommonSettings(const QStringList& handled)
+// Returns the boards given the file's common settings.
+QStringList Ostrel2::offerCommonSettings(const QStringList& handled)
 {
     QStringList others;
+    QStringList given;
     for (const VEXADevice* board : qAsConst(devices)) {
         if (!board->offline && !handled.contains(board->name))
             others << board->name;
@@ -535,8 +562,42 @@ void Ostrel2::offerCommonSettings(const QStringList& handled)
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         connectionTimer->stop();
         VEXADevice* board = findDevice(name);
-        if (answer == QMessageBox::Yes && board)
+        if (answer == QMessageBox::Yes && board) {
             applyCommonMapsLogged(board);
+            given << name;
+        }
+    }
+    return given;
+}
+
+// The common values the live configuration gives the boards of each generation (index: first
+// generation or not), by path.
+QVector<ParameterMap> Ostrel2::liveCommonValues()
+{
+    return liveConfig->withSettings([](QSettings& live) {
+        return QVector<ParameterMap>{commonValues(live, ConfigurationFormat::kCommonPrefix),
+                                     commonValues(live, ConfigurationFormat::kCommon1Prefix)};
+    });
+}
+
+// A connected board the load gave none of the file's common values holds what it held: where the
+// live configuration's common groups now give its generation another value, or none, the value they
+// gave before is kept for the board, unless it has its own, which it is given after the common ones.
+void Ostrel2::keepCommonValuesOfBoardsNotGiven(const QStringList& given, const QVector<ParameterMap>& before)
+{
+    const QVector<ParameterMap> now = liveCommonValues();
+    for (const VEXADevice* board : qAsConst(devices)) {
+        if (board->offline || given.contains(board->name))
+            continue;
+        const int generation = board->deviceKind == ConfigurationFormat::kFirstGeneration ? 1 : 0;
+        VEXADevice::WrittenValues held;
+        for (auto value = before[generation].cbegin(); value != before[generation].cend(); ++value) {
+            const bool changed =
+                !now[generation].contains(value.key()) || now[generation].value(value.key()) != value.value();
+            if (changed && !parameterChanges->holdsValue(board->name, value.key()))
+                held.append({value.key(), value.value()});
+        }
+        keepBoardValues(board->name, held);
     }
 }
 

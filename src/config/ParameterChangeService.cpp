@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const QString kCommandOperation = QStringLiteral("CMD");
@@ -121,6 +123,22 @@ void ParameterChangeService::storeParameterValue(const QString& deviceName, cons
         storeBoardWide(deviceName, path, value);
 }
 
+bool ParameterChangeService::holdsValue(const QString& deviceName, const QString& path) const
+{
+    const QString prefix = deviceGroupPrefix(deviceName);
+    if (const std::optional<Scope> scope = scopeOf(path)) {
+        const QVector<NumberedPath> paths = numberedPaths(*scope, path);
+        return !paths.isEmpty() && std::all_of(paths.cbegin(), paths.cend(), [&](const NumberedPath& numbered) {
+            return !liveConfig.value(scope->groupName(prefix, numbered.number), keyIn(*scope, deviceName, numbered.path))
+                        .isEmpty();
+        });
+    }
+    const QString group = ConfigurationFormat::globalGroup(prefix);
+    const QStringList forms = QStringList(path) + ParameterForms::replacedBy(path);
+    return std::any_of(forms.cbegin(), forms.cend(),
+                       [&](const QString& form) { return !liveConfig.value(group, form).isEmpty(); });
+}
+
 // The channel scope when the path names a channel or a channel range, else the group scope when it
 // names a group or a group range; nothing for a board-wide path.
 std::optional<ParameterChangeService::Scope> ParameterChangeService::scopeOf(const QString& path)
@@ -166,21 +184,22 @@ void ParameterChangeService::recordIndexed(const Scope& scope, const QString& op
     }
 }
 
+// Per-board groups take the path after the number; the common groups keep whole paths.
+QString ParameterChangeService::keyIn(const Scope& scope, const QString& deviceName, const QString& concretePath)
+{
+    if (isCommonTag(deviceName))
+        return concretePath;
+    const QRegularExpressionMatch tail = scope.forms.tail.match(concretePath);
+    return tail.hasMatch() ? tail.captured(1) : concretePath;
+}
+
 void ParameterChangeService::storeIndexed(const Scope& scope, const QString& deviceName,
                                           const QVector<NumberedPath>& paths, const QString& value)
 {
     const QString prefix = deviceGroupPrefix(deviceName);
-    const bool common = isCommonTag(deviceName);
-    // Per-board groups take the path after the number; the common groups keep whole paths.
-    auto keyOf = [&](const QString& concretePath) {
-        if (common)
-            return concretePath;
-        const QRegularExpressionMatch tail = scope.forms.tail.match(concretePath);
-        return tail.hasMatch() ? tail.captured(1) : concretePath;
-    };
     QVector<LiveConfiguration::Entry> stored;
     for (const NumberedPath& numbered : paths)
-        stored.append({scope.groupName(prefix, numbered.number), keyOf(numbered.path), value});
+        stored.append({scope.groupName(prefix, numbered.number), keyIn(scope, deviceName, numbered.path), value});
     liveConfig.setValues(stored);
 }
 

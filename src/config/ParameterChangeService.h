@@ -42,12 +42,17 @@ public:
     // The store step alone of a successful write: the value kept in the live configuration under
     // the board's group and scope, as recordParameterChange keeps it, with no log or script line.
     void storeParameterValue(const QString& deviceName, const QString& path, const QString& value);
+    // Whether the live configuration keeps a value of the path under the board's group and scope (a
+    // board-wide value in either form of its parameter): a value that a loaded board is given after
+    // the common ones.
+    bool holdsValue(const QString& deviceName, const QString& path) const;
 
 private:
     struct Scope;
     struct NumberedPath;
     static std::optional<Scope> scopeOf(const QString& path);
     static QVector<NumberedPath> numberedPaths(const Scope& scope, const QString& path);
+    static QString keyIn(const Scope& scope, const QString& deviceName, const QString& concretePath);
     void recordIndexed(const Scope& scope, const QString& operation, const QString& deviceName,
                        const QString& path, const QString& logValue, const QString& value, int result);
     void storeIndexed(const Scope& scope, const QString& deviceName, const QVector<NumberedPath>& paths,

@@ -1904,55 +1904,72 @@ private slots:
     // A load that is not taken over (a board of the file does not answer) keeps the live
     // configuration's earlier contents, but lists the board it connected and keeps every value it
     // gave a board: the file's own values, the common values given to a board it found connected,
-    // and those a Yes to the offer gave another board. The file kept of it loads in a fresh window
-    // and gives each board what it held.
+    // and those a Yes to the offer gave another board; a board answered No keeps what it held, the
+    // file taken over or not. The file kept of it loads in a fresh window and gives each board what
+    // it held.
     void aLoadNotTakenOverKeepsWhatTheBoardsHold_data()
     {
         QTest::addColumn<QString>("connected");  // connected through the dialog before, "name@address", or ""
+        QTest::addColumn<QStringList>("setByHand");  // on that board, "path=value"
+        QTest::addColumn<bool>("offAnswers");
         QTest::addColumn<QString>("answer");     // to the offer of the file's common settings, or ""
         QTest::addColumn<QString>("keptBy");
         QTest::addColumn<QStringList>("expected");
         const QStringList b1{"B1 /ch/0/par/DCOffset=40", "B1 /ch/1/par/DCOffset=22", "B1 /par/IOLevel=TTL"};
-        QTest::newRow("nothing connected, Save") << "" << "" << "Save" << b1;
-        QTest::newRow("nothing connected, a run's last configuration") << "" << "" << "run" << b1;
+        const QStringList bothChannels{"/ch/0/par/DCOffset=6", "/ch/1/par/DCOffset=5"};
+        const QStringList channel0{"/ch/0/par/DCOffset=6"};
+        QTest::newRow("nothing connected, Save") << "" << QStringList() << false << "" << "Save" << b1;
+        QTest::newRow("nothing connected, a run's last configuration")
+            << "" << QStringList() << false << "" << "run" << b1;
         QTest::newRow("C connected, Yes")
-            << "C@10.0.0.3" << "Yes" << "Save"
+            << "C@10.0.0.3" << bothChannels << false << "Yes" << "Save"
             << b1 + QStringList{"C /ch/0/par/DCOffset=6", "C /ch/1/par/DCOffset=22", "C /par/IOLevel=NIM"};
         QTest::newRow("C connected, No")
-            << "C@10.0.0.3" << "No" << "Save"
+            << "C@10.0.0.3" << bothChannels << false << "No" << "Save"
             << b1 + QStringList{"C /ch/0/par/DCOffset=6", "C /ch/1/par/DCOffset=5", "C /par/IOLevel=NIM"};
-        QTest::newRow("B1 connected already") << "B1@10.0.0.1" << "" << "Save" << b1;
+        QTest::newRow("C connected, No, its channel 1 as connected")
+            << "C@10.0.0.3" << channel0 << false << "No" << "Save"
+            << b1 + QStringList{"C /ch/0/par/DCOffset=6", "C /ch/1/par/DCOffset=50"};
+        QTest::newRow("C connected, No, the file taken over")
+            << "C@10.0.0.3" << channel0 << true << "No" << "Save"
+            << b1 + QStringList{"OFF /ch/0/par/DCOffset=33", "C /ch/0/par/DCOffset=6", "C /ch/1/par/DCOffset=50"};
+        QTest::newRow("B1 connected already") << "B1@10.0.0.1" << bothChannels << false << "" << "Save" << b1;
     }
 
     void aLoadNotTakenOverKeepsWhatTheBoardsHold()
     {
         QFETCH(QString, connected);
+        QFETCH(QStringList, setByHand);
+        QFETCH(bool, offAnswers);
         QFETCH(QString, answer);
         QFETCH(QString, keptBy);
         QFETCH(QStringList, expected);
-        QStringList names{"B1"};
+        QStringList names{"B1", "OFF"};
         if (!connected.isEmpty()) {
             const QStringList nameAndAddress = connected.split(QLatin1Char('@'));
             QCOMPARE(connectThroughTheDialog(nameAndAddress[1], nameAndAddress[0]), QStringList());
             VEXADevice* board = window->findDevice(nameAndAddress[0]);
             QVERIFY(board);
-            setInManualController(board, QStringLiteral("/ch/0/par/DCOffset"), QStringLiteral("6"));
-            setInManualController(board, QStringLiteral("/ch/1/par/DCOffset"), QStringLiteral("5"));
+            for (const QString& value : setByHand)
+                setInManualController(board, value.section(QLatin1Char('='), 0, 0), value.section(QLatin1Char('='), 1));
             if (!names.contains(board->name))
                 names.prepend(board->name);
         }
-        QCOMPARE(nodraSimSetAnswering("kel2://10.0.0.8", 0), NODRA_OK);
+        if (!offAnswers)
+            QCOMPARE(nodraSimSetAnswering("kel2://10.0.0.8", 0), NODRA_OK);
         const QString path = fileListingB1AndOff();
         {
-            BoxClicker boxes(QStringList({"OK", "OK"}) + (answer.isEmpty() ? QStringList() : QStringList(answer)));
+            const QStringList refusals = offAnswers ? QStringList() : QStringList({"OK", "OK"});
+            BoxClicker boxes(refusals + (answer.isEmpty() ? QStringList() : QStringList(answer)));
             window->loadFile(path, true);
-            QVERIFY2(boxes.titles.contains(QStringLiteral("Connection to device error")),
-                     qPrintable(boxes.titles.join('|')));
+            QCOMPARE(boxes.titles.contains(QStringLiteral("Connection to device error")), !offAnswers);
         }
         const QString said = QStringLiteral("Loading the configuration file ") + path
-                             + ": not taken over, the device OFF at kel2://10.0.0.8 (entry 1) is not connected";
+                             + (offAnswers ? QStringLiteral(": loaded")
+                                           : ": not taken over, the device OFF at kel2://10.0.0.8 (entry 1) is not "
+                                             "connected");
         QVERIFY2(logView(*window).contains(said), qPrintable(logView(*window)));
-        QVERIFY(window->outputPrefix != QLatin1String("Loaded"));
+        QCOMPARE(window->outputPrefix == QLatin1String("Loaded"), offAnswers);
         const QStringList held = heldByBoards(names);
         for (const QString& value : expected)
             QVERIFY2(held.contains(value), qPrintable(value + " not in " + held.join(", ")));
@@ -1968,7 +1985,6 @@ private slots:
         QVERIFY2(logView(*window).contains(QStringLiteral("Loading the configuration file ") + kept + ": loaded"),
                  qPrintable(logView(*window)));
         QCOMPARE(heldByBoards(names), held);
-        QVERIFY(!window->findDevice(QStringLiteral("OFF")));
     }
 };
 
