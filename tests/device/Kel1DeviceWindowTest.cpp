@@ -113,26 +113,11 @@ private slots:
         sim.clearCalls();
         Kel1DefaultMaps maps;
         maps.global.insert(QStringLiteral("/TRIGGER_MODE"), QStringLiteral("0"));
-        VEXADevice::WrittenValues written;
-        try {
-            board.ApplyConfiguration(maps.global, maps.channels, maps.groups, &written);
-            QVERIFY(failing.isEmpty());
-        } catch (const VEXANodraException&) {
-            QVERIFY(!failing.isEmpty());
-        }
-        QStringList expected;
-        for (const QString& call : sim.calls()) {
-            if (call.contains(QLatin1String("[failed")))
-                break;
-            const QStringList words = call.split(QLatin1Char(' '));
-            const bool recordLength = words[1] == QLatin1String("/par/RecLen");
-            expected << words[1].toLower() + QLatin1Char(' ') + (recordLength ? QStringLiteral("8000") : words[2]);
-        }
-        // The library answers to a path in any letter case and records it in its own.
-        QStringList reported;
-        for (const auto& value : qAsConst(written))
-            reported << value.first.toLower() + QLatin1Char(' ') + value.second;
-        QCOMPARE(reported, expected);
+        const ReportedWrites applied = applyReportingWrites(board, maps);
+        QCOMPARE(applied.refused, !failing.isEmpty());
+        const QStringList& reported = applied.writes;
+        QCOMPARE(reported,
+                 writesBeforeRefusal(sim.calls(), QStringLiteral("/par/RecLen"), QStringLiteral("8000")));
         QVERIFY(reported.contains(QStringLiteral("/par/reclen 8000")));
     }
 

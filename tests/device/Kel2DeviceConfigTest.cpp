@@ -182,26 +182,11 @@ private slots:
         if (!failing.isEmpty())
             QVERIFY(sim.fail(failing, NODRA_SIM_WRITE, NODRA_INVALID_VALUE));
         sim.clearCalls();
-        VEXADevice::WrittenValues written;
-        try {
-            board.ApplyConfiguration(maps.global, maps.channels, maps.groups, &written);
-            QVERIFY(failing.isEmpty());
-        } catch (const VEXANodraException&) {
-            QVERIFY(!failing.isEmpty());
-        }
-        QStringList expected;
-        for (const QString& call : sim.calls()) {
-            if (call.contains(QLatin1String("[failed")))
-                break;
-            const QStringList words = call.split(QLatin1Char(' '));
-            const bool recordLength = words[1] == QLatin1String("/par/RecordLengthS");
-            expected << words[1].toLower() + QLatin1Char(' ') + (recordLength ? QStringLiteral("1000") : words[2]);
-        }
-        // The library answers to a path in any letter case and records it in its own.
-        QStringList reported;
-        for (const auto& value : qAsConst(written))
-            reported << value.first.toLower() + QLatin1Char(' ') + value.second;
-        QCOMPARE(reported, expected);
+        const ReportedWrites applied = applyReportingWrites(board, maps);
+        QCOMPARE(applied.refused, !failing.isEmpty());
+        const QStringList& reported = applied.writes;
+        QCOMPARE(reported,
+                 writesBeforeRefusal(sim.calls(), QStringLiteral("/par/RecordLengthS"), QStringLiteral("1000")));
         QVERIFY(reported.contains(QStringLiteral("/par/recordlengths 1000")) == (failing != "/par/RecordLengthS"));
     }
 };
