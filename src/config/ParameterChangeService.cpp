@@ -129,8 +129,8 @@ bool ParameterChangeService::holdsValue(const QString& deviceName, const QString
     if (const std::optional<Scope> scope = scopeOf(path)) {
         const QVector<NumberedPath> paths = numberedPaths(*scope, path);
         return !paths.isEmpty() && std::all_of(paths.cbegin(), paths.cend(), [&](const NumberedPath& numbered) {
-            return !liveConfig.value(scope->groupName(prefix, numbered.number), keyIn(*scope, deviceName, numbered.path))
-                        .isEmpty();
+            const QString key = keyIn(*scope, deviceName, numbered.path);
+            return !liveConfig.value(scope->groupName(prefix, numbered.number), key).isEmpty();
         });
     }
     const QString group = ConfigurationFormat::globalGroup(prefix);

@@ -16,7 +16,9 @@
 // file's own syntax, leaving a configuration that loads again, also a board's own last
 // configuration; names the connection refuses refused in DEVICES too, and names of one
 // configuration group (listed together or beside a connected board's) refused, while two boards of
-// names that only differ in letter case keep their own values through Save and Load. With
+// names that only differ in letter case keep their own values through Save and Load; a load that is
+// not taken over, or a board answered No, leaving a live configuration that Save writes and that
+// gives each board back what it holds. With
 // OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load are saved as pictures.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
