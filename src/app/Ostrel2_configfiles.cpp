@@ -186,6 +186,12 @@ ParameterMap commonValues(QSettings& settings, const QString& prefix)
     return values;
 }
 
+// The index of a board's generation in what liveCommonValues gives.
+int generationIndex(const VEXADevice* board)
+{
+    return board->deviceKind == ConfigurationFormat::kFirstGeneration ? 1 : 0;
+}
+
 bool serialAllowsFile(const QString& serial)
 {
     static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_-]+$"));
@@ -473,17 +479,28 @@ QString Ostrel2::boardMissingFor(const ConfigurationFileCheck::BoardEntry& entry
 }
 
 // A device-library error while the maps are applied is logged; the load goes on. What the board
-// was given, up to the error, is kept for it.
+// was given, up to the error, is kept for it where the live configuration would give it otherwise:
+// where its own groups hold the parameter, or the common groups do not hold the value given. The
+// rest the common groups describe, so that a value set later for every board is not hidden behind
+// a copy of the board's own.
 void Ostrel2::applyCommonMapsLogged(VEXADevice* board)
 {
     const QString name = board->name;
+    const int generation = generationIndex(board);
     VEXADevice::WrittenValues written;
     try {
         applyCommonMaps(board, &written);
     } catch (const VEXANodraException& error) {
         logMessage(error.fullText, false);
     }
-    keepBoardValues(name, written);
+    const ParameterMap common = liveCommonValues().value(generation);
+    VEXADevice::WrittenValues kept;
+    for (const auto& value : qAsConst(written)) {
+        const bool byCommon = common.contains(value.first) && common.value(value.first) == value.second;
+        if (!byCommon || parameterChanges->holdsValue(name, value.first))
+            kept.append(value);
+    }
+    keepBoardValues(name, kept);
     processEventsOnce();
 }
 
@@ -589,7 +606,7 @@ void Ostrel2::keepCommonValuesOfBoardsNotGiven(const QStringList& given, const Q
     for (const VEXADevice* board : qAsConst(devices)) {
         if (board->offline || given.contains(board->name))
             continue;
-        const int generation = board->deviceKind == ConfigurationFormat::kFirstGeneration ? 1 : 0;
+        const int generation = generationIndex(board);
         VEXADevice::WrittenValues held;
         for (auto value = before[generation].cbegin(); value != before[generation].cend(); ++value) {
             const bool changed =

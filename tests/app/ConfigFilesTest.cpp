@@ -1916,26 +1916,32 @@ private slots:
         QTest::addColumn<bool>("offAnswers");
         QTest::addColumn<QString>("answer");     // to the offer of the file's common settings, or ""
         QTest::addColumn<QString>("keptBy");
+        QTest::addColumn<QByteArrayList>("replayedAfter");  // a settings script replayed after the load
         QTest::addColumn<QStringList>("expected");
+        const QByteArrayList none;
         const QStringList b1{"B1 /ch/0/par/DCOffset=40", "B1 /ch/1/par/DCOffset=22", "B1 /par/IOLevel=TTL"};
         const QStringList bothChannels{"/ch/0/par/DCOffset=6", "/ch/1/par/DCOffset=5"};
         const QStringList channel0{"/ch/0/par/DCOffset=6"};
-        QTest::newRow("nothing connected, Save") << "" << QStringList() << false << "" << "Save" << b1;
+        QTest::newRow("nothing connected, Save") << "" << QStringList() << false << "" << "Save" << none << b1;
         QTest::newRow("nothing connected, a run's last configuration")
-            << "" << QStringList() << false << "" << "run" << b1;
+            << "" << QStringList() << false << "" << "run" << none << b1;
         QTest::newRow("C connected, Yes")
-            << "C@10.0.0.3" << bothChannels << false << "Yes" << "Save"
+            << "C@10.0.0.3" << bothChannels << false << "Yes" << "Save" << none
             << b1 + QStringList{"C /ch/0/par/DCOffset=6", "C /ch/1/par/DCOffset=22", "C /par/IOLevel=NIM"};
+        QTest::newRow("C connected, Yes, then a common value for every board")
+            << "C@10.0.0.3" << channel0 << false << "Yes" << "Save"
+            << QByteArrayList{"HW_OPTION COMMON SET /ch/1/par/DCOffset 33"}
+            << QStringList{"B1 /ch/1/par/DCOffset=33", "C /ch/0/par/DCOffset=6", "C /ch/1/par/DCOffset=33"};
         QTest::newRow("C connected, No")
-            << "C@10.0.0.3" << bothChannels << false << "No" << "Save"
+            << "C@10.0.0.3" << bothChannels << false << "No" << "Save" << none
             << b1 + QStringList{"C /ch/0/par/DCOffset=6", "C /ch/1/par/DCOffset=5", "C /par/IOLevel=NIM"};
         QTest::newRow("C connected, No, its channel 1 as connected")
-            << "C@10.0.0.3" << channel0 << false << "No" << "Save"
+            << "C@10.0.0.3" << channel0 << false << "No" << "Save" << none
             << b1 + QStringList{"C /ch/0/par/DCOffset=6", "C /ch/1/par/DCOffset=50"};
         QTest::newRow("C connected, No, the file taken over")
-            << "C@10.0.0.3" << channel0 << true << "No" << "Save"
+            << "C@10.0.0.3" << channel0 << true << "No" << "Save" << none
             << b1 + QStringList{"OFF /ch/0/par/DCOffset=33", "C /ch/0/par/DCOffset=6", "C /ch/1/par/DCOffset=50"};
-        QTest::newRow("B1 connected already") << "B1@10.0.0.1" << bothChannels << false << "" << "Save" << b1;
+        QTest::newRow("B1 connected already") << "B1@10.0.0.1" << bothChannels << false << "" << "Save" << none << b1;
     }
 
     void aLoadNotTakenOverKeepsWhatTheBoardsHold()
@@ -1945,6 +1951,7 @@ private slots:
         QFETCH(bool, offAnswers);
         QFETCH(QString, answer);
         QFETCH(QString, keptBy);
+        QFETCH(QByteArrayList, replayedAfter);
         QFETCH(QStringList, expected);
         QStringList names{"B1", "OFF"};
         if (!connected.isEmpty()) {
@@ -1972,6 +1979,8 @@ private slots:
                                              "connected");
         QVERIFY2(logView(*window).contains(said), qPrintable(logView(*window)));
         QCOMPARE(window->outputPrefix == QLatin1String("Loaded"), offAnswers);
+        if (!replayedAfter.isEmpty())
+            replayScript(replayedAfter);
         const QStringList held = heldByBoards(names);
         for (const QString& value : expected)
             QVERIFY2(held.contains(value), qPrintable(value + " not in " + held.join(", ")));
