@@ -596,7 +596,7 @@ private:
     void communicationLost(VEXADevice* board, const VEXANodraException& error);
     void restartConnectionCheck();
     void showErrorsState(bool errors);
-    void applyCommonMaps(VEXADevice* board);
+    void applyCommonMaps(VEXADevice* board, VEXADevice::WrittenValues* written = nullptr);
     bool resetOneDevice(VEXADevice* board);
     void refreshDevicePlotScaling(VEXADevice* board);
     // The plot's threshold marker for the board's channel, read again with its volts per count.
@@ -750,7 +750,10 @@ private:
     QString boardMissingFor(const ConfigurationFileCheck::BoardEntry& entry) const;
     void applyCommonMapsLogged(VEXADevice* board);
     void writeBoardValues(QSettings& file, const QString& prefix, VEXADevice* board);
-    void offerCommonSettings(const QStringList& handled);
+    void keepBoardValues(const QString& boardName, const VEXADevice::WrittenValues& values);
+    QStringList offerCommonSettings(const QStringList& handled);
+    QVector<ParameterMap> liveCommonValues();
+    void keepCommonValuesOfBoardsNotGiven(const QStringList& given, const QVector<ParameterMap>& before);
     bool takeOverConfiguration(const QByteArray& loaded, const QVector<ConfigurationFileCheck::BoardEntry>& entries,
                                const BoardIdentity* target, QString& problem);
     void takeOutputSettings();

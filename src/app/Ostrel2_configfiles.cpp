@@ -168,6 +168,30 @@ void removeUnusedForms(LiveConfiguration& live)
         live.removeValues(group.first, group.second);
 }
 
+// The values the common groups of a board generation hold, by path, as a load reads them.
+ParameterMap commonValues(QSettings& settings, const QString& prefix)
+{
+    using namespace ConfigurationFormat;
+    QStringList groups{globalGroup(prefix)};
+    for (int n = 0; n < kChannelMapCount; ++n)
+        groups << channelGroup(prefix, n);
+    for (int n = 0; n < kGroupMapCount; ++n)
+        groups << (prefix == kCommon1Prefix ? groupGroup(prefix, n) : vgaGroup(prefix, n));
+    ParameterMap values;
+    for (const QString& group : qAsConst(groups)) {
+        const ParameterMap map = readGroup(settings, group);
+        for (auto value = map.cbegin(); value != map.cend(); ++value)
+            values.insert(value.key(), value.value());
+    }
+    return values;
+}
+
+// The index of a board's generation in what liveCommonValues gives.
+int generationIndex(const VEXADevice* board)
+{
+    return board->deviceKind == ConfigurationFormat::kFirstGeneration ? 1 : 0;
+}
+
 bool serialAllowsFile(const QString& serial)
 {
     static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_-]+$"));
@@ -304,16 +328,21 @@ void Ostrel2::loadConfiguration(const QString& filename, const BoardIdentity* ta
     }
     // The text as checked and as the live configuration takes it over, whatever became of the file since.
     QSettings& file = checked.text->settings();
+    const QVector<ParameterMap> commonBefore = liveCommonValues();
     loadCommonMaps(file);
 
     QVector<ConfigurationFileCheck::BoardEntry> entries = checked.boards;
     if (!check_connect && entries.size() > 1)
         entries.resize(1);  // a board's remembered configuration describes that one board
     QStringList handled;
+    QStringList given;  // the boards given the file's common values
     for (const ConfigurationFileCheck::BoardEntry& entry : qAsConst(entries)) {
         QString boardName;
         const QString reason = takeBoardOfEntry(entry, target, handled, boardName);
+        if (!boardName.isEmpty())
+            given << boardName;
         if (!reason.isEmpty()) {
+            keepCommonValuesOfBoardsNotGiven(given, commonBefore);
             hold.end(reason);
             return;
         }
@@ -324,11 +353,12 @@ void Ostrel2::loadConfiguration(const QString& filename, const BoardIdentity* ta
         hold.keepHealthCheckPaused();
     }
     if (check_connect)
-        offerCommonSettings(handled);
+        given += offerCommonSettings(handled);
 
     if (check_connect) {
         for (const ConfigurationFileCheck::BoardEntry& entry : qAsConst(entries)) {
             if (const QString missing = boardMissingFor(entry); !missing.isEmpty()) {
+                keepCommonValuesOfBoardsNotGiven(given, commonBefore);
                 hold.end(QStringLiteral("not taken over, ") + missing);
                 return;
             }
@@ -351,6 +381,7 @@ void Ostrel2::loadConfiguration(const QString& filename, const BoardIdentity* ta
         return;
     }
     removeUnusedForms(*liveConfig);
+    keepCommonValuesOfBoardsNotGiven(given, commonBefore);
     processEventsOnce();
     hold.keepHealthCheckPaused();
     runConfigurationScripts(file, filename);
@@ -421,12 +452,14 @@ QString Ostrel2::takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entr
     }
     VEXADevice* added = devices.last();
     const QString addedName = added->name;
+    boardName = addedName;
+    // Listed in DEVICES as a connection from the dialog is, whether the file is taken over or not.
+    rewriteDeviceEntries();
     checkNewDeviceConnection();
     connectionTimer->stop();
     added = findDevice(addedName);
     if (!added || added->errorState || boardFailed(added))
         return QStringLiteral("ended, the device ") + addedName + QStringLiteral(" failed its health check");
-    boardName = addedName;
     handled << addedName;
     processEventsOnce();
     return QString();
@@ -472,22 +505,55 @@ QString Ostrel2::boardMissingFor(const ConfigurationFileCheck::BoardEntry& entry
     return text;
 }
 
-// A device-library error while the maps are applied is logged; the load goes on.
+// A device-library error while the maps are applied is logged; the load goes on. What the board
+// was given, up to the error, is kept for it where the live configuration would give it otherwise:
+// where its own groups hold the parameter, or the common groups do not hold the value given. The
+// rest the common groups describe, so that a value set later for every board is not hidden behind
+// a copy of the board's own.
 void Ostrel2::applyCommonMapsLogged(VEXADevice* board)
 {
+    const QString name = board->name;
+    const int generation = generationIndex(board);
+    VEXADevice::WrittenValues written;
     try {
-        applyCommonMaps(board);
+        applyCommonMaps(board, &written);
     } catch (const VEXANodraException& error) {
         logMessage(error.fullText, false);
     }
+    const ParameterMap common = liveCommonValues().value(generation);
+    VEXADevice::WrittenValues kept;
+    for (const auto& value : qAsConst(written)) {
+        const bool byCommon = common.contains(value.first) && common.value(value.first) == value.second;
+        if (!byCommon || parameterChanges->holdsValue(name, value.first))
+            kept.append(value);
+    }
+    keepBoardValues(name, kept);
     processEventsOnce();
 }
 
+// Values a board holds after a load are kept under the board's groups, as a value set by hand is,
+// so that a load that is not taken over still leaves a live configuration that gives the boards
+// what they hold. A settings script being recorded takes none of them: a load, taken over or not,
+// is no step of a script.
+void Ostrel2::keepBoardValues(const QString& boardName, const VEXADevice::WrittenValues& values)
+{
+    // Synchronising waits while the settings are lent: the file is written once for all of them.
+    liveConfig->withSettings([&](QSettings&) {
+        for (const auto& value : values)
+            parameterChanges->storeParameterValue(boardName, value.first, value.second);
+    });
+}
+
+// storedValue is what the live configuration keeps when the board is given another text (a record
+// length with its latency pad).
 void Ostrel2::writeBoardValues(QSettings& file, const QString& prefix, VEXADevice* board)
 {
-    const auto write = [&](const QString& path, const QString& value) {
+    VEXADevice::WrittenValues written;
+    const auto write = [&](const QString& path, const QString& value, const QString& storedValue) {
         const VEXA_Nodra_ErrorCode result = NodraCall::setValue(board->handle, path, value);
         logPane->addLog(QStringLiteral("SET"), path, value, board->name, result);
+        if (result == NODRA_OK)
+            written.append({path, storedValue});
     };
     QStringList notes;
     const PathValues boardWide =
@@ -496,7 +562,7 @@ void Ostrel2::writeBoardValues(QSettings& file, const QString& prefix, VEXADevic
         logMessage(note, true);
     for (const auto& entry : boardWide) {
         if (!ConfigurationTakeOver::isRecordLengthPath(entry.first)) {
-            write(entry.first, entry.second);
+            write(entry.first, entry.second, entry.second);
             continue;
         }
         const double increment = board->recordLengthParam ? board->recordLengthParam->increment : 1.0;
@@ -504,27 +570,30 @@ void Ostrel2::writeBoardValues(QSettings& file, const QString& prefix, VEXADevic
         const double step = inSamples ? increment / board->SamplePeriodNs() : increment;
         const ConfigurationTakeOver::PaddedLength padded = ConfigurationTakeOver::paddedRecordLength(
             entry.first, entry.second, board->latencySamples, board->SamplePeriodNs(), step);
-        write(entry.first, padded.value);
+        write(entry.first, padded.value, entry.second);
         board->recordLengthPad = padded.padSamples;
     }
     for (const QString& m : numberedGroups(file, prefix, QStringLiteral("_CH"))) {
         for (const auto& entry :
              groupValues(file, ConfigurationFormat::channelGroup(prefix, m), QStringLiteral("/ch/") + m))
-            write(entry.first, entry.second);
+            write(entry.first, entry.second, entry.second);
     }
     const auto* firstGeneration = dynamic_cast<const VEXAKel1Device*>(board);
-    if (firstGeneration && firstGeneration->channelsPerGroup == 1)
-        return;
-    for (const QString& m : numberedGroups(file, prefix, QStringLiteral("_GROUP"))) {
-        for (const auto& entry :
-             groupValues(file, ConfigurationFormat::groupGroup(prefix, m), QStringLiteral("/group/") + m))
-            write(entry.first, entry.second);
+    if (!firstGeneration || firstGeneration->channelsPerGroup != 1) {
+        for (const QString& m : numberedGroups(file, prefix, QStringLiteral("_GROUP"))) {
+            for (const auto& entry :
+                 groupValues(file, ConfigurationFormat::groupGroup(prefix, m), QStringLiteral("/group/") + m))
+                write(entry.first, entry.second, entry.second);
+        }
     }
+    keepBoardValues(board->name, written);
 }
 
-void Ostrel2::offerCommonSettings(const QStringList& handled)
+// Returns the boards given the file's common settings.
+QStringList Ostrel2::offerCommonSettings(const QStringList& handled)
 {
     QStringList others;
+    QStringList given;
     for (const VEXADevice* board : qAsConst(devices)) {
         if (!board->offline && !handled.contains(board->name))
             others << board->name;
@@ -537,8 +606,42 @@ void Ostrel2::offerCommonSettings(const QStringList& handled)
             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
         connectionTimer->stop();
         VEXADevice* board = findDevice(name);
-        if (answer == QMessageBox::Yes && board)
+        if (answer == QMessageBox::Yes && board) {
             applyCommonMapsLogged(board);
+            given << name;
+        }
+    }
+    return given;
+}
+
+// The common values the live configuration gives the boards of each generation (index: first
+// generation or not), by path.
+QVector<ParameterMap> Ostrel2::liveCommonValues()
+{
+    return liveConfig->withSettings([](QSettings& live) {
+        return QVector<ParameterMap>{commonValues(live, ConfigurationFormat::kCommonPrefix),
+                                     commonValues(live, ConfigurationFormat::kCommon1Prefix)};
+    });
+}
+
+// A connected board the load gave none of the file's common values holds what it held: where the
+// live configuration's common groups now give its generation another value, or none, the value they
+// gave before is kept for the board, unless it has its own, which it is given after the common ones.
+void Ostrel2::keepCommonValuesOfBoardsNotGiven(const QStringList& given, const QVector<ParameterMap>& before)
+{
+    const QVector<ParameterMap> now = liveCommonValues();
+    for (const VEXADevice* board : qAsConst(devices)) {
+        if (board->offline || given.contains(board->name))
+            continue;
+        const int generation = generationIndex(board);
+        VEXADevice::WrittenValues held;
+        for (auto value = before[generation].cbegin(); value != before[generation].cend(); ++value) {
+            const bool changed =
+                !now[generation].contains(value.key()) || now[generation].value(value.key()) != value.value();
+            if (changed && !parameterChanges->holdsValue(board->name, value.key()))
+                held.append({value.key(), value.value()});
+        }
+        keepBoardValues(board->name, held);
     }
 }
 

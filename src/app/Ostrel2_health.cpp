@@ -200,12 +200,12 @@ void Ostrel2::restartConnectionCheck()
 
 // ---- Reboot and reset --------------------------------------------------------------------------------
 
-void Ostrel2::applyCommonMaps(VEXADevice* board)
+void Ostrel2::applyCommonMaps(VEXADevice* board, VEXADevice::WrittenValues* written)
 {
     if (isFirstGeneration(board))
-        board->ApplyConfiguration(common1Global, common1Channels, common1Groups);
+        board->ApplyConfiguration(common1Global, common1Channels, common1Groups, written);
     else
-        board->ApplyConfiguration(commonGlobal, commonChannels, commonVga);
+        board->ApplyConfiguration(commonGlobal, commonChannels, commonVga, written);
 }
 
 void Ostrel2::RebootDevice(QString devname)

@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const QString kCommandOperation = QStringLiteral("CMD");
@@ -83,7 +85,13 @@ struct ParameterChangeService::Scope
 {
     const PathForms& forms;
     QString (*groupName)(const QString& prefix, const QString& number);
-    QStringList indexes;
+};
+
+// One channel or group a path names, with the path for that number alone.
+struct ParameterChangeService::NumberedPath
+{
+    QString number;
+    QString path;
 };
 
 ParameterChangeService::ParameterChangeService(LiveConfiguration& liveConfig, LogSink log, RecorderLookup recorder)
@@ -100,78 +108,117 @@ void ParameterChangeService::recordParameterChange(const QString& operation, con
             log(operation, path, logValue, deviceName, result);
         return;
     }
-    const QStringList channels = parseChannelIndexes(path);
-    if (!channels.isEmpty()) {
-        recordIndexed({channelForms(), &ConfigurationFormat::channelGroup, channels}, operation, deviceName, path,
-                      logValue, value, result);
-        return;
-    }
-    const QStringList groups = parseGroupIndexes(path);
-    if (!groups.isEmpty()) {
-        recordIndexed({groupForms(), &ConfigurationFormat::groupGroup, groups}, operation, deviceName, path,
-                      logValue, value, result);
+    if (const std::optional<Scope> scope = scopeOf(path)) {
+        recordIndexed(*scope, operation, deviceName, path, logValue, value, result);
         return;
     }
     recordBoardWide(operation, deviceName, path, logValue, value, result);
+}
+
+void ParameterChangeService::storeParameterValue(const QString& deviceName, const QString& path, const QString& value)
+{
+    if (const std::optional<Scope> scope = scopeOf(path))
+        storeIndexed(*scope, deviceName, numberedPaths(*scope, path), value);
+    else
+        storeBoardWide(deviceName, path, value);
+}
+
+bool ParameterChangeService::holdsValue(const QString& deviceName, const QString& path) const
+{
+    const QString prefix = deviceGroupPrefix(deviceName);
+    if (const std::optional<Scope> scope = scopeOf(path)) {
+        const QVector<NumberedPath> paths = numberedPaths(*scope, path);
+        return !paths.isEmpty() && std::all_of(paths.cbegin(), paths.cend(), [&](const NumberedPath& numbered) {
+            const QString key = keyIn(*scope, deviceName, numbered.path);
+            return !liveConfig.value(scope->groupName(prefix, numbered.number), key).isEmpty();
+        });
+    }
+    const QString group = ConfigurationFormat::globalGroup(prefix);
+    const QStringList forms = QStringList(path) + ParameterForms::replacedBy(path);
+    return std::any_of(forms.cbegin(), forms.cend(),
+                       [&](const QString& form) { return !liveConfig.value(group, form).isEmpty(); });
+}
+
+// The channel scope when the path names a channel or a channel range, else the group scope when it
+// names a group or a group range; nothing for a board-wide path.
+std::optional<ParameterChangeService::Scope> ParameterChangeService::scopeOf(const QString& path)
+{
+    if (!parseChannelIndexes(path).isEmpty())
+        return Scope{channelForms(), &ConfigurationFormat::channelGroup};
+    if (!parseGroupIndexes(path).isEmpty())
+        return Scope{groupForms(), &ConfigurationFormat::groupGroup};
+    return std::nullopt;
+}
+
+// A single number as written ("07" stays "07") with the path itself; a range a..b as each number
+// from a to b with the range text replaced by it, none when a > b.
+QVector<ParameterChangeService::NumberedPath> ParameterChangeService::numberedPaths(const Scope& scope,
+                                                                                   const QString& path)
+{
+    const QStringList indexes = parseIndexes(scope.forms, path);
+    if (indexes.size() == 1)
+        return {{indexes.at(0), path}};
+    const QString rangeText = indexes.at(0) + QStringLiteral("..") + indexes.at(1);
+    QVector<NumberedPath> paths;
+    for (int n = indexes.at(0).toInt(); n <= indexes.at(1).toInt(); ++n) {
+        const QString number = QString::number(n);
+        paths.append({number, QString(path).replace(rangeText, number)});
+    }
+    return paths;
 }
 
 void ParameterChangeService::recordIndexed(const Scope& scope, const QString& operation, const QString& deviceName,
                                            const QString& path, const QString& logValue, const QString& value,
                                            int result)
 {
-    const QString prefix = deviceGroupPrefix(deviceName);
-    const bool common = isCommonTag(deviceName);
-    // Per-board groups take the path after the number; the common groups keep whole paths.
-    auto keyOf = [&](const QString& concretePath) {
-        if (common)
-            return concretePath;
-        const QRegularExpressionMatch tail = scope.forms.tail.match(concretePath);
-        return tail.hasMatch() ? tail.captured(1) : concretePath;
-    };
-
-    if (scope.indexes.size() == 1) {
-        if (result == 0)
-            liveConfig.setValue(scope.groupName(prefix, scope.indexes.at(0)), keyOf(path), value);
-        recordScriptLine(operation, deviceName, path, value);
-        if (log)
-            log(operation, path, logValue, deviceName, result);
+    const QVector<NumberedPath> paths = numberedPaths(scope, path);
+    if (paths.isEmpty())
         return;
-    }
-
-    const int first = scope.indexes.at(0).toInt();
-    const int last = scope.indexes.at(1).toInt();
-    if (first > last)
-        return;
+    if (result == 0)
+        storeIndexed(scope, deviceName, paths, value);
     // One script line replays the whole range, so a range write is recorded once.
     recordScriptLine(operation, deviceName, path, value);
-    const QString rangeText = scope.indexes.at(0) + QStringLiteral("..") + scope.indexes.at(1);
-    QVector<LiveConfiguration::Entry> stored;
-    QStringList expandedPaths;
-    for (int n = first; n <= last; ++n) {
-        const QString number = QString::number(n);
-        const QString expandedPath = QString(path).replace(rangeText, number);
-        stored.append({scope.groupName(prefix, number), keyOf(expandedPath), value});
-        expandedPaths.append(expandedPath);
-    }
-    if (result == 0)
-        liveConfig.setValues(stored);
     if (log) {
-        for (const QString& expandedPath : expandedPaths)
-            log(operation, expandedPath, logValue, deviceName, result);
+        for (const NumberedPath& numbered : paths)
+            log(operation, numbered.path, logValue, deviceName, result);
     }
+}
+
+// Per-board groups take the path after the number; the common groups keep whole paths.
+QString ParameterChangeService::keyIn(const Scope& scope, const QString& deviceName, const QString& concretePath)
+{
+    if (isCommonTag(deviceName))
+        return concretePath;
+    const QRegularExpressionMatch tail = scope.forms.tail.match(concretePath);
+    return tail.hasMatch() ? tail.captured(1) : concretePath;
+}
+
+void ParameterChangeService::storeIndexed(const Scope& scope, const QString& deviceName,
+                                          const QVector<NumberedPath>& paths, const QString& value)
+{
+    const QString prefix = deviceGroupPrefix(deviceName);
+    QVector<LiveConfiguration::Entry> stored;
+    for (const NumberedPath& numbered : paths)
+        stored.append({scope.groupName(prefix, numbered.number), keyIn(scope, deviceName, numbered.path), value});
+    liveConfig.setValues(stored);
 }
 
 void ParameterChangeService::recordBoardWide(const QString& operation, const QString& deviceName,
                                              const QString& path, const QString& logValue, const QString& value,
                                              int result)
 {
-    // A parameter held in two forms keeps only the form written last.
     if (result == 0)
-        liveConfig.setValueReplacing(ConfigurationFormat::globalGroup(deviceGroupPrefix(deviceName)), path, value,
-                                     ParameterForms::replacedBy(path));
+        storeBoardWide(deviceName, path, value);
     recordScriptLine(operation, deviceName, path, value);
     if (log)
         log(operation, path, logValue, deviceName, result);
+}
+
+// A parameter held in two forms keeps only the form written last.
+void ParameterChangeService::storeBoardWide(const QString& deviceName, const QString& path, const QString& value)
+{
+    liveConfig.setValueReplacing(ConfigurationFormat::globalGroup(deviceGroupPrefix(deviceName)), path, value,
+                                 ParameterForms::replacedBy(path));
 }
 
 void ParameterChangeService::recordScriptLine(const QString& operation, const QString& deviceName,

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QVector>
+
 #include <functional>
+#include <optional>
 
 class LiveConfiguration;
 class SettingsJournal;
@@ -36,13 +39,27 @@ public:
     // result is 0, recorded while recording (failed writes too), and logged.
     void recordParameterChange(const QString& operation, const QString& deviceName, const QString& path,
                                const QString& logValue, const QString& value, int result);
+    // The store step alone of a successful write: the value kept in the live configuration under
+    // the board's group and scope, as recordParameterChange keeps it, with no log or script line.
+    void storeParameterValue(const QString& deviceName, const QString& path, const QString& value);
+    // Whether the live configuration keeps a value of the path under the board's group and scope (a
+    // board-wide value in either form of its parameter): a value that a loaded board is given after
+    // the common ones.
+    bool holdsValue(const QString& deviceName, const QString& path) const;
 
 private:
     struct Scope;
+    struct NumberedPath;
+    static std::optional<Scope> scopeOf(const QString& path);
+    static QVector<NumberedPath> numberedPaths(const Scope& scope, const QString& path);
+    static QString keyIn(const Scope& scope, const QString& deviceName, const QString& concretePath);
     void recordIndexed(const Scope& scope, const QString& operation, const QString& deviceName,
                        const QString& path, const QString& logValue, const QString& value, int result);
+    void storeIndexed(const Scope& scope, const QString& deviceName, const QVector<NumberedPath>& paths,
+                      const QString& value);
     void recordBoardWide(const QString& operation, const QString& deviceName, const QString& path,
                          const QString& logValue, const QString& value, int result);
+    void storeBoardWide(const QString& deviceName, const QString& path, const QString& value);
     void recordScriptLine(const QString& operation, const QString& deviceName, const QString& path,
                           const QString& value);
 

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPair>
 #include <QString>
 #include <QVector>
 
@@ -239,8 +240,13 @@ public:
 
     // ---- Virtual operations, implemented by the generation classes ---------------------------
     virtual quint32 ReadErrorFlags() = 0;
+    // Each value ApplyConfiguration wrote, in order: its path and its value as the map gives it (a
+    // record length without the latency pad written with it).
+    using WrittenValues = QVector<QPair<QString, QString>>;
+    // Writes the maps' values the board takes; when written is given, each write that succeeded is
+    // added to it, those before a failure included.
     virtual void ApplyConfiguration(ParameterMap globalMap, const QVector<ParameterMap>& channelMaps,
-                                    const QVector<ParameterMap>& groupMaps) = 0;
+                                    const QVector<ParameterMap>& groupMaps, WrittenValues* written = nullptr) = 0;
     virtual void ReadAllDCOffsets() = 0;
     virtual double GetDCOffset(int channel) = 0;
     virtual double GetRecordLengthUs() = 0;

@@ -26,7 +26,7 @@ qint64 requestedNs(const QString& text)
 } // namespace
 
 void VEXAKel1Device::ApplyConfiguration(ParameterMap globalMap, const QVector<ParameterMap>& channelMaps,
-                                        const QVector<ParameterMap>& groupMaps)
+                                        const QVector<ParameterMap>& groupMaps, WrittenValues* written)
 {
     if (offline)
         return;
@@ -34,11 +34,14 @@ void VEXAKel1Device::ApplyConfiguration(ParameterMap globalMap, const QVector<Pa
     RequireWindowParams(QStringLiteral("Error configuring "));
     GetFamilyCode();  // the board must answer before anything is written
 
-    const auto write = [this](const QString& path, const QString& value) {
+    // mapValue is what the map holds when the board is given another text (a record length with its pad).
+    const auto write = [this, written](const QString& path, const QString& value, const QString& mapValue) {
         const VEXA_Nodra_ErrorCode result = NodraCall::setValue(handle, path, value);
         if (result != NODRA_OK)
             throw VEXANodraException(QStringLiteral("Error setting param ") + path + QStringLiteral(" for ") + name,
                                      result);
+        if (written)
+            written->append({path, mapValue});
     };
 
     for (auto entry = globalMap.cbegin(); entry != globalMap.cend(); ++entry) {
@@ -49,10 +52,10 @@ void VEXAKel1Device::ApplyConfiguration(ParameterMap globalMap, const QVector<Pa
             continue;
         if (path.contains(QLatin1String("RecLen"))) {
             const AlignedLength aligned = AlignRecordLength(requestedNs(entry.value()));
-            write(path, QString::number(aligned.writtenNs));
+            write(path, QString::number(aligned.writtenNs), entry.value());
             recordLengthPad = aligned.padSamples;
         } else {
-            write(path, entry.value());
+            write(path, entry.value(), entry.value());
         }
     }
 
@@ -60,7 +63,7 @@ void VEXAKel1Device::ApplyConfiguration(ParameterMap globalMap, const QVector<Pa
         const ParameterMap& map = channelMaps[channel];
         for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
             if (!(IsGrouped() && isGroupSetting(entry.key())))
-                write(entry.key(), entry.value());
+                write(entry.key(), entry.value(), entry.value());
         }
     }
 
@@ -68,7 +71,7 @@ void VEXAKel1Device::ApplyConfiguration(ParameterMap globalMap, const QVector<Pa
         for (int group = 0; group < qMin(GroupCount(), groupMaps.size()); ++group) {
             const ParameterMap& map = groupMaps[group];
             for (auto entry = map.cbegin(); entry != map.cend(); ++entry)
-                write(entry.key(), entry.value());
+                write(entry.key(), entry.value(), entry.value());
         }
     }
 

@@ -234,20 +234,26 @@ void VEXAKel2Device::WriteMapEntry(const QString& key, const QString& value, con
 }
 
 void VEXAKel2Device::ApplyConfiguration(ParameterMap globalMap, const QVector<ParameterMap>& channelMaps,
-                                        const QVector<ParameterMap>& groupMaps)
+                                        const QVector<ParameterMap>& groupMaps, WrittenValues* written)
 {
     if (offline)
         return;
     // A check that the board still answers; the rules below follow the family read at construction.
     GetFamilyCode();
 
+    const auto writeEntry = [&](const QString& key, const QString& value, const QString& mapValue,
+                                const QString& prefix) {
+        WriteMapEntry(key, value, prefix);
+        if (written)
+            written->append({key, mapValue});
+    };
     const QString entryError = QStringLiteral("Error setting");
     for (const QString& key : orderedKeys(globalMap)) {
         if (SkipsGlobalKey(key))
             continue;
-        if (key.contains(QLatin1String("RecordLengthS")))
-            globalMap[key] = PaddedRecordLengthSamples(globalMap.value(key));
-        WriteMapEntry(key, globalMap.value(key), entryError);
+        const QString mapValue = globalMap.value(key);
+        const bool recordLength = key.contains(QLatin1String("RecordLengthS"));
+        writeEntry(key, recordLength ? PaddedRecordLengthSamples(mapValue) : mapValue, mapValue, entryError);
     }
 
     for (int channel = 0; channel < qMin(channelCount, channelMaps.size()); ++channel) {
@@ -255,7 +261,7 @@ void VEXAKel2Device::ApplyConfiguration(ParameterMap globalMap, const QVector<Pa
         for (const QString& key : orderedKeys(map)) {
             if (key.contains(QLatin1String("ChGain")) && !HasChannelGain())
                 continue;
-            WriteMapEntry(key, map.value(key), entryError);
+            writeEntry(key, map.value(key), map.value(key), entryError);
         }
     }
 
@@ -264,7 +270,7 @@ void VEXAKel2Device::ApplyConfiguration(ParameterMap globalMap, const QVector<Pa
         for (int group = 0; group < groups; ++group) {
             const ParameterMap& map = groupMaps[group];
             for (const QString& key : orderedKeys(map))
-                WriteMapEntry(key, map.value(key), QStringLiteral("Error setting "));
+                writeEntry(key, map.value(key), map.value(key), QStringLiteral("Error setting "));
         }
     }
 

@@ -45,7 +45,7 @@ public:
     // ---- Virtual operations ------------------------------------------------------------------
     quint32 ReadErrorFlags() override;
     void ApplyConfiguration(ParameterMap globalMap, const QVector<ParameterMap>& channelMaps,
-                            const QVector<ParameterMap>& groupMaps) override;
+                            const QVector<ParameterMap>& groupMaps, WrittenValues* written = nullptr) override;
     void ReadAllDCOffsets() override;
     double GetDCOffset(int channel) override;
     double GetRecordLengthUs() override;

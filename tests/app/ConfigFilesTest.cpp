@@ -16,10 +16,12 @@
 // file's own syntax, leaving a configuration that loads again, also a board's own last
 // configuration; names the connection refuses refused in DEVICES too, and names of one
 // configuration group (listed together or beside a connected board's) refused, while two boards of
-// names that only differ in letter case keep their own values through Save and Load. A board's
-// values pass only to that board: the groups a board that left kept in a saved file or a run's last
-// configuration, and in the live configuration, reach no other board of its name; the last
-// configuration of a board goes to the board it was offered for, or, lost meanwhile, to none. With
+// names that only differ in letter case keep their own values through Save and Load; a load that is
+// not taken over, or a board answered No, leaving a live configuration that Save writes and that
+// gives each board back what it holds. A board's values pass only to that board: the groups a board
+// that left kept in a saved file or a run's last configuration, and in the live configuration, reach
+// no other board of its name; the last configuration of a board goes to the board it was offered
+// for, or, lost meanwhile, to none. With
 // OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load are saved as pictures.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
@@ -1411,7 +1413,7 @@ private slots:
         window.reset();
     }
 
-    void aBoardLostOnTheWayLeavesTheLiveFileAsItWas_data()
+    void aBoardLostOnTheWayLeavesTheFileNotTakenOver_data()
     {
         QTest::addColumn<bool>("healthFailure");
         QTest::addColumn<QStringList>("buttons");
@@ -1420,7 +1422,7 @@ private slots:
         QTest::newRow("health check") << true << QStringList({"Disconnect"}) << "";
     }
 
-    void aBoardLostOnTheWayLeavesTheLiveFileAsItWas()
+    void aBoardLostOnTheWayLeavesTheFileNotTakenOver()
     {
         QFETCH(bool, healthFailure);
         QFETCH(QStringList, buttons);
@@ -1434,10 +1436,13 @@ private slots:
         window->loadFile(twoBoardFile(), true);
         if (!title.isEmpty())
             QVERIFY(boxes.titles.contains(title));
-        // Connecting B1 wrote its common groups; the file itself was not taken over.
-        QVERIFY(!liveGroups().contains(QStringLiteral("B1_CH0")));
+        // The file itself was not taken over; the board it connected is listed, with the value it was given.
+        QCOMPARE(liveValue(QStringLiteral("B1_CH0/par/DCOffset")), QStringLiteral("40"));
+        QVERIFY(!liveGroups().contains(QStringLiteral("B2_CH1")));
         QVERIFY(!liveGroups().contains(QStringLiteral("OUTPUT")));
         QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_0_NAME")), QStringLiteral("OTHER"));
+        QCOMPARE(liveValue(QStringLiteral("DEVICES/DEV_1_NAME")), QStringLiteral("B1"));
+        QVERIFY(!liveHolds(QStringLiteral("DEVICES/DEV_2_NAME")));
         QVERIFY(window->defaultConfigPathEdit->text().isEmpty());
         QVERIFY(window->connectionTimer->isActive());
         QVERIFY(window->connectAction->isEnabled());
@@ -2110,14 +2115,163 @@ private slots:
         QCOMPARE(liveValue(QStringLiteral("B2_CH3/par/DCOffset")), stays ? QStringLiteral("33") : QString());
         for (const QString& other : {b1, c})
             QVERIFY2(!callRecord(other).contains(QLatin1String("DCOffset 33")), qPrintable(other));
-        for (const QString& group : {QStringLiteral("B1_CH3"), QStringLiteral("C_CH3")})
-            QVERIFY(!liveGroups().contains(group));
+        // B1 and C keep for themselves what they hold, never B2's value.
+        for (const QString& board : {QStringLiteral("B1"), QStringLiteral("C")}) {
+            const QString key = board + QStringLiteral("_CH3/par/DCOffset");
+            QVERIFY2(liveValue(key) != QLatin1String("33"), qPrintable(key));
+        }
         const QString log = logView(*window);
         const QString loading = QStringLiteral("Loading the configuration file ") + path + QStringLiteral(": ");
         QCOMPARE(log.contains(loading + QStringLiteral("loaded")), stays);
         QCOMPARE(log.contains(loading + QStringLiteral("not loaded, the device B2 at ") + b2
                               + QStringLiteral(" is no longer connected")),
                  !stays);
+    }
+
+    // ---- A load that is not taken over leaves what the boards hold ------------------------------
+
+private:
+    // A file listing B1 and OFF (at kel2://10.0.0.8), with common and own values for both.
+    QString fileListingB1AndOff()
+    {
+        const QString path = filePath(QStringLiteral("one-off.oconf"));
+        writeFile(path, "[DEVICES]\n" + deviceLines("B1", "10.0.0.1") + deviceLines("OFF", "10.0.0.8", 1)
+                            + "[COMMON_CH1]\nch\\1\\par\\DCOffset=22\n"
+                              "[B1_CH0]\npar\\DCOffset=40\n"
+                              "[B1_GLOBAL_SETTINGS]\npar\\IOLevel=TTL\npar\\RecordLengthS=3004\n"
+                              "[OFF_CH0]\npar\\DCOffset=33\n"
+                              "[OUTPUT]\nprefix=Loaded\n");
+        return path;
+    }
+
+    // What the named boards hold of the values the load-and-save round trip follows, read from the
+    // boards themselves.
+    QStringList heldByBoards(const QStringList& names)
+    {
+        QStringList held;
+        for (const QString& name : names) {
+            const VEXADevice* board = window->findDevice(name);
+            if (!board) {
+                held << name + QStringLiteral(" not connected");
+                continue;
+            }
+            for (const QString& path : {QStringLiteral("/ch/0/par/DCOffset"), QStringLiteral("/ch/1/par/DCOffset"),
+                                        QStringLiteral("/par/IOLevel"), QStringLiteral("/par/RecordLengthS")})
+                held << name + QLatin1Char(' ') + path + QLatin1Char('=') + boardValue(board, path);
+        }
+        return held;
+    }
+
+    // The file kept of the live configuration: by Save, or as a board's last configuration when a
+    // run of that board alone starts.
+    QString keepLiveConfiguration(const QString& keptBy)
+    {
+        if (keptBy == QLatin1String("Save")) {
+            const QString saved = filePath(QStringLiteral("held.oconf"));
+            saveThroughSave(saved);
+            return saved;
+        }
+        const QString kept = Ostrel2::lastDeviceConfigPath(window->devices.first()->serialNumber);
+        QFile::remove(kept);
+        runOnce();
+        return kept;
+    }
+
+private slots:
+
+    // A load that is not taken over (a board of the file does not answer) keeps the live
+    // configuration's earlier contents, but lists the board it connected and keeps every value it
+    // gave a board: the file's own values, the common values given to a board it found connected,
+    // and those a Yes to the offer gave another board; a board answered No keeps what it held, the
+    // file taken over or not. The file kept of it loads in a fresh window and gives each board what
+    // it held.
+    void aLoadNotTakenOverKeepsWhatTheBoardsHold_data()
+    {
+        QTest::addColumn<QString>("connected");  // connected through the dialog before, "name@address", or ""
+        QTest::addColumn<QStringList>("setByHand");  // on that board, "path=value"
+        QTest::addColumn<bool>("offAnswers");
+        QTest::addColumn<QString>("answer");     // to the offer of the file's common settings, or ""
+        QTest::addColumn<QString>("keptBy");
+        QTest::addColumn<QByteArrayList>("replayedAfter");  // a settings script replayed after the load
+        QTest::addColumn<QStringList>("expected");
+        const QByteArrayList none;
+        const QStringList b1{"B1 /ch/0/par/DCOffset=40", "B1 /ch/1/par/DCOffset=22", "B1 /par/IOLevel=TTL"};
+        const QStringList bothChannels{"/ch/0/par/DCOffset=6", "/ch/1/par/DCOffset=5"};
+        const QStringList channel0{"/ch/0/par/DCOffset=6"};
+        QTest::newRow("nothing connected, Save") << "" << QStringList() << false << "" << "Save" << none << b1;
+        QTest::newRow("nothing connected, a run's last configuration")
+            << "" << QStringList() << false << "" << "run" << none << b1;
+        QTest::newRow("C connected, Yes")
+            << "C@10.0.0.3" << bothChannels << false << "Yes" << "Save" << none
+            << b1 + QStringList{"C /ch/0/par/DCOffset=6", "C /ch/1/par/DCOffset=22", "C /par/IOLevel=NIM"};
+        QTest::newRow("C connected, Yes, then a common value for every board")
+            << "C@10.0.0.3" << channel0 << false << "Yes" << "Save"
+            << QByteArrayList{"HW_OPTION COMMON SET /ch/1/par/DCOffset 33"}
+            << QStringList{"B1 /ch/1/par/DCOffset=33", "C /ch/0/par/DCOffset=6", "C /ch/1/par/DCOffset=33"};
+        QTest::newRow("C connected, No")
+            << "C@10.0.0.3" << bothChannels << false << "No" << "Save" << none
+            << b1 + QStringList{"C /ch/0/par/DCOffset=6", "C /ch/1/par/DCOffset=5", "C /par/IOLevel=NIM"};
+        QTest::newRow("C connected, No, its channel 1 as connected")
+            << "C@10.0.0.3" << channel0 << false << "No" << "Save" << none
+            << b1 + QStringList{"C /ch/0/par/DCOffset=6", "C /ch/1/par/DCOffset=50"};
+        QTest::newRow("C connected, No, the file taken over")
+            << "C@10.0.0.3" << channel0 << true << "No" << "Save" << none
+            << b1 + QStringList{"OFF /ch/0/par/DCOffset=33", "C /ch/0/par/DCOffset=6", "C /ch/1/par/DCOffset=50"};
+        QTest::newRow("B1 connected already") << "B1@10.0.0.1" << bothChannels << false << "" << "Save" << none << b1;
+    }
+
+    void aLoadNotTakenOverKeepsWhatTheBoardsHold()
+    {
+        QFETCH(QString, connected);
+        QFETCH(QStringList, setByHand);
+        QFETCH(bool, offAnswers);
+        QFETCH(QString, answer);
+        QFETCH(QString, keptBy);
+        QFETCH(QByteArrayList, replayedAfter);
+        QFETCH(QStringList, expected);
+        QStringList names{"B1", "OFF"};
+        if (!connected.isEmpty()) {
+            const QStringList nameAndAddress = connected.split(QLatin1Char('@'));
+            QCOMPARE(connectThroughTheDialog(nameAndAddress[1], nameAndAddress[0]), QStringList());
+            VEXADevice* board = window->findDevice(nameAndAddress[0]);
+            QVERIFY(board);
+            for (const QString& value : setByHand)
+                setInManualController(board, value.section(QLatin1Char('='), 0, 0), value.section(QLatin1Char('='), 1));
+            if (!names.contains(board->name))
+                names.prepend(board->name);
+        }
+        if (!offAnswers)
+            QCOMPARE(nodraSimSetAnswering("kel2://10.0.0.8", 0), NODRA_OK);
+        const QString path = fileListingB1AndOff();
+        {
+            const QStringList refusals = offAnswers ? QStringList() : QStringList({"OK", "OK"});
+            BoxClicker boxes(refusals + (answer.isEmpty() ? QStringList() : QStringList(answer)));
+            window->loadFile(path, true);
+            QCOMPARE(boxes.titles.contains(QStringLiteral("Connection to device error")), !offAnswers);
+        }
+        const QString said = QStringLiteral("Loading the configuration file ") + path
+                             + (offAnswers ? QStringLiteral(": loaded")
+                                           : ": not taken over, the device OFF at kel2://10.0.0.8 (entry 1) is not "
+                                             "connected");
+        QVERIFY2(logView(*window).contains(said), qPrintable(logView(*window)));
+        QCOMPARE(window->outputPrefix == QLatin1String("Loaded"), offAnswers);
+        if (!replayedAfter.isEmpty())
+            replayScript(replayedAfter);
+        const QStringList held = heldByBoards(names);
+        for (const QString& value : expected)
+            QVERIFY2(held.contains(value), qPrintable(value + " not in " + held.join(", ")));
+
+        const QString kept = keepLiveConfiguration(keptBy);
+        // A board's last configuration left behind would be offered at that board's next connection.
+        const auto removeKept = qScopeGuard([&] {
+            if (keptBy != QLatin1String("Save"))
+                QFile::remove(kept);
+        });
+        QStringList state;
+        loadInFreshWindow(kept, state);
+        QVERIFY2(logView(*window).contains(QStringLiteral("Loading the configuration file ") + kept + ": loaded"),
+                 qPrintable(logView(*window)));
+        QCOMPARE(heldByBoards(names), held);
     }
 };
 

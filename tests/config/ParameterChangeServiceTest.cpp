@@ -20,6 +20,10 @@ private slots:
 
     void storesLogsAndRecordsASuccessfulWrite_data();
     void storesLogsAndRecordsASuccessfulWrite();
+    void aValueStoredAloneIsKeptAsAWriteKeepsIt_data();
+    void aValueStoredAloneIsKeptAsAWriteKeepsIt();
+    void aBoardHoldsTheValuesStoredForIt_data();
+    void aBoardHoldsTheValuesStoredForIt();
     void failedWriteIsLoggedAndRecordedButNotStored_data();
     void failedWriteIsLoggedAndRecordedButNotStored();
     void aParameterOfTwoFormsKeepsTheFormWrittenLast_data();
@@ -158,6 +162,56 @@ void ParameterChangeServiceTest::storesLogsAndRecordsASuccessfulWrite()
     // A range is recorded once, with the range as written: replaying it sets the whole range.
     const QByteArray line = "HW_OPTION " + device.toUtf8() + " SET " + path.toUtf8() + " written\r\n";
     QCOMPARE(scriptBytes(), line.repeated(scriptLines));
+}
+
+// The store step alone (a value a configuration load gave a board): kept where a successful write
+// of it is kept, with no log or script line.
+void ParameterChangeServiceTest::aValueStoredAloneIsKeptAsAWriteKeepsIt_data()
+{
+    storesLogsAndRecordsASuccessfulWrite_data();
+}
+
+void ParameterChangeServiceTest::aValueStoredAloneIsKeptAsAWriteKeepsIt()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, path);
+    QFETCH(QStringList, stored);
+
+    service->storeParameterValue(device, path, "written");
+
+    QCOMPARE(storedOnDisk(), stored);
+    QCOMPARE(logLines, QStringList());
+    QCOMPARE(scriptBytes(), QByteArray());
+}
+
+// Whether a board's own groups give it a value of a path, after B1 was given /par/PreTriggerT,
+// channel 5's offset and the thresholds of channels 0 to 3.
+void ParameterChangeServiceTest::aBoardHoldsTheValuesStoredForIt_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("the path stored") << "B1" << "/par/PreTriggerT" << true;
+    QTest::newRow("the other form of its parameter") << "B1" << "/par/PreTriggerS" << true;
+    QTest::newRow("another parameter") << "B1" << "/par/RecordLengthS" << false;
+    QTest::newRow("another board") << "B2" << "/par/PreTriggerT" << false;
+    QTest::newRow("the channel stored") << "B1" << "/ch/5/par/DCOffset" << true;
+    QTest::newRow("another channel") << "B1" << "/ch/6/par/DCOffset" << false;
+    QTest::newRow("a channel of the range") << "B1" << "/ch/2/par/TriggerThr" << true;
+    QTest::newRow("the range within") << "B1" << "/ch/1..3/par/TriggerThr" << true;
+    QTest::newRow("a range beyond") << "B1" << "/ch/2..4/par/TriggerThr" << false;
+    QTest::newRow("the common groups") << "COMMON" << "/par/PreTriggerT" << false;
+}
+
+void ParameterChangeServiceTest::aBoardHoldsTheValuesStoredForIt()
+{
+    QFETCH(QString, device);
+    QFETCH(QString, path);
+    QFETCH(bool, held);
+    service->storeParameterValue("B1", "/par/PreTriggerT", "800");
+    service->storeParameterValue("B1", "/ch/5/par/DCOffset", "40");
+    service->storeParameterValue("B1", "/ch/0..3/par/TriggerThr", "100");
+    QCOMPARE(service->holdsValue(device, path), held);
 }
 
 void ParameterChangeServiceTest::failedWriteIsLoggedAndRecordedButNotStored_data()

@@ -90,6 +90,37 @@ private slots:
         QCOMPARE(board.dcOffsets[6], 20.0);
     }
 
+    // Each value written is reported with its path as the maps give it: the record length without
+    // its pad, nothing the board skipped, and, when a write fails, exactly the writes before it.
+    void theValuesWrittenAreReported_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("failing");  // a path whose write fails, or ""
+        QTest::newRow("XX320") << "XX320" << "";
+        QTest::newRow("XX310") << "XX310" << "";
+        QTest::newRow("XX310, a channel entry fails") << "XX310" << "/ch/3/par/Ch_Threshold";
+        QTest::newRow("XX320, a group entry fails") << "XX320" << "/group/2/par/Gr_DCOffset";
+    }
+
+    void theValuesWrittenAreReported()
+    {
+        QFETCH(QString, family);
+        QFETCH(QString, failing);
+        Kel1Sim sim(QStringLiteral("Family=") + family);
+        VEXAKel1Device& board = sim.build();
+        if (!failing.isEmpty())
+            QVERIFY(sim.fail(failing, NODRA_SIM_WRITE, NODRA_INVALID_VALUE));
+        sim.clearCalls();
+        Kel1DefaultMaps maps;
+        maps.global.insert(QStringLiteral("/TRIGGER_MODE"), QStringLiteral("0"));
+        const ReportedWrites applied = applyReportingWrites(board, maps);
+        QCOMPARE(applied.refused, !failing.isEmpty());
+        const QStringList& reported = applied.writes;
+        QCOMPARE(reported,
+                 writesBeforeRefusal(sim.calls(), QStringLiteral("/par/RecLen"), QStringLiteral("8000")));
+        QVERIFY(reported.contains(QStringLiteral("/par/reclen 8000")));
+    }
+
     void failedWriteStopsConfiguration()
     {
         Kel1Sim sim(QStringLiteral("Family=XX310"));

@@ -156,6 +156,39 @@ private slots:
         QCOMPARE(board.recordLengthSamples, 1000);
         QCOMPARE(board.GetDCOffset(15), 50.0);
     }
+
+    // Each value written is reported with its path as the maps give it: the record length without
+    // its pad, nothing the board skipped, and, when a write fails, exactly the writes before it.
+    void theValuesWrittenAreReported_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("failing");  // a path whose write fails, or ""
+        QTest::newRow("G310") << QStringLiteral("Family=G310") << "";
+        QTest::newRow("G320") << QStringLiteral("Family=G320") << "";
+        QTest::newRow("G325, 16 channels") << QStringLiteral("Family=G325;Channels=16;Vgas=4") << "";
+        QTest::newRow("G325, a channel entry fails")
+            << QStringLiteral("Family=G325;Channels=16;Vgas=4") << "/ch/2/par/DCOffset";
+        QTest::newRow("G331, the record length fails") << QStringLiteral("Family=G331") << "/par/RecordLengthS";
+    }
+
+    void theValuesWrittenAreReported()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, failing);
+        Kel2Sim sim(settings);
+        VEXAKel2Device& board = sim.build();
+        Kel2DefaultMaps maps;
+        maps.global.insert(QStringLiteral("/TRIGGER_MODE"), QStringLiteral("0"));
+        if (!failing.isEmpty())
+            QVERIFY(sim.fail(failing, NODRA_SIM_WRITE, NODRA_INVALID_VALUE));
+        sim.clearCalls();
+        const ReportedWrites applied = applyReportingWrites(board, maps);
+        QCOMPARE(applied.refused, !failing.isEmpty());
+        const QStringList& reported = applied.writes;
+        QCOMPARE(reported,
+                 writesBeforeRefusal(sim.calls(), QStringLiteral("/par/RecordLengthS"), QStringLiteral("1000")));
+        QVERIFY(reported.contains(QStringLiteral("/par/recordlengths 1000")) == (failing != "/par/RecordLengthS"));
+    }
 };
 
 OSTREL2_TEST_CLASS(Kel2DeviceConfigTest)

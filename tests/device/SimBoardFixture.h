@@ -187,6 +187,45 @@ inline QStringList callsStartingWith(const QStringList& calls, const QString& pr
     return found;
 }
 
+// The writes of a call record before the first one the board refused, as "path value" with the path
+// in lower case (the library records a path in its own letter case); a write of mapPath is given
+// mapValue, what the map held where the board was given another text.
+inline QStringList writesBeforeRefusal(const QStringList& calls, const QString& mapPath, const QString& mapValue)
+{
+    QStringList writes;
+    for (const QString& call : calls) {
+        if (call.contains(QLatin1String("[failed")))
+            break;
+        const QStringList words = call.split(QLatin1Char(' '));
+        const bool mapped = words[1].compare(mapPath, Qt::CaseInsensitive) == 0;
+        writes << words[1].toLower() + QLatin1Char(' ') + (mapped ? mapValue : words[2]);
+    }
+    return writes;
+}
+
+// What ApplyConfiguration of a board's maps reported written, in the form writesBeforeRefusal
+// gives, and whether the library refused a write.
+struct ReportedWrites
+{
+    QStringList writes;
+    bool refused = false;
+};
+
+template <typename Maps>
+ReportedWrites applyReportingWrites(VEXADevice& board, const Maps& maps)
+{
+    VEXADevice::WrittenValues written;
+    ReportedWrites reported;
+    try {
+        board.ApplyConfiguration(maps.global, maps.channels, maps.groups, &written);
+    } catch (const VEXANodraException&) {
+        reported.refused = true;
+    }
+    for (const auto& value : qAsConst(written))
+        reported.writes << value.first.toLower() + QLatin1Char(' ') + value.second;
+    return reported;
+}
+
 // Runs an operation that must fail and returns its error.
 template <typename Operation>
 VEXANodraException failureOf(Operation operation)
@@ -211,7 +250,10 @@ public:
     QString thresholdPath = QStringLiteral("/ch/%1/par/TriggerThr");
 
     quint32 ReadErrorFlags() override { return 0; }
-    void ApplyConfiguration(ParameterMap, const QVector<ParameterMap>&, const QVector<ParameterMap>&) override {}
+    void ApplyConfiguration(ParameterMap, const QVector<ParameterMap>&, const QVector<ParameterMap>&,
+                            WrittenValues*) override
+    {
+    }
     void ReadAllDCOffsets() override {}
     double GetDCOffset(int channel) override { return dcOffsets.value(channel); }
     double GetRecordLengthUs() override { return GetRecordLengthNs() / 1000.0; }
