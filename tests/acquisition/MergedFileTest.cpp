@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kOpened = OutputFileName::timePart(QDateTime(QDate(2026, 12, 13), QTime(20, 15, 0)));
@@ -406,6 +409,43 @@ private slots:
                                         "5\t1000\t\t\t\t\t\t\t\t\t\t\r\n");
         else
             secondName.verifyLeftAsItIs();
+    }
+
+    void aReplacedSyncTestFileKeepsItsModeAndOwner_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<uint>("owner");  // another account's only where the tests run as root
+        QTest::newRow("private") << 0600U << uint(::geteuid());
+        QTest::newRow("read by the group") << 0640U << uint(::geteuid());
+        QTest::newRow("another account's, private") << 0600U << uint(OrdinaryFileAccess::kNobody);
+    }
+
+    // The new file that takes the place of a sync-test file kept under another name as well has
+    // the earlier file's mode and owner: time stamps kept private stay private.
+    void aReplacedSyncTestFileKeepsItsModeAndOwner()
+    {
+        QFETCH(uint, mode);
+        QFETCH(uint, owner);
+        if (owner != ::geteuid() && ::geteuid() != 0)
+            QSKIP("only root can give files to other accounts");
+        QTemporaryDir folder;
+        const QString place = MergedFileWriter::syncTestFilePath();
+        const SecondName secondName(place, QStringLiteral("kept time stamps.txt"), "ID\tBoard 0 Timestamp\t\n");
+        QVERIFY(secondName.isMade());
+        const QByteArray encoded = QFile::encodeName(place);
+        QCOMPARE(::chown(encoded.constData(), owner, owner), 0);
+        QCOMPARE(::chmod(encoded.constData(), mode), 0);
+
+        MergedFileWriter writer(sampleBoards(), 1);
+        QVERIFY2(writer.open(settingsFor(folder.path(), QStringLiteral("ASCII")), false, kOpened),
+                 qPrintable(writer.errorText()));
+        writer.close();
+        struct stat made {};
+        QCOMPARE(::lstat(encoded.constData(), &made), 0);
+        QCOMPARE(made.st_nlink, nlink_t(1));
+        QCOMPARE(made.st_mode & 07777, static_cast<mode_t>(mode));
+        QCOMPARE(made.st_uid, static_cast<uid_t>(owner));
+        QCOMPARE(made.st_gid, static_cast<gid_t>(owner));
     }
 
     void createFailure()
