@@ -180,13 +180,19 @@ QStringList okAnswers(int boxes)
     return answers;
 }
 
-// Starts the real window, connects the first-generation board of serial 42, runs it once (which
-// keeps the board's last configuration) and closes the window, answering every box with OK.
-void startConnectRunAndClose()
+// The simulated boards as at power-on, with the first-generation board of serial 42 among them.
+void defineBoard()
 {
     QCOMPARE(nodraSimResetRegistry(), NODRA_OK);
     const QByteArray url = QByteArray("kel1://") + kFirstGenerationArgument.toUtf8();
     QCOMPARE(nodraSimDefineBoard(url.constData(), "Serial=" + kSerial.toUtf8()), NODRA_OK);
+}
+
+// Starts the real window, connects the first-generation board of serial 42, runs it once (which
+// keeps the board's last configuration) and closes the window, answering every box with OK.
+void startConnectRunAndClose()
+{
+    defineBoard();
     BoxClicker boxes(okAnswers(8));
     auto window = std::make_unique<Ostrel2>();
     window->resetSettleMs = 0;
@@ -197,7 +203,6 @@ void startConnectRunAndClose()
     window->stopAcquisition();
     QVERIFY(QTest::qWaitFor([&window] { return !window->buildThread && !window->runInProgress(); }, 10000));
     window.reset();
-    QCOMPARE(nodraSimResetRegistry(), NODRA_OK);
 }
 
 } // namespace
@@ -210,6 +215,7 @@ class AccountHomeTest : public QObject
 
 private slots:
     void initTestCase() { apptest::useTemporaryHome(); }
+    void cleanup() { nodraSimResetRegistry(); }
 
     void ownFilesInAnAccountsHomeAreUsedWithTheAccountsRights_data()
     {
@@ -303,9 +309,7 @@ private slots:
         QVERIFY(writeAll(rootsFile, roots.replace("{roots}", QFile::encodeName(place.rootsPath(QString())))));
         QVERIFY(giveTo(rootsFile, 0, 0600));
         QVERIFY(place.placeLink(link, rootsFile));
-        QCOMPARE(nodraSimResetRegistry(), NODRA_OK);
-        const QByteArray url = QByteArray("kel1://") + kFirstGenerationArgument.toUtf8();
-        QCOMPARE(nodraSimDefineBoard(url.constData(), "Serial=" + kSerial.toUtf8()), NODRA_OK);
+        defineBoard();
         BoxClicker boxes({"Yes", "OK", "OK", "OK"});
         Ostrel2 window;
         window.resetSettleMs = 0;
