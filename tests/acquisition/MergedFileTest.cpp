@@ -1,8 +1,8 @@
 // Merged output: the exact bytes of the binary and text layouts (with and without headers, in
 // millivolts and in counts, only present boards and channels with samples), the sync-test lines,
 // the merged file names, openings within one second that keep earlier files, what stands in the
-// sync-test file's place left as it is, a sync-test file kept under another name never written,
-// and the failures to create and write.
+// sync-test file's place left as it is, a sync-test file kept under another name never written (the
+// new file in its place keeping its mode and owner), and the failures to create and write.
 #include "NamedPipeGuard.h"
 #include "OrdinaryFileAccess.h"
 #include "ReaderFixture.h"

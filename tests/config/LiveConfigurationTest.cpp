@@ -1,5 +1,6 @@
-// The live configuration file: fresh start, writes that reach the disk at once, recovery from a
-// vanished, damaged or unusable file, byte copies and replacement of the whole contents.
+// The live configuration file: fresh start (keeping the mode of the file left behind), writes that
+// reach the disk at once, recovery from a vanished, damaged or unusable file, byte copies and
+// replacement of the whole contents.
 #include "config/LiveConfiguration.h"
 
 #include "ConfigTestSupport.h"

@@ -1,6 +1,7 @@
 // Opening a file only when it is a regular file, through links, or, for a file of the program's
-// own, not through one nor through another name of it; the words for what it is instead, and what
-// a refusal's reason says. A named pipe is opened only under a guard that releases a waiting open().
+// own, not through one nor through another name of it (nor at all where root cannot take the rights
+// of the account whose home folder it runs in); the words for what it is instead, and what a
+// refusal's reason says. A named pipe is opened only under a guard that releases a waiting open().
 #include "config/RegularFile.h"
 
 #include "EnvironmentChange.h"
