@@ -2,7 +2,9 @@
 // window starts, connects a board and runs it once there, while symbolic links the account placed
 // at the program's own files and folders name root's files and folders elsewhere, or files of the
 // account's own. Root's files and folders stay as they were, every file made in the home folder is
-// the account's, and a link to the account's own file is followed as the account would follow it.
+// the account's, and a link to the account's own file is followed as the account would follow it;
+// root's private files named by links (the markers, a board's last configuration, the connection
+// history) are not read.
 // A copy run as the account itself follows its links as before. A log with a second name is
 // replaced by a new file of its mode and owner.
 #include "AppTestSupport.h"
@@ -12,7 +14,9 @@
 #include "OrdinaryFileAccess.h"
 #include "SecondName.h"
 #include "TestRunner.h"
+#include "app/ConnectionHistory.h"
 #include "app/Ostrel2.h"
+#include "app/openDialog.h"
 #include "app/logPanel.h"
 
 #include <VEXA_Nodra.h>
@@ -322,6 +326,36 @@ private slots:
         const QString log = window.logPane->findChild<QTextEdit*>(QStringLiteral("teLog"))->toPlainText();
         QVERIFY2(log.contains(logged.replace(QStringLiteral("{home}"), place.homePath(QString()).chopped(1))),
                  qPrintable(log));
+    }
+
+    void theConnectionHistoryIsReadWithTheAccountsRights_data()
+    {
+        QTest::addColumn<QString>("target");  // "root file" (private to root) or "account file"
+        QTest::addColumn<QString>("offered"); // the first address the connection dialog offers
+        QTest::newRow("root's private history") << "root file" << "";
+        QTest::newRow("the account's own history") << "account file" << "10.9.9.9";
+    }
+
+    // The connection history a link at ~/.Ostrel2.ini names is read as the account would read it.
+    void theConnectionHistoryIsReadWithTheAccountsRights()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, offered);
+        if (::geteuid() != 0)
+            QSKIP("only root can start in another account's home folder");
+        const EnvironmentChange noProfile("USERPROFILE", QByteArray());
+        const AccountsHome place;
+        QVERIFY(place.isMade());
+        const bool roots = target == QLatin1String("root file");
+        const QString history = roots ? place.rootsPath(QStringLiteral("history.ini")) : place.accountsFile();
+        QVERIFY(writeAll(history, "[Connection]\nIP_ADDRESS0=10.9.9.9\nNAME0=B9\n"));
+        QVERIFY(giveTo(history, roots ? 0 : kNobody, 0600));
+        QVERIFY(place.placeLink(QStringLiteral(".Ostrel2.ini"), history));
+        QCOMPARE(openDialog::historyFilePath(), place.homePath(QStringLiteral(".Ostrel2.ini")));
+
+        const ConnectionHistory read =
+            ConnectionHistory::read(openDialog::historyFilePath(), place.homePath(QStringLiteral("Ostrel2")));
+        QCOMPARE(read.addresses.value(0), offered);
     }
 
     void aReplacedLogKeepsItsModeAndOwner_data()
