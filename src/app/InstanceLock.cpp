@@ -18,6 +18,7 @@
 #include "InstanceLock.h"
 
 #include "config/ConfigurationEncoding.h"
+#include "config/HomeAccount.h"
 #include "config/RegularFile.h"
 
 #include <QCoreApplication>
@@ -36,10 +37,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/fsuid.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -300,36 +299,6 @@ QString otherProcessText(qint64 pid)
     return QStringLiteral("a process that got the lock file from process %1 (ended)").arg(pid);
 }
 
-// The account whose rights the file system checks for this thread: the effective one, unless it was
-// set apart for file access alone. Asked to take an account that cannot be, setfsuid changes
-// nothing and tells the one in force; where a sandbox forbids the call, the effective one counts.
-uid_t fileSystemAccount()
-{
-    const int account = ::setfsuid(static_cast<uid_t>(-1));
-    return account == -1 ? ::geteuid() : static_cast<uid_t>(account);
-}
-
-// Only root may give files to other accounts and change the modes of files it does not own.
-bool runsAsRoot()
-{
-    return fileSystemAccount() == 0;
-}
-
-struct Account
-{
-    uid_t user = 0;
-    gid_t group = 0;
-};
-
-// The owner of a folder, or root where it cannot be looked at.
-Account ownerOfFolder(const QByteArray& folder)
-{
-    struct stat status {};
-    if (::stat(folder.constData(), &status) != 0)
-        return Account();
-    return Account{status.st_uid, status.st_gid};
-}
-
 // Whether the file system of the folder shows every file as the given account's, whoever made it
 // (FAT or exFAT mounted with uid=, say), as the kernel tells of a file this copy makes there under
 // a hidden name of its own, removes at once, and sees shown as that account's, not its own. False
@@ -344,7 +313,7 @@ bool showsEveryFileAs(uid_t owner, const QByteArray& folder)
     const bool seen = ::fstat(fd, &made) == 0;
     ::unlink(probe.constData());
     ::close(fd);
-    return seen && made.st_uid == owner && made.st_uid != fileSystemAccount();
+    return seen && made.st_uid == owner && made.st_uid != HomeAccount::fileSystemAccount();
 }
 
 // Whether a copy that is not root may hold a lock file of this owner: one of its own account, or
@@ -352,19 +321,7 @@ bool showsEveryFileAs(uid_t owner, const QByteArray& folder)
 // whose the file is and the file lock alone decides.
 bool isAccountsOwnFile(uid_t owner, const QByteArray& folder)
 {
-    return owner == fileSystemAccount() || showsEveryFileAs(owner, folder);
-}
-
-// An account's name, or its number where it has none.
-QString accountName(uid_t uid)
-{
-    std::vector<char> buffer(16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
-        return QStringLiteral("number %1").arg(uid);
-    const QByteArray name(found->pw_name);
-    return ConfigurationEncoding::visibleExcerpt(name, true, name.size());
+    return owner == HomeAccount::fileSystemAccount() || showsEveryFileAs(owner, folder);
 }
 
 } // namespace
@@ -429,9 +386,9 @@ bool InstanceLock::makeFolder()
     const QString around = QFileInfo(folder).absolutePath();
     QDir().mkpath(around);
     const QByteArray encodedFolder = QFile::encodeName(folder);
-    if (::mkdir(encodedFolder.constData(), 0777) != 0 || !runsAsRoot())
+    if (::mkdir(encodedFolder.constData(), 0777) != 0 || !HomeAccount::runsAsRoot())
         return true;
-    const Account owner = ownerOfFolder(QFile::encodeName(around));
+    const HomeAccount::Owner owner = HomeAccount::ownerOfFolder(QFile::encodeName(around));
     const int made = ::open(encodedFolder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const bool given = made >= 0 && ::fchown(made, owner.user, owner.group) == 0;
     const int error = errno;
@@ -440,8 +397,8 @@ bool InstanceLock::makeFolder()
     if (given)
         return true;
     goOnWithout(QStringLiteral("its folder %1 cannot be given to the account %2, owner of %3: %4")
-                    .arg(QDir::toNativeSeparators(folder), accountName(owner.user), QDir::toNativeSeparators(around),
-                         systemError(error)));
+                    .arg(QDir::toNativeSeparators(folder), HomeAccount::accountName(owner.user),
+                         QDir::toNativeSeparators(around), systemError(error)));
     return false;
 }
 
@@ -513,7 +470,8 @@ InstanceLock::Opened InstanceLock::keepRegularFile(int& fd)
     const RegularFile::Kind kind =
         ::fstat(fd, &status) == 0 ? RegularFile::kindOfMode(status.st_mode) : RegularFile::Kind::Other;
     if (kind == RegularFile::Kind::Regular
-        && (runsAsRoot() || isAccountsOwnFile(status.st_uid, QFile::encodeName(QFileInfo(path).absolutePath()))))
+        && (HomeAccount::runsAsRoot()
+            || isAccountsOwnFile(status.st_uid, QFile::encodeName(QFileInfo(path).absolutePath()))))
         return Opened::File;
     ::close(fd);
     fd = -1;
@@ -552,13 +510,13 @@ QString InstanceLock::whyNotHoldable(int fd) const
         return QStringLiteral("it cannot be looked at: ") + systemError(errno);
     if (file.st_nlink > 1)
         return RegularFile::secondNamesProblem(file.st_nlink);
-    if (runsAsRoot()) {
-        const Account owner = ownerOfFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
+    if (HomeAccount::runsAsRoot()) {
+        const HomeAccount::Owner owner = HomeAccount::ownerOfFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
         if (file.st_uid != owner.user && ::fchown(fd, owner.user, owner.group) != 0)
             return QStringLiteral("it cannot be given to the account %1, owner of its folder: %2")
-                .arg(accountName(owner.user), systemError(errno));
+                .arg(HomeAccount::accountName(owner.user), systemError(errno));
     }
-    if ((file.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0 && runsAsRoot())
+    if ((file.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0 && HomeAccount::runsAsRoot())
         return QStringLiteral("it cannot be made private (mode 0600): ") + systemError(errno);
     return QString();
 }
@@ -618,7 +576,7 @@ void InstanceLock::refuse(Refusal refusal, const QString& holder)
 // as it is, and the user is told whose it is.
 void InstanceLock::refuseOtherAccountsFile(uid_t owner)
 {
-    refuse(Refusal::OtherAccountsFile, accountName(owner));
+    refuse(Refusal::OtherAccountsFile, HomeAccount::accountName(owner));
 }
 
 InstanceLock::Opened InstanceLock::goOnWithout(const QString& reason)

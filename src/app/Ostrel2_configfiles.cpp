@@ -28,7 +28,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTextCodec>
 #include <QTimer>
@@ -314,6 +313,7 @@ void Ostrel2::loadConfiguration(const QString& filename, const BoardIdentity* ta
     rules.nameProblem = &Ostrel2::givenNameProblem;
     rules.argumentProblem = &Ostrel2::connectionArgumentProblem;
     rules.prefixProblem = &OutputFileName::prefixProblem;
+    rules.ownFile = QFileInfo(filename).absolutePath() == ConfigurationFormat::configFolder();
     const ConfigurationFileCheck::Result checked = ConfigurationFileCheck::check(filename, rules, liveConfig->folder());
     if (!checked.accepted) {
         // Without a working copy the file was not judged: the fault is the program's folder.
@@ -803,7 +803,8 @@ bool Ostrel2::saveConfigurationTo(const QString& chosen)
 void Ostrel2::loadStartupDefaultConfig()
 {
     QFile marker;
-    const QString problem = RegularFile::openForReading(markerPath(), marker, QIODevice::ReadOnly | QIODevice::Text);
+    const QString problem =
+        RegularFile::openOwnFileForReading(markerPath(), marker, QIODevice::ReadOnly | QIODevice::Text);
     if (!problem.isEmpty()) {
         if (RegularFile::refusalOf(problem) != RegularFile::Refusal::Missing)
             logMessage(QStringLiteral("The default configuration cannot be looked up in ") + markerPath()
@@ -844,12 +845,12 @@ void Ostrel2::DefaultLoadEnable(bool enable)
         updatingWidgets = false;
         return;
     }
-    QSaveFile marker(markerPath());
     const QByteArray text = path.toLocal8Bit() + "\r\n" + QByteArray::number(enable ? 1 : 0) + "\r\n";
-    if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() || !marker.commit())
+    const QString problem = RegularFile::writeOwnFile(markerPath(), text);
+    if (!problem.isEmpty())
         PlainText::box(QMessageBox::Critical, this, kDefaultConfigTitle,
                        QStringLiteral("The default configuration could not be remembered in ") + markerPath()
-                           + QStringLiteral(": ") + marker.errorString());
+                           + QStringLiteral(": ") + problem);
 }
 
 void Ostrel2::offerLastDeviceConfig(QString serial, const VEXADevice* board)

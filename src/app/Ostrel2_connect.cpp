@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <memory>
@@ -451,21 +450,18 @@ void Ostrel2::writeDeviceConfigGroups(int kind)
 
 void Ostrel2::writeLastConnection(int typeCode, const QString& argument)
 {
-    QSaveFile marker(lastConnectionPath());
-    if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        marker.write(QByteArray::number(typeCode) + "\r\n" + argument.toUtf8() + "\r\n");
-        if (marker.commit())
-            return;
-    }
-    logMessage(QStringLiteral("Cannot write the last connection to ") + lastConnectionPath() + QStringLiteral(": ")
-                   + marker.errorString(),
-               false);
+    const QString problem = RegularFile::writeOwnFile(
+        lastConnectionPath(), QByteArray::number(typeCode) + "\r\n" + argument.toUtf8() + "\r\n");
+    if (!problem.isEmpty())
+        logMessage(QStringLiteral("Cannot write the last connection to ") + lastConnectionPath()
+                       + QStringLiteral(": ") + problem,
+                   false);
 }
 
 qint64 Ostrel2::reconnectLastDevice()
 {
     QFile marker;
-    const QString problem = RegularFile::openForReading(lastConnectionPath(), marker);
+    const QString problem = RegularFile::openOwnFileForReading(lastConnectionPath(), marker);
     if (!problem.isEmpty()) {
         if (RegularFile::refusalOf(problem) != RegularFile::Refusal::Missing)
             logMessage(QStringLiteral("The last connection cannot be read from ") + lastConnectionPath()

@@ -2,6 +2,7 @@
 #include "LiveConfiguration.h"
 
 #include "ConfigurationEncoding.h"
+#include "HomeAccount.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -59,6 +60,7 @@ bool LiveConfiguration::FileStamp::operator==(const FileStamp& other) const
 LiveConfiguration::LiveConfiguration(const QString& path, ProblemSink onProblem)
     : filePath(path), onProblem(std::move(onProblem))
 {
+    const HomeAccount account;
     QString problem;
     if (openFresh(path, {}, &problem))
         return;
@@ -78,6 +80,7 @@ LiveConfiguration::~LiveConfiguration()
 {
     // The settings object writes pending changes first; a fallback file is only a stand-in for
     // the live file and goes with the program.
+    const HomeAccount account;
     store.reset();
     for (const QString& fallback : qAsConst(fallbackFiles))
         QFile::remove(fallback);
@@ -167,6 +170,11 @@ bool LiveConfiguration::sync()
         syncDeferred = true;
         return true;
     }
+    const HomeAccount account;
+    if (!account.problem().isEmpty()) {
+        startFresh(QStringLiteral("cannot be used: ") + account.problem(), entries());
+        return false;
+    }
     const QFileInfo info(filePath);
     if (!info.exists()) {
         startFresh(QStringLiteral("has disappeared"), entries());
@@ -209,8 +217,27 @@ bool LiveConfiguration::copyTo(const QString& target, QString* error)
     return problem.isEmpty();
 }
 
+bool LiveConfiguration::copyToOwnFile(const QString& target, QString* error)
+{
+    const HomeAccount account;
+    QString problem = account.problem();
+    if (problem.isEmpty()) {
+        QDir().mkpath(QFileInfo(target).path());
+        copyTo(target, &problem);
+    }
+    if (error)
+        *error = problem;
+    return problem.isEmpty();
+}
+
 QByteArray LiveConfiguration::contents(QString* error)
 {
+    const HomeAccount account;
+    if (!account.problem().isEmpty()) {
+        if (error)
+            *error = account.problem();
+        return QByteArray();
+    }
     sync();
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -230,6 +257,12 @@ bool LiveConfiguration::replaceContents(const QByteArray& loaded, QString* error
     // Read as the configuration check reads the loaded file. Left in, a byte-order mark would be read
     // as a line of its own and the file called malformed at every later synchronisation.
     const QByteArray bytes = ConfigurationEncoding::settingsText(loaded);
+    const HomeAccount account;
+    if (!account.problem().isEmpty()) {
+        if (error)
+            *error = account.problem();
+        return false;
+    }
     sync();
     const FileStamp before = stamp;
     QString problem;
@@ -274,12 +307,21 @@ LiveConfiguration::Entries LiveConfiguration::entries() const
 
 bool LiveConfiguration::openFresh(const QString& path, const Entries& values, QString* problem)
 {
+    const HomeAccount account;
+    if (!account.problem().isEmpty()) {
+        *problem = account.problem();
+        return false;
+    }
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
         *problem = QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(info.absolutePath()));
         return false;
     }
     QFile file(path);
+    // The fresh file has the permissions of the file it replaces: a configuration kept private
+    // stays private.
+    const QFileDevice::Permissions earlier =
+        info.isFile() && !info.isSymLink() ? file.permissions() : QFileDevice::Permissions();
     if ((info.exists() || info.isSymLink()) && !file.remove()) {
         *problem = QStringLiteral("the existing file cannot be removed (%1)").arg(file.errorString());
         return false;
@@ -288,6 +330,8 @@ bool LiveConfiguration::openFresh(const QString& path, const Entries& values, QS
         *problem = QStringLiteral("the file cannot be created (%1)").arg(file.errorString());
         return false;
     }
+    if (earlier)
+        file.setPermissions(earlier);
     file.close();
     store = std::make_unique<ExplicitSyncSettings>(path);
     for (const auto& entry : values)

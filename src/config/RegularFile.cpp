@@ -2,9 +2,13 @@
 // beginning a file of the program's own anew without writing through another name of it.
 #include "RegularFile.h"
 
+#include "HomeAccount.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -21,6 +25,7 @@ const QString kMissing = kTheFile + QStringLiteral("does not exist");
 const QString kItIs = kIt + QStringLiteral("is ");
 const QString kNotRegular = QStringLiteral("not a regular file");
 const QString kItHas = kIt + QStringLiteral("has ");
+const QString kCannotOpen = kTheFile + QStringLiteral("cannot be opened: ");
 constexpr int kNewNameAttempts = 100;
 
 QString systemError(int error)
@@ -41,15 +46,15 @@ int openWithoutWaiting(const QString& path, int flags)
     return fd;
 }
 
-// What the kernel says of the opened file: its kind and, where asked, how many names (hard links)
-// it has.
-RegularFile::Kind kindOfOpened(int fd, nlink_t* names = nullptr)
+// What the kernel says of the opened file: its kind and, where asked, the rest of what it knows
+// (names, owner, mode).
+RegularFile::Kind kindOfOpened(int fd, struct stat* about = nullptr)
 {
     struct stat status {};
     if (::fstat(fd, &status) != 0)
         return RegularFile::Kind::Other;
-    if (names)
-        *names = status.st_nlink;
+    if (about)
+        *about = status;
     return RegularFile::kindOfMode(status.st_mode);
 }
 
@@ -59,7 +64,7 @@ QString adopt(int fd, QFile& file, QIODevice::OpenMode mode)
     if (file.open(fd, mode, QFileDevice::AutoCloseHandle))
         return QString();
     ::close(fd);
-    return QStringLiteral("the file cannot be opened: ") + file.errorString();
+    return kCannotOpen + file.errorString();
 }
 
 // A socket cannot be opened at all; a named pipe opened for writing without waiting cannot be
@@ -81,16 +86,17 @@ QString openError(const QString& path, int error)
         return kItIs + RegularFile::problemOfKind(RegularFile::Kind::Folder);
     if (error == ENXIO)
         return kItIs + RegularFile::problemOfKind(kindRefusingOpen(path));
-    return QStringLiteral("the file cannot be opened: ") + systemError(error);
+    return kCannotOpen + systemError(error);
 }
 
 // Makes a new, empty regular file of this process's own in the folder of path, never through a
-// link; its descriptor, with madeAt its name, or -1 with errno set.
+// link, private until it is given the mode it is to have; its descriptor, with madeAt its name, or
+// -1 with errno set.
 int makeNewFileBeside(const QString& path, QByteArray& madeAt)
 {
     for (int attempt = 0; attempt < kNewNameAttempts; ++attempt) {
         madeAt = RegularFile::hiddenNameBeside(path, "new");
-        const int fd = ::open(madeAt.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = ::open(madeAt.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -104,16 +110,30 @@ QString cannotReplace(nlink_t names, int error)
            + systemError(error);
 }
 
-// Puts a new file in the place of the file at path, which has other names: the new file is made
-// beside it and renamed over path, so that the earlier file only loses this name and keeps what it
-// holds under its others. Only the new file is ever written: whatever holds the name when the rename
-// comes loses it and is not written either.
-QString replaceByNewFile(const QString& path, nlink_t names, QFile& file, QIODevice::OpenMode mode)
+// The new file takes the earlier one's owner and permissions as far as this process may give them:
+// a log kept private stays private, and an account's file replaced by root stays the account's. A
+// mode that cannot be given leaves the new file private; set-id bits are not carried over to what
+// the program writes.
+void takeOwnerAndMode(int fd, const struct stat& earlier)
 {
+    struct stat made {};
+    if (::fstat(fd, &made) == 0 && (made.st_uid != earlier.st_uid || made.st_gid != earlier.st_gid))
+        static_cast<void>(::fchown(fd, earlier.st_uid, earlier.st_gid));
+    static_cast<void>(::fchmod(fd, earlier.st_mode & 0777));
+}
+
+// Puts a new file in the place of the earlier file at path, which has other names: the new file is
+// made beside it and renamed over path, so that the earlier file only loses this name and keeps what
+// it holds under its others. Only the new file is ever written: whatever holds the name when the
+// rename comes loses it and is not written either.
+QString replaceByNewFile(const QString& path, const struct stat& earlier, QFile& file, QIODevice::OpenMode mode)
+{
+    const nlink_t names = earlier.st_nlink;
     QByteArray madeAt;
     const int fd = makeNewFileBeside(path, madeAt);
     if (fd < 0)
         return cannotReplace(names, errno);
+    takeOwnerAndMode(fd, earlier);
     if (::rename(madeAt.constData(), QFile::encodeName(path).constData()) != 0) {
         const int error = errno;
         ::close(fd);
@@ -128,7 +148,7 @@ QString replaceByNewFile(const QString& path, nlink_t names, QFile& file, QIODev
 QString openWriting(const QString& path, QFile& file, QIODevice::OpenMode mode, bool ownFile)
 {
     if (path.isEmpty())
-        return QStringLiteral("the file cannot be opened: no file name");
+        return kCannotOpen + QStringLiteral("no file name");
     const int flags = O_WRONLY | O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : 0) | (ownFile ? O_NOFOLLOW : 0);
     // Truncated only once it is known to be a regular file.
     const int fd = openWithoutWaiting(path, flags);
@@ -136,23 +156,24 @@ QString openWriting(const QString& path, QFile& file, QIODevice::OpenMode mode, 
         const int error = errno;
         // With O_CREAT, the folder is what is missing.
         if (error == ENOENT)
-            return QStringLiteral("the file cannot be opened: ") + systemError(error);
+            return kCannotOpen + systemError(error);
         if (ownFile && error == ELOOP)
             return kItIs + RegularFile::problemOfKind(RegularFile::Kind::SymbolicLink);
         return openError(path, error);
     }
-    nlink_t names = 1;
-    const RegularFile::Kind kind = kindOfOpened(fd, &names);
+    struct stat opened {};
+    opened.st_nlink = 1;
+    const RegularFile::Kind kind = kindOfOpened(fd, &opened);
     const bool taken = kind == RegularFile::Kind::Regular || (!ownFile && kind == RegularFile::Kind::Device);
     if (!taken) {
         ::close(fd);
         return kItIs + RegularFile::problemOfKind(kind);
     }
-    if (ownFile && names > 1) {
+    if (ownFile && opened.st_nlink > 1) {
         ::close(fd);
         if (mode & QIODevice::Truncate)
-            return replaceByNewFile(path, names, file, mode);
-        return RegularFile::secondNamesProblem(names);
+            return replaceByNewFile(path, opened, file, mode);
+        return RegularFile::secondNamesProblem(opened.st_nlink);
     }
     if (kind == RegularFile::Kind::Regular && (mode & QIODevice::Truncate) && ::ftruncate(fd, 0) != 0) {
         const int error = errno;
@@ -228,9 +249,37 @@ QString RegularFile::openForWriting(const QString& path, QFile& file, QIODevice:
     return openWriting(path, file, mode, false);
 }
 
+QString RegularFile::openOwnFileForReading(const QString& path, QFile& file, QIODevice::OpenMode mode)
+{
+    const HomeAccount account;
+    if (!account.problem().isEmpty())
+        return kCannotOpen + account.problem();
+    return openForReading(path, file, mode);
+}
+
 QString RegularFile::openOwnFileForWriting(const QString& path, QFile& file, QIODevice::OpenMode mode)
 {
+    const HomeAccount account;
+    if (!account.problem().isEmpty())
+        return kCannotOpen + account.problem();
     return openWriting(path, file, mode, true);
+}
+
+QString RegularFile::writeOwnFile(const QString& path, const QByteArray& bytes)
+{
+    const HomeAccount account;
+    if (!account.problem().isEmpty())
+        return account.problem();
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return QString();
+    return file.errorString();
+}
+
+bool RegularFile::makeOwnFolder(const QString& folder)
+{
+    const HomeAccount account;
+    return account.problem().isEmpty() && QDir().mkpath(folder);
 }
 
 QByteArray RegularFile::hiddenNameBeside(const QString& path, const char* what)

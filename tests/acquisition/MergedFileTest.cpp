@@ -1,8 +1,8 @@
 // Merged output: the exact bytes of the binary and text layouts (with and without headers, in
 // millivolts and in counts, only present boards and channels with samples), the sync-test lines,
 // the merged file names, openings within one second that keep earlier files, what stands in the
-// sync-test file's place left as it is, a sync-test file kept under another name never written,
-// and the failures to create and write.
+// sync-test file's place left as it is, a sync-test file kept under another name never written (the
+// new file in its place keeping its mode and owner), and the failures to create and write.
 #include "NamedPipeGuard.h"
 #include "OrdinaryFileAccess.h"
 #include "ReaderFixture.h"
@@ -16,6 +16,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -406,6 +409,43 @@ private slots:
                                         "5\t1000\t\t\t\t\t\t\t\t\t\t\r\n");
         else
             secondName.verifyLeftAsItIs();
+    }
+
+    void aReplacedSyncTestFileKeepsItsModeAndOwner_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<uint>("owner");  // another account's only where the tests run as root
+        QTest::newRow("private") << 0600U << uint(::geteuid());
+        QTest::newRow("read by the group") << 0640U << uint(::geteuid());
+        QTest::newRow("another account's, private") << 0600U << uint(OrdinaryFileAccess::kNobody);
+    }
+
+    // The new file that takes the place of a sync-test file kept under another name as well has
+    // the earlier file's mode and owner: time stamps kept private stay private.
+    void aReplacedSyncTestFileKeepsItsModeAndOwner()
+    {
+        QFETCH(uint, mode);
+        QFETCH(uint, owner);
+        if (owner != ::geteuid() && ::geteuid() != 0)
+            QSKIP("only root can give files to other accounts");
+        QTemporaryDir folder;
+        const QString place = MergedFileWriter::syncTestFilePath();
+        const SecondName secondName(place, QStringLiteral("kept time stamps.txt"), "ID\tBoard 0 Timestamp\t\n");
+        QVERIFY(secondName.isMade());
+        const QByteArray encoded = QFile::encodeName(place);
+        QCOMPARE(::chown(encoded.constData(), owner, owner), 0);
+        QCOMPARE(::chmod(encoded.constData(), mode), 0);
+
+        MergedFileWriter writer(sampleBoards(), 1);
+        QVERIFY2(writer.open(settingsFor(folder.path(), QStringLiteral("ASCII")), false, kOpened),
+                 qPrintable(writer.errorText()));
+        writer.close();
+        struct stat made {};
+        QCOMPARE(::lstat(encoded.constData(), &made), 0);
+        QCOMPARE(made.st_nlink, nlink_t(1));
+        QCOMPARE(made.st_mode & 07777, static_cast<mode_t>(mode));
+        QCOMPARE(made.st_uid, static_cast<uid_t>(owner));
+        QCOMPARE(made.st_gid, static_cast<gid_t>(owner));
     }
 
     void createFailure()

@@ -12,6 +12,7 @@
 #include "OneOwnerFolder.h"
 #include "OrdinaryFileAccess.h"
 #include "TestRunner.h"
+#include "ThreadRights.h"
 #include "app/InstanceLock.h"
 #include "app/ProgramStart.h"
 
@@ -36,11 +37,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <linux/capability.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,17 +142,6 @@ QByteArray outcomeOf(const InstanceLock& lock, bool acquired)
     return "held";
 }
 
-// Takes one right away from this process's effective set.
-bool dropCapability(int capability)
-{
-    __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct rights[_LINUX_CAPABILITY_U32S_3] {};
-    if (::syscall(SYS_capget, &header, rights) != 0)
-        return false;
-    rights[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
-    return ::syscall(SYS_capset, &header, rights) == 0;
-}
-
 bool become(StartedAs who)
 {
     switch (who) {
@@ -162,9 +150,9 @@ bool become(StartedAs who)
     case StartedAs::Root:
         return true;
     case StartedAs::RootWithoutGivingFiles:
-        return dropCapability(CAP_CHOWN);
+        return ThreadRights::drop(CAP_CHOWN);
     case StartedAs::RootWithoutChangingModes:
-        return dropCapability(CAP_FOWNER);
+        return ThreadRights::drop(CAP_FOWNER);
     }
     return false;
 }

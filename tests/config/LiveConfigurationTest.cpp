@@ -1,5 +1,6 @@
-// The live configuration file: fresh start, writes that reach the disk at once, recovery from a
-// vanished, damaged or unusable file, byte copies and replacement of the whole contents.
+// The live configuration file: fresh start (keeping the mode of the file left behind), writes that
+// reach the disk at once, recovery from a vanished, damaged or unusable file, byte copies and
+// replacement of the whole contents.
 #include "config/LiveConfiguration.h"
 
 #include "ConfigTestSupport.h"
@@ -8,6 +9,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,6 +30,15 @@ ParameterMap groupOnDisk(const QString& path, const QString& group)
     return map;
 }
 
+// The permission bits of the file at path, or ~0 where there is none.
+mode_t modeOf(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return ~mode_t(0);
+    return status.st_mode & 07777;
+}
+
 } // namespace
 
 class LiveConfigurationTest : public QObject
@@ -39,6 +51,8 @@ private slots:
 
     void startsEmptyAndRemovesAFileLeftBehind();
     void createsItsFolder();
+    void aFreshStartKeepsTheModeOfTheFileLeftBehind_data();
+    void aFreshStartKeepsTheModeOfTheFileLeftBehind();
     void unusablePathGivesAFreshFileElsewhere_data();
     void unusablePathGivesAFreshFileElsewhere();
     void freshFilesElsewhereGoWithTheProgram();
@@ -105,6 +119,31 @@ void LiveConfigurationTest::createsItsFolder()
     LiveConfiguration config(path, messages.sink());
     QCOMPARE(config.path(), path);
     QVERIFY(QFileInfo(path).isFile());
+    QVERIFY(messages.texts.isEmpty());
+}
+
+void LiveConfigurationTest::aFreshStartKeepsTheModeOfTheFileLeftBehind_data()
+{
+    QTest::addColumn<uint>("mode");
+    QTest::newRow("private") << 0600U;
+    QTest::newRow("read by the group") << 0640U;
+}
+
+// The file a fresh start puts in the place of the one left behind, and the files that later
+// writes put there, keep its permissions: a configuration kept private stays private.
+void LiveConfigurationTest::aFreshStartKeepsTheModeOfTheFileLeftBehind()
+{
+    QFETCH(uint, mode);
+    QVERIFY(QDir().mkpath(QFileInfo(livePath()).absolutePath()));
+    QVERIFY(configtest::writeBytes(livePath(), "[B1_GLOBAL_SETTINGS]\npar\\RecLen=100\n"));
+    QCOMPARE(::chmod(QFile::encodeName(livePath()).constData(), mode), 0);
+
+    LiveConfiguration config(livePath(), messages.sink());
+    QCOMPARE(config.path(), livePath());
+    QCOMPARE(modeOf(livePath()), static_cast<mode_t>(mode));
+    config.setValue("B1_GLOBAL_SETTINGS", "par/RecLen", "200");
+    QCOMPARE(config.value("B1_GLOBAL_SETTINGS", "par/RecLen"), QStringLiteral("200"));
+    QCOMPARE(modeOf(livePath()), static_cast<mode_t>(mode));
     QVERIFY(messages.texts.isEmpty());
 }
 
