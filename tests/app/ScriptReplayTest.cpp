@@ -1474,7 +1474,13 @@ private slots:
         const QString path = writeScript(QStringLiteral("boards.osets"), "SW_OPTION FILE_TYPE_CHANGE MULTIPLE\r\n"
                                                                          "SW_OPTION " + line + "\r\n"
                                                                          "SW_OPTION FILE_PREFIX_CHANGE After\r\n");
-        BoxClicker boxes({"OK"});
+        BoxClicker boxes({"OK"}, [](QMessageBox* box) {
+            if (shotsFolder().isEmpty())
+                return;
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QTest::qWait(100);
+            shootScreen(QStringLiteral("script-target-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
+        });
         w.openSettingsFile(path);
         QCOMPARE(w.controlPane->currentDevice(), selected);
         QCOMPARE(w.plotPane->traceDevice.value(0) + QLatin1Char(' ') + QString::number(w.plotPane->traceChannel.value(0)), trace);
