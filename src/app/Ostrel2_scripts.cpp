@@ -12,7 +12,7 @@
 // file that holds no UTF-16 or UTF-32 text; else the box says what it is or why it cannot be read. Its
 // bytes read as UTF-8 or Latin-1 as a configuration's do; a line of a script marked as UTF-8 that is
 // none is a failed line. A step's argument is taken as its line holds it: a number, TRUE/FALSE, a
-// start mode or a board named (ScriptTarget) is that word, blanks around it aside, or its line fails;
+// start mode or a board named (ScriptTarget) is one word, blanks around it aside, or its line fails;
 // a trace's channel is one its board has; a folder, prefix or name is taken as written and judged as
 // the window judges it. Every failed line is logged with its number and why it failed,
 // a refused program step as a "sw command error", and the box at the end lists the first of them
@@ -185,6 +185,13 @@ QList<int> channelsNamedIn(const QString& path, int channelCount)
     return channels;
 }
 
+// A program step refused, by the reader or the executor, as the error box and the log name it; empty
+// for a step that ran.
+QString swCommandError(const QString& command, const QString& refusal)
+{
+    return refusal.isEmpty() ? QString() : QStringLiteral("sw command error: ") + command + QStringLiteral(": ") + refusal;
+}
+
 // What follows "File <name>" in the box of a script that is not replayed, for a reason of
 // RegularFile::openForReading.
 QString unreplayableScriptText(const QString& reason)
@@ -323,11 +330,10 @@ void Ostrel2::replaySettingsFrom(const QString& filename, QFile& file)
 QString Ostrel2::replayStep(const ScriptStep& step)
 {
     switch (step.kind) {
-    case ScriptStep::Kind::Program: {
-        const QString refusal = runSwOption(step.command, step.argument);
-        return refusal.isEmpty() ? QString()
-                                 : QStringLiteral("sw command error: ") + step.command + QStringLiteral(": ") + refusal;
-    }
+    case ScriptStep::Kind::Program:
+        return swCommandError(step.command, runSwOption(step.command, step.argument));
+    case ScriptStep::Kind::RefusedProgram:
+        return swCommandError(step.command, step.problem);
     case ScriptStep::Kind::Board: {
         const bool common = CommonSettingFanout::generationOfTag(step.device) >= 0;
         const QString problem = common ? replayCommonStep(step) : replayBoardStep(step);
@@ -531,6 +537,8 @@ bool Ostrel2::executeSwOption(const QString& command, const QString& argument)
 
 QString Ostrel2::runSwOption(const QString& command, const QString& argument)
 {
+    if (const QString problem = ScriptTarget::targetProblem(command, argument); !problem.isEmpty())
+        return problem;
     const QString traceRefusal = QStringLiteral("its plot trace number is none of 0 to %1").arg(kPlotTraces - 1);
     if (command.contains(QLatin1String("TRACE_ENABLE"))) {
         const std::optional<int> trace = traceNumber(command);

@@ -1,7 +1,8 @@
 // Reading settings-script lines back: the script's encoding, its line ends, the line cap, the end
 // fixed when replay begins, a program step's argument taken as written, the field count of a board
 // step and the words that choose a step (a board a program step names among them), which hold no
-// character that cannot be seen and no space but the blank.
+// character that cannot be seen and no space but the blank, and the board a program step names,
+// which is one word.
 #include "ScriptStep.h"
 
 #include "ConfigurationEncoding.h"
@@ -154,6 +155,20 @@ QList<QPair<QString, QString>> programStepWords(const QString& command, const QS
     return words;
 }
 
+// A program step of plain words whose target names no board is refused with why.
+ScriptStep withTargetOfOneWord(const ScriptStep& step)
+{
+    if (step.kind != ScriptStep::Kind::Program)
+        return step;
+    const QString problem = ScriptTarget::targetProblem(step.command, step.argument);
+    if (problem.isEmpty())
+        return step;
+    ScriptStep refused = step;
+    refused.kind = ScriptStep::Kind::RefusedProgram;
+    refused.problem = problem;
+    return refused;
+}
+
 // The step word, the command word, each after a run of blanks, then one blank and the argument,
 // which is all the rest: a folder or a prefix keeps its blanks as the recorder wrote them.
 ScriptStep programStep(int lineNumber, const QString& text)
@@ -169,7 +184,7 @@ ScriptStep programStep(int lineNumber, const QString& text)
     step.argument = argument;
     if (command.isEmpty() || argument.isEmpty())
         step = wrongFormat(lineNumber);
-    return withPlainWords(step, programStepWords(command, argument));
+    return withTargetOfOneWord(withPlainWords(step, programStepWords(command, argument)));
 }
 
 // Exactly five fields; runs of blanks split as one blank does.

@@ -12,9 +12,11 @@
 // other than the blank (a no-break space, an ideographic space), which joins it to the next word,
 // such characters standing in fields of their own before it too, or whose command word, board name
 // or operation word, or the board a program step names (ScriptTarget), holds such a character, is a
-// failed line that names the character. A first field that goes on with visible characters after a
-// step word's letters ("SW_OPTIONAL<U+00A0>notes") is another first field. Any other line (empty, a
-// comment, another first field) is nothing.
+// failed line that names the character. A program step whose target names no board, holding a blank
+// or nothing once the blanks around it are set aside (ScriptTarget::targetProblem), is a refused
+// step. A first field that goes on with visible characters after a step word's letters
+// ("SW_OPTIONAL<U+00A0>notes") is another first field. Any other line (empty, a comment, another
+// first field) is nothing.
 //
 // A script's bytes become text as a configuration's do: UTF-8 when they begin with the UTF-8
 // byte-order mark (which is no part of the first line) or are valid UTF-8 throughout, else Latin-1,
@@ -42,16 +44,18 @@ enum class ScriptEncoding { Utf8, Latin1 };
 
 struct ScriptStep
 {
-    // WrongFormat, NotUtf8 and HiddenCharacter are failed lines.
-    enum class Kind { Nothing, Program, Board, WrongFormat, NotUtf8, HiddenCharacter };
+    // WrongFormat, NotUtf8, HiddenCharacter and RefusedProgram are failed lines. RefusedProgram is
+    // a program step, its command and argument kept, that the executor would refuse as well.
+    enum class Kind { Nothing, Program, Board, WrongFormat, NotUtf8, HiddenCharacter, RefusedProgram };
 
     int lineNumber = 0;  // 0 for the first line of the file
     Kind kind = Kind::Nothing;
     // NotUtf8: the line's first byte that is no part of a UTF-8 character.
     uchar nonUtf8Byte = 0;
-    // A failed line: what is wrong with it, to follow "line N " ("wrong format").
+    // A failed line: what is wrong with it, to follow "line N " ("wrong format"); for a refused
+    // program step, why, to follow its command word.
     QString problem;
-    // Program step; the argument never empty.
+    // Program step, refused or not; the argument never empty.
     QString command;
     QString argument;
     // Board step.

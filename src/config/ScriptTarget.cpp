@@ -1,9 +1,15 @@
-// The target of a settings-script program step: which steps name a board, and where in their argument.
+// The target of a settings-script program step: which steps name a board, where in their argument,
+// and whether it is one word.
 #include "ScriptTarget.h"
+
+#include "ConfigurationEncoding.h"
 
 namespace ScriptTarget {
 
 namespace {
+
+// A refused target is quoted up to this many characters.
+constexpr int kShownTargetCharacters = 60;
 
 bool namesTargetAlone(const QString& command)
 {
@@ -50,6 +56,19 @@ std::optional<QString> targetOf(const QString& command, const QString& argument)
     if (!split)
         return std::nullopt;
     return split->target;
+}
+
+QString targetProblem(const QString& command, const QString& argument)
+{
+    const std::optional<QString> target = targetOf(command, argument);
+    if (!target)
+        return QString();
+    if (target->isEmpty())
+        return QStringLiteral("its target is blanks alone: no board named");
+    if (target->contains(QLatin1Char(' ')))
+        return QStringLiteral("its target \"") + ConfigurationEncoding::visibleExcerpt(*target, kShownTargetCharacters)
+               + QStringLiteral("\" holds a blank: a board's name is one word");
+    return QString();
 }
 
 } // namespace ScriptTarget

@@ -7,6 +7,8 @@
 
 #include <QTextCodec>
 
+#include <optional>
+
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
@@ -32,21 +34,40 @@ QString boardLine(const QStringList& fields)
     return (QStringList{QStringLiteral("HW_OPTION")} + fields).join(QLatin1Char(' '));
 }
 
-// Whether replay reads the line, as the recorder writes it (UTF-8), back as a step of these fields.
-bool readsBack(const QString& line, const QStringList& fields)
+// The step replay reads the line as, as the recorder writes it (UTF-8); nothing for a line that
+// does not reach the reader as one line.
+std::optional<ScriptStep> stepReadBack(const QString& line)
 {
     const QByteArray bytes = line.toUtf8();
     if (hasLineBreak(line) || bytes.size() > kMaxScriptLineBytes)
+        return std::nullopt;
+    return parseScriptLine(bytes, 0, ScriptEncoding::Utf8);
+}
+
+// Whether replay reads the line back as a step of these fields.
+bool readsBack(const QString& line, const QStringList& fields)
+{
+    const std::optional<ScriptStep> step = stepReadBack(line);
+    if (!step)
         return false;
-    const ScriptStep step = parseScriptLine(bytes, 0, ScriptEncoding::Utf8);
-    switch (step.kind) {
+    switch (step->kind) {
     case ScriptStep::Kind::Program:
-        return QStringList{step.command, step.argument} == fields;
+        return QStringList{step->command, step->argument} == fields;
     case ScriptStep::Kind::Board:
-        return QStringList{step.device, step.operation, step.path, step.value} == fields;
+        return QStringList{step->device, step->operation, step->path, step->value} == fields;
     default:
         return false;
     }
+}
+
+// Why replay refuses the line's program step as it reads it (a board it names that is not one
+// word), or an empty text.
+QString refusalOnReplay(const QString& line)
+{
+    const std::optional<ScriptStep> step = stepReadBack(line);
+    if (!step || step->kind != ScriptStep::Kind::RefusedProgram)
+        return QString();
+    return QStringLiteral("replay fails it (") + step->problem + QLatin1Char(')');
 }
 
 QString fieldProblem(const QString& which, const QString& field, const QString& line)
@@ -62,21 +83,24 @@ QString fieldProblem(const QString& which, const QString& field, const QString& 
     if (field.contains(QLatin1Char('\0')))
         return named + QStringLiteral(" holds a NUL character");
     // A board step's field is split at a blank; one that also holds a character that cannot be seen
-    // (a board an argument names, whose blanks read back) is named for that character.
+    // (a board an argument names) is named for that character.
     if (field.contains(QLatin1Char(' ')) && firstHiddenCharacterOf(field) == -1)
         return named + QStringLiteral(" holds a blank");
     return named + QStringLiteral(" holds a character that cannot be seen or a space other than the blank");
 }
 
-// Why the line of a step will not replay as the step was given, or an empty text: the first field
-// that does not read back even among plain ones, or else the length of the whole line. The first
-// keptFields fields tell how the others read (a program step's command word, by which its argument
-// names a board or not): they stay as given while each later field is judged.
+// Why the line of a step will not replay as the step was given, or an empty text: replay's refusal
+// of the step it reads, else the first field that does not read back even among plain ones, or else
+// the length of the whole line. The first keptFields fields tell how the others read (a program
+// step's command word, by which its argument names a board or not): they stay as given while each
+// later field is judged.
 QString replayProblem(const QStringList& names, const QStringList& fields, QString (*lineOf)(const QStringList&),
                       int keptFields)
 {
     if (readsBack(lineOf(fields), fields))
         return QString();
+    if (const QString refusal = refusalOnReplay(lineOf(fields)); !refusal.isEmpty())
+        return refusal;
     for (int i = 0; i < fields.size(); ++i) {
         QStringList alone;
         for (int j = 0; j < fields.size(); ++j)

@@ -5,8 +5,8 @@
 // single blanks and cannot be quoted; a program step's argument is read back as the rest of its
 // line, blanks and all. Each line is read back as replay reads it, and a step that would not come
 // back as it was given (an empty argument, a line break, a blank in a board step's field, a
-// character that cannot be seen in a board a step names, a character the file cannot store, a line
-// over the reader's cap) is reported when it is recorded;
+// character that cannot be seen in a board a step names, a board a step names that is not one word,
+// a character the file cannot store, a line over the reader's cap) is reported when it is recorded;
 // so are a file that cannot be opened and a line that cannot be written.
 #pragma once
 

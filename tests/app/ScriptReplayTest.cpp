@@ -3,7 +3,8 @@
 // configuration could keep, the error box of a replay and the log line of each failed line, a box
 // that fits the screen however many lines fail and shows entries quoting a long text whole, line
 // ends, runs of blanks and step words hiding a character that cannot be seen or a space other than
-// the blank, numbers and TRUE/FALSE that are their word or fail their line, a script in UTF-16, a
+// the blank, numbers and TRUE/FALSE that are their word or fail their line, a board a step names
+// that is not one word, which fails its line and changes nothing, a script in UTF-16, a
 // recorded sequence on two simulated boards replayed on a fresh window, a folder and prefixes with
 // blanks recorded through the output settings dialog and replayed on a fresh window, the scripted
 // run's wait and stop, Abort, replaying the script being recorded, board steps for boards that are
@@ -121,6 +122,13 @@ QString stateOf(Ostrel2& window)
     return state.join(QLatin1Char('|'));
 }
 
+// A plot trace's board and channel, "B1 0".
+QString traceSource(Ostrel2& window, int trace)
+{
+    return window.plotPane->traceDevice.value(trace) + QLatin1Char(' ')
+           + QString::number(window.plotPane->traceChannel.value(trace));
+}
+
 // What the board's library holds under path.
 QString heldBy(const VEXADevice* board, const QString& path)
 {
@@ -152,6 +160,7 @@ class ScriptReplayTest : public QObject
 private:
     std::unique_ptr<RunFixture> fixture;
     std::unique_ptr<QTemporaryDir> folder;
+    QStringList boxTexts;
 
     Ostrel2& window() { return *fixture->window; }
 
@@ -182,6 +191,56 @@ private:
         w.recordSettingsAction->trigger();
         QVERIFY(w.scriptRecording);
         QCOMPARE(boxes.texts, QStringList{QStringLiteral("The settings applied from now on will be saved to ") + path});
+    }
+
+    // B2, of 16 channels, beside B1, which is the control panel's target and the source of trace 0;
+    // the output prefix and file type set for the steps around a line.
+    void selectB1BesideB2()
+    {
+        QVERIFY(fixture->connectBoard(QStringLiteral("B2"), false, QStringLiteral("Channels=16")));
+        Ostrel2& w = window();
+        fixture->selectTarget(QStringLiteral("B1"));
+        QCOMPARE(w.controlPane->currentDevice(), QStringLiteral("B1"));
+        QCOMPARE(traceSource(w, 0), QStringLiteral("B1 0"));
+        w.outputPrefix = QStringLiteral("Before");
+        w.outputFileType = QStringLiteral("SINGLE");
+        fixture->clearRecords();
+    }
+
+    // Replays the program step of line as line 1 of boards.osets, between two steps that must run,
+    // and keeps the error box (saved as a picture when OSTREL2_SHOTS_DIR is set).
+    void replayBetweenTwoSteps(const QByteArray& line)
+    {
+        const QString path = writeScript(QStringLiteral("boards.osets"), "SW_OPTION FILE_TYPE_CHANGE MULTIPLE\r\n"
+                                                                         "SW_OPTION " + line + "\r\n"
+                                                                         "SW_OPTION FILE_PREFIX_CHANGE After\r\n");
+        BoxClicker boxes({"OK"}, [](QMessageBox* box) {
+            if (shotsFolder().isEmpty())
+                return;
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            QTest::qWait(100);
+            shootScreen(QStringLiteral("script-target-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
+        });
+        window().openSettingsFile(path);
+        boxTexts = boxes.texts;
+        QCOMPARE(window().outputFileType, QStringLiteral("MULTIPLE"));
+        QCOMPARE(window().outputPrefix, QStringLiteral("After"));
+    }
+
+    // The replay's box and log name line 1 with problem, and nothing else; neither says a word when
+    // problem is empty.
+    void checkFailedLine(const QString& problem)
+    {
+        if (problem.isEmpty()) {
+            QCOMPARE(boxTexts, QStringList());
+            QCOMPARE(fixture->logLines().filter(QStringLiteral("Settings file boards.osets")), QStringList());
+            return;
+        }
+        const QString entry = QStringLiteral("line 1 ") + problem;
+        QCOMPARE(boxTexts, QStringList{"Errors found while loading settings from file: " + entry + "\n"});
+        const QStringList logged = fixture->logLines().filter(QStringLiteral("Settings file boards.osets"));
+        QCOMPARE(logged.size(), 1);
+        QCOMPARE(logged.first().section(QStringLiteral(" s] "), 1), "Settings file boards.osets, " + entry);
     }
 
     void stopRecordingOf(Ostrel2& w)
@@ -299,7 +358,12 @@ private slots:
             {"GLOBAL_START_MODE_CHANGE", "SW_NO_SUCH_MODE", false},
             {"GLOBAL_START_MODE_CHANGE", "HW_CHAIN_SIN-GPIO", true},
             {"GLOBAL_TRIGGER_MODE_CHANGE", "X", true},
-            {"SEND_SW_TRIGGER", "", true},
+            // A board a step names is one word, called directly as through replay.
+            {"SEND_SW_TRIGGER", "", false},
+            {"ACTIVE_DEV_CHANGE", "B1 2", false},
+            {"TRACE_CHANGE_1", "B1 1 2", false},
+            {"TRIGGER_MODE_CHANGE", "ALL 1 0", false},
+            {"STOP_ACQ", "ALL 100 1500", false},
             {"DATA_SAVE_ENABLE", "FALSE", true},
             {"NO_SUCH_WORD", "1", true},
         };
@@ -1461,40 +1525,107 @@ private slots:
         QFETCH(QString, selected);
         QFETCH(QString, trace);
         QFETCH(QString, problem);
-        QVERIFY(fixture->connectBoard(QStringLiteral("B2"), false, QStringLiteral("Channels=16")));
         Ostrel2& w = window();
-        fixture->selectTarget(QStringLiteral("B1"));
-        QCOMPARE(w.controlPane->currentDevice(), QStringLiteral("B1"));
-        QCOMPARE(w.plotPane->traceDevice.value(0) + QLatin1Char(' ') + QString::number(w.plotPane->traceChannel.value(0)),
-                 QStringLiteral("B1 0"));
-        w.outputPrefix = QStringLiteral("Before");
-        w.outputFileType = QStringLiteral("SINGLE");
-        fixture->clearRecords();
+        selectB1BesideB2();
         ProgressWatch watch(w);
-        const QString path = writeScript(QStringLiteral("boards.osets"), "SW_OPTION FILE_TYPE_CHANGE MULTIPLE\r\n"
-                                                                         "SW_OPTION " + line + "\r\n"
-                                                                         "SW_OPTION FILE_PREFIX_CHANGE After\r\n");
-        BoxClicker boxes({"OK"}, [](QMessageBox* box) {
-            if (shotsFolder().isEmpty())
-                return;
-            QVERIFY(QTest::qWaitForWindowExposed(box));
-            QTest::qWait(100);
-            shootScreen(QStringLiteral("script-target-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'));
-        });
-        w.openSettingsFile(path);
+        replayBetweenTwoSteps(line);
         QCOMPARE(w.controlPane->currentDevice(), selected);
-        QCOMPARE(w.plotPane->traceDevice.value(0) + QLatin1Char(' ') + QString::number(w.plotPane->traceChannel.value(0)), trace);
-        QCOMPARE(w.outputFileType, QStringLiteral("MULTIPLE"));
-        QCOMPARE(w.outputPrefix, QStringLiteral("After"));
-        if (problem.isEmpty()) {
-            QCOMPARE(boxes.texts, QStringList());
-            QCOMPARE(fixture->logLines().filter(QStringLiteral("Settings file boards.osets")), QStringList());
-            return;
+        QCOMPARE(traceSource(w, 0), trace);
+        checkFailedLine(problem);
+        if (!problem.isEmpty())
+            QVERIFY(watch.values.isEmpty());
+    }
+
+    void aBoardAStepNamesIsOneWord_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("setting"); // the setting the step changes when it runs
+        QTest::addColumn<QString>("value");   // that setting after the line
+        QTest::addColumn<QString>("problem"); // what follows "line 1 "; empty when the line ran
+        const QString oneWord = QStringLiteral("\" holds a blank: a board's name is one word");
+        const QString noBoard = QStringLiteral(": its target is blanks alone: no board named");
+        const QString refused = QStringLiteral("sw command error: ");
+        QTest::newRow("a trace's board and two numbers")
+            << QByteArray("TRACE_CHANGE_0 B2 3 4") << "trace 0" << "B1 0"
+            << refused + "TRACE_CHANGE_0: its target \"B2 3" + oneWord;
+        QTest::newRow("a trace's board of one word") << QByteArray("TRACE_CHANGE_0 B2 3") << "trace 0" << "B2 3" << "";
+        // The mode goes to the selected board, whichever board the step names.
+        QTest::newRow("a trigger mode's target and two numbers")
+            << QByteArray("TRIGGER_MODE_CHANGE B2 1 0") << "trigger modes" << "1 1"
+            << refused + "TRIGGER_MODE_CHANGE: its target \"B2 1" + oneWord;
+        QTest::newRow("a trigger mode's target of one word") << QByteArray("TRIGGER_MODE_CHANGE B2 0")
+                                                             << "trigger modes" << "0 1" << "";
+        QTest::newRow("a run's stop, its target and two numbers")
+            << QByteArray("STOP_ACQ B2 100 1500") << "scripted wait" << "none"
+            << refused + "STOP_ACQ: its target \"B2 100" + oneWord;
+        QTest::newRow("a run's stop, a target of one word") << QByteArray("STOP_ACQ B2 100") << "scripted wait"
+                                                            << "100" << "";
+        QTest::newRow("a run's start, two blanks") << QByteArray("START_ACQ  ") << "runs" << "0"
+                                                   << refused + "START_ACQ" + noBoard;
+        QTest::newRow("a run's start, three blanks") << QByteArray("START_ACQ   ") << "runs" << "0"
+                                                     << refused + "START_ACQ" + noBoard;
+        QTest::newRow("a run's start, two words") << QByteArray("START_ACQ B2 B1") << "runs" << "0"
+                                                  << refused + "START_ACQ: its target \"B2 B1" + oneWord;
+        QTest::newRow("a run's start, one blank") << QByteArray("START_ACQ ") << "runs" << "0" << "wrong format";
+        QTest::newRow("a run's start, one word") << QByteArray("START_ACQ  B2 ") << "runs" << "1" << "";
+        QTest::newRow("a software trigger, two blanks") << QByteArray("SEND_SW_TRIGGER  ") << "software triggers"
+                                                        << "0 0" << refused + "SEND_SW_TRIGGER" + noBoard;
+        QTest::newRow("a software trigger, one word") << QByteArray("SEND_SW_TRIGGER B2") << "software triggers"
+                                                      << "1 0" << "";
+        QTest::newRow("the active board, two words") << QByteArray("ACTIVE_DEV_CHANGE B2 3") << "selected" << "B1"
+                                                     << refused + "ACTIVE_DEV_CHANGE: its target \"B2 3" + oneWord;
+        QTest::newRow("the active board, two blanks") << QByteArray("ACTIVE_DEV_CHANGE  ") << "selected" << "B1"
+                                                      << refused + "ACTIVE_DEV_CHANGE" + noBoard;
+        QTest::newRow("the active board, one word") << QByteArray("ACTIVE_DEV_CHANGE B2") << "selected" << "B2" << "";
+    }
+
+    // A board a step names is one word: a target that holds a blank once the blanks around it are
+    // set aside, or that is empty then, fails its line with the step's name and why, in the box and
+    // the log, and the step changes nothing; the lines around it run. A target of one word runs its
+    // step, on the selected board where the step acts on the control panel's target.
+    void aBoardAStepNamesIsOneWord()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, setting);
+        QFETCH(QString, value);
+        QFETCH(QString, problem);
+        Ostrel2& w = window();
+        selectB1BesideB2();
+        ProgressWatch watch(w);
+        const int runsBefore = w.runNumber;
+        const auto settings = [&] {
+            QStringList triggers;
+            QStringList modes;
+            for (const QString& board : {QStringLiteral("B1"), QStringLiteral("B2")}) {
+                triggers << QString::number(fixture->boardCommands(board).count(QStringLiteral("CMD /cmd/SendSWTrigger")));
+                modes << QString::number(fixture->board(board)->triggerMode);
+            }
+            return QMap<QString, QString>{
+                {"trace 0", traceSource(w, 0)},
+                {"trigger modes", modes.join(' ')},
+                {"scripted wait", watch.values.isEmpty() ? QStringLiteral("none") : QString::number(watch.values.last())},
+                {"runs", QString::number(w.runNumber - runsBefore)},
+                {"software triggers", triggers.join(' ')},
+                {"selected", w.controlPane->currentDevice()},
+            };
+        };
+        const auto shown = [](const QMap<QString, QString>& named) {
+            QStringList lines;
+            for (auto each = named.cbegin(); each != named.cend(); ++each)
+                lines << each.key() + QStringLiteral(": ") + each.value();
+            return lines;
+        };
+        QMap<QString, QString> expected = settings();
+        QVERIFY(expected.contains(setting));
+        expected[setting] = value;
+        replayBetweenTwoSteps(line);
+        const QMap<QString, QString> after = settings();
+        if (w.runInProgress()) {
+            w.stopAcquisition();
+            QVERIFY(fixture->waitForRunEnd());
         }
-        QVERIFY(watch.values.isEmpty());
-        const QString entry = QStringLiteral("line 1 ") + problem;
-        QCOMPARE(boxes.texts, QStringList{"Errors found while loading settings from file: " + entry + "\n"});
-        QCOMPARE(fixture->logLines().filter("Settings file boards.osets, " + entry).size(), 1);
+        QCOMPARE(shown(after), shown(expected));
+        checkFailedLine(problem);
     }
 
     void aNumberOrTruthIsItsWordOrItsLineFails_data()

@@ -1,9 +1,10 @@
 // Reading settings scripts back: how a line splits into a step, a program step's argument taken as
 // the rest of its line, the field count of a board step, the words of a step that hold a character
-// that cannot be seen or a space other than the blank, line ends and numbers, the end fixed when
-// replay begins, the line-length cap and how the bytes are judged UTF-8, Latin-1 or another encoding
-// of Unicode; and a fuzz pass over seeded damaged scripts that checks every line is read once, in
-// order, and either taken or reported, a program step with the rest of its line as its argument.
+// that cannot be seen or a space other than the blank, a board a step names that is not one word,
+// line ends and numbers, the end fixed when replay begins, the line-length cap and how the bytes are
+// judged UTF-8, Latin-1 or another encoding of Unicode; and a fuzz pass over seeded damaged scripts
+// that checks every line is read once, in order, and either taken or reported, a program step with
+// the rest of its line as its argument.
 #include "config/ConfigurationEncoding.h"
 #include "config/ScriptStep.h"
 
@@ -101,6 +102,20 @@ std::optional<QStringList> expectedProgramStep(const QByteArray& line)
     return QStringList{match.captured(1), match.captured(2)};
 }
 
+// Whether a program step names a board by more or fewer words than one, worked out apart from the
+// reader: the argument's words are its runs of characters other than the blank; a step that names a
+// board alone takes one, a step that names a board and a number one or two (a number alone names no
+// board, and is the executor's to judge).
+bool namesNoOneBoard(const QString& command, const QString& argument)
+{
+    const int words = argument.split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+    if (command == "ACTIVE_DEV_CHANGE" || command == "START_ACQ" || command == "SEND_SW_TRIGGER")
+        return words != 1;
+    if (command.contains("TRACE_CHANGE") || command == "TRIGGER_MODE_CHANGE" || command == "STOP_ACQ")
+        return words > 2;
+    return false;
+}
+
 bool sameStep(const ScriptStep& a, const ScriptStep& b)
 {
     return a.lineNumber == b.lineNumber && a.kind == b.kind && a.command == b.command && a.argument == b.argument
@@ -117,6 +132,8 @@ const QList<QByteArray> kGoodLines{
     "HW_OPTION kel2://10.0.0.7 SET /ch/3/par/DCOffset 40",
     "HW_OPTION B1 SET /vga/1/par/VgaGain 12",
     "SW_OPTION START_ACQ ALL",
+    "SW_OPTION TRACE_CHANGE_2 B1 3",
+    "SW_OPTION SEND_SW_TRIGGER B2",
     "",
 };
 
@@ -182,6 +199,8 @@ private slots:
     void linesSplitIntoSteps();
     void aHiddenCharacterInAStepsWordFailsTheLine_data();
     void aHiddenCharacterInAStepsWordFailsTheLine();
+    void aBoardAStepNamesIsOneWord_data();
+    void aBoardAStepNamesIsOneWord();
     void linesEndAsAConfigurationsDo_data();
     void linesEndAsAConfigurationsDo();
     void linesAreNumberedFromZero();
@@ -244,8 +263,9 @@ void ScriptStepTest::linesSplitIntoSteps_data()
     QTest::newRow("no argument") << QByteArray("SW_OPTION LOG_SHOW") << K::WrongFormat << QStringList() << utf8;
     QTest::newRow("no argument, blank after") << QByteArray("SW_OPTION LOG_SHOW ") << K::WrongFormat << QStringList()
                                               << utf8;
-    QTest::newRow("argument of three fields") << QByteArray("SW_OPTION TRACE_CHANGE_1 B1 3 9") << K::Program
-                                              << QStringList{"TRACE_CHANGE_1", "B1 3 9"} << utf8;
+    QTest::newRow("argument of three fields") << QByteArray("SW_OPTION GLOBAL_TRIGGER_MODE_CHANGE B1 3 9")
+                                              << K::Program
+                                              << QStringList{"GLOBAL_TRIGGER_MODE_CHANGE", "B1 3 9"} << utf8;
     QTest::newRow("board step") << QByteArray("HW_OPTION B1 SET /ch/3/par/DCOffset 40") << K::Board
                                 << QStringList{"B1", "SET", "/ch/3/par/DCOffset", "40"} << utf8;
     QTest::newRow("board step, four fields") << QByteArray("HW_OPTION B1 SET /ch/3/par/DCOffset") << K::WrongFormat
@@ -412,6 +432,61 @@ void ScriptStepTest::aHiddenCharacterInAStepsWordFailsTheLine()
     QCOMPARE(step.problem, problem);
 }
 
+// The board a program step names is one word once the blanks around it are set aside: a target
+// holding a blank then, or nothing, refuses the step, its command and argument kept, and says why.
+// A number alone, or an argument of a step that names no board, is the executor's to judge; a
+// character that cannot be seen in a target is named first.
+void ScriptStepTest::aBoardAStepNamesIsOneWord_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<ScriptStep::Kind>("kind");
+    QTest::addColumn<QString>("problem");
+    using K = ScriptStep::Kind;
+    const QString oneWord = QStringLiteral("\" holds a blank: a board's name is one word");
+    const QString noBoard = QStringLiteral("its target is blanks alone: no board named");
+    QTest::newRow("a trace's board and two numbers") << QByteArray("SW_OPTION TRACE_CHANGE_1 B1 3 9")
+                                                     << K::RefusedProgram << "its target \"B1 3" + oneWord;
+    QTest::newRow("a trigger mode's target and two numbers") << QByteArray("SW_OPTION TRIGGER_MODE_CHANGE B2 1 0")
+                                                             << K::RefusedProgram << "its target \"B2 1" + oneWord;
+    QTest::newRow("a run's stop, its target and two numbers") << QByteArray("SW_OPTION STOP_ACQ B2 100 1500")
+                                                              << K::RefusedProgram << "its target \"B2 100" + oneWord;
+    QTest::newRow("a run's start, two words and blanks around") << QByteArray("SW_OPTION START_ACQ  ALL  B2 ")
+                                                                << K::RefusedProgram << "its target \"ALL  B2" + oneWord;
+    QTest::newRow("the active board named by an address with a blank")
+        << QByteArray("SW_OPTION ACTIVE_DEV_CHANGE kel2://a b") << K::RefusedProgram
+        << "its target \"kel2://a b" + oneWord;
+    QTest::newRow("a run's start, two blanks") << QByteArray("SW_OPTION START_ACQ  ") << K::RefusedProgram << noBoard;
+    QTest::newRow("a software trigger, three blanks") << QByteArray("SW_OPTION SEND_SW_TRIGGER   ")
+                                                      << K::RefusedProgram << noBoard;
+    QTest::newRow("the active board, two blanks") << QByteArray("SW_OPTION ACTIVE_DEV_CHANGE  ") << K::RefusedProgram
+                                                  << noBoard;
+    QTest::newRow("a run's start, one blank") << QByteArray("SW_OPTION START_ACQ ") << K::WrongFormat
+                                              << "wrong format";
+    QTest::newRow("a trace's board and a channel, blanks around")
+        << QByteArray("SW_OPTION TRACE_CHANGE_1  B1   3 ") << K::Program << "";
+    QTest::newRow("a run's stop, a target of one word") << QByteArray("SW_OPTION STOP_ACQ B2 100") << K::Program << "";
+    QTest::newRow("a run's stop, a number alone") << QByteArray("SW_OPTION STOP_ACQ  1500 ") << K::Program << "";
+    QTest::newRow("a software trigger, one word") << QByteArray("SW_OPTION SEND_SW_TRIGGER ALL ") << K::Program << "";
+    QTest::newRow("a step that names no board") << QByteArray("SW_OPTION GLOBAL_TRIGGER_MODE_CHANGE B2 1 0")
+                                                << K::Program << "";
+    QTest::newRow("a no-break space and a blank in a trace's board")
+        << QByteArray("SW_OPTION TRACE_CHANGE_0 B2\xc2\xa0 3 4") << K::HiddenCharacter
+        << "holds the space character <U+00A0> in its target \"B2<U+00A0> 3\"";
+}
+
+void ScriptStepTest::aBoardAStepNamesIsOneWord()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(ScriptStep::Kind, kind);
+    QFETCH(QString, problem);
+    const ScriptStep step = parseScriptLine(line, 2, ScriptEncoding::Utf8);
+    QCOMPARE(step.lineNumber, 2);
+    QCOMPARE(step.kind, kind);
+    QCOMPARE(step.problem, problem);
+    if (kind == ScriptStep::Kind::Program || kind == ScriptStep::Kind::RefusedProgram)
+        QCOMPARE((QStringList{step.command, step.argument}), expectedProgramStep(line).value_or(QStringList()));
+}
+
 // Lines end where a configuration's do: at "\n", "\r\n" or "\r" alone, so "\n\r" ends a line and an
 // empty one. A line end found after a long line, wherever the reading looks ahead, ends it alike.
 void ScriptStepTest::linesEndAsAConfigurationsDo_data()
@@ -539,7 +614,8 @@ void ScriptStepTest::damagedScriptsAreReadLineByLine()
     }
 }
 
-// Every ASCII line of program-step shape is a program step with the rest of the line as its argument.
+// Every ASCII line of program-step shape is a program step with the rest of the line as its argument,
+// refused when the board it names is not one word.
 void ScriptStepTest::checkProgramSteps(const QByteArray& script, const std::vector<ScriptStep>& steps)
 {
     const QList<QByteArray> lines = QByteArray(script).replace("\r\n", "\n").replace('\r', '\n').split('\n');
@@ -549,7 +625,9 @@ void ScriptStepTest::checkProgramSteps(const QByteArray& script, const std::vect
                                                                                      : std::nullopt;
         if (!program)
             continue;
-        if (steps[i].kind != ScriptStep::Kind::Program || QStringList{steps[i].command, steps[i].argument} != *program)
+        const ScriptStep::Kind kind = namesNoOneBoard(program->at(0), program->at(1)) ? ScriptStep::Kind::RefusedProgram
+                                                                                       : ScriptStep::Kind::Program;
+        if (steps[i].kind != kind || QStringList{steps[i].command, steps[i].argument} != *program)
             QFAIL(qPrintable(QStringLiteral("line \"%1\" read as another step").arg(QString::fromLatin1(line))));
     }
 }

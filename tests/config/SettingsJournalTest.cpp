@@ -1,8 +1,8 @@
 // The settings-script recorder: exact line format, truncation, and the reports for a file that
 // cannot be opened or written (a named pipe is refused without waiting for a reader) and for
-// fields that would not replay unchanged; a program step's argument with blanks anywhere, which
-// reads back whole; and, over seeded random steps, a report exactly where replay's reader would
-// read the step back otherwise.
+// fields that would not replay unchanged, a board a step names that is not one word among them; a
+// program step's argument with blanks anywhere, which reads back whole; and, over seeded random
+// steps, a report exactly where replay's reader would read the step back otherwise.
 #include "config/ScriptStep.h"
 #include "config/SettingsJournal.h"
 
@@ -15,6 +15,8 @@
 #include <QtTest>
 
 #include <iterator>
+
+Q_DECLARE_METATYPE(ScriptStep::Kind)
 
 namespace {
 
@@ -70,8 +72,8 @@ private slots:
     void emptiesAnExistingFile();
     void fieldsThatWouldNotReplayAreReported_data();
     void fieldsThatWouldNotReplayAreReported();
-    void aBoardNamedWithAHiddenCharacterIsReportedInTheArgument_data();
-    void aBoardNamedWithAHiddenCharacterIsReportedInTheArgument();
+    void aBoardAStepNamesThatReplayRefusesIsReported_data();
+    void aBoardAStepNamesThatReplayRefusesIsReported();
     void anArgumentWithBlanksReadsBackWhole_data();
     void anArgumentWithBlanksReadsBackWhole();
     void aStepIsReportedExactlyWhereReplayReadsItOtherwise();
@@ -156,31 +158,56 @@ void SettingsJournalTest::fieldsThatWouldNotReplayAreReported_data()
         << QByteArray("SW_OPTION TRACE_CHANGE_0 B2\xe2\x80\x8b 3\r\n");
 }
 
-// A board a step names that replay would refuse is reported in the step's argument, which it is part of.
-void SettingsJournalTest::aBoardNamedWithAHiddenCharacterIsReportedInTheArgument_data()
+// A board a step names that replay would refuse is reported: one holding a character that cannot be
+// seen in the step's argument, which it is part of; one that is not one word, blanks around it
+// aside, with replay's reason. The step is recorded as given.
+void SettingsJournalTest::aBoardAStepNamesThatReplayRefusesIsReported_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("argument");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("active board") << "ACTIVE_DEV_CHANGE" << "B\u00a0" "2" << "B<U+00A0>2";
-    QTest::newRow("run's stop") << "STOP_ACQ" << "ALL\u3000 300" << "ALL<U+3000> 300";
-    QTest::newRow("software trigger") << "SEND_SW_TRIGGER" << "\u2060B2" << "<U+2060>B2";
+    QTest::addColumn<QString>("problem"); // what follows "but " in the report
+    QTest::addColumn<ScriptStep::Kind>("kind"); // how replay reads it back
+    const QString hidden = QStringLiteral("\" holds a character that cannot be seen or a space other than the blank");
+    const QString oneWord = QStringLiteral("\" holds a blank: a board's name is one word)");
+    const QString noBoard = QStringLiteral("replay fails it (its target is blanks alone: no board named)");
+    const ScriptStep::Kind refused = ScriptStep::Kind::RefusedProgram;
+    QTest::newRow("active board with a no-break space") << "ACTIVE_DEV_CHANGE" << "B\u00a0" "2"
+                                                        << "its argument \"B<U+00A0>2" + hidden
+                                                        << ScriptStep::Kind::HiddenCharacter;
+    QTest::newRow("run's stop with an ideographic space") << "STOP_ACQ" << "ALL\u3000 300"
+                                                          << "its argument \"ALL<U+3000> 300" + hidden
+                                                          << ScriptStep::Kind::HiddenCharacter;
+    QTest::newRow("software trigger with a word joiner") << "SEND_SW_TRIGGER" << "\u2060B2"
+                                                         << "its argument \"<U+2060>B2" + hidden
+                                                         << ScriptStep::Kind::HiddenCharacter;
+    QTest::newRow("trace's board named by an address with a blank")
+        << "TRACE_CHANGE_2" << "kel2://a b  3" << "replay fails it (its target \"kel2://a b" + oneWord << refused;
+    QTest::newRow("active board named by an address with a blank")
+        << "ACTIVE_DEV_CHANGE" << "kel2://a b" << "replay fails it (its target \"kel2://a b" + oneWord << refused;
+    QTest::newRow("trigger mode's target and two numbers") << "TRIGGER_MODE_CHANGE" << "B2 1 0"
+                                                           << "replay fails it (its target \"B2 1" + oneWord << refused;
+    QTest::newRow("run's stop, its target and two numbers") << "STOP_ACQ" << "B2 100 1500"
+                                                            << "replay fails it (its target \"B2 100" + oneWord
+                                                            << refused;
+    QTest::newRow("run's start of a blank") << "START_ACQ" << " " << noBoard << refused;
+    QTest::newRow("software trigger of two blanks") << "SEND_SW_TRIGGER" << "  " << noBoard << refused;
 }
 
-void SettingsJournalTest::aBoardNamedWithAHiddenCharacterIsReportedInTheArgument()
+void SettingsJournalTest::aBoardAStepNamesThatReplayRefusesIsReported()
 {
     QFETCH(QString, command);
     QFETCH(QString, argument);
-    QFETCH(QString, shown);
+    QFETCH(QString, problem);
+    QFETCH(ScriptStep::Kind, kind);
     {
         SettingsJournal journal(scriptPath(), messages.sink());
         QVERIFY(!journal.WriteSwOption(command, argument));
     }
     const QString line = "SW_OPTION " + command + ' ' + argument;
-    QCOMPARE(messages.texts, QStringList{"The step \"" + line + "\" was recorded in " + scriptPath() + ", but its argument \""
-                                         + shown + "\" holds a character that cannot be seen or a space other than "
-                                                   "the blank and will not replay unchanged."});
-    QCOMPARE(readBackSteps(scriptPath()), QStringList{QString::number(int(ScriptStep::Kind::HiddenCharacter))});
+    QCOMPARE(configtest::readBytes(scriptPath()), line.toUtf8() + "\r\n");
+    QCOMPARE(messages.texts, QStringList{"The step \"" + line + "\" was recorded in " + scriptPath() + ", but " + problem
+                                         + " and will not replay unchanged."});
+    QCOMPARE(readBackSteps(scriptPath()), QStringList{QString::number(int(kind))});
 }
 
 void SettingsJournalTest::fieldsThatWouldNotReplayAreReported()
@@ -198,8 +225,8 @@ void SettingsJournalTest::fieldsThatWouldNotReplayAreReported()
     QVERIFY2(messages.texts.at(0).contains("will not replay unchanged"), qPrintable(messages.texts.at(0)));
 }
 
-// A folder or a prefix with blanks anywhere, a name holding a blank, a tab or another space in an
-// argument: written as given, not reported, and read back by replay's reader as given.
+// A folder or a prefix with blanks anywhere, blanks around a board a step names, a tab or another
+// space in an argument: written as given, not reported, and read back by replay's reader as given.
 void SettingsJournalTest::anArgumentWithBlanksReadsBackWhole_data()
 {
     QTest::addColumn<QString>("command");
@@ -210,7 +237,7 @@ void SettingsJournalTest::anArgumentWithBlanksReadsBackWhole_data()
     QTest::newRow("prefix with a leading blank") << "FILE_PREFIX_CHANGE" << " lead";
     QTest::newRow("prefix with a trailing blank") << "FILE_PREFIX_CHANGE" << "trail ";
     QTest::newRow("prefix of blanks") << "FILE_PREFIX_CHANGE" << "  ";
-    QTest::newRow("board named by an address with blanks") << "TRACE_CHANGE_2" << "kel2://a b  3";
+    QTest::newRow("a trace's board and channel with blanks around them") << "TRACE_CHANGE_2" << " kel2://a  3 ";
     QTest::newRow("trigger mode text with a tab and a no-break space") << "GLOBAL_TRIGGER_MODE_CHANGE"
                                                                        << "X\tY\u00a0Z";
 }
@@ -238,6 +265,10 @@ void SettingsJournalTest::aStepIsReportedExactlyWhereReplayReadsItOtherwise()
         QStringList fields;
         for (int i = 0; i < (program ? 2 : 4); ++i)
             fields << randomField(random);
+        // A step that names a board, whose target replay reads as one word or refuses.
+        const QString namingBoards[] = {"ACTIVE_DEV_CHANGE", "START_ACQ", "TRACE_CHANGE_0", "STOP_ACQ"};
+        if (program && random.bounded(3) == 0)
+            fields[0] = namingBoards[random.bounded(int(std::size(namingBoards)))];
         messages.texts.clear();
         bool clean = false;
         {
