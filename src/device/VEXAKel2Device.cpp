@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 const QString kFamilyVga = QStringLiteral("G325");
@@ -233,6 +234,31 @@ void VEXAKel2Device::WriteMapEntry(const QString& key, const QString& value, con
     Write(key, value, prefix + key + QStringLiteral(" param value for "));
 }
 
+VEXADevice::PathValues VEXAKel2Device::MapEntriesTaken(const ParameterMap& globalMap,
+                                                       const QVector<ParameterMap>& channelMaps,
+                                                       const QVector<ParameterMap>& groupMaps) const
+{
+    PathValues taken;
+    const auto takeSorted = [&taken](const ParameterMap& map, const std::function<bool(const QString&)>& skips) {
+        for (const QString& key : orderedKeys(map)) {
+            if (!skips(key))
+                taken.append({key, map.value(key)});
+        }
+    };
+    takeSorted(globalMap, [this](const QString& key) { return SkipsGlobalKey(key); });
+    for (int channel = 0; channel < qMin(channelCount, channelMaps.size()); ++channel) {
+        takeSorted(channelMaps[channel], [this](const QString& key) {
+            return key.contains(QLatin1String("ChGain")) && !HasChannelGain();
+        });
+    }
+    if (channelsPerVga > 1) {
+        const int groups = qMin(channelCount / channelsPerVga, groupMaps.size());
+        for (int group = 0; group < groups; ++group)
+            takeSorted(groupMaps[group], [](const QString&) { return false; });
+    }
+    return taken;
+}
+
 void VEXAKel2Device::ApplyConfiguration(ParameterMap globalMap, const QVector<ParameterMap>& channelMaps,
                                         const QVector<ParameterMap>& groupMaps, WrittenValues* written)
 {
@@ -241,37 +267,12 @@ void VEXAKel2Device::ApplyConfiguration(ParameterMap globalMap, const QVector<Pa
     // A check that the board still answers; the rules below follow the family read at construction.
     GetFamilyCode();
 
-    const auto writeEntry = [&](const QString& key, const QString& value, const QString& mapValue,
-                                const QString& prefix) {
-        WriteMapEntry(key, value, prefix);
+    for (const auto& entry : MapEntriesTaken(globalMap, channelMaps, groupMaps)) {
+        const bool recordLength = entry.first.contains(QLatin1String("RecordLengthS"));
+        WriteMapEntry(entry.first, recordLength ? PaddedRecordLengthSamples(entry.second) : entry.second,
+                      QStringLiteral("Error setting "));
         if (written)
-            written->append({key, mapValue});
-    };
-    const QString entryError = QStringLiteral("Error setting");
-    for (const QString& key : orderedKeys(globalMap)) {
-        if (SkipsGlobalKey(key))
-            continue;
-        const QString mapValue = globalMap.value(key);
-        const bool recordLength = key.contains(QLatin1String("RecordLengthS"));
-        writeEntry(key, recordLength ? PaddedRecordLengthSamples(mapValue) : mapValue, mapValue, entryError);
-    }
-
-    for (int channel = 0; channel < qMin(channelCount, channelMaps.size()); ++channel) {
-        const ParameterMap& map = channelMaps[channel];
-        for (const QString& key : orderedKeys(map)) {
-            if (key.contains(QLatin1String("ChGain")) && !HasChannelGain())
-                continue;
-            writeEntry(key, map.value(key), map.value(key), entryError);
-        }
-    }
-
-    if (channelsPerVga > 1) {
-        const int groups = qMin(channelCount / channelsPerVga, groupMaps.size());
-        for (int group = 0; group < groups; ++group) {
-            const ParameterMap& map = groupMaps[group];
-            for (const QString& key : orderedKeys(map))
-                writeEntry(key, map.value(key), map.value(key), QStringLiteral("Error setting "));
-        }
+            written->append(entry);
     }
 
     RefreshWindowCaches();

@@ -250,6 +250,11 @@ public:
     QString thresholdPath = QStringLiteral("/ch/%1/par/TriggerThr");
 
     quint32 ReadErrorFlags() override { return 0; }
+    PathValues MapEntriesTaken(const ParameterMap&, const QVector<ParameterMap>&,
+                               const QVector<ParameterMap>&) const override
+    {
+        return {};
+    }
     void ApplyConfiguration(ParameterMap, const QVector<ParameterMap>&, const QVector<ParameterMap>&,
                             WrittenValues*) override
     {
