@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 
 namespace {
 const QString kFamilyVga = QStringLiteral("G325");
@@ -234,28 +233,32 @@ void VEXAKel2Device::WriteMapEntry(const QString& key, const QString& value, con
     Write(key, value, prefix + key + QStringLiteral(" param value for "));
 }
 
+VEXADevice::PathValues VEXAKel2Device::EntriesTaken(const ParameterMap& map, MapKind kind) const
+{
+    PathValues taken;
+    for (const QString& key : orderedKeys(map)) {
+        const bool skipped = (kind == MapKind::Global && SkipsGlobalKey(key))
+                             || (kind == MapKind::Channel && key.contains(QLatin1String("ChGain")) && !HasChannelGain());
+        if (!skipped)
+            taken.append({key, map.value(key)});
+    }
+    return taken;
+}
+
+int VEXAKel2Device::AmplifierMapsTaken(const QVector<ParameterMap>& groupMaps) const
+{
+    return channelsPerVga > 1 ? qMin(channelCount / channelsPerVga, groupMaps.size()) : 0;
+}
+
 VEXADevice::PathValues VEXAKel2Device::MapEntriesTaken(const ParameterMap& globalMap,
                                                        const QVector<ParameterMap>& channelMaps,
                                                        const QVector<ParameterMap>& groupMaps) const
 {
-    PathValues taken;
-    const auto takeSorted = [&taken](const ParameterMap& map, const std::function<bool(const QString&)>& skips) {
-        for (const QString& key : orderedKeys(map)) {
-            if (!skips(key))
-                taken.append({key, map.value(key)});
-        }
-    };
-    takeSorted(globalMap, [this](const QString& key) { return SkipsGlobalKey(key); });
-    for (int channel = 0; channel < qMin(channelCount, channelMaps.size()); ++channel) {
-        takeSorted(channelMaps[channel], [this](const QString& key) {
-            return key.contains(QLatin1String("ChGain")) && !HasChannelGain();
-        });
-    }
-    if (channelsPerVga > 1) {
-        const int groups = qMin(channelCount / channelsPerVga, groupMaps.size());
-        for (int group = 0; group < groups; ++group)
-            takeSorted(groupMaps[group], [](const QString&) { return false; });
-    }
+    PathValues taken = EntriesTaken(globalMap, MapKind::Global);
+    for (int channel = 0; channel < qMin(channelCount, channelMaps.size()); ++channel)
+        taken += EntriesTaken(channelMaps[channel], MapKind::Channel);
+    for (int group = 0; group < AmplifierMapsTaken(groupMaps); ++group)
+        taken += EntriesTaken(groupMaps[group], MapKind::Amplifier);
     return taken;
 }
 
@@ -267,13 +270,20 @@ void VEXAKel2Device::ApplyConfiguration(ParameterMap globalMap, const QVector<Pa
     // A check that the board still answers; the rules below follow the family read at construction.
     GetFamilyCode();
 
-    for (const auto& entry : MapEntriesTaken(globalMap, channelMaps, groupMaps)) {
-        const bool recordLength = entry.first.contains(QLatin1String("RecordLengthS"));
-        WriteMapEntry(entry.first, recordLength ? PaddedRecordLengthSamples(entry.second) : entry.second,
-                      QStringLiteral("Error setting "));
-        if (written)
-            written->append(entry);
-    }
+    const auto writeEntries = [&](const PathValues& entries, const QString& prefix) {
+        for (const auto& entry : entries) {
+            const bool recordLength = entry.first.contains(QLatin1String("RecordLengthS"));
+            WriteMapEntry(entry.first, recordLength ? PaddedRecordLengthSamples(entry.second) : entry.second, prefix);
+            if (written)
+                written->append(entry);
+        }
+    };
+    const QString entryError = QStringLiteral("Error setting");
+    writeEntries(EntriesTaken(globalMap, MapKind::Global), entryError);
+    for (int channel = 0; channel < qMin(channelCount, channelMaps.size()); ++channel)
+        writeEntries(EntriesTaken(channelMaps[channel], MapKind::Channel), entryError);
+    for (int group = 0; group < AmplifierMapsTaken(groupMaps); ++group)
+        writeEntries(EntriesTaken(groupMaps[group], MapKind::Amplifier), QStringLiteral("Error setting "));
 
     RefreshWindowCaches();
 }
