@@ -306,8 +306,14 @@ public:
     void fillDefaultParameters();
     void loadStartupDefaultConfig();
     void saveConfigFile();
-    // Copies the live configuration to the file (".oconf" added when missing); a failure is shown.
+    // Copies the live configuration to the file (".oconf" added when missing), once it has taken
+    // what every connected board holds; a failure, and a board that could not be read, are shown.
     bool saveConfigurationTo(const QString& fileName);
+    // The live configuration takes from every connected board what it holds (Ostrel2_boardvalues.cpp);
+    // returns, for each board that could not be read, a line that says why.
+    QStringList recordWhatBoardsHold();
+    // With a single board connected, its last configuration becomes a copy of the live configuration.
+    void saveLastDeviceConfiguration(const VEXADevice* board);
     // The board's file of last configuration; empty when its serial cannot name a file.
     static QString lastDeviceConfigPath(const QString& serial);
     bool configFileBusy = false;  // a configuration file is being loaded
@@ -753,9 +759,18 @@ private:
     void keepBoardValues(const QString& boardName, const VEXADevice::WrittenValues& values);
     QStringList offerCommonSettings(const QStringList& handled);
     QVector<ParameterMap> liveCommonValues();
+    // The index of a board's generation in what liveCommonValues gives.
+    static int liveCommonIndex(const VEXADevice& board);
     void keepCommonValuesOfBoardsNotGiven(const QStringList& given, const QVector<ParameterMap>& before);
     bool takeOverConfiguration(const QByteArray& loaded, const QVector<ConfigurationFileCheck::BoardEntry>& entries,
                                const BoardIdentity* target, QString& problem);
     void takeOutputSettings();
     void runConfigurationScripts(QSettings& file, const QString& filename);
+    const ConfigurationFileCheck::BoardEntry* entryOfBoard(const QVector<ConfigurationFileCheck::BoardEntry>& entries,
+                                                           const BoardIdentity& board) const;
+    static QString noEntryOfBoardReason(const QVector<ConfigurationFileCheck::BoardEntry>& entries,
+                                        const BoardIdentity& board);
+
+    // What the boards hold, read back into the live configuration (Ostrel2_boardvalues.cpp).
+    VEXADevice::PathValues commonEntriesTakenBy(const VEXADevice& board) const;
 };

@@ -185,12 +185,6 @@ ParameterMap commonValues(QSettings& settings, const QString& prefix)
     return values;
 }
 
-// The index of a board's generation in what liveCommonValues gives.
-int generationIndex(const VEXADevice* board)
-{
-    return board->deviceKind == ConfigurationFormat::kFirstGeneration ? 1 : 0;
-}
-
 bool serialAllowsFile(const QString& serial)
 {
     static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9_-]+$"));
@@ -332,8 +326,15 @@ void Ostrel2::loadConfiguration(const QString& filename, const BoardIdentity* ta
     loadCommonMaps(file);
 
     QVector<ConfigurationFileCheck::BoardEntry> entries = checked.boards;
-    if (!check_connect && entries.size() > 1)
-        entries.resize(1);  // a board's remembered configuration describes that one board
+    if (target) {
+        // A board's remembered configuration gives it its own entry, and no other board's.
+        const ConfigurationFileCheck::BoardEntry* own = entryOfBoard(entries, *target);
+        if (!own) {
+            hold.end(QStringLiteral("not loaded, ") + noEntryOfBoardReason(entries, *target));
+            return;
+        }
+        entries = {*own};
+    }
     QStringList handled;
     QStringList given;  // the boards given the file's common values
     for (const ConfigurationFileCheck::BoardEntry& entry : qAsConst(entries)) {
@@ -465,6 +466,29 @@ QString Ostrel2::takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entr
     return QString();
 }
 
+// The entry of a board in a file kept for it: the entry of its name and address; else, in a file
+// that lists one board, that entry, the board of the serial number the file is kept under (reached
+// another way since). Null when the file lists several boards and none of them is this one.
+const ConfigurationFileCheck::BoardEntry* Ostrel2::entryOfBoard(const QVector<ConfigurationFileCheck::BoardEntry>& entries,
+                                                                const BoardIdentity& board) const
+{
+    for (const ConfigurationFileCheck::BoardEntry& entry : entries) {
+        if (entryBoardName(entry) == board.name && deviceUrl(entry.typeCode, entry.argument) == board.url)
+            return &entry;
+    }
+    return entries.size() == 1 ? &entries.first() : nullptr;
+}
+
+QString Ostrel2::noEntryOfBoardReason(const QVector<ConfigurationFileCheck::BoardEntry>& entries,
+                                     const BoardIdentity& board)
+{
+    QStringList listed;
+    for (const ConfigurationFileCheck::BoardEntry& entry : entries)
+        listed << entryBoardName(entry) + QStringLiteral(" at ") + deviceUrl(entry.typeCode, entry.argument);
+    return QStringLiteral("it lists the devices ") + listed.join(QStringLiteral(", "))
+           + QStringLiteral(", none of which is the device ") + board.name + QStringLiteral(" at ") + board.url;
+}
+
 // The name an entry's board bears: the entry's own, or the board's URL where the entry names it so.
 QString Ostrel2::entryBoardName(const ConfigurationFileCheck::BoardEntry& entry)
 {
@@ -513,7 +537,7 @@ QString Ostrel2::boardMissingFor(const ConfigurationFileCheck::BoardEntry& entry
 void Ostrel2::applyCommonMapsLogged(VEXADevice* board)
 {
     const QString name = board->name;
-    const int generation = generationIndex(board);
+    const int generation = liveCommonIndex(*board);
     VEXADevice::WrittenValues written;
     try {
         applyCommonMaps(board, &written);
@@ -614,6 +638,11 @@ QStringList Ostrel2::offerCommonSettings(const QStringList& handled)
     return given;
 }
 
+int Ostrel2::liveCommonIndex(const VEXADevice& board)
+{
+    return board.deviceKind == ConfigurationFormat::kFirstGeneration ? 1 : 0;
+}
+
 // The common values the live configuration gives the boards of each generation (index: first
 // generation or not), by path.
 QVector<ParameterMap> Ostrel2::liveCommonValues()
@@ -633,7 +662,7 @@ void Ostrel2::keepCommonValuesOfBoardsNotGiven(const QStringList& given, const Q
     for (const VEXADevice* board : qAsConst(devices)) {
         if (board->offline || given.contains(board->name))
             continue;
-        const int generation = generationIndex(board);
+        const int generation = liveCommonIndex(*board);
         VEXADevice::WrittenValues held;
         for (auto value = before[generation].cbegin(); value != before[generation].cend(); ++value) {
             const bool changed =
@@ -781,17 +810,23 @@ bool Ostrel2::saveConfigurationTo(const QString& chosen)
     const QString target = ConfigurationFormat::withConfigExtension(chosen);
     QString error;
     const QFileInfo targetInfo(target);
-    if (targetInfo.exists() && targetInfo.canonicalFilePath() == QFileInfo(liveConfig->path()).canonicalFilePath())
+    QStringList notRead;
+    if (targetInfo.exists() && targetInfo.canonicalFilePath() == QFileInfo(liveConfig->path()).canonicalFilePath()) {
         error = QStringLiteral("it is the live configuration file itself");
-    else
-        liveConfig->copyTo(target, &error);
+    } else {
+        liveConfig->copyTo(target, &error, [&] { notRead = recordWhatBoardsHold(); });
+    }
     if (!error.isEmpty()) {
         PlainText::box(QMessageBox::Critical, this, kSaveTitle,
                        QStringLiteral("The configuration could not be saved to ") + target + QStringLiteral(": ")
-                           + error);
+                           + error + (notRead.isEmpty() ? QString() : QLatin1Char('\n') + notRead.join(QLatin1Char('\n'))));
         return false;
     }
-    QMessageBox::information(this, kSaveTitle, QStringLiteral("Config File Saved with success."));
+    const QString saved = QStringLiteral("Config File Saved with success.");
+    if (notRead.isEmpty())
+        QMessageBox::information(this, kSaveTitle, saved);
+    else
+        PlainText::box(QMessageBox::Warning, this, kSaveTitle, saved + QLatin1Char('\n') + notRead.join(QLatin1Char('\n')));
     configChanged = false;
     return true;
 }
@@ -851,6 +886,22 @@ void Ostrel2::DefaultLoadEnable(bool enable)
         PlainText::box(QMessageBox::Critical, this, kDefaultConfigTitle,
                        QStringLiteral("The default configuration could not be remembered in ") + markerPath()
                            + QStringLiteral(": ") + problem);
+}
+
+void Ostrel2::saveLastDeviceConfiguration(const VEXADevice* board)
+{
+    const QString path = lastDeviceConfigPath(board->serialNumber);
+    if (path.isEmpty()) {
+        logMessage(QStringLiteral("The last configuration of ") + board->name
+                       + QStringLiteral(" is not kept: its serial number cannot name a file"),
+                   false);
+        return;
+    }
+    // The copy replaces the earlier file only once it is complete.
+    QString error;
+    if (!liveConfig->copyToOwnFile(path, &error, [this] { recordWhatBoardsHold(); }))
+        logMessage(QStringLiteral("Cannot save the last configuration of ") + board->name + QStringLiteral(": ") + error,
+                   false);
 }
 
 void Ostrel2::offerLastDeviceConfig(QString serial, const VEXADevice* board)

@@ -316,24 +316,6 @@ quint64 fileChannelsOf(VEXADevice* board)
     }
 }
 
-// With a single board connected, its last configuration becomes a copy of the live configuration.
-void saveLastDeviceConfiguration(Ostrel2& window, const VEXADevice* board)
-{
-    const QString path = Ostrel2::lastDeviceConfigPath(board->serialNumber);
-    if (path.isEmpty()) {
-        window.logMessage(QStringLiteral("The last configuration of ") + board->name
-                              + QStringLiteral(" is not kept: its serial number cannot name a file"),
-                          false);
-        return;
-    }
-    // The copy replaces the earlier file only once it is complete.
-    QString error;
-    if (!window.liveConfig->copyToOwnFile(path, &error))
-        window.logMessage(QStringLiteral("Cannot save the last configuration of ") + board->name + QStringLiteral(": ")
-                              + error,
-                          false);
-}
-
 // The commands that must not act on the boards or the configuration while a run is in progress
 // (with the "&Configuration" and "&Settings" menus and the reset button).
 QList<QAction*> runLockedActions(const Ostrel2& window)
@@ -543,7 +525,7 @@ QString Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QStrin
     const bool raw = rawSaveMode(*this);
     const QString format = raw ? QStringLiteral("RAW") : QStringLiteral("WAVEFORMS");
     if (devices.size() == 1)
-        saveLastDeviceConfiguration(*this, devices.first());
+        saveLastDeviceConfiguration(devices.first());
     autoTriggerDeviceCount = static_cast<int>(
         std::count_if(devices.cbegin(), devices.cend(), [](const VEXADevice* b) { return b->triggerMode == 0; }));
     controlPane->syncRunButtons(1);

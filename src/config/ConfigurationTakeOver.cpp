@@ -75,6 +75,30 @@ QVector<LiveConfiguration::Entry> boardGroupEntries(QSettings& settings, const Q
     return entries;
 }
 
+QStringList recordedPaths(QSettings& settings, const QString& prefix)
+{
+    QStringList paths;
+    const auto addKeysOf = [&](const QString& group, const QString& head) {
+        settings.beginGroup(group);
+        for (const QString& key : settings.allKeys())
+            paths << head + ConfigurationFormat::keyToPath(key);
+        settings.endGroup();
+    };
+    for (const QString& group : boardGroups(settings, prefix)) {
+        const QStringRef tail = group.midRef(prefix.size());
+        if (tail == QLatin1String("_GLOBAL_SETTINGS")) {
+            addKeysOf(group, QString());
+            continue;
+        }
+        for (const QLatin1String kind : {QLatin1String("_CH"), QLatin1String("_GROUP")}) {
+            if (tail.startsWith(kind) && isChannelOrGroupNumber(tail.mid(kind.size())))
+                addKeysOf(group, (kind == QLatin1String("_CH") ? QStringLiteral("/ch/") : QStringLiteral("/group/"))
+                                     + tail.mid(kind.size()).toString());
+        }
+    }
+    return paths;
+}
+
 void renameBoardGroups(QSettings& settings, const QString& oldPrefix, const QString& newPrefix)
 {
     if (oldPrefix == newPrefix)

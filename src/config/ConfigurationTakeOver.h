@@ -17,6 +17,9 @@ namespace ConfigurationTakeOver {
 QStringList boardGroups(QSettings& settings, const QString& prefix);
 // Every value of those groups, for writing them back into another file.
 QVector<LiveConfiguration::Entry> boardGroupEntries(QSettings& settings, const QString& prefix);
+// The parameter paths a board's groups hold: the keys of prefix_GLOBAL_SETTINGS as they stand,
+// those of prefix_CH<n> and prefix_GROUP<n> after /ch/<n> and /group/<n> (n of one or two digits).
+QStringList recordedPaths(QSettings& settings, const QString& prefix);
 // The number of a board's channel or group group as a loaded file may give it: one or two digits.
 bool isChannelOrGroupNumber(const QStringRef& text);
 // Renames the board groups of oldPrefix to newPrefix; keys and values stay as they are.

@@ -203,27 +203,36 @@ bool LiveConfiguration::sync()
     return false;
 }
 
-bool LiveConfiguration::copyTo(const QString& target, QString* error)
+bool LiveConfiguration::copyTo(const QString& target, QString* error, const Update& update)
 {
     QString problem;
-    const QByteArray bytes = contents(&problem);
-    // A live file that could not be written holds nothing: its copy would replace a complete one.
-    if (problem.isEmpty() && bytes.isEmpty() && !store->allKeys().isEmpty())
-        problem = QStringLiteral("%1 holds no configuration").arg(QDir::toNativeSeparators(filePath));
-    if (problem.isEmpty())
-        writeWhole(target, bytes, &problem);
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) {
+        problem = fileError(target, file);
+    } else {
+        if (update)
+            update();
+        const QByteArray bytes = contents(&problem);
+        // A live file that could not be written holds nothing: its copy would replace a complete one.
+        if (problem.isEmpty() && bytes.isEmpty() && !store->allKeys().isEmpty())
+            problem = QStringLiteral("%1 holds no configuration").arg(QDir::toNativeSeparators(filePath));
+        if (problem.isEmpty() && (file.write(bytes) != bytes.size() || !file.commit()))
+            problem = fileError(target, file);
+        if (!problem.isEmpty())
+            file.cancelWriting();
+    }
     if (error)
         *error = problem;
     return problem.isEmpty();
 }
 
-bool LiveConfiguration::copyToOwnFile(const QString& target, QString* error)
+bool LiveConfiguration::copyToOwnFile(const QString& target, QString* error, const Update& update)
 {
     const HomeAccount account;
     QString problem = account.problem();
     if (problem.isEmpty()) {
         QDir().mkpath(QFileInfo(target).path());
-        copyTo(target, &problem);
+        copyTo(target, &problem, update);
     }
     if (error)
         *error = problem;

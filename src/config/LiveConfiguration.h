@@ -89,12 +89,15 @@ public:
     // synchronisation is due.
     bool sync();
 
+    // Brings the configuration up to date just before it is copied: called once the copy's file
+    // could be opened, so that a copy that cannot be made leaves the configuration as it was.
+    using Update = std::function<void()>;
     // Synchronises, then copies the file byte for byte to `target`. The target is replaced only
     // once the new copy is complete; on failure it is left as it was and `error` says why.
-    bool copyTo(const QString& target, QString* error = nullptr);
+    bool copyTo(const QString& target, QString* error = nullptr, const Update& update = {});
     // The same for a file of the program's own (a board's last configuration): it and its folder,
     // made where missing, are written with the rights of the home folder's account.
-    bool copyToOwnFile(const QString& target, QString* error = nullptr);
+    bool copyToOwnFile(const QString& target, QString* error = nullptr, const Update& update = {});
     // The file's bytes after synchronising; empty with `error` set when it cannot be read.
     QByteArray contents(QString* error = nullptr);
     // Makes `loaded` the whole live configuration (loading a configuration file): the file is

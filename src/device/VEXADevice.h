@@ -240,9 +240,15 @@ public:
 
     // ---- Virtual operations, implemented by the generation classes ---------------------------
     virtual quint32 ReadErrorFlags() = 0;
+    // Paths with their value texts, in order.
+    using PathValues = QVector<QPair<QString, QString>>;
     // Each value ApplyConfiguration wrote, in order: its path and its value as the map gives it (a
     // record length without the latency pad written with it).
-    using WrittenValues = QVector<QPair<QString, QString>>;
+    using WrittenValues = PathValues;
+    // The entries of the maps that this board takes, in the order ApplyConfiguration writes them:
+    // those of its channels, groups or amplifiers and its family's parameters alone.
+    virtual PathValues MapEntriesTaken(const ParameterMap& globalMap, const QVector<ParameterMap>& channelMaps,
+                                       const QVector<ParameterMap>& groupMaps) const = 0;
     // Writes the maps' values the board takes; when written is given, each write that succeeded is
     // added to it, those before a failure included.
     virtual void ApplyConfiguration(ParameterMap globalMap, const QVector<ParameterMap>& channelMaps,

@@ -66,6 +66,8 @@ public:
 
     // ---- Virtual operations ------------------------------------------------------------------
     quint32 ReadErrorFlags() override;
+    PathValues MapEntriesTaken(const ParameterMap& globalMap, const QVector<ParameterMap>& channelMaps,
+                               const QVector<ParameterMap>& groupMaps) const override;
     void ApplyConfiguration(ParameterMap globalMap, const QVector<ParameterMap>& channelMaps,
                             const QVector<ParameterMap>& groupMaps, WrittenValues* written = nullptr) override;
     void ReadAllDCOffsets() override;

@@ -25,6 +25,38 @@ qint64 requestedNs(const QString& text)
 }
 } // namespace
 
+VEXADevice::PathValues VEXAKel1Device::MapEntriesTaken(const ParameterMap& globalMap,
+                                                       const QVector<ParameterMap>& channelMaps,
+                                                       const QVector<ParameterMap>& groupMaps) const
+{
+    PathValues taken;
+    for (auto entry = globalMap.cbegin(); entry != globalMap.cend(); ++entry) {
+        const QString& path = entry.key();
+        if (path == QLatin1String("/TRIGGER_MODE"))
+            continue;
+        if (path.contains(QLatin1String("Decimation"), Qt::CaseInsensitive) && !familyCode.contains(QLatin1String("320")))
+            continue;
+        taken.append({path, entry.value()});
+    }
+
+    for (int channel = 0; channel < qMin(channelCount, channelMaps.size()); ++channel) {
+        const ParameterMap& map = channelMaps[channel];
+        for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
+            if (!(IsGrouped() && isGroupSetting(entry.key())))
+                taken.append({entry.key(), entry.value()});
+        }
+    }
+
+    if (IsGrouped()) {
+        for (int group = 0; group < qMin(GroupCount(), groupMaps.size()); ++group) {
+            const ParameterMap& map = groupMaps[group];
+            for (auto entry = map.cbegin(); entry != map.cend(); ++entry)
+                taken.append({entry.key(), entry.value()});
+        }
+    }
+    return taken;
+}
+
 void VEXAKel1Device::ApplyConfiguration(ParameterMap globalMap, const QVector<ParameterMap>& channelMaps,
                                         const QVector<ParameterMap>& groupMaps, WrittenValues* written)
 {
@@ -44,34 +76,13 @@ void VEXAKel1Device::ApplyConfiguration(ParameterMap globalMap, const QVector<Pa
             written->append({path, mapValue});
     };
 
-    for (auto entry = globalMap.cbegin(); entry != globalMap.cend(); ++entry) {
-        const QString& path = entry.key();
-        if (path == QLatin1String("/TRIGGER_MODE"))
-            continue;
-        if (path.contains(QLatin1String("Decimation"), Qt::CaseInsensitive) && !familyCode.contains(QLatin1String("320")))
-            continue;
-        if (path.contains(QLatin1String("RecLen"))) {
-            const AlignedLength aligned = AlignRecordLength(requestedNs(entry.value()));
-            write(path, QString::number(aligned.writtenNs), entry.value());
+    for (const auto& entry : MapEntriesTaken(globalMap, channelMaps, groupMaps)) {
+        if (entry.first.contains(QLatin1String("RecLen"))) {
+            const AlignedLength aligned = AlignRecordLength(requestedNs(entry.second));
+            write(entry.first, QString::number(aligned.writtenNs), entry.second);
             recordLengthPad = aligned.padSamples;
         } else {
-            write(path, entry.value(), entry.value());
-        }
-    }
-
-    for (int channel = 0; channel < qMin(channelCount, channelMaps.size()); ++channel) {
-        const ParameterMap& map = channelMaps[channel];
-        for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
-            if (!(IsGrouped() && isGroupSetting(entry.key())))
-                write(entry.key(), entry.value(), entry.value());
-        }
-    }
-
-    if (IsGrouped()) {
-        for (int group = 0; group < qMin(GroupCount(), groupMaps.size()); ++group) {
-            const ParameterMap& map = groupMaps[group];
-            for (auto entry = map.cbegin(); entry != map.cend(); ++entry)
-                write(entry.key(), entry.value(), entry.value());
+            write(entry.first, entry.second, entry.second);
         }
     }
 

@@ -233,6 +233,35 @@ void VEXAKel2Device::WriteMapEntry(const QString& key, const QString& value, con
     Write(key, value, prefix + key + QStringLiteral(" param value for "));
 }
 
+VEXADevice::PathValues VEXAKel2Device::EntriesTaken(const ParameterMap& map, MapKind kind) const
+{
+    PathValues taken;
+    for (const QString& key : orderedKeys(map)) {
+        const bool skipped = (kind == MapKind::Global && SkipsGlobalKey(key))
+                             || (kind == MapKind::Channel && key.contains(QLatin1String("ChGain")) && !HasChannelGain());
+        if (!skipped)
+            taken.append({key, map.value(key)});
+    }
+    return taken;
+}
+
+int VEXAKel2Device::AmplifierMapsTaken(const QVector<ParameterMap>& groupMaps) const
+{
+    return channelsPerVga > 1 ? qMin(channelCount / channelsPerVga, groupMaps.size()) : 0;
+}
+
+VEXADevice::PathValues VEXAKel2Device::MapEntriesTaken(const ParameterMap& globalMap,
+                                                       const QVector<ParameterMap>& channelMaps,
+                                                       const QVector<ParameterMap>& groupMaps) const
+{
+    PathValues taken = EntriesTaken(globalMap, MapKind::Global);
+    for (int channel = 0; channel < qMin(channelCount, channelMaps.size()); ++channel)
+        taken += EntriesTaken(channelMaps[channel], MapKind::Channel);
+    for (int group = 0; group < AmplifierMapsTaken(groupMaps); ++group)
+        taken += EntriesTaken(groupMaps[group], MapKind::Amplifier);
+    return taken;
+}
+
 void VEXAKel2Device::ApplyConfiguration(ParameterMap globalMap, const QVector<ParameterMap>& channelMaps,
                                         const QVector<ParameterMap>& groupMaps, WrittenValues* written)
 {
@@ -241,38 +270,20 @@ void VEXAKel2Device::ApplyConfiguration(ParameterMap globalMap, const QVector<Pa
     // A check that the board still answers; the rules below follow the family read at construction.
     GetFamilyCode();
 
-    const auto writeEntry = [&](const QString& key, const QString& value, const QString& mapValue,
-                                const QString& prefix) {
-        WriteMapEntry(key, value, prefix);
-        if (written)
-            written->append({key, mapValue});
+    const auto writeEntries = [&](const PathValues& entries, const QString& prefix) {
+        for (const auto& entry : entries) {
+            const bool recordLength = entry.first.contains(QLatin1String("RecordLengthS"));
+            WriteMapEntry(entry.first, recordLength ? PaddedRecordLengthSamples(entry.second) : entry.second, prefix);
+            if (written)
+                written->append(entry);
+        }
     };
     const QString entryError = QStringLiteral("Error setting");
-    for (const QString& key : orderedKeys(globalMap)) {
-        if (SkipsGlobalKey(key))
-            continue;
-        const QString mapValue = globalMap.value(key);
-        const bool recordLength = key.contains(QLatin1String("RecordLengthS"));
-        writeEntry(key, recordLength ? PaddedRecordLengthSamples(mapValue) : mapValue, mapValue, entryError);
-    }
-
-    for (int channel = 0; channel < qMin(channelCount, channelMaps.size()); ++channel) {
-        const ParameterMap& map = channelMaps[channel];
-        for (const QString& key : orderedKeys(map)) {
-            if (key.contains(QLatin1String("ChGain")) && !HasChannelGain())
-                continue;
-            writeEntry(key, map.value(key), map.value(key), entryError);
-        }
-    }
-
-    if (channelsPerVga > 1) {
-        const int groups = qMin(channelCount / channelsPerVga, groupMaps.size());
-        for (int group = 0; group < groups; ++group) {
-            const ParameterMap& map = groupMaps[group];
-            for (const QString& key : orderedKeys(map))
-                writeEntry(key, map.value(key), map.value(key), QStringLiteral("Error setting "));
-        }
-    }
+    writeEntries(EntriesTaken(globalMap, MapKind::Global), entryError);
+    for (int channel = 0; channel < qMin(channelCount, channelMaps.size()); ++channel)
+        writeEntries(EntriesTaken(channelMaps[channel], MapKind::Channel), entryError);
+    for (int group = 0; group < AmplifierMapsTaken(groupMaps); ++group)
+        writeEntries(EntriesTaken(groupMaps[group], MapKind::Amplifier), QStringLiteral("Error setting "));
 
     RefreshWindowCaches();
 }

@@ -44,6 +44,8 @@ public:
 
     // ---- Virtual operations ------------------------------------------------------------------
     quint32 ReadErrorFlags() override;
+    PathValues MapEntriesTaken(const ParameterMap& globalMap, const QVector<ParameterMap>& channelMaps,
+                               const QVector<ParameterMap>& groupMaps) const override;
     void ApplyConfiguration(ParameterMap globalMap, const QVector<ParameterMap>& channelMaps,
                             const QVector<ParameterMap>& groupMaps, WrittenValues* written = nullptr) override;
     void ReadAllDCOffsets() override;
@@ -138,6 +140,11 @@ private:
 
     bool StartSourceIsSwCmd();
     // ApplyConfiguration helpers.
+    enum class MapKind { Global, Channel, Amplifier };
+    // The entries of one map the board takes, in sorted order.
+    PathValues EntriesTaken(const ParameterMap& map, MapKind kind) const;
+    // How many of the amplifier maps the board takes (none unless channels share amplifiers).
+    int AmplifierMapsTaken(const QVector<ParameterMap>& groupMaps) const;
     bool SkipsGlobalKey(const QString& key) const;
     // The "/par/RecordLengthS" value raised by the latency and aligned to the record-length
     // increment; recordLengthPad becomes the samples written beyond the request.

@@ -859,6 +859,9 @@ private slots:
         expected.sort();
         QCOMPARE(found, expected);
         QCOMPARE(ConfigurationTakeOver::boardGroupEntries(settings, prefix).size(), 3);
+        QStringList paths = ConfigurationTakeOver::recordedPaths(settings, prefix);
+        paths.sort();
+        QCOMPARE(paths, QStringList({"/ch/3/par/X", "/group/12/par/X", "/par/X"}));
     }
 
     void recordLengthIsPaddedInItsOwnUnit_data()

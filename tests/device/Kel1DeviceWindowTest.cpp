@@ -116,6 +116,10 @@ private slots:
         const ReportedWrites applied = applyReportingWrites(board, maps);
         QCOMPARE(applied.refused, !failing.isEmpty());
         const QStringList& reported = applied.writes;
+        // The board is given exactly the entries it says it takes, those before a refusal.
+        QCOMPARE(reported, applied.taken.mid(0, reported.size()));
+        if (!applied.refused)
+            QCOMPARE(reported.size(), applied.taken.size());
         QCOMPARE(reported,
                  writesBeforeRefusal(sim.calls(), QStringLiteral("/par/RecLen"), QStringLiteral("8000")));
         QVERIFY(reported.contains(QStringLiteral("/par/reclen 8000")));

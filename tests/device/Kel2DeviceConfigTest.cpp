@@ -185,6 +185,10 @@ private slots:
         const ReportedWrites applied = applyReportingWrites(board, maps);
         QCOMPARE(applied.refused, !failing.isEmpty());
         const QStringList& reported = applied.writes;
+        // The board is given exactly the entries it says it takes, those before a refusal.
+        QCOMPARE(reported, applied.taken.mid(0, reported.size()));
+        if (!applied.refused)
+            QCOMPARE(reported.size(), applied.taken.size());
         QCOMPARE(reported,
                  writesBeforeRefusal(sim.calls(), QStringLiteral("/par/RecordLengthS"), QStringLiteral("1000")));
         QVERIFY(reported.contains(QStringLiteral("/par/recordlengths 1000")) == (failing != "/par/RecordLengthS"));

@@ -204,12 +204,22 @@ inline QStringList writesBeforeRefusal(const QStringList& calls, const QString& 
 }
 
 // What ApplyConfiguration of a board's maps reported written, in the form writesBeforeRefusal
-// gives, and whether the library refused a write.
+// gives, whether the library refused a write, and the entries the board says it takes from the
+// maps, in the same form.
 struct ReportedWrites
 {
     QStringList writes;
     bool refused = false;
+    QStringList taken;
 };
+
+inline QStringList pathValueLines(const VEXADevice::PathValues& values)
+{
+    QStringList lines;
+    for (const auto& value : values)
+        lines << value.first.toLower() + QLatin1Char(' ') + value.second;
+    return lines;
+}
 
 template <typename Maps>
 ReportedWrites applyReportingWrites(VEXADevice& board, const Maps& maps)
@@ -221,8 +231,8 @@ ReportedWrites applyReportingWrites(VEXADevice& board, const Maps& maps)
     } catch (const VEXANodraException&) {
         reported.refused = true;
     }
-    for (const auto& value : qAsConst(written))
-        reported.writes << value.first.toLower() + QLatin1Char(' ') + value.second;
+    reported.writes = pathValueLines(written);
+    reported.taken = pathValueLines(board.MapEntriesTaken(maps.global, maps.channels, maps.groups));
     return reported;
 }
 
@@ -250,6 +260,11 @@ public:
     QString thresholdPath = QStringLiteral("/ch/%1/par/TriggerThr");
 
     quint32 ReadErrorFlags() override { return 0; }
+    PathValues MapEntriesTaken(const ParameterMap&, const QVector<ParameterMap>&,
+                               const QVector<ParameterMap>&) const override
+    {
+        return {};
+    }
     void ApplyConfiguration(ParameterMap, const QVector<ParameterMap>&, const QVector<ParameterMap>&,
                             WrittenValues*) override
     {

@@ -1,0 +1,121 @@
+// Ostrel2: what the boards hold, taken into the live configuration before it is copied out (Save,
+// a board's last configuration at a run's start). Each connected board is read through the device
+// library for every path the configuration carries for it: the paths of its generation's common
+// maps (those in use and the built-in ones) and every path recorded under its own groups. The
+// values are kept under the board's groups as a change made by hand is kept, so that whatever way
+// a board came to hold a value (a load, a common change, a reset, a reconnection, a board that
+// declined a question), the file gives it back. Nothing of this reaches a script being recorded.
+#include "Ostrel2.h"
+
+#include "config/BoardReadBack.h"
+#include "config/ConfigurationFormat.h"
+#include "config/ConfigurationTakeOver.h"
+#include "config/DefaultParameters.h"
+#include "config/LiveConfiguration.h"
+#include "config/ParameterChangeService.h"
+
+#include <QSet>
+#include <QSettings>
+
+namespace {
+
+// The common groups of a generation's prefix that may hold a path.
+QStringList commonGroupsOf(const QString& prefix)
+{
+    using namespace ConfigurationFormat;
+    QStringList groups{globalGroup(prefix)};
+    for (int n = 0; n < kChannelMapCount; ++n)
+        groups << channelGroup(prefix, n);
+    for (int n = 0; n < kGroupMapCount; ++n)
+        groups << (prefix == kCommon1Prefix ? groupGroup(prefix, n) : vgaGroup(prefix, n));
+    return groups;
+}
+
+bool isFirstGenerationBoard(const VEXADevice& board)
+{
+    return board.deviceKind == ConfigurationFormat::kFirstGeneration;
+}
+
+// A common value a connected board of its generation refused would refuse that board its
+// connection when the saved file is loaded: it is not written.
+void removeCommonValues(LiveConfiguration& live, const QString& prefix, const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    for (const QString& group : commonGroupsOf(prefix))
+        live.removeValues(group, paths);
+}
+
+QString notReadLine(const VEXADevice& board, const QString& why)
+{
+    return QStringLiteral("The device ") + board.name
+           + QStringLiteral(" could not be read, so the file holds the values last recorded for it: ") + why;
+}
+
+} // namespace
+
+VEXADevice::PathValues Ostrel2::commonEntriesTakenBy(const VEXADevice& board) const
+{
+    ParameterMap global;
+    QVector<ParameterMap> channels;
+    QVector<ParameterMap> groups;
+    const bool firstGeneration = isFirstGenerationBoard(board);
+    if (firstGeneration)
+        DefaultParameters::fillFirstGeneration(global, channels, groups);
+    else
+        DefaultParameters::fillSecondGeneration(global, channels, groups);
+    const VEXADevice::PathValues builtIn = board.MapEntriesTaken(global, channels, groups);
+    const VEXADevice::PathValues inUse = firstGeneration
+                                             ? board.MapEntriesTaken(common1Global, common1Channels, common1Groups)
+                                             : board.MapEntriesTaken(commonGlobal, commonChannels, commonVga);
+    return inUse + builtIn;
+}
+
+QStringList Ostrel2::recordWhatBoardsHold()
+{
+    struct HeldByBoard
+    {
+        QString name;
+        int generation;
+        QSet<QString> ownPaths;
+        VEXADevice::PathValues values;
+    };
+    QStringList notRead;
+    // Synchronising waits while the settings are lent: the file is written once for every board.
+    liveConfig->withSettings([&](QSettings& live) {
+        QVector<HeldByBoard> held;
+        QVector<QStringList> refusedCommon(2);
+        for (VEXADevice* board : qAsConst(devices)) {
+            if (board->offline)
+                continue;
+            const VEXADevice::PathValues common = commonEntriesTakenBy(*board);
+            const QStringList own = ConfigurationTakeOver::recordedPaths(live, deviceGroupPrefix(board->name));
+            const BoardReadBack::Result read = BoardReadBack::read(*board, BoardReadBack::pathsToRead(own, common));
+            if (!read.notAnswering.isEmpty()) {
+                notRead << notReadLine(*board, read.notAnswering);
+                continue;
+            }
+            const int generation = liveCommonIndex(*board);
+            for (const auto& entry : common) {
+                if (read.refused.contains(entry.first))
+                    refusedCommon[generation] << entry.first;
+            }
+            held.append({board->name, generation, QSet<QString>(own.cbegin(), own.cend()), read.held});
+        }
+        removeCommonValues(*liveConfig, ConfigurationFormat::kCommonPrefix, refusedCommon[0]);
+        removeCommonValues(*liveConfig, ConfigurationFormat::kCommon1Prefix, refusedCommon[1]);
+        // A value the common groups give the board is not copied under its own groups.
+        const QVector<ParameterMap> commonGiven = liveCommonValues();
+        for (const HeldByBoard& board : qAsConst(held)) {
+            const ParameterMap& given = commonGiven[board.generation];
+            for (const auto& value : board.values) {
+                const auto common = given.constFind(value.first);
+                if (board.ownPaths.contains(value.first) || common == given.cend() || *common != value.second)
+                    parameterChanges->storeParameterValue(board.name, value.first, value.second);
+            }
+        }
+    });
+    for (const QString& line : qAsConst(notRead))
+        logMessage(line, false);
+    return notRead;
+}

@@ -1,0 +1,92 @@
+// Reading back the values a board holds, for the live configuration to keep.
+#include "BoardReadBack.h"
+
+#include "ConfigurationTakeOver.h"
+#include "ParameterForms.h"
+#include "device/NodraCall.h"
+#include "device/VEXANodraException.h"
+
+#include <QSet>
+
+#include <cmath>
+
+namespace BoardReadBack {
+
+namespace {
+
+// Whether the path, or another form of its parameter, is already among the chosen (kept in lower case).
+bool chosenInSomeForm(const QSet<QString>& chosen, const QString& path)
+{
+    if (chosen.contains(path.toLower()))
+        return true;
+    for (const QString& form : ParameterForms::replacedBy(path)) {
+        if (chosen.contains(form.toLower()))
+            return true;
+    }
+    return false;
+}
+
+QString numberText(double value)
+{
+    const double whole = std::round(value);
+    if (std::abs(value - whole) < 1e-6)
+        return QString::number(static_cast<qint64>(whole));
+    return QString::number(value, 'g', 6);
+}
+
+} // namespace
+
+QStringList pathsToRead(const QStringList& ownPaths, const VEXADevice::PathValues& commonTaken)
+{
+    QStringList paths;
+    QSet<QString> chosen;
+    const auto choose = [&](const QString& path) {
+        if (chosenInSomeForm(chosen, path))
+            return;
+        paths << path;
+        chosen.insert(path.toLower());
+    };
+    for (const QString& path : ownPaths)
+        choose(path);
+    for (const auto& entry : commonTaken)
+        choose(entry.first);
+    return paths;
+}
+
+Result read(VEXADevice& board, const QStringList& paths)
+{
+    Result result;
+    bool answers = false;
+    for (const QString& path : paths) {
+        QString text;
+        if (NodraCall::getValue(board.handle, path, text) == NODRA_OK) {
+            result.held.append({path, storedForm(board, path, text)});
+            continue;
+        }
+        if (!answers) {
+            try {
+                board.GetFamilyCode();
+                answers = true;
+            } catch (const VEXANodraException& error) {
+                return Result{{}, {}, error.fullText};
+            }
+        }
+        result.refused << path;
+    }
+    return result;
+}
+
+QString storedForm(const VEXADevice& board, const QString& path, const QString& held)
+{
+    if (!ConfigurationTakeOver::isRecordLengthPath(path))
+        return held;
+    bool isNumber = false;
+    const double value = held.trimmed().toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(value))
+        return held;
+    const bool inSamples = path.endsWith(QLatin1String("RecordLengthS"));
+    const double pad = inSamples ? board.recordLengthPad.load() : board.recordLengthPad * board.SamplePeriodNs();
+    return numberText(value - pad);
+}
+
+} // namespace BoardReadBack

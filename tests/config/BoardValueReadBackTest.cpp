@@ -1,0 +1,156 @@
+// What a board holds, read back for the live configuration: the paths chosen (the board's own
+// first, one form of a parameter), each value as the board gives it and a record length without
+// the latency pad in the unit of its path, a path the board refuses named while the rest is read,
+// and a board that does not answer giving nothing but why.
+#include "BoardAccessFixture.h"
+#include "TestRunner.h"
+#include "config/BoardReadBack.h"
+#include "device/VEXAKel1Device.h"
+#include "device/VEXAKel2Device.h"
+
+#include <VEXA_Nodra.h>
+#include <VEXA_NodraSim.h>
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kUrl = QStringLiteral("kel2://read-back");
+
+VEXADevice::PathValues entriesOf(const QStringList& paths)
+{
+    VEXADevice::PathValues entries;
+    for (const QString& path : paths)
+        entries.append({path, QStringLiteral("1")});
+    return entries;
+}
+
+QString held(const BoardReadBack::Result& result, const QString& path)
+{
+    for (const auto& value : result.held) {
+        if (value.first == path)
+            return value.second;
+    }
+    return QStringLiteral("(not read)");
+}
+
+} // namespace
+
+class BoardValueReadBackTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<boardaccess::OpenBoards> boards;
+    std::unique_ptr<VEXADevice> board;
+
+    VEXADevice& open(const QString& settings)
+    {
+        boards = std::make_unique<boardaccess::OpenBoards>();
+        const quint64 handle = boards->open(kUrl, settings);
+        if (settings.contains(QLatin1String("XX")))
+            board = std::make_unique<VEXAKel1Device>(QStringLiteral("B"), QStringLiteral("USB1"), kUrl, handle, false);
+        else
+            board = std::make_unique<VEXAKel2Device>(QStringLiteral("B"), QStringLiteral("ETHERNET"), kUrl, handle, false);
+        return *board;
+    }
+
+    void write(const QString& path, const QString& value)
+    {
+        QCOMPARE(nodraSetValue(board->handle, path.toLocal8Bit().constData(), value.toLocal8Bit().constData()),
+                 NODRA_OK);
+    }
+
+private slots:
+    void cleanup()
+    {
+        board.reset();
+        boards.reset();
+    }
+
+    void pathsAreChosenOwnFirstInOneForm_data()
+    {
+        QTest::addColumn<QStringList>("own");
+        QTest::addColumn<QStringList>("common");
+        QTest::addColumn<QStringList>("chosen");
+        QTest::newRow("the board's own form")
+            << QStringList{"/par/RecordLengthT"} << QStringList{"/par/RecordLengthS", "/par/VetoWidth"}
+            << QStringList{"/par/RecordLengthT", "/par/VetoWidth"};
+        QTest::newRow("the form of the maps in use before the built-in one")
+            << QStringList() << QStringList{"/par/PreTriggerT", "/par/PreTriggerS"}
+            << QStringList{"/par/PreTriggerT"};
+        QTest::newRow("letter case ignored")
+            << QStringList{"/ch/3/par/dcoffset"} << QStringList{"/ch/3/par/DCOffset", "/par/recordlengths", "/par/RecordLengthT"}
+            << QStringList{"/ch/3/par/dcoffset", "/par/recordlengths"};
+        QTest::newRow("a path of both lists read once")
+            << QStringList{"/par/IOLevel"} << QStringList{"/par/IOLevel", "/par/IOLevel"} << QStringList{"/par/IOLevel"};
+    }
+
+    void pathsAreChosenOwnFirstInOneForm()
+    {
+        QFETCH(QStringList, own);
+        QFETCH(QStringList, common);
+        QFETCH(QStringList, chosen);
+        QCOMPARE(BoardReadBack::pathsToRead(own, entriesOf(common)), chosen);
+    }
+
+    // The pad the program adds to a record length is taken off in the unit of its path; the
+    // board's other values are kept as it gives them.
+    void valuesAreKeptAsTheBoardHoldsThem_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("pad");
+        QTest::addColumn<QString>("stored");
+        // G310: 2 ns a sample; XX310: 4 ns a sample.
+        QTest::newRow("samples, padded") << "Family=G310" << "/par/RecordLengthS" << "1040" << 40 << "1000";
+        QTest::newRow("time, padded") << "Family=G310" << "/par/RecordLengthT" << "2080" << 40 << "2000";
+        QTest::newRow("first generation, padded") << "Family=XX310" << "/par/RecLen" << "8160" << 40 << "8000";
+        QTest::newRow("no pad") << "Family=G310" << "/par/RecordLengthS" << "1040" << 0 << "1040";
+        QTest::newRow("a choice as the board spells it") << "Family=G310" << "/par/IOLevel" << "ttl" << 40 << "TTL";
+        QTest::newRow("a channel value") << "Family=G310" << "/ch/7/par/DCOffset" << "33" << 40 << "33";
+    }
+
+    void valuesAreKeptAsTheBoardHoldsThem()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, path);
+        QFETCH(QString, written);
+        QFETCH(int, pad);
+        QFETCH(QString, stored);
+        VEXADevice& device = open(settings);
+        write(path, written);
+        device.recordLengthPad = pad;
+        const BoardReadBack::Result result = BoardReadBack::read(device, {path});
+        QVERIFY(result.notAnswering.isEmpty());
+        QCOMPARE(result.refused, QStringList());
+        QCOMPARE(held(result, path), stored);
+    }
+
+    // A path the board refuses is named and the others are read; a board that does not answer
+    // gives nothing but why, whichever path fails first.
+    void aRefusedPathIsNamedAndABoardThatDoesNotAnswerGivesNothing()
+    {
+        VEXADevice& device = open(QStringLiteral("Family=G310"));
+        write(QStringLiteral("/par/VetoWidth"), QStringLiteral("208"));
+        const QStringList paths{"/par/NoSuchParam", "/par/VetoWidth", "/ch/2/par/DCOffset"};
+        QCOMPARE(nodraSimFailPath(kUrl.toLocal8Bit().constData(), "/ch/2/par/DCOffset", NODRA_SIM_READ, NODRA_INVALID_VALUE),
+                 NODRA_OK);
+        const BoardReadBack::Result refused = BoardReadBack::read(device, paths);
+        QVERIFY(refused.notAnswering.isEmpty());
+        QCOMPARE(refused.refused, QStringList({"/par/NoSuchParam", "/ch/2/par/DCOffset"}));
+        QCOMPARE(held(refused, QStringLiteral("/par/VetoWidth")), QStringLiteral("208"));
+
+        QCOMPARE(nodraSimSetAnswering(kUrl.toLocal8Bit().constData(), 0), NODRA_OK);
+        const BoardReadBack::Result silent = BoardReadBack::read(device, paths);
+        QVERIFY(silent.held.isEmpty());
+        QVERIFY(silent.refused.isEmpty());
+        QVERIFY2(silent.notAnswering.contains(QLatin1String("family code")), qPrintable(silent.notAnswering));
+    }
+};
+
+OSTREL2_TEST_CLASS(BoardValueReadBackTest)
+#include "BoardValueReadBackTest.moc"
