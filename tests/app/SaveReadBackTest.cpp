@@ -303,6 +303,7 @@ QMap<QString, QString> heldFor(const VEXADevice* board, const QStringList& paths
 // What a sequence has made so far, as far as the steps that may follow depend on it.
 struct SequenceState
 {
+    QStringList boards;                 // of the bench, those the sequence uses
     QStringList connected;              // in the order the boards were connected
     QMap<QString, QStringList> kept;    // files saved, with the boards they list
     QStringList remembered;             // boards whose last configuration a run kept
@@ -332,9 +333,9 @@ bool hasCommonTab(const SequenceState& state)
 QString connectStep(QRandomGenerator& random, SequenceState& state)
 {
     QStringList free;
-    for (const BenchBoard& board : bench()) {
-        if (!state.connected.contains(board.name))
-            free << board.name;
+    for (const QString& name : qAsConst(state.boards)) {
+        if (!state.connected.contains(name))
+            free << name;
     }
     if (free.isEmpty())
         return QString();
@@ -370,8 +371,8 @@ enum class StepKind { Connect, Disconnect, Set, Dialog, Tab, Script, Reset, Rebo
 
 const QVector<QPair<StepKind, int>> kStepWeights{
     {StepKind::Connect, 18}, {StepKind::Disconnect, 6}, {StepKind::Set, 14}, {StepKind::Dialog, 5},
-    {StepKind::Tab, 8},      {StepKind::Script, 10},    {StepKind::Reset, 6}, {StepKind::Reboot, 3},
-    {StepKind::Keep, 10},    {StepKind::Load, 16},      {StepKind::Run, 3},   {StepKind::Restart, 1}};
+    {StepKind::Tab, 10},     {StepKind::Script, 10},    {StepKind::Reset, 6}, {StepKind::Reboot, 3},
+    {StepKind::Keep, 10},    {StepKind::Load, 16},      {StepKind::Run, 5},   {StepKind::Restart, 2}};
 
 StepKind drawKind(QRandomGenerator& random)
 {
@@ -443,11 +444,17 @@ QString stepOfKind(StepKind kind, QRandomGenerator& random, SequenceState& state
 }
 
 // A sequence of steps drawn from seed; each is one the program allows at that point, and a board
-// is connected at its end, so that Save can be chosen.
+// is connected at its end, so that Save can be chosen. By seed, the sequence uses the boards of
+// both generations, or of one (where the setup dialog has its COMMON tab).
 QStringList randomSteps(quint32 seed, int count)
 {
     QRandomGenerator random(seed);
     SequenceState state;
+    const int generations = seed % 3;
+    for (const BenchBoard& board : bench()) {
+        if (generations == 0 || board.generation == generations)
+            state.boards << board.name;
+    }
     QStringList steps;
     while (steps.size() < count || state.connected.isEmpty()) {
         const QString step = stepOfKind(steps.size() < count ? drawKind(random) : StepKind::Connect, random, state);
