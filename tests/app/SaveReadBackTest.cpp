@@ -450,9 +450,9 @@ QStringList randomSteps(quint32 seed, int count)
 {
     QRandomGenerator random(seed);
     SequenceState state;
-    const int generations = seed % 3;
+    const int onlyGeneration = seed % 3;  // 0: both
     for (const BenchBoard& board : bench()) {
-        if (generations == 0 || board.generation == generations)
+        if (onlyGeneration == 0 || board.generation == onlyGeneration)
             state.boards << board.name;
     }
     QStringList steps;
