@@ -25,6 +25,7 @@
 // OSTREL2_SHOTS_DIR set, the boxes and the tool bar after a load are saved as pictures.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
+#include "ConfigSteps.h"
 #include "EnvironmentChange.h"
 #include "HidingCharacters.h"
 #include "NamedPipeGuard.h"
@@ -36,15 +37,11 @@
 #include "acquisition/OutputFileName.h"
 #include "acquisition/outputSettingsDialog.h"
 #include "app/Ostrel2.h"
-#include "app/openDialog.h"
 #include "app/ProgramStart.h"
-#include "app/logPanel.h"
 #include "config/ConfigurationFileCheck.h"
 #include "config/ConfigurationFormat.h"
 #include "config/ParameterChangeService.h"
 #include "device/VEXADevice.h"
-#include "panels/Dx320V1ConfigPanel.h"
-#include "panels/Dx320V2ConfigPanel.h"
 #include "setup/CommonConfigPanel.h"
 
 #include <VEXA_Nodra.h>
@@ -61,7 +58,6 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QSettings>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest>
@@ -72,12 +68,10 @@
 
 namespace {
 
-QString callRecord(const QString& url)
-{
-    QByteArray text(1 << 20, '\0');
-    const int length = nodraSimCallRecord(url.toLocal8Bit().constData(), text.data(), text.size());
-    return QString::fromLocal8Bit(text.left(qBound(0, length, text.size() - 1)));
-}
+using configsteps::boardValue;
+using configsteps::callRecord;
+using configsteps::logView;
+using configsteps::writeFile;
 
 // The values written to one path of a board, in order.
 QStringList writesTo(const QString& url, const QString& path)
@@ -98,30 +92,9 @@ QString lastWriteTo(const QString& url, const QString& path)
     return values.isEmpty() ? QString() : values.last();
 }
 
-QString logView(Ostrel2& window)
-{
-    return window.logPane->findChild<QTextEdit*>(QStringLiteral("teLog"))->toPlainText();
-}
-
 QByteArray deviceLines(const QString& name, const QString& argument, int n = 0)
 {
     return QStringLiteral("DEV_%1_NAME=%2\nDEV_%1_TYPE=ETHERNET\nDEV_%1_ARG=%3\n").arg(n).arg(name, argument).toUtf8();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
-
-// A board's parameter as the board holds it.
-QString boardValue(const VEXADevice* board, const QString& path)
-{
-    char text[NODRA_VALUE_SIZE] = {};
-    nodraGetValue(board->handle, path.toLocal8Bit().constData(), text);
-    return QString::fromLocal8Bit(text);
 }
 
 const QByteArray kByteOrderMark = "\xEF\xBB\xBF";
@@ -246,30 +219,14 @@ private:
         QCOMPARE(boxes.titles, QStringList());
     }
 
-    // Sets a value as the user does in the board's configuration dialog: "reclen" or "pretrg" box, in µs.
     void setInBoardDialog(VEXADevice* board, const QString& box, double microseconds)
     {
-        std::unique_ptr<QWidget> dialog;
-        if (board->deviceKind == 0)
-            dialog = std::make_unique<Dx320V2ConfigPanel>(window.get(), board, board->name, false);
-        else
-            dialog = std::make_unique<Dx320V1ConfigPanel>(window.get(), board, board->name, false);
-        auto* field = dialog->findChild<QDoubleSpinBox*>(QStringLiteral("dBox_") + box);
-        QVERIFY(field);
-        field->setValue(microseconds);
-        QCOMPARE(field->value(), microseconds);
+        configsteps::setInBoardDialog(*window, board, box, microseconds);
     }
 
-    // Sets a value as the user does in the manual controller: board, typed path, value, Execute.
     void setInManualController(VEXADevice* board, const QString& path, const QString& value)
     {
-        QWidget* pane = window->manualControllerPane;
-        pane->findChild<QComboBox*>(QStringLiteral("cbDevice"))->setCurrentText(board->name);
-        auto* query = pane->findChild<QLineEdit*>(QStringLiteral("leQry"));
-        query->setText(path);
-        emit query->editingFinished();
-        pane->findChild<QLineEdit*>(QStringLiteral("leValue"))->setText(value);
-        pane->findChild<QPushButton*>(QStringLiteral("pbSetValue"))->click();
+        configsteps::setInManualController(*window, board, path, value);
     }
 
     // Runs "dialog <box> <µs>" and "manual <path> <value>" steps on the board.
@@ -284,14 +241,7 @@ private:
         }
     }
 
-    // Saves the live configuration through Save, as the user does, to path.
-    void saveThroughSave(const QString& path)
-    {
-        ScriptedFileChooser::installIn(*window).answers << path;
-        BoxClicker saved({"OK"});
-        window->save();
-        QCOMPARE(saved.texts, QStringList({"Config File Saved with success."}));
-    }
+    void saveThroughSave(const QString& path) { configsteps::saveThroughSave(*window, path); }
 
     // Loads path in a fresh window, where it must load without a box, and notes what it left: the
     // boards connected, every value of the live configuration, and the offsets the boards were given.
@@ -315,19 +265,10 @@ private:
         });
     }
 
-    // Connects a board through the connection dialog, as the user does; a refusal's box is answered,
-    // or the boxes by the buttons given. Returns the texts of the boxes shown.
     QStringList connectThroughTheDialog(const QString& address, const QString& name,
                                         const QStringList& buttons = {"OK", "OK"})
     {
-        openDialog dialog(window.get());
-        dialog.show();
-        dialog.findChild<QComboBox*>(QStringLiteral("cb_ConnType"))->setCurrentIndex(0);
-        dialog.findChild<QLineEdit*>(QStringLiteral("le_address"))->setText(address);
-        dialog.findChild<QLineEdit*>(QStringLiteral("leName"))->setText(name);
-        BoxClicker boxes(buttons);
-        dialog.findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
-        return boxes.texts;
+        return configsteps::connectThroughTheDialog(*window, address, name, buttons);
     }
 
     // Stores a prefix and a folder through the output settings dialog; one it refuses keeps it open
@@ -342,13 +283,9 @@ private:
         dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
     }
 
-    // Replays a settings script of the given lines; the error box, if any, is answered.
     void replayScript(const QByteArrayList& lines)
     {
-        const QString path = filePath(QStringLiteral("steps.osets"));
-        writeFile(path, lines.join("\r\n") + "\r\n");
-        BoxClicker boxes({"OK"});
-        window->openSettingsFile(path);
+        configsteps::replayScript(*window, filePath(QStringLiteral("steps.osets")), lines);
     }
 
     // What a configuration brings back: the boards by name and argument, the output settings, and
@@ -389,14 +326,7 @@ private:
         QCOMPARE(nodraSimDefineBoard(url.constData(), "ModelName=" + usable + ";Serial=42"), NODRA_OK);
     }
 
-    // Starts a run of the boards connected and stops it once it has begun.
-    void runOnce()
-    {
-        window->startAcquisition();
-        QVERIFY(window->runInProgress());
-        window->stopAcquisition();
-        QVERIFY(QTest::qWaitFor([this] { return !window->buildThread && !window->runInProgress(); }, 10000));
-    }
+    void runOnce() { configsteps::runOnce(*window); }
 
     // A file listing B1 and B2 with a value of its own for each.
     QString twoBoardFile()
