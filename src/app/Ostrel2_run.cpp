@@ -326,9 +326,10 @@ void saveLastDeviceConfiguration(Ostrel2& window, const VEXADevice* board)
                           false);
         return;
     }
+    QDir().mkpath(QFileInfo(path).path());
     // The copy replaces the earlier file only once it is complete.
     QString error;
-    if (!window.liveConfig->copyToOwnFile(path, &error))
+    if (!window.liveConfig->copyTo(path, &error))
         window.logMessage(QStringLiteral("Cannot save the last configuration of ") + board->name + QStringLiteral(": ")
                               + error,
                           false);
