@@ -34,6 +34,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -158,9 +159,11 @@ bool makeEveryFileUnreadForDays(const QString& folder)
 //   shared/     root's, every account may write in it; team/ root's, the group nogroup may write in
 //               it, with home/ of root's in it; sticky/ root's, every account may write in it, with
 //               the sticky bit, and home/ of root's in it
-//   links/      root's, with root's links home (to roothome/) and accounts (to account/), and a link
-//               placed (to roothome/) that is the account's
+//   links/      root's, with root's links home (to roothome/) and accounts (to ../account), and a
+//               link placed (to roothome/) that is the account's
 //   unlisted/   a folder of the account number 4242, which has no name
+//   listed/     root's, with an access list (ACL) that lets the account nobody write in it, where the
+//               file system keeps one; home/ of root's in it
 class StartPlaces
 {
 public:
@@ -168,19 +171,24 @@ public:
     {
         made = giveTo(top.path(), 0, 0755) && folder("roots", 0, 0755) && folder("roots/config", 0, 0755)
                && folder("roots/folder", 0, 0755) && file("roots/file", 0) && folder("account", kNobody, 0755)
-               && link("account/.config", "roots/config", kNobody) && link("account/Ostrel2", "roots/folder", kNobody)
-               && link("account/.fOInfo", "roots/file", kNobody) && file("account/.cOInfo", kNobody)
+               && link("account/.config", at("roots/config"), kNobody)
+               && link("account/Ostrel2", at("roots/folder"), kNobody)
+               && link("account/.fOInfo", at("roots/file"), kNobody) && file("account/.cOInfo", kNobody)
                && folder("account/.local", kNobody, 0755) && folder("account/.local/share", kNobody, 0755)
                && folder("account/.local/share/Ostrel2", kNobody, 0755)
                && file("account/.local/share/Ostrel2/OT2Log.txt", kNobody) && folder("account/.cache", kNobody, 0755)
                && folder("account/below", 0, 0755) && folder("roothome", 0, 0755) && folder("shared", 0, 0777)
                && folder("team", 0, 0775, kNobody) && folder("team/home", 0, 0755) && folder("sticky", 0, 01777)
-               && folder("sticky/home", 0, 0755) && folder("links", 0, 0755) && link("links/home", "roothome", 0)
-               && link("links/accounts", "account", 0) && link("links/placed", "roothome", kNobody)
-               && folder("unlisted", kUnlisted, 0755) && makeEveryFileUnreadForDays(top.path());
+               && folder("sticky/home", 0, 0755) && folder("links", 0, 0755)
+               && link("links/home", at("roothome"), 0) && link("links/accounts", QStringLiteral("../account"), 0)
+               && link("links/placed", at("roothome"), kNobody) && folder("unlisted", kUnlisted, 0755)
+               && folder("listed", 0, 0755) && folder("listed/home", 0, 0755)
+               && makeEveryFileUnreadForDays(top.path());
+        accessListMade = made && letWrite(at("listed"), kNobody);
     }
 
     bool isMade() const { return made; }
+    bool hasAccessList() const { return accessListMade; }
     QString path() const { return top.path(); }
 
 private:
@@ -191,15 +199,37 @@ private:
         return QDir().mkpath(at(name)) && giveTo(at(name), owner, mode, owner == 0 ? group : owner);
     }
     bool file(const char* name, uid_t owner) const { return writeAll(at(name), kMarkerText) && giveTo(at(name), owner, 0644); }
-    bool link(const char* name, const char* target, uid_t owner) const
+    bool link(const char* name, const QString& target, uid_t owner) const
     {
         const QByteArray encoded = QFile::encodeName(at(name));
-        return ::symlink(QFile::encodeName(at(target)).constData(), encoded.constData()) == 0
+        return ::symlink(QFile::encodeName(target).constData(), encoded.constData()) == 0
                && ::lchown(encoded.constData(), owner, owner) == 0;
+    }
+
+    // An access list that lets account read, write and search the folder beside its owner: the
+    // kernel's form of it (version 2, then tag, rights and account of each entry), with the mask
+    // that the group bits then show.
+    static bool letWrite(const QString& folder, uid_t account)
+    {
+        struct Entry
+        {
+            quint16 tag;
+            quint16 rights;
+            quint32 id;
+        };
+        constexpr quint32 kNoId = 0xffffffff;
+        const quint32 version = 2;
+        const Entry entries[] = {{0x01, 7, kNoId}, {0x02, 7, account}, {0x04, 5, kNoId}, {0x10, 7, kNoId}, {0x20, 5, kNoId}};
+        const QByteArray list = QByteArray(reinterpret_cast<const char*>(&version), sizeof version)
+                                + QByteArray(reinterpret_cast<const char*>(entries), sizeof entries);
+        return ::setxattr(QFile::encodeName(folder).constData(), "system.posix_acl_access", list.constData(),
+                          static_cast<size_t>(list.size()), 0)
+               == 0;
     }
 
     QTemporaryDir top;
     bool made = false;
+    bool accessListMade = false;
 };
 
 // A folder on a FAT file system mounted with uid= of the account nobody, with what its copies would
@@ -460,6 +490,11 @@ private slots:
             << start + "the home folder {top}/team/home: the folder {top}/team, of the account root, may be written "
                        "by the group "
                    + groupName(kNobody) + asItsAccount + withRootsHome;
+        QTest::newRow("a home in a folder whose access list lets the account write")
+            << "{top}/listed/home" << none << none << none
+            << start + "the home folder {top}/listed/home: the folder {top}/listed, of the account root, may be "
+                       "written by the accounts its access list names"
+                   + asItsAccount + withRootsHome;
         QTest::newRow("a home every account may write in, with the sticky bit")
             << "{top}/sticky" << none << none << none
             << start + "the home folder {top}/sticky: the folder {top}/sticky, of the account root, may be written "
@@ -494,6 +529,8 @@ private slots:
             QSKIP("only root can start as root in another account's home folder");
         const StartPlaces places;
         QVERIFY(places.isMade());
+        if (home.contains(QLatin1String("/listed/")) && !places.hasAccessList())
+            QSKIP("the file system here keeps no access lists");
         std::unique_ptr<OneOwnerFolder> fat;
         if (home.contains(QLatin1String("{fat}"))) {
             fat = accountsFatFolder();
