@@ -14,35 +14,27 @@ namespace {
 
 constexpr size_t kEntryBytes = 16384;
 
-QString shownName(const char* name)
+// The name the system lists for id (an account or a group, as lookup finds it), or its number.
+template <typename Entry, typename Id>
+QString nameOf(Id id, int (*lookup)(Id, Entry*, char*, size_t, Entry**), char* Entry::*name)
 {
-    const QByteArray bytes(name);
+    std::vector<char> buffer(kEntryBytes);
+    Entry entry {};
+    Entry* found = nullptr;
+    if (lookup(id, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return QStringLiteral("number %1").arg(id);
+    const QByteArray bytes(found->*name);
     return ConfigurationEncoding::visibleExcerpt(bytes, true, bytes.size());
-}
-
-QString numberText(unsigned long number)
-{
-    return QStringLiteral("number %1").arg(number);
 }
 
 } // namespace
 
 QString AccountName::ofUser(uid_t user)
 {
-    std::vector<char> buffer(kEntryBytes);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
-        return numberText(user);
-    return shownName(found->pw_name);
+    return nameOf(user, &::getpwuid_r, &passwd::pw_name);
 }
 
-QString AccountName::ofGroup(gid_t group)
+QString AccountName::ofGroup(gid_t groupId)
 {
-    std::vector<char> buffer(kEntryBytes);
-    struct group entry {};
-    struct group* found = nullptr;
-    if (::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
-        return numberText(group);
-    return shownName(found->gr_name);
+    return nameOf(groupId, &::getgrgid_r, &group::gr_name);
 }

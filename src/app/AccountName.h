@@ -13,5 +13,5 @@ public:
     // none.
     static QString ofUser(uid_t user);
     // A group's name, the same way.
-    static QString ofGroup(gid_t group);
+    static QString ofGroup(gid_t groupId);
 };
