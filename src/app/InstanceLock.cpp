@@ -7,10 +7,10 @@
 // where it is.
 //
 // The file is private to the account that runs the copy, so that no other account can open it,
-// and so none can hold it: a copy holds only a file of its own account, root's included; on a file
+// and so none can hold it: a copy, root's included, holds only a file of its own account; on a file
 // system that shows every file with one owner, whoever made it (FAT mounted with uid=, say), the
-// owner shown says nothing, and the file lock alone decides there. A file with a second name (a hard link) is
-// never written, since the file under the other name would change with it. Its text (process,
+// owner shown says nothing, and the file lock alone decides there. A file with a second name (a
+// hard link) is never written, since the file under the other name would change with it. Its text (process,
 // program, computer) only names the holder when a start is refused, and it names a copy only where
 // the kernel's list of file locks shows that the process it names holds the file lock: whatever a
 // file says, it cannot pass another program off as a copy.
@@ -324,9 +324,9 @@ bool showsEveryFileAs(uid_t owner, const QByteArray& folder)
     return seen && made.st_uid == owner && made.st_uid != fileSystemAccount();
 }
 
-// Whether a copy may hold a lock file of this owner: one of its own account, or
-// one on a file system that shows every file with that one owner, where the owner says nothing of
-// whose the file is and the file lock alone decides.
+// Whether a copy may hold a lock file of this owner: one of its own account, or one on a file
+// system that shows every file with that one owner, where the owner says nothing of whose the file
+// is and the file lock alone decides.
 bool isAccountsOwnFile(uid_t owner, const QByteArray& folder)
 {
     return owner == fileSystemAccount() || showsEveryFileAs(owner, folder);
@@ -490,8 +490,8 @@ QString InstanceLock::whyNotHoldable(int fd) const
 }
 
 // Whatever the file held (a crashed copy's name, garbage, nothing) is written over in place, once
-// the file lock is this copy's and the file private. One that cannot be made
-// so, or has another name, is let go as it was, and the start goes on without the lock.
+// the file lock is this copy's and the file private. One that has another name is let go as it was,
+// and the start goes on without the lock.
 void InstanceLock::hold(int fd)
 {
     if (keepHoldable(fd) != Opened::File)

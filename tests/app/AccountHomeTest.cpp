@@ -251,10 +251,15 @@ QProcessEnvironment sudoEnvironment(const QList<QPair<QString, QString>>& folder
 {
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment kept;
-    for (const char* name : {"PATH", "TERM", "LANG", "LC_ALL", "LD_LIBRARY_PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    for (const char* name : {"PATH", "TERM", "LANG", "LC_ALL", "LD_LIBRARY_PATH", "UBSAN_OPTIONS"}) {
         if (system.contains(QLatin1String(name)))
             kept.insert(QLatin1String(name), system.value(QLatin1String(name)));
     }
+    // In an address-sanitizer build, the offscreen platform's screen, which Qt leaves to the end of
+    // the program, would count as a leak and end the program with a failure (the test programs
+    // leave it out by a suppression of their own).
+    kept.insert(QStringLiteral("ASAN_OPTIONS"),
+                system.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     kept.insert(QStringLiteral("USER"), QStringLiteral("root"));
     kept.insert(QStringLiteral("LOGNAME"), QStringLiteral("root"));
     kept.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
