@@ -11,7 +11,7 @@
 ConnectionHistory ConnectionHistory::read(const QString& path, const QString& workingFolder)
 {
     QFile file;
-    const bool readable = RegularFile::openOwnFileForReading(path, file).isEmpty() && file.size() <= kMaxFileBytes;
+    const bool readable = RegularFile::openForReading(path, file).isEmpty() && file.size() <= kMaxFileBytes;
     return fromText(readable ? file.read(kMaxFileBytes) : QByteArray(), workingFolder);
 }
 

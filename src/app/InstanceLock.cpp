@@ -6,19 +6,18 @@
 // processes) is needed to keep two copies apart. A file nobody holds, whatever it says, is taken
 // where it is.
 //
-// The file is private to the account that owns its folder, so that no other account can open it,
-// and so none can hold it: a copy run as root gives it to that account before it holds it, and any
-// other copy gives no file away and holds only a file of its own account; on a file system that
-// shows every file with one owner, whoever made it (FAT mounted with uid=, say), the owner shown
-// says nothing, and the file lock alone decides there. A file with a second name (a hard link) is
-// never written, since the file under the other name would change with it. Its text (process,
+// The file is private to the account that runs the copy, so that no other account can open it,
+// and so none can hold it: a copy, root's included, holds only a file of its own account; on a file
+// system that shows every file with one owner, whoever made it (FAT mounted with uid=, say), the
+// owner shown says nothing, and the file lock alone decides there. A file with a second name (a
+// hard link) is never written, since the file under the other name would change with it. Its text (process,
 // program, computer) only names the holder when a start is refused, and it names a copy only where
 // the kernel's list of file locks shows that the process it names holds the file lock: whatever a
 // file says, it cannot pass another program off as a copy.
 #include "InstanceLock.h"
 
+#include "AccountName.h"
 #include "config/ConfigurationEncoding.h"
-#include "config/HomeAccount.h"
 #include "config/RegularFile.h"
 
 #include <QCoreApplication>
@@ -39,6 +38,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -299,6 +299,14 @@ QString otherProcessText(qint64 pid)
     return QStringLiteral("a process that got the lock file from process %1 (ended)").arg(pid);
 }
 
+// The account whose rights the file system checks for this thread: the effective one, unless it was
+// set apart for file access alone. Where a sandbox forbids the call, the effective one counts.
+uid_t fileSystemAccount()
+{
+    const int account = ::setfsuid(static_cast<uid_t>(-1));
+    return account == -1 ? ::geteuid() : static_cast<uid_t>(account);
+}
+
 // Whether the file system of the folder shows every file as the given account's, whoever made it
 // (FAT or exFAT mounted with uid=, say), as the kernel tells of a file this copy makes there under
 // a hidden name of its own, removes at once, and sees shown as that account's, not its own. False
@@ -313,15 +321,15 @@ bool showsEveryFileAs(uid_t owner, const QByteArray& folder)
     const bool seen = ::fstat(fd, &made) == 0;
     ::unlink(probe.constData());
     ::close(fd);
-    return seen && made.st_uid == owner && made.st_uid != HomeAccount::fileSystemAccount();
+    return seen && made.st_uid == owner && made.st_uid != fileSystemAccount();
 }
 
-// Whether a copy that is not root may hold a lock file of this owner: one of its own account, or
-// one on a file system that shows every file with that one owner, where the owner says nothing of
-// whose the file is and the file lock alone decides.
+// Whether a copy may hold a lock file of this owner: one of its own account, or one on a file
+// system that shows every file with that one owner, where the owner says nothing of whose the file
+// is and the file lock alone decides.
 bool isAccountsOwnFile(uid_t owner, const QByteArray& folder)
 {
-    return owner == HomeAccount::fileSystemAccount() || showsEveryFileAs(owner, folder);
+    return owner == fileSystemAccount() || showsEveryFileAs(owner, folder);
 }
 
 } // namespace
@@ -355,8 +363,7 @@ bool InstanceLock::acquire()
     lockNotice.clear();
     if (heldFile >= 0)
         return true;
-    if (!makeFolder())
-        return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
     int fd = -1;
     const Opened opened = open(fd);
     if (opened != Opened::File)
@@ -374,32 +381,6 @@ bool InstanceLock::acquire()
     ::close(fd);
     goOnWithout(QStringLiteral("its file lock cannot be taken: ") + systemError(error));
     return true;
-}
-
-// The lock's folder, where there is none, as this copy's own. Made by root, it is given to the owner
-// of the folder it is in (a start through sudo that keeps an account's home folder makes it in that
-// account's home), whose own starts must be able to make and open the lock in it. False, with the
-// problem said, where it cannot be given: no lock file of root's is then left in it either.
-bool InstanceLock::makeFolder()
-{
-    const QString folder = QFileInfo(path).absolutePath();
-    const QString around = QFileInfo(folder).absolutePath();
-    QDir().mkpath(around);
-    const QByteArray encodedFolder = QFile::encodeName(folder);
-    if (::mkdir(encodedFolder.constData(), 0777) != 0 || !HomeAccount::runsAsRoot())
-        return true;
-    const HomeAccount::Owner owner = HomeAccount::ownerOfFolder(QFile::encodeName(around));
-    const int made = ::open(encodedFolder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const bool given = made >= 0 && ::fchown(made, owner.user, owner.group) == 0;
-    const int error = errno;
-    if (made >= 0)
-        ::close(made);
-    if (given)
-        return true;
-    goOnWithout(QStringLiteral("its folder %1 cannot be given to the account %2, owner of %3: %4")
-                    .arg(QDir::toNativeSeparators(folder), HomeAccount::accountName(owner.user),
-                         QDir::toNativeSeparators(around), systemError(error)));
-    return false;
 }
 
 // The file is made only where there is none, so that this copy knows it made it; else the file
@@ -460,18 +441,16 @@ InstanceLock::Opened InstanceLock::openExisting(int& fd)
 
 // What was opened is told by the open file itself, so that nothing can be put in its place between
 // the look and the use: anything but a regular file is closed, and the start goes on without it.
-// Another account's file, which any account that can open it could hold, is refused to all but
-// root: it may be that account's lock, even where this one can open it (made by root under the
-// file mode mask 000, say). Where the file system shows every file with one owner, that owner is
-// no other account's.
+// Another account's file, which any account that can open it could hold, is refused: it may be that
+// account's lock, even where this one can open it (made by root under the file mode mask 000, say).
+// Where the file system shows every file with one owner, that owner is no other account's.
 InstanceLock::Opened InstanceLock::keepRegularFile(int& fd)
 {
     struct stat status {};
     const RegularFile::Kind kind =
         ::fstat(fd, &status) == 0 ? RegularFile::kindOfMode(status.st_mode) : RegularFile::Kind::Other;
     if (kind == RegularFile::Kind::Regular
-        && (HomeAccount::runsAsRoot()
-            || isAccountsOwnFile(status.st_uid, QFile::encodeName(QFileInfo(path).absolutePath()))))
+        && isAccountsOwnFile(status.st_uid, QFile::encodeName(QFileInfo(path).absolutePath())))
         return Opened::File;
     ::close(fd);
     fd = -1;
@@ -482,8 +461,7 @@ InstanceLock::Opened InstanceLock::keepRegularFile(int& fd)
 }
 
 // Keeps the open file as the lock only once it can be held: else it is closed, as it was, and the
-// start goes on without it. A file this copy has just made is kept so at once, so that none of
-// root's is left in an account's folder, whatever comes next.
+// start goes on without it. A file this copy has just made is kept so at once.
 InstanceLock::Opened InstanceLock::keepHoldable(int& fd)
 {
     const QString unfit = whyNotHoldable(fd);
@@ -495,14 +473,10 @@ InstanceLock::Opened InstanceLock::keepHoldable(int& fd)
 }
 
 // Why the open file cannot be this copy's lock: a second name, through which another file would be
-// written, or an owner or mode that cannot be made the lock's; empty when it can be, and has been
-// made the lock owner's and private to it (mode 0600), whatever the file mode mask. Only root gives
-// the file away, to the folder's owner, and does so first: a file given to the folder's owner does
-// no harm, one made private to another account would keep the folder's owner out. Any other copy
-// holds only a file it has just made or has found its own (keepRegularFile), whatever owner its
-// file system shows (one for all files, on FAT mounted with uid=, say). A copy's own file whose file
-// system keeps no modes (FAT, say) stays its lock: only root, which holds it for another account,
-// needs the mode to take.
+// written; empty when it can be, and has been made private (mode 0600), whatever the file mode mask.
+// A copy holds only a file it has just made or has found its own (keepRegularFile), whatever owner
+// its file system shows (one for all files, on FAT mounted with uid=, say). A file whose file system
+// keeps no modes (FAT, say) stays its lock.
 QString InstanceLock::whyNotHoldable(int fd) const
 {
     struct stat file {};
@@ -510,20 +484,14 @@ QString InstanceLock::whyNotHoldable(int fd) const
         return QStringLiteral("it cannot be looked at: ") + systemError(errno);
     if (file.st_nlink > 1)
         return RegularFile::secondNamesProblem(file.st_nlink);
-    if (HomeAccount::runsAsRoot()) {
-        const HomeAccount::Owner owner = HomeAccount::ownerOfFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
-        if (file.st_uid != owner.user && ::fchown(fd, owner.user, owner.group) != 0)
-            return QStringLiteral("it cannot be given to the account %1, owner of its folder: %2")
-                .arg(HomeAccount::accountName(owner.user), systemError(errno));
-    }
-    if ((file.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0 && HomeAccount::runsAsRoot())
-        return QStringLiteral("it cannot be made private (mode 0600): ") + systemError(errno);
+    if ((file.st_mode & 07777) != 0600)
+        static_cast<void>(::fchmod(fd, 0600));
     return QString();
 }
 
 // Whatever the file held (a crashed copy's name, garbage, nothing) is written over in place, once
-// the file lock is this copy's and the file the lock owner's and private. One that cannot be made
-// so, or has another name, is let go as it was, and the start goes on without the lock.
+// the file lock is this copy's and the file private. One that has another name is let go as it was,
+// and the start goes on without the lock.
 void InstanceLock::hold(int fd)
 {
     if (keepHoldable(fd) != Opened::File)
@@ -576,7 +544,7 @@ void InstanceLock::refuse(Refusal refusal, const QString& holder)
 // as it is, and the user is told whose it is.
 void InstanceLock::refuseOtherAccountsFile(uid_t owner)
 {
-    refuse(Refusal::OtherAccountsFile, HomeAccount::accountName(owner));
+    refuse(Refusal::OtherAccountsFile, AccountName::ofUser(owner));
 }
 
 InstanceLock::Opened InstanceLock::goOnWithout(const QString& reason)

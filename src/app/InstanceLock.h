@@ -19,7 +19,7 @@ public:
         OtherProgram,
         // A process this copy cannot see (one in a sandbox of its own, say).
         UnseenHolder,
-        // Another account's lock file, which only root takes (and gives to the folder's owner).
+        // Another account's lock file.
         OtherAccountsFile
     };
 
@@ -31,15 +31,14 @@ public:
 
     // Takes the lock: the file lock (flock) of the lock file, tried once and kept while the
     // program runs; that file lock alone decides. The file (and its folder) is made where there is
-    // none, and never removed or replaced; it is held only once it is private (mode 0600, where its
-    // file system keeps modes) to the account that owns its folder, to whom a copy run as root gives
-    // it, and whatever a file nobody holds says, it is then written over with this copy's name.
-    // False when another process holds it, or when the file is another account's and this copy does
-    // not run as root (refusal() says which); on a file system that shows every file with one owner,
-    // whoever made it, no file is taken for another account's. True also where no lock can be kept
-    // at its place (a folder that cannot be written, a file system without file locks, something
-    // other than a regular file there, a file with a second name, one that cannot be made private to
-    // the folder's owner): the start goes on without it, and problem() says why.
+    // none, and never removed or replaced; it is held only as a file of the account that runs this
+    // copy, made private to it (mode 0600, where its file system keeps modes), and whatever a file
+    // nobody holds says, it is then written over with this copy's name. False when another process
+    // holds it, or when the file is another account's (refusal() says which); on a file system that
+    // shows every file with one owner, whoever made it, no file is taken for another account's. True
+    // also where no lock can be kept at its place (a folder that cannot be written, a file system
+    // without file locks, something other than a regular file there, a file with a second name): the
+    // start goes on without it, and problem() says why.
     bool acquire();
     Refusal refusal() const { return refused; }
     // After a refusal: the holder ("process <pid> on <computer>", "process <pid> (<name>)", ...),
@@ -60,7 +59,6 @@ public:
 private:
     enum class Opened { File, Refused, WithoutLock };
 
-    bool makeFolder();
     Opened open(int& fd);
     Opened openExisting(int& fd);
     Opened keepRegularFile(int& fd);

@@ -307,7 +307,6 @@ void Ostrel2::loadConfiguration(const QString& filename, const BoardIdentity* ta
     rules.nameProblem = &Ostrel2::givenNameProblem;
     rules.argumentProblem = &Ostrel2::connectionArgumentProblem;
     rules.prefixProblem = &OutputFileName::prefixProblem;
-    rules.ownFile = QFileInfo(filename).absolutePath() == ConfigurationFormat::configFolder();
     const ConfigurationFileCheck::Result checked = ConfigurationFileCheck::check(filename, rules, liveConfig->folder());
     if (!checked.accepted) {
         // Without a working copy the file was not judged: the fault is the program's folder.
@@ -838,8 +837,7 @@ bool Ostrel2::saveConfigurationTo(const QString& chosen)
 void Ostrel2::loadStartupDefaultConfig()
 {
     QFile marker;
-    const QString problem =
-        RegularFile::openOwnFileForReading(markerPath(), marker, QIODevice::ReadOnly | QIODevice::Text);
+    const QString problem = RegularFile::openForReading(markerPath(), marker, QIODevice::ReadOnly | QIODevice::Text);
     if (!problem.isEmpty()) {
         if (RegularFile::refusalOf(problem) != RegularFile::Refusal::Missing)
             logMessage(QStringLiteral("The default configuration cannot be looked up in ") + markerPath()
@@ -897,9 +895,10 @@ void Ostrel2::saveLastDeviceConfiguration(const VEXADevice* board)
                    false);
         return;
     }
+    QDir().mkpath(QFileInfo(path).path());
     // The copy replaces the earlier file only once it is complete.
     QString error;
-    if (!liveConfig->copyToOwnFile(path, &error, [this] { recordWhatBoardsHold(); }))
+    if (!liveConfig->copyTo(path, &error, [this] { recordWhatBoardsHold(); }))
         logMessage(QStringLiteral("Cannot save the last configuration of ") + board->name + QStringLiteral(": ") + error,
                    false);
 }

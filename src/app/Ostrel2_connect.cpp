@@ -461,7 +461,7 @@ void Ostrel2::writeLastConnection(int typeCode, const QString& argument)
 qint64 Ostrel2::reconnectLastDevice()
 {
     QFile marker;
-    const QString problem = RegularFile::openOwnFileForReading(lastConnectionPath(), marker);
+    const QString problem = RegularFile::openForReading(lastConnectionPath(), marker);
     if (!problem.isEmpty()) {
         if (RegularFile::refusalOf(problem) != RegularFile::Refusal::Missing)
             logMessage(QStringLiteral("The last connection cannot be read from ") + lastConnectionPath()

@@ -41,7 +41,8 @@ logPanel::logPanel(QWidget* parent)
 {
     ui->setupUi(this);
 
-    RegularFile::makeOwnFolder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
     clock.start();
     // Whatever else is in the file's place (a named pipe, a link, a folder) is left as it is, and so
     // is a file kept under another name as well where no new file can take its place. Without a file

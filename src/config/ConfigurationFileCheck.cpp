@@ -326,11 +326,10 @@ QString readBoards(QSettings& settings, const Rules& rules, QVector<BoardEntry>&
 // The file's bytes as read, or why it cannot be read. Only a regular file is read: opening a named
 // pipe waits for a writer, and a device may never end. The file is opened once and measured by what
 // is read of it, byte-order mark included, so that a file that grows meanwhile is refused too.
-QString readText(const QString& path, QByteArray& bytes, bool ownFile)
+QString readText(const QString& path, QByteArray& bytes)
 {
     QFile file;
-    const QString notOpened =
-        ownFile ? RegularFile::openOwnFileForReading(path, file) : RegularFile::openForReading(path, file);
+    const QString notOpened = RegularFile::openForReading(path, file);
     if (!notOpened.isEmpty())
         return notOpened;
     bytes = file.read(kMaxFileBytes + 1);
@@ -382,7 +381,7 @@ QString settingsProblem(QSettings& settings, const Rules& rules, QVector<BoardEn
 Result check(const QString& path, const Rules& rules, const QString& workingFolder)
 {
     QByteArray bytes;
-    QString problem = readText(path, bytes, rules.ownFile);
+    QString problem = readText(path, bytes);
     if (problem.isEmpty())
         problem = byteProblem(bytes);
     if (!problem.isEmpty())

@@ -47,9 +47,6 @@ struct Rules
     std::function<QString(const QString& argument)> argumentProblem;
     // Why an output file prefix (OUTPUT/prefix) cannot be used, empty when it can.
     std::function<QString(const QString& prefix)> prefixProblem;
-    // A file of the program's own (a board's last configuration), read with the rights of the home
-    // folder's account.
-    bool ownFile = false;
 };
 
 struct Result

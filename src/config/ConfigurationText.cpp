@@ -1,19 +1,13 @@
 // ConfigurationText: a configuration's text and the settings object over its working copy.
 #include "ConfigurationText.h"
 
-#include "HomeAccount.h"
-
 #include <QDir>
 #include <QFileInfo>
 
 ConfigurationText::ConfigurationText(const QByteArray& bytes, const QString& folder)
     : text(bytes), copy(folder + QStringLiteral("/Ostrel2_Loaded-XXXXXX.oconf"))
 {
-    // Beside the live configuration, the copy is a file of the program's own.
-    const HomeAccount account;
-    if (!account.problem().isEmpty())
-        copyProblem = account.problem();
-    else if (writeCopy(folder))
+    if (writeCopy(folder))
         reader = std::make_unique<QSettings>(copy.fileName(), QSettings::IniFormat);
 }
 

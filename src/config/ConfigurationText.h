@@ -2,8 +2,7 @@
 // object that reads exactly that text from a private working copy beside the live configuration
 // (wherever that could be kept, in the program's own folder or in the temporary folder). Checking a
 // file, loading it and taking it over as the live configuration then all see one and the same
-// text, whatever becomes of the file meanwhile. The copy is made and read with the rights of the
-// home folder's account (HomeAccount).
+// text, whatever becomes of the file meanwhile.
 #pragma once
 
 #include <QByteArray>

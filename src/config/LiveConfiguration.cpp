@@ -2,7 +2,6 @@
 #include "LiveConfiguration.h"
 
 #include "ConfigurationEncoding.h"
-#include "HomeAccount.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -60,7 +59,6 @@ bool LiveConfiguration::FileStamp::operator==(const FileStamp& other) const
 LiveConfiguration::LiveConfiguration(const QString& path, ProblemSink onProblem)
     : filePath(path), onProblem(std::move(onProblem))
 {
-    const HomeAccount account;
     QString problem;
     if (openFresh(path, {}, &problem))
         return;
@@ -80,7 +78,6 @@ LiveConfiguration::~LiveConfiguration()
 {
     // The settings object writes pending changes first; a fallback file is only a stand-in for
     // the live file and goes with the program.
-    const HomeAccount account;
     store.reset();
     for (const QString& fallback : qAsConst(fallbackFiles))
         QFile::remove(fallback);
@@ -170,11 +167,6 @@ bool LiveConfiguration::sync()
         syncDeferred = true;
         return true;
     }
-    const HomeAccount account;
-    if (!account.problem().isEmpty()) {
-        startFresh(QStringLiteral("cannot be used: ") + account.problem(), entries());
-        return false;
-    }
     const QFileInfo info(filePath);
     if (!info.exists()) {
         startFresh(QStringLiteral("has disappeared"), entries());
@@ -226,27 +218,8 @@ bool LiveConfiguration::copyTo(const QString& target, QString* error, const Upda
     return problem.isEmpty();
 }
 
-bool LiveConfiguration::copyToOwnFile(const QString& target, QString* error, const Update& update)
-{
-    const HomeAccount account;
-    QString problem = account.problem();
-    if (problem.isEmpty()) {
-        QDir().mkpath(QFileInfo(target).path());
-        copyTo(target, &problem, update);
-    }
-    if (error)
-        *error = problem;
-    return problem.isEmpty();
-}
-
 QByteArray LiveConfiguration::contents(QString* error)
 {
-    const HomeAccount account;
-    if (!account.problem().isEmpty()) {
-        if (error)
-            *error = account.problem();
-        return QByteArray();
-    }
     sync();
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -266,12 +239,6 @@ bool LiveConfiguration::replaceContents(const QByteArray& loaded, QString* error
     // Read as the configuration check reads the loaded file. Left in, a byte-order mark would be read
     // as a line of its own and the file called malformed at every later synchronisation.
     const QByteArray bytes = ConfigurationEncoding::settingsText(loaded);
-    const HomeAccount account;
-    if (!account.problem().isEmpty()) {
-        if (error)
-            *error = account.problem();
-        return false;
-    }
     sync();
     const FileStamp before = stamp;
     QString problem;
@@ -316,11 +283,6 @@ LiveConfiguration::Entries LiveConfiguration::entries() const
 
 bool LiveConfiguration::openFresh(const QString& path, const Entries& values, QString* problem)
 {
-    const HomeAccount account;
-    if (!account.problem().isEmpty()) {
-        *problem = account.problem();
-        return false;
-    }
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath())) {
         *problem = QStringLiteral("the folder %1 cannot be created").arg(QDir::toNativeSeparators(info.absolutePath()));

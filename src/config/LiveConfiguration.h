@@ -3,8 +3,7 @@
 // always starts from an empty file, survives a file that cannot be read or written or that is
 // malformed by starting a fresh one (and saying so), and is synchronised to disk before a byte
 // copy of it is taken or its contents are replaced. A fresh start replaces the settings object, so
-// the object is only ever lent for the length of one call. Its files are used with the rights of the
-// home folder's account (HomeAccount).
+// the object is only ever lent for the length of one call.
 #pragma once
 
 #include "ConfigurationFormat.h"
@@ -95,9 +94,6 @@ public:
     // Synchronises, then copies the file byte for byte to `target`. The target is replaced only
     // once the new copy is complete; on failure it is left as it was and `error` says why.
     bool copyTo(const QString& target, QString* error = nullptr, const Update& update = {});
-    // The same for a file of the program's own (a board's last configuration): it and its folder,
-    // made where missing, are written with the rights of the home folder's account.
-    bool copyToOwnFile(const QString& target, QString* error = nullptr, const Update& update = {});
     // The file's bytes after synchronising; empty with `error` set when it cannot be read.
     QByteArray contents(QString* error = nullptr);
     // Makes `loaded` the whole live configuration (loading a configuration file): the file is

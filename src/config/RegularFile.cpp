@@ -2,9 +2,6 @@
 // beginning a file of the program's own anew without writing through another name of it.
 #include "RegularFile.h"
 
-#include "HomeAccount.h"
-
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -110,15 +107,11 @@ QString cannotReplace(nlink_t names, int error)
            + systemError(error);
 }
 
-// The new file takes the earlier one's owner and permissions as far as this process may give them:
-// a log kept private stays private, and an account's file replaced by root stays the account's. A
-// mode that cannot be given leaves the new file private; set-id bits are not carried over to what
-// the program writes.
-void takeOwnerAndMode(int fd, const struct stat& earlier)
+// The new file takes the earlier one's permissions: a log kept private stays private. A mode that
+// cannot be given leaves the new file private; set-id bits are not carried over to what the program
+// writes.
+void takeMode(int fd, const struct stat& earlier)
 {
-    struct stat made {};
-    if (::fstat(fd, &made) == 0 && (made.st_uid != earlier.st_uid || made.st_gid != earlier.st_gid))
-        static_cast<void>(::fchown(fd, earlier.st_uid, earlier.st_gid));
     static_cast<void>(::fchmod(fd, earlier.st_mode & 0777));
 }
 
@@ -133,7 +126,7 @@ QString replaceByNewFile(const QString& path, const struct stat& earlier, QFile&
     const int fd = makeNewFileBeside(path, madeAt);
     if (fd < 0)
         return cannotReplace(names, errno);
-    takeOwnerAndMode(fd, earlier);
+    takeMode(fd, earlier);
     if (::rename(madeAt.constData(), QFile::encodeName(path).constData()) != 0) {
         const int error = errno;
         ::close(fd);
@@ -249,37 +242,17 @@ QString RegularFile::openForWriting(const QString& path, QFile& file, QIODevice:
     return openWriting(path, file, mode, false);
 }
 
-QString RegularFile::openOwnFileForReading(const QString& path, QFile& file, QIODevice::OpenMode mode)
-{
-    const HomeAccount account;
-    if (!account.problem().isEmpty())
-        return kCannotOpen + account.problem();
-    return openForReading(path, file, mode);
-}
-
 QString RegularFile::openOwnFileForWriting(const QString& path, QFile& file, QIODevice::OpenMode mode)
 {
-    const HomeAccount account;
-    if (!account.problem().isEmpty())
-        return kCannotOpen + account.problem();
     return openWriting(path, file, mode, true);
 }
 
 QString RegularFile::writeOwnFile(const QString& path, const QByteArray& bytes)
 {
-    const HomeAccount account;
-    if (!account.problem().isEmpty())
-        return account.problem();
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return QString();
     return file.errorString();
-}
-
-bool RegularFile::makeOwnFolder(const QString& folder)
-{
-    const HomeAccount account;
-    return account.problem().isEmpty() && QDir().mkpath(folder);
 }
 
 QByteArray RegularFile::hiddenNameBeside(const QString& path, const char* what)

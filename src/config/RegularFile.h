@@ -19,7 +19,7 @@ class RegularFile
 {
 public:
     enum class Kind { Missing, Regular, Folder, NamedPipe, Device, Socket, SymbolicLink, Other };
-    // What a reason given by openForReading, openForWriting or the own-file openers says.
+    // What a reason given by openForReading, openForWriting or openOwnFileForWriting says.
     enum class Refusal { None, Missing, NotRegular, SecondNames, CannotOpen };
 
     // Opens path for reading into file (which then owns the descriptor) when it is a regular file;
@@ -36,22 +36,15 @@ public:
     // taken: a device or a symbolic link in its place is refused as well ("it is not a regular file
     // but a symbolic link"), and what a link names is left as it is. A regular file with more than
     // one name is never written: begun anew (Truncate), it is replaced by a new file of the program's
-    // own (made beside it and renamed over the name) that has the earlier file's mode and, as far as
-    // this copy may give it, its owner, so that its other names keep what it holds; where none can
-    // be made, or when appending, it is left as it is with the reason (secondNamesProblem, "; no new
-    // file can be made in its place: Permission denied"). Own files are opened, made and replaced
-    // with the rights of the home folder's account (HomeAccount).
+    // own (made beside it and renamed over the name) that has the earlier file's mode, so that its
+    // other names keep what it holds; where none can be made, or when appending, it is left as it is
+    // with the reason (secondNamesProblem, "; no new file can be made in its place: Permission
+    // denied").
     static QString openOwnFileForWriting(const QString& path, QFile& file, QIODevice::OpenMode mode);
-    // openForReading for a file of the program's own, with the rights of the home folder's account.
-    static QString openOwnFileForReading(const QString& path, QFile& file,
-                                         QIODevice::OpenMode mode = QIODevice::ReadOnly);
     // Replaces a whole file of the program's own by bytes once they are all written (a symbolic link
-    // at path is followed, as its account would follow it), with the rights of the home folder's
-    // account; the file keeps its mode. Empty on success, else why not ("Permission denied").
+    // at path is followed); the file keeps its mode. Empty on success, else why not ("Permission
+    // denied").
     static QString writeOwnFile(const QString& path, const QByteArray& bytes);
-    // Makes a folder of the program's own, and the folders it is in, where they are missing, with
-    // the rights of the home folder's account; false where it cannot.
-    static bool makeOwnFolder(const QString& folder);
     // Why a file with names names is not written: "it has 2 names (hard links), and what is written
     // to it would change the file under its other names".
     static QString secondNamesProblem(nlink_t names);

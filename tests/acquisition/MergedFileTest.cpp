@@ -2,7 +2,7 @@
 // millivolts and in counts, only present boards and channels with samples), the sync-test lines,
 // the merged file names, openings within one second that keep earlier files, what stands in the
 // sync-test file's place left as it is, a sync-test file kept under another name never written (the
-// new file in its place keeping its mode and owner), and the failures to create and write.
+// new file in its place keeping its mode, and this account's), and the failures to create and write.
 #include "NamedPipeGuard.h"
 #include "OrdinaryFileAccess.h"
 #include "ReaderFixture.h"
@@ -411,18 +411,19 @@ private slots:
             secondName.verifyLeftAsItIs();
     }
 
-    void aReplacedSyncTestFileKeepsItsModeAndOwner_data()
+    void aReplacedSyncTestFileKeepsItsMode_data()
     {
         QTest::addColumn<uint>("mode");
-        QTest::addColumn<uint>("owner");  // another account's only where the tests run as root
+        QTest::addColumn<uint>("owner");  // the earlier file's; another account's only where the tests run as root
         QTest::newRow("private") << 0600U << uint(::geteuid());
         QTest::newRow("read by the group") << 0640U << uint(::geteuid());
         QTest::newRow("another account's, private") << 0600U << uint(OrdinaryFileAccess::kNobody);
     }
 
     // The new file that takes the place of a sync-test file kept under another name as well has
-    // the earlier file's mode and owner: time stamps kept private stay private.
-    void aReplacedSyncTestFileKeepsItsModeAndOwner()
+    // the earlier file's mode: time stamps kept private stay private. Like every file of the
+    // program's own, it is the account's that runs the program, whoever had the earlier one.
+    void aReplacedSyncTestFileKeepsItsMode()
     {
         QFETCH(uint, mode);
         QFETCH(uint, owner);
@@ -444,8 +445,8 @@ private slots:
         QCOMPARE(::lstat(encoded.constData(), &made), 0);
         QCOMPARE(made.st_nlink, nlink_t(1));
         QCOMPARE(made.st_mode & 07777, static_cast<mode_t>(mode));
-        QCOMPARE(made.st_uid, static_cast<uid_t>(owner));
-        QCOMPARE(made.st_gid, static_cast<gid_t>(owner));
+        QCOMPARE(made.st_uid, ::geteuid());
+        QCOMPARE(made.st_gid, ::getegid());
     }
 
     void createFailure()

@@ -1,23 +1,21 @@
-// A copy started as root with an account's home folder (through sudo, which keeps HOME): the real
-// window starts, connects a board and runs it once there, while symbolic links the account placed
-// at the program's own files and folders name root's files and folders elsewhere, or files of the
-// account's own. Root's files and folders stay as they were, every file made in the home folder is
-// the account's, and a link to the account's own file is followed as the account would follow it;
-// root's private files named by links (the markers, a board's last configuration, the connection
-// history) are not read.
-// A copy run as the account itself follows its links as before. A log with a second name is
+// The program in an account's home folder. The real program, started as root in a process of its
+// own with the environment sudo keeps, runs only with a home folder and folders for data,
+// configuration and cache of root's own: with an account's home, a home below a folder of the
+// account, a folder the environment names in one, a link the account placed on the way, a folder
+// other accounts may write in, or a folder on a file system mounted with uid= of the account, it
+// shows one box and one line on the standard error output naming the folder and its owner, and
+// leaves everything there as it was (nothing made, changed or read); with folders of root's own it
+// starts. A copy run as the account itself follows its own links, and a log with a second name is
 // replaced by a new file of its mode and owner.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
 #include "EnvironmentChange.h"
 #include "FileIdentity.h"
+#include "OneOwnerFolder.h"
 #include "OrdinaryFileAccess.h"
 #include "SecondName.h"
 #include "TestRunner.h"
-#include "app/ConnectionHistory.h"
 #include "app/Ostrel2.h"
-#include "app/openDialog.h"
-#include "app/logPanel.h"
 
 #include <VEXA_Nodra.h>
 #include <VEXA_NodraSim.h>
@@ -26,30 +24,32 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QtTest>
 
+#include <ctime>
 #include <memory>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr uid_t kNobody = OrdinaryFileAccess::kNobody;
+// An account that has no name on this computer.
+constexpr uid_t kUnlisted = 4242;
 constexpr int kFirstGenerationType = 100;
 const QString kFirstGenerationArgument = QStringLiteral("nodra/usb?link_num=4");
 const QString kSerial = QStringLiteral("42");
 // The remembered default configuration: a file that is gone, to be loaded at the start, so that the
 // start rewrites the marker to say it is not to be loaded any more.
 const QByteArray kMarkerText = "/nowhere/gone.oconf\r\n1\r\n";
-
-// A configuration of root's that connects the first-generation board.
-const QByteArray kBoardConfiguration =
-    "[DEVICES]\nDEV_0_NAME=B1\nDEV_0_TYPE=USB1\nDEV_0_ARG=nodra/usb?link_num=4\n[OUTPUT]\nprefix=Roots\n";
-
-enum class StartedAs { Root, Account };
+// The line BoxWatchPlugin writes for a critical box of the program's title.
+const QString kCriticalBox = QStringLiteral("box: %1|Ostrel2|").arg(QMessageBox::Critical);
 
 // What a file or folder is, as lstat sees it.
 struct Status
@@ -80,10 +80,15 @@ bool writeAll(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-bool giveTo(const QString& path, uid_t owner, mode_t mode)
+bool giveTo(const QString& path, uid_t owner, mode_t mode, gid_t group)
 {
     const QByteArray name = QFile::encodeName(path);
-    return ::lchown(name.constData(), owner, owner) == 0 && ::chmod(name.constData(), mode) == 0;
+    return ::lchown(name.constData(), owner, group) == 0 && ::chmod(name.constData(), mode) == 0;
+}
+
+bool giveTo(const QString& path, uid_t owner, mode_t mode)
+{
+    return giveTo(path, owner, mode, owner);
 }
 
 // Every name in a folder and below it, links not followed.
@@ -97,6 +102,216 @@ QStringList everythingIn(const QString& folder)
     found.sort();
     return found;
 }
+
+// A folder and everything below it as lstat shows each entry (owner, group, mode, size, names,
+// inode, the times of its last change), where each link leads, and when each regular file was last
+// read, which reading it moves; but for what is in leftOut, which is left out with it.
+QStringList listing(const QString& folder, const QString& leftOut = QString())
+{
+    QStringList lines;
+    for (const QString& path : QStringList{folder} + everythingIn(folder)) {
+        if (!leftOut.isEmpty() && (path == leftOut || path.startsWith(leftOut + QLatin1Char('/'))))
+            continue;
+        struct stat status {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+            continue;
+        const bool regular = S_ISREG(status.st_mode);
+        lines << QStringLiteral("%1 %2:%3 %4 %5 n%6 i%7 m%8.%9 c%10.%11 a%12 %13")
+                     .arg(path)
+                     .arg(status.st_uid)
+                     .arg(status.st_gid)
+                     .arg(status.st_mode, 0, 8)
+                     .arg(status.st_size)
+                     .arg(status.st_nlink)
+                     .arg(status.st_ino)
+                     .arg(status.st_mtim.tv_sec)
+                     .arg(status.st_mtim.tv_nsec)
+                     .arg(status.st_ctim.tv_sec)
+                     .arg(status.st_ctim.tv_nsec)
+                     .arg(regular ? status.st_atim.tv_sec : 0)
+                     .arg(S_ISLNK(status.st_mode) ? QFile::symLinkTarget(path) : QString());
+    }
+    return lines;
+}
+
+// Puts the time of last reading of every regular file below folder two days back, so that a read
+// moves it on any file system that keeps it.
+bool makeEveryFileUnreadForDays(const QString& folder)
+{
+    bool set = true;
+    for (const QString& path : everythingIn(folder)) {
+        if (!QFileInfo(path).isFile() || QFileInfo(path).isSymLink())
+            continue;
+        timespec times[2] {};
+        times[0].tv_sec = std::time(nullptr) - 2 * 24 * 3600;
+        times[1].tv_nsec = UTIME_OMIT;
+        set = set && ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    return set;
+}
+
+// The folders the starts as root are given, in a temporary folder {top} of root's:
+//   account/    the home folder of the account nobody as it left it: links .config and Ostrel2 to
+//               root's folders and .fOInfo to root's file, its own .cOInfo and log, an empty .cache;
+//               and below/, a folder of root's in it
+//   roots/      root's folders config/ and folder/ and root's file, which the account's links name
+//   roothome/   a fresh home folder of root's
+//   shared/     root's, every account may write in it; team/ root's, the group nogroup may write in
+//               it, with home/ of root's in it; sticky/ root's, every account may write in it, with
+//               the sticky bit, and home/ of root's in it
+//   links/      root's, with root's links home (to roothome/) and accounts (to ../account), and a
+//               link placed (to roothome/) that is the account's
+//   unlisted/   a folder of the account number 4242, which has no name
+//   listed/     root's, with an access list (ACL) that lets the account nobody write in it, where the
+//               file system keeps one; home/ of root's in it
+class StartPlaces
+{
+public:
+    StartPlaces()
+    {
+        made = giveTo(top.path(), 0, 0755) && folder("roots", 0, 0755) && folder("roots/config", 0, 0755)
+               && folder("roots/folder", 0, 0755) && file("roots/file", 0) && folder("account", kNobody, 0755)
+               && link("account/.config", at("roots/config"), kNobody)
+               && link("account/Ostrel2", at("roots/folder"), kNobody)
+               && link("account/.fOInfo", at("roots/file"), kNobody) && file("account/.cOInfo", kNobody)
+               && folder("account/.local", kNobody, 0755) && folder("account/.local/share", kNobody, 0755)
+               && folder("account/.local/share/Ostrel2", kNobody, 0755)
+               && file("account/.local/share/Ostrel2/OT2Log.txt", kNobody) && folder("account/.cache", kNobody, 0755)
+               && folder("account/below", 0, 0755) && folder("roothome", 0, 0755) && folder("shared", 0, 0777)
+               && folder("team", 0, 0775, kNobody) && folder("team/home", 0, 0755) && folder("sticky", 0, 01777)
+               && folder("sticky/home", 0, 0755) && folder("links", 0, 0755)
+               && link("links/home", at("roothome"), 0) && link("links/accounts", QStringLiteral("../account"), 0)
+               && link("links/placed", at("roothome"), kNobody) && folder("unlisted", kUnlisted, 0755)
+               && folder("listed", 0, 0755) && folder("listed/home", 0, 0755)
+               && makeEveryFileUnreadForDays(top.path());
+        accessListMade = made && letWrite(at("listed"), kNobody);
+    }
+
+    bool isMade() const { return made; }
+    bool hasAccessList() const { return accessListMade; }
+    QString path() const { return top.path(); }
+
+private:
+    QString at(const char* name) const { return top.filePath(QString::fromLatin1(name)); }
+
+    bool folder(const char* name, uid_t owner, mode_t mode, gid_t group = 0) const
+    {
+        return QDir().mkpath(at(name)) && giveTo(at(name), owner, mode, owner == 0 ? group : owner);
+    }
+    bool file(const char* name, uid_t owner) const { return writeAll(at(name), kMarkerText) && giveTo(at(name), owner, 0644); }
+    bool link(const char* name, const QString& target, uid_t owner) const
+    {
+        const QByteArray encoded = QFile::encodeName(at(name));
+        return ::symlink(QFile::encodeName(target).constData(), encoded.constData()) == 0
+               && ::lchown(encoded.constData(), owner, owner) == 0;
+    }
+
+    // An access list that lets account read, write and search the folder beside its owner: the
+    // kernel's form of it (version 2, then tag, rights and account of each entry), with the mask
+    // that the group bits then show.
+    static bool letWrite(const QString& folder, uid_t account)
+    {
+        struct Entry
+        {
+            quint16 tag;
+            quint16 rights;
+            quint32 id;
+        };
+        constexpr quint32 kNoId = 0xffffffff;
+        const quint32 version = 2;
+        const Entry entries[] = {{0x01, 7, kNoId}, {0x02, 7, account}, {0x04, 5, kNoId}, {0x10, 7, kNoId}, {0x20, 5, kNoId}};
+        const QByteArray list = QByteArray(reinterpret_cast<const char*>(&version), sizeof version)
+                                + QByteArray(reinterpret_cast<const char*>(entries), sizeof entries);
+        return ::setxattr(QFile::encodeName(folder).constData(), "system.posix_acl_access", list.constData(),
+                          static_cast<size_t>(list.size()), 0)
+               == 0;
+    }
+
+    QTemporaryDir top;
+    bool made = false;
+    bool accessListMade = false;
+};
+
+// A folder on a FAT file system mounted with uid= of the account nobody, with what its copies would
+// have left there.
+std::unique_ptr<OneOwnerFolder> accountsFatFolder()
+{
+    auto fat = std::make_unique<OneOwnerFolder>(kNobody);
+    if (fat->isMounted()) {
+        QDir().mkpath(fat->path() + QStringLiteral("/Ostrel2"));
+        writeAll(fat->path() + QStringLiteral("/.cOInfo"), kMarkerText);
+        makeEveryFileUnreadForDays(fat->path());
+    }
+    return fat;
+}
+
+// The environment sudo leaves a program it starts as root (it resets the rest), with the folders
+// given kept, and what the test needs: the platform, BoxWatchPlugin, the simulated boards' settings.
+QProcessEnvironment sudoEnvironment(const QList<QPair<QString, QString>>& folders)
+{
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment kept;
+    for (const char* name : {"PATH", "TERM", "LANG", "LC_ALL", "LD_LIBRARY_PATH", "UBSAN_OPTIONS"}) {
+        if (system.contains(QLatin1String(name)))
+            kept.insert(QLatin1String(name), system.value(QLatin1String(name)));
+    }
+    // In an address-sanitizer build, the offscreen platform's screen, which Qt leaves to the end of
+    // the program, would count as a leak and end the program with a failure (the test programs
+    // leave it out by a suppression of their own).
+    kept.insert(QStringLiteral("ASAN_OPTIONS"),
+                system.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    kept.insert(QStringLiteral("USER"), QStringLiteral("root"));
+    kept.insert(QStringLiteral("LOGNAME"), QStringLiteral("root"));
+    kept.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/sh"));
+    kept.insert(QStringLiteral("SUDO_USER"), QStringLiteral("nobody"));
+    kept.insert(QStringLiteral("SUDO_UID"), QString::number(kNobody));
+    kept.insert(QStringLiteral("SUDO_GID"), QString::number(kNobody));
+    kept.insert(QStringLiteral("SUDO_COMMAND"), QStringLiteral(OSTREL2_PROGRAM));
+    kept.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    kept.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(OSTREL2_TEST_PLUGINS));
+    kept.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("ostrel2boxwatch"));
+    kept.insert(QStringLiteral("NODRA_SIM_CONFIG"), QString());
+    for (const auto& folder : folders) {
+        if (!folder.second.isEmpty())
+            kept.insert(folder.first, folder.second);
+    }
+    return kept;
+}
+
+// The real program run to its end: what BoxWatchPlugin saw it show ("box: ...", "window: ...") and
+// the folders it named with each box, the lines of its standard error output, and its exit code (-1
+// where it did not end by itself).
+struct ProgramRun
+{
+    int exitCode = -1;
+    QStringList shown;
+    QStringList folders;
+    QStringList errors;
+
+    static ProgramRun of(const QProcessEnvironment& environment)
+    {
+        ProgramRun run;
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setWorkingDirectory(QStringLiteral("/"));
+        program.start(QStringLiteral(OSTREL2_PROGRAM), QStringList());
+        if (!program.waitForFinished(60000)) {
+            program.kill();
+            program.waitForFinished();
+            return run;
+        }
+        if (program.exitStatus() == QProcess::NormalExit)
+            run.exitCode = program.exitCode();
+        for (const QString& line : QString::fromUtf8(program.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1String("box: ")) || line.startsWith(QLatin1String("window: ")))
+                run.shown << line;
+            else if (line.startsWith(QLatin1String("folders: ")))
+                run.folders << line.mid(QStringLiteral("folders: ").size());
+        }
+        run.errors = QString::fromLocal8Bit(program.readAllStandardError()).split(QLatin1Char('\n'));
+        return run;
+    }
+};
 
 // A home folder of the account "nobody" (with the folders of the program's own files made by it),
 // root's folder of files and folders beside it (none of which the account may write), and a folder
@@ -137,8 +352,6 @@ public:
     bool placeLink(const QString& name, const QString& target) const
     {
         const QString at = homePath(name);
-        if (QFileInfo(at).isDir() && !QFileInfo(at).isSymLink() && !QDir(at).removeRecursively())
-            return false;
         QFile::remove(at);
         const QByteArray encoded = QFile::encodeName(at);
         return ::symlink(QFile::encodeName(target).constData(), encoded.constData()) == 0
@@ -209,9 +422,13 @@ void startConnectRunAndClose()
     window.reset();
 }
 
-} // namespace
+QString groupName(gid_t group)
+{
+    const struct group* found = ::getgrgid(group);
+    return found ? QString::fromLocal8Bit(found->gr_name) : QStringLiteral("number %1").arg(group);
+}
 
-Q_DECLARE_METATYPE(StartedAs)
+} // namespace
 
 class AccountHomeTest : public QObject
 {
@@ -221,49 +438,161 @@ private slots:
     void initTestCase() { apptest::useTemporaryHome(); }
     void cleanup() { nodraSimResetRegistry(); }
 
-    void ownFilesInAnAccountsHomeAreUsedWithTheAccountsRights_data()
+    void aCopyRunAsRootStartsOnlyInAHomeOfRootsOwn_data()
     {
-        QTest::addColumn<QString>("link");    // where the account placed a link, in its home folder
-        QTest::addColumn<QString>("target");  // "root file", "root folder" or "account file"
-        QTest::addColumn<StartedAs>("startedAs");
-        QTest::addColumn<bool>("followed");   // the account's own file is written through the link
-        const QString lastConfiguration = QStringLiteral("Ostrel2/OT2_") + kSerial + QStringLiteral(".oconf");
-        QTest::newRow("default-configuration marker to root's file")
-            << ".fOInfo" << "root file" << StartedAs::Root << false;
-        QTest::newRow("last connection to root's file") << ".cOInfo" << "root file" << StartedAs::Root << false;
-        QTest::newRow("board's last configuration to root's file")
-            << lastConfiguration << "root file" << StartedAs::Root << false;
-        QTest::newRow("program's folder to root's folder") << "Ostrel2" << "root folder" << StartedAs::Root << false;
-        QTest::newRow("log's folder to root's folder")
-            << ".local/share/Ostrel2" << "root folder" << StartedAs::Root << false;
-        QTest::newRow("marker to the account's own file, root")
-            << ".fOInfo" << "account file" << StartedAs::Root << true;
-        QTest::newRow("marker to the account's own file, the account")
-            << ".fOInfo" << "account file" << StartedAs::Account << true;
+        QTest::addColumn<QString>("home");        // {top}: the folder of StartPlaces; {fat}: accountsFatFolder
+        QTest::addColumn<QString>("dataHome");    // XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME, where set
+        QTest::addColumn<QString>("configHome");
+        QTest::addColumn<QString>("cacheHome");
+        QTest::addColumn<QString>("refusal");     // the box's text; empty where the copy starts
+        const QString start = QStringLiteral("Ostrel2 does not start as root with ");
+        const QString asTheAccount = QStringLiteral(".\nStart it as the account nobody, ");
+        const QString asItsAccount = QStringLiteral(".\nStart it as the account whose folders these are, ");
+        const QString withRootsHome =
+            QStringLiteral("or as root with root's own home folder (sudo -H, or sudo without keeping HOME).");
+        const auto withoutVariable = [](const QString& variable) {
+            return QStringLiteral("or as root with root's own home folder and %1 unset (sudo -H without keeping %1, "
+                                  "or sudo keeping neither HOME nor %1).")
+                .arg(variable);
+        };
+        const QString accountsFolder = QStringLiteral("the folder {top}/account belongs to the account nobody");
+        const QString none;
+
+        QTest::newRow("the account's home kept by sudo")
+            << "{top}/account" << none << none << none
+            << start + "the home folder {top}/account: " + accountsFolder + asTheAccount + withRootsHome;
+        QTest::newRow("a home below a folder of the account")
+            << "{top}/account/below" << none << none << none
+            << start + "the home folder {top}/account/below: " + accountsFolder + asTheAccount + withRootsHome;
+        QTest::newRow("XDG_DATA_HOME in a folder of the account")
+            << "{top}/roothome" << "{top}/account/.local/share" << none << none
+            << start + "the folder XDG_DATA_HOME names {top}/account/.local/share: " + accountsFolder + asTheAccount
+                   + withoutVariable("XDG_DATA_HOME");
+        QTest::newRow("a folder mounted with uid= of the account")
+            << "{fat}" << none << none << none
+            << start + "the home folder {fat}: the folder {fat} belongs to the account nobody" + asTheAccount
+                   + withRootsHome;
+        QTest::newRow("XDG_CONFIG_HOME a link the account placed in root's folder")
+            << "{top}/roothome" << none << "{top}/links/placed" << none
+            << start + "the folder XDG_CONFIG_HOME names {top}/links/placed: the symbolic link {top}/links/placed "
+                       "belongs to the account nobody"
+                   + asTheAccount + withoutVariable("XDG_CONFIG_HOME");
+        QTest::newRow("a home through root's link to the account's home")
+            << "{top}/links/accounts" << none << none << none
+            << start + "the home folder {top}/links/accounts: " + accountsFolder + asTheAccount + withRootsHome;
+        QTest::newRow("a home of an account without a name")
+            << "{top}/unlisted" << none << none << none
+            << start + "the home folder {top}/unlisted: the folder {top}/unlisted belongs to the account number "
+                       "4242.\nStart it as the account number 4242, "
+                   + withRootsHome;
+        QTest::newRow("XDG_CACHE_HOME in a folder every account may write in")
+            << "{top}/roothome" << none << none << "{top}/shared/cache"
+            << start + "the folder XDG_CACHE_HOME names {top}/shared/cache: the folder {top}/shared, of the account "
+                       "root, may be written by every account"
+                   + asItsAccount + withoutVariable("XDG_CACHE_HOME");
+        QTest::newRow("a home in a folder another group may write in")
+            << "{top}/team/home" << none << none << none
+            << start + "the home folder {top}/team/home: the folder {top}/team, of the account root, may be written "
+                       "by the group "
+                   + groupName(kNobody) + asItsAccount + withRootsHome;
+        QTest::newRow("a home in a folder whose access list lets the account write")
+            << "{top}/listed/home" << none << none << none
+            << start + "the home folder {top}/listed/home: the folder {top}/listed, of the account root, may be "
+                       "written by the accounts its access list names"
+                   + asItsAccount + withRootsHome;
+        QTest::newRow("a home every account may write in, with the sticky bit")
+            << "{top}/sticky" << none << none << none
+            << start + "the home folder {top}/sticky: the folder {top}/sticky, of the account root, may be written "
+                       "by every account"
+                   + asItsAccount + withRootsHome;
+        QTest::newRow("a home yet to be made in a folder with the sticky bit")
+            << "{top}/sticky/new" << none << none << none
+            << start + "the home folder {top}/sticky/new: the folder {top}/sticky, of the account root, may be "
+                       "written by every account"
+                   + asItsAccount + withRootsHome;
+
+        QTest::newRow("a fresh home of root's own") << "{top}/roothome" << none << none << none << none;
+        QTest::newRow("root's home in a folder with the sticky bit")
+            << "{top}/sticky/home" << none << none << none << none;
+        QTest::newRow("root's home through root's link") << "{top}/links/home" << none << none << none << none;
+        QTest::newRow("root's own folders for data, configuration and cache")
+            << "{top}/roothome" << "{top}/roothome/data" << "{top}/roothome/config" << "{top}/roothome/cache" << none;
     }
 
-    void ownFilesInAnAccountsHomeAreUsedWithTheAccountsRights()
+    // The account's links, files and folders, root's files they name, and the folders above are
+    // compared before and after as lstat shows them: a refused start makes, changes and reads
+    // nothing there (no lock file, no log, no settings or caches of Qt), and a start changes
+    // nothing outside its home folder.
+    void aCopyRunAsRootStartsOnlyInAHomeOfRootsOwn()
     {
-        QFETCH(QString, link);
-        QFETCH(QString, target);
-        QFETCH(StartedAs, startedAs);
-        QFETCH(bool, followed);
+        QFETCH(QString, home);
+        QFETCH(QString, dataHome);
+        QFETCH(QString, configHome);
+        QFETCH(QString, cacheHome);
+        QFETCH(QString, refusal);
         if (::geteuid() != 0)
-            QSKIP("only root can start in another account's home folder");
+            QSKIP("only root can start as root in another account's home folder");
+        const StartPlaces places;
+        QVERIFY(places.isMade());
+        if (home.contains(QLatin1String("/listed/")) && !places.hasAccessList())
+            QSKIP("the file system here keeps no access lists");
+        std::unique_ptr<OneOwnerFolder> fat;
+        if (home.contains(QLatin1String("{fat}"))) {
+            fat = accountsFatFolder();
+            if (!fat->isMounted())
+                QSKIP(qPrintable(fat->whyNotMounted()));
+        }
+        for (QString* text : {&home, &dataHome, &configHome, &cacheHome, &refusal}) {
+            text->replace(QStringLiteral("{top}"), places.path());
+            if (fat)
+                text->replace(QStringLiteral("{fat}"), fat->path());
+        }
+        const bool starts = refusal.isEmpty();
+        const QString ownHome = starts ? QFileInfo(home).canonicalFilePath() : QString();
+        const QStringList before = listing(places.path(), ownHome) + (fat ? listing(fat->path()) : QStringList());
+
+        const ProgramRun run = ProgramRun::of(sudoEnvironment({{QStringLiteral("HOME"), home},
+                                                               {QStringLiteral("XDG_DATA_HOME"), dataHome},
+                                                               {QStringLiteral("XDG_CONFIG_HOME"), configHome},
+                                                               {QStringLiteral("XDG_CACHE_HOME"), cacheHome}}));
+
+        const QStringList after = listing(places.path(), ownHome) + (fat ? listing(fat->path()) : QStringList());
+        QCOMPARE(after, before);
+        if (starts) {
+            QCOMPARE(run.shown, QStringList{QStringLiteral("window: Ostrel2")});
+            QCOMPARE(run.exitCode, 0);
+            const Status lock = Status::of(ownHome + QStringLiteral("/Ostrel2/Ostrel2.lock"));
+            QVERIFY(lock.exists);
+            QCOMPARE(lock.owner, uid_t(0));
+            return;
+        }
+        QCOMPARE(run.shown, QStringList{kCriticalBox + QString(refusal).replace(QLatin1Char('\n'), QStringLiteral("\\n"))});
+        QVERIFY2(run.errors.contains(QString(refusal).replace(QLatin1Char('\n'), QLatin1Char(' '))),
+                 qPrintable(run.errors.join(QLatin1Char('\n'))));
+        QCOMPARE(run.exitCode, 1);
+        // The box's Qt kept its files in one private folder of root's, gone since (in /tmp: sudo keeps
+        // no TMPDIR).
+        QCOMPARE(run.folders.size(), 1);
+        const QStringList boxFolders = run.folders.first().split(QLatin1Char('|'));
+        QCOMPARE(boxFolders.size(), 4);
+        QCOMPARE(boxFolders.count(boxFolders.first()), 4);
+        QVERIFY2(boxFolders.first().startsWith(QStringLiteral("/tmp/Ostrel2-refused-")),
+                 qPrintable(boxFolders.first()));
+        QVERIFY(!QFileInfo::exists(boxFolders.first()));
+    }
+
+    // A copy run as the account itself follows a link it placed at an own file of its home folder
+    // to a file of its own, and leaves root's files alone.
+    void aCopyRunAsTheAccountFollowsItsOwnLinks()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can make a home folder of another account");
         const AccountsHome place;
         QVERIFY(place.isMade());
-        const QString targetPath = target == QLatin1String("account file") ? place.accountsFile()
-                                   : target == QLatin1String("root file") ? place.rootsPath(QStringLiteral("file"))
-                                                                           : place.rootsPath(QStringLiteral("folder"));
-        const QString marker = place.homePath(QStringLiteral(".fOInfo"));
-        if (link != QLatin1String(".fOInfo"))
-            QVERIFY(writeAll(marker, kMarkerText) && giveTo(marker, kNobody, 0644));
-        QVERIFY(place.placeLink(link, targetPath));
+        QVERIFY(place.placeLink(QStringLiteral(".fOInfo"), place.accountsFile()));
         const Status accountsBefore = Status::of(place.accountsFile());
         {
-            std::unique_ptr<OrdinaryFileAccess> asAccount;
-            if (startedAs == StartedAs::Account)
-                asAccount = std::make_unique<OrdinaryFileAccess>();
+            const OrdinaryFileAccess asAccount;
             startConnectRunAndClose();
         }
         place.verifyRootsUntouched();
@@ -271,101 +600,14 @@ private slots:
         const Status accountsAfter = Status::of(place.accountsFile());
         QCOMPARE(accountsAfter.owner, kNobody);
         QCOMPARE(accountsAfter.mode, accountsBefore.mode);
-        QCOMPARE(readAll(place.accountsFile()) != kMarkerText, followed);
-    }
-
-    void ownFilesInAnAccountsHomeAreReadWithTheAccountsRights_data()
-    {
-        QTest::addColumn<QString>("link");     // where the account placed a link to root's private file
-        QTest::addColumn<QByteArray>("roots"); // what root's file holds
-        QTest::addColumn<QString>("action");   // "start", "reconnect" or "connect" (and load the offered file)
-        QTest::addColumn<int>("boards");       // connected afterwards
-        QTest::addColumn<QString>("logged");
-        const QString denied = QStringLiteral("the file cannot be opened: Permission denied");
-        QTest::newRow("default-configuration marker")
-            << ".fOInfo" << QByteArray("{roots}/board.oconf\r\n1\r\n") << "start" << 0
-            << "The default configuration cannot be looked up in {home}/.fOInfo: " + denied;
-        QTest::newRow("last connection")
-            << ".cOInfo" << QByteArray("100\r\nnodra/usb?link_num=4\r\n") << "reconnect" << 0
-            << "The last connection cannot be read from {home}/.cOInfo: " + denied;
-        QTest::newRow("board's last configuration")
-            << QStringLiteral("Ostrel2/OT2_") + kSerial + QStringLiteral(".oconf")
-            << kBoardConfiguration << "connect" << 1
-            << "Loading the configuration file {home}/Ostrel2/OT2_" + kSerial + ".oconf: refused, " + denied;
-    }
-
-    // What root's private files hold never reaches the program through a link the account placed.
-    void ownFilesInAnAccountsHomeAreReadWithTheAccountsRights()
-    {
-        QFETCH(QString, link);
-        QFETCH(QByteArray, roots);
-        QFETCH(QString, action);
-        QFETCH(int, boards);
-        QFETCH(QString, logged);
-        if (::geteuid() != 0)
-            QSKIP("only root can start in another account's home folder");
-        const AccountsHome place;
-        QVERIFY(place.isMade());
-        // Root's configuration of the board, which root's marker names.
-        const QString boardFile = place.rootsPath(QStringLiteral("board.oconf"));
-        QVERIFY(writeAll(boardFile, kBoardConfiguration) && giveTo(boardFile, 0, 0644));
-        const QString rootsFile = place.rootsPath(QStringLiteral("private"));
-        QVERIFY(writeAll(rootsFile, roots.replace("{roots}", QFile::encodeName(place.rootsPath(QString())))));
-        QVERIFY(giveTo(rootsFile, 0, 0600));
-        QVERIFY(place.placeLink(link, rootsFile));
-        defineBoard();
-        BoxClicker boxes({"Yes", "OK", "OK", "OK"});
-        Ostrel2 window;
-        window.resetSettleMs = 0;
-        window.healthSettleMs = 0;
-        if (action == QLatin1String("reconnect"))
-            window.reconnectLastDevice();
-        else if (action == QLatin1String("connect"))
-            window.openDevice(kFirstGenerationType, kFirstGenerationArgument, QString(), true);
-        QCOMPARE(window.devices.size(), boards);
-        const QString log = window.logPane->findChild<QTextEdit*>(QStringLiteral("teLog"))->toPlainText();
-        QVERIFY2(log.contains(logged.replace(QStringLiteral("{home}"), place.homePath(QString()).chopped(1))),
-                 qPrintable(log));
-    }
-
-    void theConnectionHistoryIsReadWithTheAccountsRights_data()
-    {
-        QTest::addColumn<QString>("target");  // "root file" (private to root) or "account file"
-        QTest::addColumn<QString>("offered"); // the first address the connection dialog offers
-        QTest::newRow("root's private history") << "root file" << "";
-        QTest::newRow("the account's own history") << "account file" << "10.9.9.9";
-    }
-
-    // The connection history a link at ~/.Ostrel2.ini names is read as the account would read it.
-    void theConnectionHistoryIsReadWithTheAccountsRights()
-    {
-        QFETCH(QString, target);
-        QFETCH(QString, offered);
-        if (::geteuid() != 0)
-            QSKIP("only root can start in another account's home folder");
-        const EnvironmentChange noProfile("USERPROFILE", QByteArray());
-        const AccountsHome place;
-        QVERIFY(place.isMade());
-        const bool roots = target == QLatin1String("root file");
-        const QString history = roots ? place.rootsPath(QStringLiteral("history.ini")) : place.accountsFile();
-        QVERIFY(writeAll(history, "[Connection]\nIP_ADDRESS0=10.9.9.9\nNAME0=B9\n"));
-        QVERIFY(giveTo(history, roots ? 0 : kNobody, 0600));
-        QVERIFY(place.placeLink(QStringLiteral(".Ostrel2.ini"), history));
-        QCOMPARE(openDialog::historyFilePath(), place.homePath(QStringLiteral(".Ostrel2.ini")));
-
-        const ConnectionHistory read =
-            ConnectionHistory::read(openDialog::historyFilePath(), place.homePath(QStringLiteral("Ostrel2")));
-        QCOMPARE(read.addresses.value(0), offered);
+        QVERIFY(readAll(place.accountsFile()) != kMarkerText);
     }
 
     void aReplacedLogKeepsItsModeAndOwner_data()
     {
         QTest::addColumn<uint>("mode");
-        QTest::addColumn<bool>("accountsHome");  // root starts in an account's home folder, the log the account's
-        QTest::newRow("private") << 0600U << false;
-        QTest::newRow("read by the group") << 0640U << false;
-        QTest::newRow("private, root in an account's home") << 0600U << true;
-        QTest::newRow("read by the group, root in an account's home") << 0640U << true;
+        QTest::newRow("private") << 0600U;
+        QTest::newRow("read by the group") << 0640U;
     }
 
     // A log kept under another name as well is replaced at a start by a new file (its other name
@@ -373,29 +615,18 @@ private slots:
     void aReplacedLogKeepsItsModeAndOwner()
     {
         QFETCH(uint, mode);
-        QFETCH(bool, accountsHome);
-        if (accountsHome && ::geteuid() != 0)
-            QSKIP("only root can start in another account's home folder");
-        std::unique_ptr<AccountsHome> place;
-        if (accountsHome) {
-            place = std::make_unique<AccountsHome>();
-            QVERIFY(place->isMade());
-        }
-        const uid_t owner = accountsHome ? kNobody : ::geteuid();
         const QString path = apptest::logFilePath();
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-        if (accountsHome)
-            QVERIFY(giveTo(QFileInfo(path).path(), kNobody, 0755));
         const SecondName secondName(path, QStringLiteral("kept log.txt"), "[ 0 s] a line of an earlier start\r\n");
         QVERIFY(secondName.isMade());
-        QVERIFY(giveTo(path, owner, mode));
+        QVERIFY(giveTo(path, ::geteuid(), mode));
         {
             BoxClicker boxes(okAnswers(4));
             Ostrel2 window;
         }
         const Status log = Status::of(path);
         QCOMPARE(log.mode, static_cast<mode_t>(mode));
-        QCOMPARE(log.owner, owner);
+        QCOMPARE(log.owner, ::geteuid());
         QCOMPARE(FileIdentity::of(path).names, nlink_t(1));
     }
 };

@@ -1,18 +1,15 @@
 // The lock that keeps a second copy from erasing the live configuration and log of a running one:
 // what each state of the lock's place leads to (the lock taken where the file is, a refusal that
 // names the holder, or a start without the lock that says why), the file lock its holder keeps,
-// the lock file's identity, mode and owner, another account's lock file and a first start as root
-// in an account's home folder (copies run as that account or as root in processes of their own), a
-// folder whose file system shows every file with one owner, a crashed copy's lock, holders in a
-// process-number space of their own, and four copies starting at one instant, each in its own
-// process.
+// the lock file's identity, mode and owner, another account's lock file (found by copies run as an
+// account or as root in processes of their own), a folder whose file system shows every file with
+// one owner, a crashed copy's lock, holders in a process-number space of their own, and four copies
+// starting at one instant, each in its own process.
 #include "AppTestSupport.h"
-#include "EnvironmentChange.h"
 #include "NamedPipeGuard.h"
 #include "OneOwnerFolder.h"
 #include "OrdinaryFileAccess.h"
 #include "TestRunner.h"
-#include "ThreadRights.h"
 #include "app/InstanceLock.h"
 #include "app/ProgramStart.h"
 
@@ -47,10 +44,8 @@ namespace {
 
 enum class Outcome { Held, RunningCopy, OtherProgram, OtherAccountsFile, WithoutLock };
 
-// Whom a copy started in a process of its own runs as: the ordinary account "nobody", or root,
-// whole or without the right to give files to other accounts or to change the modes of files it
-// does not own (as in a container that keeps these rights from root).
-enum class StartedAs { Account, Root, RootWithoutGivingFiles, RootWithoutChangingModes };
+// Whom a copy started in a process of its own runs as: the ordinary account "nobody", or root.
+enum class StartedAs { Account, Root };
 
 constexpr uid_t kNobody = OrdinaryFileAccess::kNobody;
 // An account without a name that owns nothing on this computer.
@@ -149,10 +144,6 @@ bool become(StartedAs who)
         return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
     case StartedAs::Root:
         return true;
-    case StartedAs::RootWithoutGivingFiles:
-        return ThreadRights::drop(CAP_CHOWN);
-    case StartedAs::RootWithoutChangingModes:
-        return ThreadRights::drop(CAP_FOWNER);
     }
     return false;
 }
@@ -903,43 +894,26 @@ private slots:
         }
     }
 
-    // The lock file is private to the account that owns its folder whatever the file mode mask,
-    // while the copy runs and after it ends; made or taken by root in that account's folder (a start
-    // through sudo with the account's home folder), it is given to the account, which can then
-    // start. A file the account already owns keeps its owner.
-    void theLockFileIsPrivateToTheFoldersOwner_data()
+    // The lock file is private to the account that runs the copy whatever the file mode mask, while
+    // the copy runs and after it ends, and the account's next start takes it.
+    void theLockFileIsPrivateToItsAccount_data()
     {
         QTest::addColumn<int>("mask");
-        // "nothing", "readable by all" (left by an earlier version) or "root's, readable by all".
+        // "nothing" or "readable by all" (left by an earlier version).
         QTest::addColumn<QString>("left");
-        QTest::addColumn<bool>("anotherAccountsFolder");
-        QTest::newRow("made under the mask 022") << 022 << "nothing" << false;
-        QTest::newRow("made under the mask 000") << 000 << "nothing" << false;
-        QTest::newRow("made under the mask 277") << 0277 << "nothing" << false;
-        QTest::newRow("an earlier version's, readable by all") << 022 << "readable by all" << false;
-        QTest::newRow("made by root in another account's folder, mask 022") << 022 << "nothing" << true;
-        QTest::newRow("made by root in another account's folder, mask 000") << 000 << "nothing" << true;
-        QTest::newRow("root's leftover in another account's folder") << 022 << "root's, readable by all" << true;
-        QTest::newRow("the account's own file taken by root") << 022 << "readable by all" << true;
+        QTest::newRow("made under the mask 022") << 022 << "nothing";
+        QTest::newRow("made under the mask 000") << 000 << "nothing";
+        QTest::newRow("made under the mask 277") << 0277 << "nothing";
+        QTest::newRow("an earlier version's, readable by all") << 022 << "readable by all";
     }
 
-    void theLockFileIsPrivateToTheFoldersOwner()
+    void theLockFileIsPrivateToItsAccount()
     {
         QFETCH(int, mask);
         QFETCH(QString, left);
-        QFETCH(bool, anotherAccountsFolder);
-        if (anotherAccountsFolder && !isRoot())
-            QSKIP("only root can start in another account's folder");
         LockPlace place;
-        const uid_t account = anotherAccountsFolder ? kNobody : ::geteuid();
-        const gid_t group = anotherAccountsFolder ? kNobody : ::getegid();
-        if (anotherAccountsFolder)
-            QVERIFY(place.giveFolderTo(kNobody));
-        if (left != QLatin1String("nothing")) {
+        if (left != QLatin1String("nothing"))
             QVERIFY(place.write(lockText(kEndedProcess, QSysInfo::machineHostName())) && place.setMode(0644));
-            if (anotherAccountsFolder && left == QLatin1String("readable by all"))
-                QVERIFY(place.giveTo(kNobody));
-        }
         {
             const FileModeMask fileModeMask(static_cast<mode_t>(mask));
             InstanceLock lock(place.path());
@@ -947,40 +921,35 @@ private slots:
             QVERIFY2(lock.problem().isEmpty(), qPrintable(lock.problem()));
             const FileIdentity held = identityAt(place.path());
             QCOMPARE(held.mode & 07777, static_cast<mode_t>(0600));
-            QCOMPARE(held.owner, account);
-            QCOMPARE(held.group, group);
+            QCOMPARE(held.owner, ::geteuid());
+            QCOMPARE(held.group, ::getegid());
         }
         const FileIdentity after = identityAt(place.path());
         QCOMPARE(after.mode & 07777, static_cast<mode_t>(0600));
-        QCOMPARE(after.owner, account);
+        QCOMPARE(after.owner, ::geteuid());
         InstanceLock accountsCopy(place.path());
-        QVERIFY(acquireAs(accountsCopy, anotherAccountsFolder));
+        QVERIFY(accountsCopy.acquire());
         QVERIFY2(accountsCopy.problem().isEmpty(), qPrintable(accountsCopy.problem()));
     }
 
-    // Another account's lock file in the account's folder is never held as it is, even where the
-    // account can open it (left open to all by root under the file mode mask 000): the account's
-    // copy is refused, naming the owner, and a copy run as root that cannot make the file the
-    // folder owner's and private goes on without the lock, saying why. Either way the file stays as
-    // it was, for any account could hold it and so keep the account's copies from starting.
+    // Another account's lock file is never held, even where this copy can open it (left open to all
+    // by root under the file mode mask 000), by a copy run as an account or as root: the start is
+    // refused, naming the owner, and the file stays as it was, for any account could hold it and so
+    // keep its owner's copies from starting.
     void anotherAccountsLockFileIsNeverHeldAsItIs_data()
     {
         QTest::addColumn<uint>("owner");
         QTest::addColumn<StartedAs>("startedAs");
-        // What the start found (see outcomeOf); "{path}" stands for the lock file.
+        // What the start found (see outcomeOf).
         QTest::addColumn<QString>("found");
-        const QString withoutLock = QStringLiteral("without: ") + withoutLockText(QStringLiteral("{path}"), "%1");
         QTest::newRow("root's, found by the account")
             << 0U << StartedAs::Account << "refused, other account's file: root";
         QTest::newRow("another account's, found by the account")
             << uint(kUnusedAccount) << StartedAs::Account << "refused, other account's file: number 4242";
-        QTest::newRow("another account's, found by root that may not give files away")
-            << uint(kUnusedAccount) << StartedAs::RootWithoutGivingFiles
-            << withoutLock.arg("it cannot be given to the account nobody, owner of its folder: Operation not "
-                               "permitted");
-        QTest::newRow("the account's own, found by root that may not change the modes of others' files")
-            << uint(kNobody) << StartedAs::RootWithoutChangingModes
-            << withoutLock.arg("it cannot be made private (mode 0600): Operation not permitted");
+        QTest::newRow("another account's, found by root")
+            << uint(kUnusedAccount) << StartedAs::Root << "refused, other account's file: number 4242";
+        QTest::newRow("the account nobody's, found by root")
+            << uint(kNobody) << StartedAs::Root << "refused, other account's file: nobody";
     }
 
     void anotherAccountsLockFileIsNeverHeldAsItIs()
@@ -991,78 +960,20 @@ private slots:
         if (!isRoot())
             QSKIP("only root can leave files of other accounts and start copies as other accounts");
         LockPlace place;
-        QVERIFY(place.giveFolderTo(kNobody));
+        // The folder is the starting account's own.
+        QVERIFY(place.giveFolderTo(startedAs == StartedAs::Account ? kNobody : 0));
         QVERIFY(place.write(lockText(kEndedProcess, QSysInfo::machineHostName())));
         QVERIFY(place.giveTo(owner) && place.setMode(0666));
         const FileIdentity before = identityAt(place.path());
         const QByteArray content = place.content();
 
-        QCOMPARE(QString::fromUtf8(startInChild(place.path(), startedAs)),
-                 found.replace(QStringLiteral("{path}"), QDir::toNativeSeparators(place.path())));
+        QCOMPARE(QString::fromUtf8(startInChild(place.path(), startedAs)), found);
         const FileIdentity after = identityAt(place.path());
         QVERIFY(after.isSameFileAs(before));
         QCOMPARE(after.mode, before.mode);
         QCOMPARE(after.owner, before.owner);
         QCOMPARE(after.group, before.group);
         QCOMPARE(place.content(), content);
-    }
-
-    // A first start as root with an account's home folder (through sudo, which keeps HOME) makes the
-    // program's folder and its lock file that account's, so that the account's own starts take the
-    // lock after it. Where root may not give them away, it says so and leaves no lock file of its
-    // own there: the account's starts then go on without the lock, never refused.
-    void aFirstStartAsRootInAnAccountsHomeLeavesTheLockToTheAccount_data()
-    {
-        QTest::addColumn<StartedAs>("startedAs");
-        QTest::addColumn<QString>("rootFound");
-        QTest::addColumn<uint>("folderOwner");
-        QTest::addColumn<bool>("lockFileMade");
-        QTest::addColumn<QString>("accountFound");
-        QTest::newRow("root") << StartedAs::Root << "held" << uint(kNobody) << true << "held";
-        QTest::newRow("root that may not give files away")
-            << StartedAs::RootWithoutGivingFiles
-            << QStringLiteral("without: ")
-                   + withoutLockText("{path}", "its folder {folder} cannot be given to the account nobody, owner of "
-                                               "{home}: Operation not permitted")
-            << 0U << false
-            << QStringLiteral("without: ") + withoutLockText("{path}", "it cannot be created: Permission denied");
-    }
-
-    void aFirstStartAsRootInAnAccountsHomeLeavesTheLockToTheAccount()
-    {
-        QFETCH(StartedAs, startedAs);
-        QFETCH(QString, rootFound);
-        QFETCH(uint, folderOwner);
-        QFETCH(bool, lockFileMade);
-        QFETCH(QString, accountFound);
-        if (!isRoot())
-            QSKIP("only root can start in another account's home folder");
-        QTemporaryDir top;
-        QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFileDevice::ExeOther));
-        const QString home = top.filePath(QStringLiteral("home"));
-        QVERIFY(QDir().mkpath(home));
-        QCOMPARE(::chown(QFile::encodeName(home).constData(), kNobody, kNobody), 0);
-        const EnvironmentChange accountsHome("HOME", QFile::encodeName(home));
-        const QString path = InstanceLock::defaultPath();
-        const QString folder = QFileInfo(path).absolutePath();
-        for (QString* text : {&rootFound, &accountFound}) {
-            text->replace(QStringLiteral("{path}"), QDir::toNativeSeparators(path));
-            text->replace(QStringLiteral("{folder}"), QDir::toNativeSeparators(folder));
-            text->replace(QStringLiteral("{home}"), QDir::toNativeSeparators(home));
-        }
-
-        QCOMPARE(QString::fromUtf8(startInChild(path, startedAs)), rootFound);
-        const FileIdentity madeFolder = identityAt(folder);
-        QVERIFY(madeFolder.exists);
-        QCOMPARE(madeFolder.owner, static_cast<uid_t>(folderOwner));
-        QCOMPARE(madeFolder.group, static_cast<gid_t>(folderOwner));
-        const FileIdentity lockFile = identityAt(path);
-        QCOMPARE(lockFile.exists, lockFileMade);
-        if (lockFileMade) {
-            QCOMPARE(lockFile.owner, static_cast<uid_t>(kNobody));
-            QCOMPARE(lockFile.mode & 07777, static_cast<mode_t>(0600));
-        }
-        QCOMPARE(QString::fromUtf8(startInChild(path, StartedAs::Account)), accountFound);
     }
 
     // On a file system that shows every file with one owner, whoever made it (FAT or exFAT mounted

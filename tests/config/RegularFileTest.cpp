@@ -1,15 +1,12 @@
 // Opening a file only when it is a regular file, through links, or, for a file of the program's
-// own, not through one nor through another name of it (nor at all where root cannot take the rights
-// of the account whose home folder it runs in); the words for what it is instead, and what a
-// refusal's reason says. A named pipe is opened only under a guard that releases a waiting open().
+// own, not through one nor through another name of it; the words for what it is instead, and what
+// a refusal's reason says. A named pipe is opened only under a guard that releases a waiting open().
 #include "config/RegularFile.h"
 
-#include "EnvironmentChange.h"
 #include "FileIdentity.h"
 #include "NamedPipeGuard.h"
 #include "OrdinaryFileAccess.h"
 #include "TestRunner.h"
-#include "ThreadRights.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +15,6 @@
 #include <QtTest>
 
 #include <cstring>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -246,55 +242,6 @@ private slots:
         }
         QCOMPARE(QFileInfo(own).size(), qint64(8));
         QVERIFY(!QFileInfo::exists(at(QStringLiteral("gone.osets"))));
-    }
-
-    void ownFilesAreLeftWhereTheAccountsRightsCannotBeTaken_data()
-    {
-        QTest::addColumn<bool>("reading");
-        QTest::newRow("read") << true;
-        QTest::newRow("written") << false;
-    }
-
-    // Where a copy run as root cannot take the rights of the account whose home folder it runs in
-    // (a container that keeps root from changing its groups, say), none of its own files there is
-    // read, made or written: what the account might not do is not done with root's rights.
-    void ownFilesAreLeftWhereTheAccountsRightsCannotBeTaken()
-    {
-        QFETCH(bool, reading);
-        if (::geteuid() != 0)
-            QSKIP("only root can take another account's rights");
-        const QString home = at(QStringLiteral("home"));
-        QVERIFY(QDir().mkpath(home));
-        QCOMPARE(::chown(QFile::encodeName(home).constData(), OrdinaryFileAccess::kNobody, OrdinaryFileAccess::kNobody),
-                 0);
-        const QString path = home + QStringLiteral("/own.log");
-        QFile::remove(path);
-        QByteArray earlier;
-        if (reading) {
-            earlier = "root's only\n";
-            QFile roots(path);
-            QVERIFY(roots.open(QIODevice::WriteOnly) && roots.write(earlier) == earlier.size());
-            roots.close();
-            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        }
-        const EnvironmentChange accountsHome("HOME", QFile::encodeName(home));
-        QString reason;
-        bool opened = true;
-        std::thread withoutChangingGroups([&] {
-            if (!ThreadRights::drop(CAP_SETGID))
-                return;
-            QFile file;
-            reason = reading ? RegularFile::openOwnFileForReading(path, file)
-                             : RegularFile::openOwnFileForWriting(path, file, QIODevice::WriteOnly | QIODevice::Truncate);
-            opened = file.isOpen();
-        });
-        withoutChangingGroups.join();
-        QCOMPARE(reason, QStringLiteral("the file cannot be opened: the rights of the account nobody, owner of the "
-                                        "home folder %1, cannot be taken: Operation not permitted")
-                             .arg(home));
-        QVERIFY(!opened);
-        QCOMPARE(RegularFile::refusalOf(reason), RegularFile::Refusal::CannotOpen);
-        QCOMPARE(QFileInfo::exists(path), reading);
     }
 
     // A file of the program's own that has another name is never written: begun anew, a new file
