@@ -588,11 +588,8 @@ void Ostrel2::writeBoardValues(QSettings& file, const QString& prefix, VEXADevic
             write(entry.first, entry.second, entry.second);
             continue;
         }
-        const double increment = board->recordLengthParam ? board->recordLengthParam->increment : 1.0;
-        const bool inSamples = entry.first.endsWith(QLatin1String("RecordLengthS"));
-        const double step = inSamples ? increment / board->SamplePeriodNs() : increment;
-        const ConfigurationTakeOver::PaddedLength padded = ConfigurationTakeOver::paddedRecordLength(
-            entry.first, entry.second, board->latencySamples, board->SamplePeriodNs(), step);
+        const ConfigurationTakeOver::PaddedLength padded =
+            ConfigurationTakeOver::paddedRecordLengthFor(*board, entry.first, entry.second);
         write(entry.first, padded.value, entry.second);
         board->recordLengthPad = padded.padSamples;
     }

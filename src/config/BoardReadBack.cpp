@@ -84,9 +84,17 @@ QString storedForm(const VEXADevice& board, const QString& path, const QString& 
     const double value = held.trimmed().toDouble(&isNumber);
     if (!isNumber || !std::isfinite(value))
         return held;
+    // The pad the program added, or, where the board holds a length it was not padded to (set by
+    // hand, or before any was written), the latency a load adds again: the first of the two that a
+    // load pads back to what the board holds.
     const bool inSamples = path.endsWith(QLatin1String("RecordLengthS"));
-    const double pad = inSamples ? board.recordLengthPad.load() : board.recordLengthPad * board.SamplePeriodNs();
-    return numberText(value - pad);
+    const double sample = inSamples ? 1.0 : board.SamplePeriodNs();
+    const QString padded = numberText(value - board.recordLengthPad * sample);
+    for (const QString& stored : {padded, numberText(value - board.latencySamples * sample)}) {
+        if (ConfigurationTakeOver::paddedRecordLengthFor(board, path, stored).value == numberText(value))
+            return stored;
+    }
+    return padded;
 }
 
 } // namespace BoardReadBack

@@ -29,9 +29,10 @@ QStringList pathsToRead(const QStringList& ownPaths, const VEXADevice::PathValue
 // when that fails too the board does not answer, and the result holds nothing but why.
 Result read(VEXADevice& board, const QStringList& paths);
 
-// A value read from the board as the live configuration keeps it: a record length without the
-// latency pad, in the unit of its path (samples for /par/RecordLengthS, else ns); any other value
-// as the board gives it.
+// A value read from the board as the live configuration keeps it: a record length, in the unit of
+// its path (samples for /par/RecordLengthS, else ns), without the latency pad the program added,
+// or without the latency where a load would not pad that back to what the board holds; any other
+// value as the board gives it.
 QString storedForm(const VEXADevice& board, const QString& path, const QString& held);
 
 } // namespace BoardReadBack

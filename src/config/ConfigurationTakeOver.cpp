@@ -142,4 +142,12 @@ PaddedLength paddedRecordLength(const QString& path, const QString& stored, int 
     return {QString::number(total), pad};
 }
 
+PaddedLength paddedRecordLengthFor(const VEXADevice& board, const QString& path, const QString& stored)
+{
+    const double increment = board.recordLengthParam ? board.recordLengthParam->increment : 1.0;
+    const bool inSamples = path.endsWith(QLatin1String("RecordLengthS"));
+    const double step = inSamples ? increment / board.SamplePeriodNs() : increment;
+    return paddedRecordLength(path, stored, board.latencySamples, board.SamplePeriodNs(), step);
+}
+
 } // namespace ConfigurationTakeOver

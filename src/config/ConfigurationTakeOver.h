@@ -4,6 +4,7 @@
 #pragma once
 
 #include "LiveConfiguration.h"
+#include "device/VEXADevice.h"
 
 #include <QSettings>
 #include <QString>
@@ -41,5 +42,8 @@ struct PaddedLength
 // that is no number is written as it stands.
 PaddedLength paddedRecordLength(const QString& path, const QString& stored, int latencySamples,
                                 double samplePeriodNs, double increment);
+// The same for a board: its latency and sample period, and the increment of its record-length
+// node in the parameter's unit.
+PaddedLength paddedRecordLengthFor(const VEXADevice& board, const QString& path, const QString& stored);
 
 } // namespace ConfigurationTakeOver

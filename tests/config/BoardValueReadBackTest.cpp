@@ -96,22 +96,29 @@ private slots:
         QCOMPARE(BoardReadBack::pathsToRead(own, entriesOf(common)), chosen);
     }
 
-    // The pad the program adds to a record length is taken off in the unit of its path; the
-    // board's other values are kept as it gives them.
+    // The pad the program adds to a record length is taken off in the unit of its path, so that a
+    // load pads it back to what the board holds; the board's other values are kept as it gives them.
     void valuesAreKeptAsTheBoardHoldsThem_data()
     {
         QTest::addColumn<QString>("settings");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("written");
         QTest::addColumn<int>("pad");
+        QTest::addColumn<int>("latency");
         QTest::addColumn<QString>("stored");
         // G310: 2 ns a sample; XX310: 4 ns a sample.
-        QTest::newRow("samples, padded") << "Family=G310" << "/par/RecordLengthS" << "1040" << 40 << "1000";
-        QTest::newRow("time, padded") << "Family=G310" << "/par/RecordLengthT" << "2080" << 40 << "2000";
-        QTest::newRow("first generation, padded") << "Family=XX310" << "/par/RecLen" << "8160" << 40 << "8000";
-        QTest::newRow("no pad") << "Family=G310" << "/par/RecordLengthS" << "1040" << 0 << "1040";
-        QTest::newRow("a choice as the board spells it") << "Family=G310" << "/par/IOLevel" << "ttl" << 40 << "TTL";
-        QTest::newRow("a channel value") << "Family=G310" << "/ch/7/par/DCOffset" << "33" << 40 << "33";
+        QTest::newRow("samples, padded") << "Family=G310" << "/par/RecordLengthS" << "1040" << 40 << 40 << "1000";
+        QTest::newRow("time, padded") << "Family=G310" << "/par/RecordLengthT" << "2080" << 40 << 40 << "2000";
+        QTest::newRow("first generation, padded") << "Family=XX310" << "/par/RecLen" << "8160" << 40 << 40 << "8000";
+        QTest::newRow("no latency") << "Family=G310" << "/par/RecordLengthS" << "1040" << 0 << 0 << "1040";
+        // A length the program did not pad (set by hand, or held since power-on) is kept without
+        // the latency, which a load adds back.
+        QTest::newRow("samples, not padded") << "Family=G310" << "/par/RecordLengthS" << "1040" << 0 << 40 << "1000";
+        QTest::newRow("first generation, not padded")
+            << "Family=XX310" << "/par/RecLen" << "8160" << 0 << 40 << "8000";
+        QTest::newRow("a choice as the board spells it")
+            << "Family=G310" << "/par/IOLevel" << "ttl" << 40 << 40 << "TTL";
+        QTest::newRow("a channel value") << "Family=G310" << "/ch/7/par/DCOffset" << "33" << 40 << 40 << "33";
     }
 
     void valuesAreKeptAsTheBoardHoldsThem()
@@ -120,10 +127,12 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, written);
         QFETCH(int, pad);
+        QFETCH(int, latency);
         QFETCH(QString, stored);
         VEXADevice& device = open(settings);
         write(path, written);
         device.recordLengthPad = pad;
+        device.latencySamples = latency;
         const BoardReadBack::Result result = BoardReadBack::read(device, {path});
         QVERIFY(result.notAnswering.isEmpty());
         QCOMPARE(result.refused, QStringList());
