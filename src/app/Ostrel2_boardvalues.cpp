@@ -1,10 +1,11 @@
 // Ostrel2: what the boards hold, taken into the live configuration before it is copied out (Save,
 // a board's last configuration at a run's start). Each connected board is read through the device
 // library for every path the configuration carries for it: the paths of its generation's common
-// maps (those in use and the built-in ones) and every path recorded under its own groups. The
-// values are kept under the board's groups as a change made by hand is kept, so that whatever way
-// a board came to hold a value (a load, a common change, a reset, a reconnection, a board that
-// declined a question), the file gives it back. Nothing of this reaches a script being recorded.
+// maps (those in use and the built-in ones) and every path recorded under its own groups. What it
+// holds is kept under the board's groups, as a change made by hand is kept, wherever the common
+// groups would give it something else, so that whatever way a board came to hold a value (a load,
+// a common change, a reset, a reconnection, a board that declined a question), the file gives it
+// back. Nothing of this reaches a script being recorded.
 #include "Ostrel2.h"
 
 #include "config/BoardReadBack.h"
@@ -19,18 +20,6 @@
 
 namespace {
 
-// The common groups of a generation's prefix that may hold a path.
-QStringList commonGroupsOf(const QString& prefix)
-{
-    using namespace ConfigurationFormat;
-    QStringList groups{globalGroup(prefix)};
-    for (int n = 0; n < kChannelMapCount; ++n)
-        groups << channelGroup(prefix, n);
-    for (int n = 0; n < kGroupMapCount; ++n)
-        groups << (prefix == kCommon1Prefix ? groupGroup(prefix, n) : vgaGroup(prefix, n));
-    return groups;
-}
-
 bool isFirstGenerationBoard(const VEXADevice& board)
 {
     return board.deviceKind == ConfigurationFormat::kFirstGeneration;
@@ -42,7 +31,7 @@ void removeCommonValues(LiveConfiguration& live, const QString& prefix, const QS
 {
     if (paths.isEmpty())
         return;
-    for (const QString& group : commonGroupsOf(prefix))
+    for (const QString& group : ConfigurationFormat::commonGroups(prefix))
         live.removeValues(group, paths);
 }
 

@@ -170,14 +170,8 @@ void removeUnusedForms(LiveConfiguration& live)
 // The values the common groups of a board generation hold, by path, as a load reads them.
 ParameterMap commonValues(QSettings& settings, const QString& prefix)
 {
-    using namespace ConfigurationFormat;
-    QStringList groups{globalGroup(prefix)};
-    for (int n = 0; n < kChannelMapCount; ++n)
-        groups << channelGroup(prefix, n);
-    for (int n = 0; n < kGroupMapCount; ++n)
-        groups << (prefix == kCommon1Prefix ? groupGroup(prefix, n) : vgaGroup(prefix, n));
     ParameterMap values;
-    for (const QString& group : qAsConst(groups)) {
+    for (const QString& group : ConfigurationFormat::commonGroups(prefix)) {
         const ParameterMap map = readGroup(settings, group);
         for (auto value = map.cbegin(); value != map.cend(); ++value)
             values.insert(value.key(), value.value());

@@ -212,6 +212,16 @@ QString vgaGroup(const QString& prefix, int number)
     return vgaGroup(prefix, QString::number(number));
 }
 
+QStringList commonGroups(const QString& prefix)
+{
+    QStringList groups{globalGroup(prefix)};
+    for (int n = 0; n < kChannelMapCount; ++n)
+        groups << channelGroup(prefix, n);
+    for (int n = 0; n < kGroupMapCount; ++n)
+        groups << (prefix == kCommon1Prefix ? groupGroup(prefix, n) : vgaGroup(prefix, n));
+    return groups;
+}
+
 QString deviceNameKey(int n)
 {
     return QStringLiteral("DEV_%1_NAME").arg(n);

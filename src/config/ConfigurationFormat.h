@@ -7,6 +7,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace ConfigurationFormat {
@@ -131,6 +132,9 @@ QString vgaGroup(const QString& prefix, const QString& number);
 QString channelGroup(const QString& prefix, int number);
 QString groupGroup(const QString& prefix, int number);
 QString vgaGroup(const QString& prefix, int number);
+// Every group of a generation's common prefix (COMMON or COMMON1) that a load reads: the global
+// group, the channel groups and the VGA (COMMON) or group (COMMON1) groups.
+QStringList commonGroups(const QString& prefix);
 
 // DEVICES keys: "DEV_" + n + "_NAME" / "_TYPE" / "_ARG".
 QString deviceNameKey(int n);
