@@ -35,6 +35,29 @@ void removeCommonValues(LiveConfiguration& live, const QString& prefix, const QS
         live.removeValues(group, paths);
 }
 
+// A generation's built-in common maps, made once.
+struct BuiltInMaps
+{
+    ParameterMap global;
+    QVector<ParameterMap> channels;
+    QVector<ParameterMap> groups;
+};
+
+const BuiltInMaps& builtInMapsOf(bool firstGeneration)
+{
+    static const BuiltInMaps first = [] {
+        BuiltInMaps maps;
+        DefaultParameters::fillFirstGeneration(maps.global, maps.channels, maps.groups);
+        return maps;
+    }();
+    static const BuiltInMaps second = [] {
+        BuiltInMaps maps;
+        DefaultParameters::fillSecondGeneration(maps.global, maps.channels, maps.groups);
+        return maps;
+    }();
+    return firstGeneration ? first : second;
+}
+
 QString notReadLine(const VEXADevice& board, const QString& why)
 {
     return QStringLiteral("The device ") + board.name
@@ -45,19 +68,12 @@ QString notReadLine(const VEXADevice& board, const QString& why)
 
 VEXADevice::PathValues Ostrel2::commonEntriesTakenBy(const VEXADevice& board) const
 {
-    ParameterMap global;
-    QVector<ParameterMap> channels;
-    QVector<ParameterMap> groups;
     const bool firstGeneration = isFirstGenerationBoard(board);
-    if (firstGeneration)
-        DefaultParameters::fillFirstGeneration(global, channels, groups);
-    else
-        DefaultParameters::fillSecondGeneration(global, channels, groups);
-    const VEXADevice::PathValues builtIn = board.MapEntriesTaken(global, channels, groups);
+    const BuiltInMaps& builtIn = builtInMapsOf(firstGeneration);
     const VEXADevice::PathValues inUse = firstGeneration
                                              ? board.MapEntriesTaken(common1Global, common1Channels, common1Groups)
                                              : board.MapEntriesTaken(commonGlobal, commonChannels, commonVga);
-    return inUse + builtIn;
+    return inUse + board.MapEntriesTaken(builtIn.global, builtIn.channels, builtIn.groups);
 }
 
 QStringList Ostrel2::recordWhatBoardsHold()

@@ -198,21 +198,18 @@ bool LiveConfiguration::sync()
 bool LiveConfiguration::copyTo(const QString& target, QString* error, const Update& update)
 {
     QString problem;
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) {
-        problem = fileError(target, file);
-    } else {
-        if (update)
-            update();
-        const QByteArray bytes = contents(&problem);
-        // A live file that could not be written holds nothing: its copy would replace a complete one.
-        if (problem.isEmpty() && bytes.isEmpty() && !store->allKeys().isEmpty())
-            problem = QStringLiteral("%1 holds no configuration").arg(QDir::toNativeSeparators(filePath));
-        if (problem.isEmpty() && (file.write(bytes) != bytes.size() || !file.commit()))
-            problem = fileError(target, file);
-        if (!problem.isEmpty())
-            file.cancelWriting();
-    }
+    writeWhole(
+        target,
+        [&](QString* notTaken) {
+            if (update)
+                update();
+            const QByteArray bytes = contents(notTaken);
+            // A live file that could not be written holds nothing: its copy would replace a complete one.
+            if (notTaken->isEmpty() && bytes.isEmpty() && !store->allKeys().isEmpty())
+                *notTaken = QStringLiteral("%1 holds no configuration").arg(QDir::toNativeSeparators(filePath));
+            return bytes;
+        },
+        &problem);
     if (error)
         *error = problem;
     return problem.isEmpty();
@@ -242,7 +239,7 @@ bool LiveConfiguration::replaceContents(const QByteArray& loaded, QString* error
     sync();
     const FileStamp before = stamp;
     QString problem;
-    if (!writeWhole(filePath, bytes, &problem)) {
+    if (!writeWhole(filePath, [&bytes](QString*) { return bytes; }, &problem)) {
         if (error)
             *error = problem;
         return false;
@@ -377,11 +374,17 @@ void LiveConfiguration::startFresh(const QString& reason, const Entries& values)
                .arg(values.size()));
 }
 
-bool LiveConfiguration::writeWhole(const QString& target, const QByteArray& bytes, QString* problem)
+bool LiveConfiguration::writeWhole(const QString& target, const BytesOnceOpen& bytesOnceOpen, QString* problem)
 {
     QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly)) {
         *problem = fileError(target, file);
+        return false;
+    }
+    const QByteArray bytes = bytesOnceOpen(problem);
+    if (problem->isEmpty() && (file.write(bytes) != bytes.size() || !file.commit()))
+        *problem = fileError(target, file);
+    if (!problem->isEmpty()) {
         file.cancelWriting();
         return false;
     }

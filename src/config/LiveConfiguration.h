@@ -137,7 +137,12 @@ private:
     bool openFallback(const Entries& values, QString* problem);
     void keepInMemory(const QString& path, const Entries& values);
     void startFresh(const QString& reason, const Entries& values);
-    static bool writeWhole(const QString& target, const QByteArray& bytes, QString* problem);
+    // The bytes a file is to hold, taken once the file could be opened; a problem set means none.
+    using BytesOnceOpen = std::function<QByteArray(QString* problem)>;
+    // Replaces target by the bytes given only once they are written whole; false, with *problem
+    // (empty on entry) saying why, when the file cannot be opened, the bytes are not given or not
+    // written, and target is then left as it was.
+    static bool writeWhole(const QString& target, const BytesOnceOpen& bytesOnceOpen, QString* problem);
     void report(const QString& message) const;
 
     QString filePath;

@@ -251,7 +251,7 @@ QProcessEnvironment sudoEnvironment(const QList<QPair<QString, QString>>& folder
 {
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment kept;
-    for (const char* name : {"PATH", "TERM", "LANG", "LC_ALL", "LD_LIBRARY_PATH", "UBSAN_OPTIONS"}) {
+    for (const char* name : {"PATH", "TERM", "LANG", "LC_ALL", "LD_LIBRARY_PATH", "UBSAN_OPTIONS", "OSTREL2_SHOTS_DIR"}) {
         if (system.contains(QLatin1String(name)))
             kept.insert(QLatin1String(name), system.value(QLatin1String(name)));
     }

@@ -14,6 +14,7 @@
 // listing several boards gives the board it is offered to its own entry, or nothing.
 #include "AppTestSupport.h"
 #include "ConfigSteps.h"
+#include "Pictures.h"
 #include "ScriptedFileChooser.h"
 #include "TestRunner.h"
 #include "app/Ostrel2.h"
@@ -196,6 +197,8 @@ private:
         last = box;
         titles << box->windowTitle();
         texts << box->text();
+        if (box->windowTitle() == QLatin1String("Save operation"))
+            takePicture(box, QStringLiteral("save-box-") + QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
         click(box, answerTo(box->text()));
     }
 

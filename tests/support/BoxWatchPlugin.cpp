@@ -5,7 +5,9 @@
 // and the system libraries keep their files in meanwhile ("folders: <HOME>|<XDG_DATA_HOME>|
 // <XDG_CONFIG_HOME>|<XDG_CACHE_HOME>"), which it then closes as its Escape key would; and for the
 // main window once it shows ("window: <title>"), whereupon it ends the program's event loop, as the
-// window's closing would.
+// window's closing would. With OSTREL2_SHOTS_DIR set, each box is saved there as a picture first.
+#include "Pictures.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGenericPlugin>
@@ -62,6 +64,7 @@ private:
             folders << qEnvironmentVariable(variable);
         tell(QStringLiteral("folders"), folders.join(QLatin1Char('|')));
         tell(QStringLiteral("box"), QStringLiteral("%1|%2|%3").arg(box->icon()).arg(box->windowTitle(), box->text()));
+        takePicture(box, QStringLiteral("box-%1").arg(++boxes));
         if (QAbstractButton* escape = box->escapeButton())
             escape->click();
         else
@@ -71,6 +74,7 @@ private:
     QTimer poll;
     QPointer<QMessageBox> lastBox;
     bool windowSeen = false;
+    int boxes = 0;
 };
 
 } // namespace
