@@ -1,20 +1,27 @@
 // What Save writes is what the boards hold. Boards of both generations on the stand-in library go
 // through sequences of the program's own operations, through the real window, its dialogs, its
 // loader and Save: connections through the connection dialog and again at the same address,
-// disconnections, values set in the manual controller and in a board's dialog, common changes on
-// the setup dialog's COMMON tab and by script lines, Reset, Reboot, loads taken over and loads
-// not taken over (a board of the file does not answer), the question about a file's common
-// settings answered Yes and No, a board's remembered configuration kept by a run and offered at
-// its connection. Then every value each board holds for the paths the saved file carries for it is
-// read through the device library; after a restart beside the same boards at power-on and a load
-// of the saved file, which must be taken over without a box, every board holds those values
-// again. Table rows give the sequences that went wrong, seeded random sequences others. Besides: a
-// board that stops answering before Save is named in the Save box; a common value a board refuses
-// is not saved, so that the saved file loads and connects every board; a remembered configuration
-// listing several boards gives the board it is offered to its own entry, or nothing.
+// disconnections, values set in the manual controller (in the spelling of the program's dialogs,
+// of the board's nodes and in other letter cases), fields changed in a board's dialog and on the
+// setup dialog's COMMON tabs of both generations, common values set by script lines on board-wide,
+// channel, group and amplifier paths, Reset, Reboot, loads taken over and loads not taken over (a
+// board of the file does not answer), the question about a file's common settings answered Yes
+// and No, a board's remembered configuration kept by a run and offered at its connection, and one
+// that lists other boards only. Then every read-write parameter of each board that the saved file
+// carries for it (its own groups, its generation's common groups and the built-in common values,
+// letter case ignored, a parameter's forms in samples and in time as one) is read through the
+// device library, the whole node tree walked; after a restart beside the same boards at power-on
+// and a load of the saved file, which must be taken over without a box, every board holds those
+// values again. Table rows give the sequences that went wrong, with the values the boards must
+// hold; seeded random sequences others (OSTREL2_SAVE_SEQUENCE_SEEDS="<first>-<last>" picks a range
+// of them, "none" none). Besides: a board that stops answering before Save is named in the Save box;
+// a common value a board refuses, as a path or as a value, is not saved, so that the saved file
+// loads and connects every board; a remembered configuration listing several boards gives the
+// board it is offered to its own entry, or nothing, and one without its entry changes no board.
 #include "AppTestSupport.h"
 #include "ConfigSteps.h"
 #include "Pictures.h"
+#include "SaveSequence.h"
 #include "ScriptedFileChooser.h"
 #include "TestRunner.h"
 #include "app/Ostrel2.h"
@@ -30,14 +37,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QMap>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QRandomGenerator>
+#include <QSet>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTimer>
@@ -50,121 +56,32 @@ using configsteps::boardValue;
 using configsteps::callRecord;
 using configsteps::logView;
 using configsteps::writeFile;
+using savesequence::benchBoard;
+using savesequence::BenchBoard;
+using savesequence::kFirstGeneration;
+using savesequence::kSecondGeneration;
 
 namespace {
 
-constexpr int kSecondGeneration = 2;
-constexpr int kFirstGeneration = 1;
+constexpr int kSequenceSteps = 15;
+constexpr quint32 kSeedCount = 200;
 
-// A board of the bench: its name, generation, connection argument and the stand-in's definition.
-// First-generation boards are reached on a USB link, whose number the connection dialog is given.
-struct BenchBoard
+// The seeds of the random sequences run: all of them, or the range the environment names.
+QVector<quint32> chosenSeeds()
 {
-    QString name;
-    int generation;
-    QString argument;
-    int link;
-    QByteArray definition;
-
-    int typeCode() const { return generation == kSecondGeneration ? 0 : 100; }
-    QString typeText() const
-    {
-        return generation == kSecondGeneration ? QStringLiteral("ETHERNET") : QStringLiteral("USB1");
+    const QString range = qEnvironmentVariable("OSTREL2_SAVE_SEQUENCE_SEEDS");
+    if (range == QLatin1String("none"))
+        return {};
+    quint32 first = 1;
+    quint32 last = kSeedCount;
+    if (!range.isEmpty()) {
+        first = range.section(QLatin1Char('-'), 0, 0).toUInt();
+        last = range.section(QLatin1Char('-'), 1, 1).toUInt();
     }
-    QString url() const { return Ostrel2::deviceUrl(typeCode(), argument); }
-};
-
-const QVector<BenchBoard>& bench()
-{
-    static const QVector<BenchBoard> boards{
-        {"G310", kSecondGeneration, "sim-g310", -1, "Family=G310;Serial=2310"},
-        {"G325", kSecondGeneration, "sim-g325", -1, "Family=G325;Serial=2325"},
-        {"G320", kSecondGeneration, "10.0.0.3", -1, "Family=G320;Serial=2320"},
-        {"XX310", kFirstGeneration, "nodra/usb?link_num=1", 1, "Family=XX310;Serial=1310"},
-        {"XX320", kFirstGeneration, "nodra/usb?link_num=0", 0, "Family=XX320;Serial=1320"},
-    };
-    return boards;
-}
-
-// The board listed in a file beside the others that does not answer: the load is not taken over.
-const BenchBoard kSilent{"OFF", kSecondGeneration, "10.0.0.8", -1, "Family=G320;Serial=2999"};
-
-const BenchBoard& benchBoard(const QString& name)
-{
-    for (const BenchBoard& board : bench()) {
-        if (board.name == name)
-            return board;
-    }
-    return kSilent;
-}
-
-QByteArray deviceLines(const BenchBoard& board, int n)
-{
-    return QStringLiteral("DEV_%1_NAME=%2\nDEV_%1_TYPE=%3\nDEV_%1_ARG=%4\n")
-        .arg(n)
-        .arg(board.name, board.typeText(), board.argument)
-        .toUtf8();
-}
-
-// Files made by hand, loaded by "load @<name>": a file without common groups that lists G310, and
-// files listing two boards of a generation with a common value no board has.
-QByteArray handMadeFile(const QString& name)
-{
-    const QByteArray second = "[DEVICES]\n" + deviceLines(benchBoard(QStringLiteral("G310")), 0)
-                              + deviceLines(benchBoard(QStringLiteral("G325")), 1);
-    const QByteArray first = "[DEVICES]\n" + deviceLines(benchBoard(QStringLiteral("XX310")), 0)
-                             + deviceLines(benchBoard(QStringLiteral("XX320")), 1);
-    if (name == QLatin1String("g310-without-common"))
-        return "[DEVICES]\n" + deviceLines(benchBoard(QStringLiteral("G310")), 0) + "[G310_CH0]\npar\\DCOffset=40\n";
-    if (name == QLatin1String("refused-common"))
-        return second + "[COMMON_GLOBAL_SETTINGS]\npar\\VetoWidth=104\npar\\NoSuchParam=1\n";
-    if (name == QLatin1String("refused-common-channel"))
-        return second + "[COMMON_CH0]\nch\\0\\par\\DCOffset=30\nch\\0\\par\\NoSuchParam=1\n";
-    if (name == QLatin1String("refused-common1"))
-        return first + "[COMMON1_GLOBAL_SETTINGS]\npar\\PostTrg=3200\npar\\NoSuchParam=1\n";
-    return QByteArray();
-}
-
-// Values set by hand in the manual controller, by board family: path and the values it is given.
-struct HandValue
-{
-    QString path;
-    QStringList values;
-};
-
-QVector<HandValue> handValuesOf(const QString& board)
-{
-    if (benchBoard(board).generation == kSecondGeneration)
-        return {{"/par/VetoWidth", {"208", "400"}},
-                {"/ch/0/par/DCOffset", {"77", "30"}},
-                {"/ch/1/par/TriggerThr", {"1200"}},
-                {"/par/TestPulseWidth", {"2000", "3000"}}};
-    if (board == QLatin1String("XX320"))
-        return {{"/par/PostTrg", {"2000", "3200"}},
-                {"/group/0/par/Gr_DCOffset", {"40"}},
-                {"/group/1/par/Gr_Threshold", {"1000"}}};
-    return {{"/par/PostTrg", {"2000", "3200"}}, {"/ch/0/par/Ch_DCOffset", {"40"}}, {"/ch/1/par/Ch_Threshold", {"9830"}}};
-}
-
-// Script lines that set a value for every board of a generation.
-const QStringList kCommonLines{"HW_OPTION COMMON SET /par/VetoWidth 104", "HW_OPTION COMMON SET /ch/1/par/DCOffset 33",
-                               "HW_OPTION COMMON SET /par/TestPulseWidth 3000"};
-const QStringList kCommon1Lines{"HW_OPTION COMMON1 SET /par/PostTrg 3200", "HW_OPTION COMMON1 SET /par/Start_Delay 7"};
-
-// Changes on the setup dialog's COMMON tab by generation: the field and the value it is given.
-const QStringList kTabChanges{"dBox_VETO_width 0.208", "dBox_VETO_width 0.4", "dSBox_bsl_level 30", "dSBox_bsl_level 60",
-                              "dBox_thr 1000", "dBox_pretrg 1", "dBox_reclen 4.096"};
-const QStringList kTab1Changes{"dSBox_bsl_level 42", "dSBox_bsl_level 60", "dBox_thr 1000", "dBox_pretrg 1",
-                               "dBox_reclen 32"};
-
-// Values set in a board's dialog, in µs, each on a step of the board's boxes.
-QStringList dialogChangesOf(const QString& board)
-{
-    if (benchBoard(board).generation == kSecondGeneration)
-        return {"reclen 4.096", "reclen 12.032", "pretrg 0.4", "pretrg 1.6"};
-    if (board == QLatin1String("XX320"))
-        return {"reclen 14", "reclen 32", "pretrg 1", "pretrg 2"};
-    return {"reclen 8", "reclen 12", "pretrg 1", "pretrg 2"};
+    QVector<quint32> seeds;
+    for (quint32 seed = qMax(1u, first); seed <= qMin(last, kSeedCount); ++seed)
+        seeds << seed;
+    return seeds;
 }
 
 // Answers the boxes of a step as its user: the question to apply a file's common settings to a
@@ -246,6 +163,20 @@ private:
 // What the boards hold: by board name, the value of each path, as the library reads it.
 using HeldValues = QMap<QString, QMap<QString, QString>>;
 
+// A parameter as a file and a board may spell it: in lower case, the time form of a parameter
+// held in samples and in time as its samples form.
+QString parameterKey(const QString& path)
+{
+    QString key = path.toLower();
+    for (const char* timeForm : {"/par/recordlengtht", "/par/pretriggert"}) {
+        if (key == QLatin1String(timeForm)) {
+            key.chop(1);
+            key += QLatin1Char('s');
+        }
+    }
+    return key;
+}
+
 // The paths a saved file carries for a board: the keys of its own groups and of its generation's
 // common groups.
 QStringList pathsCarriedFor(QSettings& saved, const QString& boardName, int generation)
@@ -301,172 +232,6 @@ QMap<QString, QString> heldFor(const VEXADevice* board, const QStringList& paths
     return held;
 }
 
-// ---- Random sequences --------------------------------------------------------------------------
-
-// What a sequence has made so far, as far as the steps that may follow depend on it.
-struct SequenceState
-{
-    QStringList boards;                 // of the bench, those the sequence uses
-    QStringList connected;              // in the order the boards were connected
-    QMap<QString, QStringList> kept;    // files saved, with the boards they list
-    QStringList remembered;             // boards whose last configuration a run kept
-};
-
-template <typename T>
-const T& pick(QRandomGenerator& random, const QVector<T>& items)
-{
-    return items[random.bounded(items.size())];
-}
-
-QString pickText(QRandomGenerator& random, const QStringList& items)
-{
-    return items[random.bounded(items.size())];
-}
-
-// The setup dialog has a COMMON tab for two or more boards, all of one generation.
-bool hasCommonTab(const SequenceState& state)
-{
-    QStringList generations;
-    for (const QString& name : state.connected)
-        generations << QString::number(benchBoard(name).generation);
-    generations.removeDuplicates();
-    return state.connected.size() > 1 && generations.size() == 1;
-}
-
-QString connectStep(QRandomGenerator& random, SequenceState& state)
-{
-    QStringList free;
-    for (const QString& name : qAsConst(state.boards)) {
-        if (!state.connected.contains(name))
-            free << name;
-    }
-    if (free.isEmpty())
-        return QString();
-    const QString name = pickText(random, free);
-    state.connected << name;
-    QString step = QStringLiteral("connect ") + name;
-    if (state.remembered.contains(name))
-        step += random.bounded(2) ? QStringLiteral(" Yes") : QStringLiteral(" No");
-    return step;
-}
-
-QString loadStep(QRandomGenerator& random, SequenceState& state)
-{
-    if (state.kept.isEmpty())
-        return QString();
-    const QString file = pickText(random, state.kept.keys());
-    const bool silent = random.bounded(3) == 0;
-    const QStringList listed = state.kept.value(file);
-    QString step = QStringLiteral("load ") + file + (silent ? QStringLiteral("+off") : QString());
-    for (const QString& name : qAsConst(state.connected)) {
-        if (!listed.contains(name))
-            step += random.bounded(2) ? QStringLiteral(" Yes") : QStringLiteral(" No");
-    }
-    for (const QString& name : listed) {
-        if (!state.connected.contains(name))
-            state.connected << name;
-    }
-    return step;
-}
-
-// The kinds of random steps, with how often each is drawn where it can be taken.
-enum class StepKind { Connect, Disconnect, Set, Dialog, Tab, Script, Reset, Reboot, Keep, Load, Run, Restart };
-
-const QVector<QPair<StepKind, int>> kStepWeights{
-    {StepKind::Connect, 18}, {StepKind::Disconnect, 6}, {StepKind::Set, 14}, {StepKind::Dialog, 5},
-    {StepKind::Tab, 10},     {StepKind::Script, 10},    {StepKind::Reset, 6}, {StepKind::Reboot, 3},
-    {StepKind::Keep, 10},    {StepKind::Load, 16},      {StepKind::Run, 5},   {StepKind::Restart, 2}};
-
-StepKind drawKind(QRandomGenerator& random)
-{
-    int total = 0;
-    for (const auto& kind : kStepWeights)
-        total += kind.second;
-    int drawn = random.bounded(total);
-    for (const auto& kind : kStepWeights) {
-        drawn -= kind.second;
-        if (drawn < 0)
-            return kind.first;
-    }
-    return StepKind::Connect;
-}
-
-// One step of the kind drawn, or an empty text where the sequence cannot take it now.
-QString stepOfKind(StepKind kind, QRandomGenerator& random, SequenceState& state)
-{
-    if (kind == StepKind::Connect)
-        return connectStep(random, state);
-    if (kind == StepKind::Load)
-        return loadStep(random, state);
-    if (kind == StepKind::Restart) {
-        state.connected.clear();
-        return QStringLiteral("restart");
-    }
-    if (state.connected.isEmpty())
-        return QString();
-    const QString board = pickText(random, state.connected);
-    const int generation = benchBoard(board).generation;
-    switch (kind) {
-    case StepKind::Disconnect:
-        state.connected.removeAll(board);
-        return QStringLiteral("disconnect ") + board;
-    case StepKind::Set: {
-        const QVector<HandValue> values = handValuesOf(board);
-        const HandValue& value = pick(random, values);
-        return QStringLiteral("set %1 %2 %3").arg(board, value.path, pickText(random, value.values));
-    }
-    case StepKind::Dialog:
-        return QStringLiteral("dialog ") + board + QLatin1Char(' ') + pickText(random, dialogChangesOf(board));
-    case StepKind::Tab:
-        if (!hasCommonTab(state))
-            return QString();
-        return QStringLiteral("tab ") + pickText(random, generation == kSecondGeneration ? kTabChanges : kTab1Changes);
-    case StepKind::Script:
-        return QStringLiteral("script ")
-               + pickText(random, generation == kSecondGeneration ? kCommonLines : kCommon1Lines);
-    case StepKind::Reset:
-        return QStringLiteral("reset ") + (random.bounded(2) ? board : QStringLiteral("ALL"));
-    case StepKind::Reboot:
-        if (generation != kSecondGeneration)
-            return QString();
-        state.connected.removeAll(board);
-        return QStringLiteral("reboot ") + board;
-    case StepKind::Keep: {
-        const QString file = QStringLiteral("K") + QString::number(state.kept.size() + 1);
-        state.kept.insert(file, state.connected);
-        return QStringLiteral("keep ") + file;
-    }
-    case StepKind::Run:
-        if (state.connected.size() != 1)
-            return QString();
-        state.remembered << board;
-        return QStringLiteral("run");
-    default:
-        return QString();
-    }
-}
-
-// A sequence of steps drawn from seed; each is one the program allows at that point, and a board
-// is connected at its end, so that Save can be chosen. By seed, the sequence uses the boards of
-// both generations, or of one (where the setup dialog has its COMMON tab).
-QStringList randomSteps(quint32 seed, int count)
-{
-    QRandomGenerator random(seed);
-    SequenceState state;
-    const int onlyGeneration = seed % 3;  // 0: both
-    for (const BenchBoard& board : bench()) {
-        if (onlyGeneration == 0 || board.generation == onlyGeneration)
-            state.boards << board.name;
-    }
-    QStringList steps;
-    while (steps.size() < count || state.connected.isEmpty()) {
-        const QString step = stepOfKind(steps.size() < count ? drawKind(random) : StepKind::Connect, random, state);
-        if (!step.isEmpty())
-            steps << step;
-    }
-    return steps;
-}
-
 } // namespace
 
 class SaveReadBackTest : public QObject
@@ -477,6 +242,7 @@ private:
     QTemporaryDir files;
     std::unique_ptr<Ostrel2> window;
     QHash<int, QStringList> builtInPaths;  // by generation
+    QSet<QString> foreignRemembered;       // boards whose remembered configuration lists other boards only
     int testNumber = 0;    // each test's files have names of their own: the settings class caches files by name
     QString label;         // names the row in failure messages
     QStringList stepsRun;
@@ -498,10 +264,11 @@ private:
     {
         window.reset();
         QCOMPARE(nodraSimResetRegistry(), NODRA_OK);
-        for (const BenchBoard& each : bench())
+        for (const BenchBoard& each : savesequence::bench())
             QCOMPARE(nodraSimDefineBoard(each.url().toUtf8().constData(), each.definition.constData()), NODRA_OK);
-        QCOMPARE(nodraSimDefineBoard(kSilent.url().toUtf8().constData(), kSilent.definition.constData()), NODRA_OK);
-        QCOMPARE(nodraSimSetAnswering(kSilent.url().toUtf8().constData(), 0), NODRA_OK);
+        const BenchBoard& silent = savesequence::silentBoard();
+        QCOMPARE(nodraSimDefineBoard(silent.url().toUtf8().constData(), silent.definition.constData()), NODRA_OK);
+        QCOMPARE(nodraSimSetAnswering(silent.url().toUtf8().constData(), 0), NODRA_OK);
         window = std::make_unique<Ostrel2>();
         window->resetSettleMs = 0;
         window->healthSettleMs = 0;
@@ -511,11 +278,17 @@ private:
         window->disconnectSettleMs = 0;
     }
 
-    static void removeLastConfigurations()
+    void removeLastConfigurations()
     {
         for (const QFileInfo& kept :
              QDir(ConfigurationFormat::configFolder()).entryInfoList({QStringLiteral("OT2_*.oconf")}, QDir::Files))
             QFile::remove(kept.filePath());
+        foreignRemembered.clear();
+    }
+
+    QString rememberedPath(const QString& name) const
+    {
+        return Ostrel2::lastDeviceConfigPath(benchBoard(name).serial());
     }
 
     // ---- Steps ---------------------------------------------------------------------------------
@@ -535,13 +308,7 @@ private:
         }
     }
 
-    // What went wrong in a step, or an empty text. The steps:
-    //   connect <board> [answer to the offer of its last configuration]
-    //   disconnect <board>            set <board> <path> <value> (manual controller)
-    //   dialog <board> <box> <µs>     tab <field> <value> (setup dialog, COMMON tab)
-    //   script <line>                 reset <board or ALL>           reboot <board>
-    //   keep <file> (Save)            load <file>[+off] [answers to the question about its common settings]
-    //   run (with one board)          restart
+    // What went wrong in a step, or an empty text; the steps are those of SaveSequence.h.
     QString runStep(const QStringList& words)
     {
         const QString& verb = words[0];
@@ -552,21 +319,23 @@ private:
         if (verb == QLatin1String("set"))
             return setByHand(words[1], words[2], words[3]);
         if (verb == QLatin1String("dialog"))
-            return setInBoardDialog(words[1], words[2], words[3].toDouble());
+            return changeInBoardDialog(words[1], words[2], words[3]);
         if (verb == QLatin1String("tab"))
-            return changeOnCommonTab(words[1], words[2].toDouble());
+            return changeOnCommonTab(words[1], words.value(2));
         if (verb == QLatin1String("script"))
             return replay(words.mid(1).join(QLatin1Char(' ')));
         if (verb == QLatin1String("reset"))
             return reset(words[1]);
         if (verb == QLatin1String("reboot"))
             return reboot(words[1]);
-        if (verb == QLatin1String("keep"))
+        if (verb == QLatin1String("foreign"))
+            rememberOthers(words[1]);
+        else if (verb == QLatin1String("keep"))
             configsteps::saveThroughSave(*window, keptPath(words[1]));
         else if (verb == QLatin1String("load"))
             return load(words[1], words.mid(2));
         else if (verb == QLatin1String("run"))
-            configsteps::runOnce(*window);
+            runAndRemember();
         else if (verb == QLatin1String("restart"))
             restart();
         else
@@ -577,7 +346,8 @@ private:
     static QString notConnected(const QString& name) { return name + QStringLiteral(" is not connected"); }
 
     // Through the connection dialog; the offer of the board's last configuration is answered as
-    // given, and must come when an answer is given.
+    // given, and must come when an answer is given. A remembered configuration of other boards
+    // taken is not loaded, and the log says so.
     QString connectBoard(const QString& name, const QStringList& offerAnswers)
     {
         const BenchBoard& each = benchBoard(name);
@@ -591,6 +361,11 @@ private:
         if (!user.offerAnswers.isEmpty() || user.unansweredQuestions > 0)
             return QStringLiteral("the offer of its last configuration came otherwise; boxes: ")
                    + user.texts.join(QLatin1Char('|'));
+        const QString notLoaded =
+            QStringLiteral("Loading the configuration file ") + rememberedPath(name) + QStringLiteral(": not loaded,");
+        if (offerAnswers.value(0) == QLatin1String("Yes") && foreignRemembered.contains(name)
+            && !logView(*window).contains(notLoaded))
+            return QStringLiteral("the log does not say ") + notLoaded;
         return QString();
     }
 
@@ -615,23 +390,36 @@ private:
         return QString();
     }
 
-    // In the unit the window shows: µs, or samples of the board (a first-generation board connected
-    // first shows samples).
-    QString setInBoardDialog(const QString& name, const QString& box, double microseconds)
+    // A time in µs as the window shows it: in µs, or in samples of the given period (a
+    // first-generation board connected first makes the window show samples).
+    QString shownTime(const QString& microseconds, double samplePeriod) const
+    {
+        if (window->xUnit != 1)
+            return microseconds;
+        return QString::number(std::round(microseconds.toDouble() * 1e-6 / samplePeriod));
+    }
+
+    // The time boxes "reclen", "pretrg" and "VETO_width" are given µs; any other field is named by
+    // its object name and given the value it shows.
+    QString changeInBoardDialog(const QString& name, const QString& field, const QString& value)
     {
         VEXADevice* each = board(name);
         if (!each)
             return notConnected(name);
-        const bool inSamples = window->xUnit == 1;
-        const double shown = inSamples ? std::round(microseconds * 1e-6 / each->samplePeriod) : microseconds;
-        configsteps::setInBoardDialog(*window, each, box, shown);
-        return QString();
+        StepUser user;
+        if (!QStringList{"reclen", "pretrg", "VETO_width"}.contains(field))
+            return configsteps::changeInBoardDialog(*window, each, field, value);
+        return configsteps::changeInBoardDialog(*window, each, QStringLiteral("dBox_") + field,
+                                                shownTime(value, each->samplePeriod));
     }
 
-    // On the setup dialog's COMMON tab, which it shows for two or more boards of one generation.
-    QString changeOnCommonTab(const QString& field, double value)
+    // On the setup dialog's COMMON tab, which it shows for two or more boards of one generation; its
+    // time boxes are given µs, in samples of the board shown in the window where it shows samples.
+    QString changeOnCommonTab(const QString& field, const QString& given)
     {
-        bool changed = false;
+        const bool timeBox = QStringList{"dBox_reclen", "dBox_pretrg", "dBox_VETO_width"}.contains(field);
+        const QString value = timeBox ? shownTime(given, window->activeSamplePeriod) : given;
+        QString problem = QStringLiteral("the setup dialog shows no COMMON tab");
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
             auto* setup = qobject_cast<SystemSettings*>(QApplication::activeModalWidget());
@@ -643,17 +431,14 @@ private:
                 if (tabs->tabText(i) != QLatin1String("COMMON"))
                     continue;
                 tabs->setCurrentIndex(i);
-                if (auto* box = tabs->widget(i)->findChild<QDoubleSpinBox*>(field)) {
-                    box->setValue(value);
-                    changed = true;
-                }
+                problem = configsteps::changeField(*tabs->widget(i), field, value);
             }
             setup->reject();
         });
         poll.start(5);
         StepUser user;
         window->configureSetup();
-        return changed ? QString() : QStringLiteral("the setup dialog shows no COMMON tab with ") + field;
+        return problem;
     }
 
     QString replay(const QString& line)
@@ -687,6 +472,22 @@ private:
         return QString();
     }
 
+    // The board's remembered configuration lists two other boards of its generation only.
+    void rememberOthers(const QString& name)
+    {
+        QDir().mkpath(ConfigurationFormat::configFolder());
+        writeFile(rememberedPath(name), savesequence::rememberedFileListingOthers(name));
+        foreignRemembered << name;
+    }
+
+    // A run keeps the last configuration of the first board connected.
+    void runAndRemember()
+    {
+        configsteps::runOnce(*window);
+        if (!window->devices.isEmpty())
+            foreignRemembered.remove(window->devices.first()->name);
+    }
+
     QString keptPath(const QString& name) const { return filePath(name + QStringLiteral(".oconf")); }
 
     // Loads a kept file, or "@<name>" a file made by hand, through Load, the question about its
@@ -698,11 +499,12 @@ private:
         const QString base = silent ? name.chopped(4) : name;
         const QString kept = keptPath(base);
         if (base.startsWith(QLatin1Char('@')))
-            writeFile(kept, handMadeFile(base.mid(1)));
+            writeFile(kept, savesequence::handMadeFile(base.mid(1)));
         QString path = kept;
         if (silent) {
             path = keptPath(name);
-            writeFile(path, apptest::readFile(kept).replace("[DEVICES]\n", "[DEVICES]\n" + deviceLines(kSilent, 99)));
+            const QByteArray silentEntry = savesequence::deviceLines(savesequence::silentBoard(), 99);
+            writeFile(path, apptest::readFile(kept).replace("[DEVICES]\n", "[DEVICES]\n" + silentEntry));
         }
         ScriptedFileChooser::installIn(*window).answers << path;
         StepUser user(commonAnswers);
@@ -720,25 +522,38 @@ private:
 
     // ---- Save, restart, load and read back -----------------------------------------------------
 
-    // What each connected board holds for the paths the saved file carries for it, and for the
-    // paths every board of its generation is given at its connection: a file that carries none of
-    // them leaves the board what a load gives it.
+    // The read-write parameters of a board that a saved file carries for it, by the board's own
+    // paths: those of its own groups, of its generation's common groups and of the built-in common
+    // values every board is given at its connection (a file that carries none of them leaves the
+    // board what a load gives it).
+    QStringList parametersCarriedFor(QSettings& saved, const VEXADevice& each)
+    {
+        const int generation = benchBoard(each.name).generation;
+        QSet<QString> carried;
+        for (const QString& path : pathsCarriedFor(saved, each.name, generation) + builtInPaths.value(generation))
+            carried << parameterKey(path);
+        QStringList parameters;
+        for (const QString& path : configsteps::readWriteParameters(each.handle)) {
+            if (carried.contains(parameterKey(path)))
+                parameters << path;
+        }
+        return parameters;
+    }
+
+    // What each connected board holds for the parameters the saved file carries for it.
     HeldValues heldAt(const QString& saved)
     {
         QSettings file(saved, QSettings::IniFormat);
         HeldValues held;
-        for (const VEXADevice* each : qAsConst(window->devices)) {
-            const int generation = benchBoard(each->name).generation;
-            QStringList paths = pathsCarriedFor(file, each->name, generation) + builtInPaths.value(generation);
-            paths.removeDuplicates();
-            held.insert(each->name, heldFor(each, paths));
-        }
+        for (const VEXADevice* each : qAsConst(window->devices))
+            held.insert(each->name, heldFor(each, parametersCarriedFor(file, *each)));
         return held;
     }
 
     // Restarts beside the bench at power-on and loads saved, connecting its boards: it must be taken
-    // over without a box, and every board must hold what it held at Save.
-    void loadInAFreshWindowAndCompare(const QString& saved, const HeldValues& held)
+    // over without a box, every board must hold the values expected ("<board> <path> <value>") and
+    // what it held at Save.
+    void loadInAFreshWindowAndCompare(const QString& saved, const HeldValues& held, const QStringList& expected = {})
     {
         restart();
         {
@@ -750,6 +565,9 @@ private:
         const QString said = QStringLiteral("Loading the configuration file ") + saved + QStringLiteral(": loaded");
         QVERIFY2(logView(*window).contains(said),
                  qPrintable(context() + QStringLiteral("\nthe saved file was not taken over")));
+        verifyHeld(expected, QStringLiteral("after the load"));
+        if (QTest::currentTestFailed())
+            return;
         QStringList differences;
         for (auto boardHeld = held.cbegin(); boardHeld != held.cend(); ++boardHeld) {
             const VEXADevice* again = board(boardHeld.key());
@@ -765,12 +583,12 @@ private:
         }
         if (!differences.isEmpty())
             QFAIL(qPrintable(context() + QLatin1Char('\n') + differences.first()
-                             + QStringLiteral(" (%1 paths differ)").arg(differences.size())));
+                             + QStringLiteral(" (%1 parameters differ)").arg(differences.size())));
     }
 
     // Saves through Save, which writes nothing to the boards, notes what the boards hold and loads
     // the saved file in a fresh window.
-    void saveAndCompareAfterAFreshLoad()
+    void saveAndCompareAfterAFreshLoad(const QStringList& expected = {})
     {
         stepsRun << QStringLiteral("Save");
         QStringList urls;
@@ -785,13 +603,36 @@ private:
                                                            + QLatin1Char('\n') + callRecord(url)));
         if (QTest::currentTestFailed())
             return;
-        loadInAFreshWindowAndCompare(saved, heldAt(saved));
+        loadInAFreshWindowAndCompare(saved, heldAt(saved), expected);
     }
 
-    QString rememberedPath(const QString& name) const
+    void runStepsSaveAndCompare(const QStringList& steps)
     {
-        const QString serial = QString::fromLatin1(benchBoard(name).definition).section(QStringLiteral("Serial="), 1);
-        return Ostrel2::lastDeviceConfigPath(serial);
+        runSteps(steps);
+        if (!QTest::currentTestFailed())
+            saveAndCompareAfterAFreshLoad();
+    }
+
+    // Where a value given as "<board> <path> <value>" is not what the board holds, what it holds.
+    QString notHeld(const QString& expected) const
+    {
+        const QStringList words = expected.split(QLatin1Char(' '));
+        const VEXADevice* each = board(words[0]);
+        if (!each)
+            return notConnected(words[0]);
+        const QString value = boardValue(each, words[1]);
+        if (value == words[2])
+            return QString();
+        return QStringLiteral("%1 holds %2 for %3, not %4").arg(words[0], value, words[1], words[2]);
+    }
+
+    void verifyHeld(const QStringList& expected, const QString& when)
+    {
+        for (const QString& value : expected) {
+            const QString problem = notHeld(value);
+            QVERIFY2(problem.isEmpty(),
+                     qPrintable(context() + QLatin1Char('\n') + when + QStringLiteral(": ") + problem));
+        }
     }
 
 private slots:
@@ -835,6 +676,13 @@ private slots:
         QTest::newRow("a load of a file listing every board connected")
             << QStringList{"connect G310", "connect XX310", "set G310 /par/VetoWidth 208", "set XX310 /par/PostTrg 2000",
                            "keep K1", "restart", "load K1"};
+        QTest::newRow("fields of the dialogs of both generations")
+            << QStringList{"connect G325", "connect G320", "connect XX310", "connect XX304",
+                           "dialog G325 dBox_gain 21.5", "dialog G320 cBox_decim 4", "dialog G325 dSBox_bsl_level 30",
+                           "dialog XX310 cBox_gain INDYN_0_5_VPP", "dialog XX304 cBox_decim DECIM_FACTOR_2",
+                           "dialog XX304 cBox_TRGOUT OUT_PROPAGATION_SYNCIN", "dialog G320 VETO_width 0.208",
+                           "dialog G325 dBox_thr 100", "dialog XX310 dBox_thr 100", "dialog G320 sBox_v_clk_delay 1234",
+                           "dialog XX304 cBox_trgout1 RUN"};
 
         // A common change after a load of a file whose common value differs from the live one.
         const QStringList secondLoaded{"connect G310", "script HW_OPTION COMMON SET /par/VetoWidth 104", "keep K1",
@@ -887,17 +735,109 @@ private slots:
             << QStringList{"connect G310", "connect G325", "set G325 /par/VetoWidth 208", "reboot G325", "connect G325"};
         QTest::newRow("Reset after a value set by hand")
             << QStringList{"connect G310", "set G310 /par/VetoWidth 400", "reset G310"};
-
-        for (quint32 seed = 1; seed <= 16; ++seed)
-            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << randomSteps(seed, 12);
     }
 
     void everyBoardHoldsAfterALoadOfTheSavedFileWhatItHeldAtSave()
     {
         QFETCH(QStringList, steps);
+        runStepsSaveAndCompare(steps);
+    }
+
+    // Sequences in which what a load of the saved file gives a board is not what the program took
+    // it to give, with values the boards hold before Save, which they must hold again after the
+    // load ("<board> <path> <value>").
+    void theSavedFileGivesEachBoardTheValuesItHeld_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("held");
+
+        // One parameter under two spellings in one group.
+        QTest::newRow("TRGOUT in the board dialog, then /par/TRGOUTMode by hand")
+            << QStringList{"connect G310", "dialog G310 cBox_trgout1 SIN", "set G310 /par/TRGOUTMode Run"}
+            << QStringList{"G310 /par/TRGOUTMode Run"};
+        QTest::newRow("/par/vetowidth, then /par/VetoWidth by hand")
+            << QStringList{"connect G310", "set G310 /par/vetowidth 208", "set G310 /par/VetoWidth 312"}
+            << QStringList{"G310 /par/VetoWidth 312"};
+        QTest::newRow("/par/reclen, then /par/RecLen by hand")
+            << QStringList{"connect XX310", "set XX310 /par/reclen 9600", "set XX310 /par/RecLen 12000"}
+            << QStringList{"XX310 /par/RecLen 12000"};
+        QTest::newRow("/par/pretriggert, then /par/PreTriggerS by hand")
+            << QStringList{"connect G325", "set G325 /par/pretriggert 2400", "set G325 /par/PreTriggerS 200"}
+            << QStringList{"G325 /par/PreTriggerS 200"};
+        QTest::newRow("TRGOUT on the COMMON tab, then /par/TRGOUTMode by a COMMON script line")
+            << QStringList{"connect G310", "connect G325", "tab cBox_trgout1 RUN",
+                           "script HW_OPTION COMMON SET /par/TRGOUTMode SIN"}
+            << QStringList{"G310 /par/TRGOUTMode SIN", "G325 /par/TRGOUTMode SIN"};
+
+        // A common value a connected board refuses as a value.
+        QTest::newRow("an input range in COMMON1_CH0 that an XX310 takes and an XX304 refuses")
+            << QStringList{"connect XX310", "script HW_OPTION COMMON1 SET /ch/0/par/Ch_InDyn INDYN_0_5_VPP", "keep K1",
+                           "restart", "connect XX304", "connect XX310", "load K1 No"}
+            << QStringList{"XX310 /ch/0/par/Ch_InDyn INDYN_0_5_VPP", "XX304 /ch/0/par/Ch_InDyn INDYN_10_0_VPP"};
+        QTest::newRow("ITL ticked on the first-generation COMMON tab with its maps empty")
+            << QStringList{"connect G310", "keep K1", "restart", "connect XX310", "connect XX320", "load K1 No No",
+                           "disconnect G310", "tab lWidget_Trg_Src ITL"}
+            << QStringList{};
+
+        // A common amplifier gain, which boards without amplifiers lack.
+        QTest::newRow("an amplifier gain on the COMMON tab, a G325 beside a G320")
+            << QStringList{"connect G325", "connect G320", "tab dBox_gain 22"}
+            << QStringList{"G325 /vga/0/par/VgaGain 22"};
+        QTest::newRow("an amplifier gain by a COMMON script line, a G325 beside a G320")
+            << QStringList{"connect G325", "connect G320", "script HW_OPTION COMMON SET /vga/1/par/VgaGain 21.5"}
+            << QStringList{"G325 /vga/1/par/VgaGain 21.5"};
+
+        // Common values the maps in memory do not hold, while the live common groups do.
+        QTest::newRow("a clock source on the COMMON tab, then a Reset of one board")
+            << QStringList{"connect G310", "connect G325", "tab cBox_clk_source FPClkIn", "reset G310"}
+            << QStringList{"G310 /par/ClockSource Internal", "G325 /par/ClockSource FPClkIn"};
+        QTest::newRow("a load not taken over after a load a board answered No")
+            << QStringList{"connect XX310", "keep K1", "script HW_OPTION COMMON1 SET /ch/0/par/Ch_Out_Propagate TRUE",
+                           "keep K2", "restart", "connect XX304", "load K2 No", "load K1+off No"}
+            << QStringList{"XX304 /ch/0/par/Ch_Out_Propagate FALSE", "XX310 /ch/0/par/Ch_Out_Propagate TRUE"};
+
+        // Common values a load never gives a board.
+        QTest::newRow("a decimation by a COMMON1 script line, an XX304")
+            << QStringList{"connect XX304", "script HW_OPTION COMMON1 SET /par/Decimation_Factor DECIM_FACTOR_8"}
+            << QStringList{"XX304 /par/Decimation_Factor DECIM_FACTOR_8"};
+        QTest::newRow("a clock-out delay on the COMMON tab")
+            << QStringList{"connect G310", "connect G325", "tab sBox_v_clk_delay 1234"}
+            << QStringList{"G310 /par/VolatileClockOutDelay 1234", "G325 /par/VolatileClockOutDelay 1234"};
+        QTest::newRow("a clock-out delay by a COMMON script line")
+            << QStringList{"connect G320", "script HW_OPTION COMMON SET /par/VolatileClockOutDelay 1234"}
+            << QStringList{"G320 /par/VolatileClockOutDelay 1234"};
+    }
+
+    void theSavedFileGivesEachBoardTheValuesItHeld()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, held);
         runSteps(steps);
-        if (!QTest::currentTestFailed())
-            saveAndCompareAfterAFreshLoad();
+        if (QTest::currentTestFailed())
+            return;
+        verifyHeld(held, QStringLiteral("before Save"));
+        saveAndCompareAfterAFreshLoad(held);
+    }
+
+    // Seeded random sequences of the program's operations.
+    void randomSequencesLeaveEveryBoardWhatItHeld_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        const QVector<quint32> seeds = chosenSeeds();
+        for (const quint32 seed : seeds) {
+            QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed)))
+                << savesequence::randomSteps(seed, kSequenceSteps);
+        }
+        if (seeds.isEmpty())
+            QTest::newRow("no seed chosen") << QStringList();
+    }
+
+    void randomSequencesLeaveEveryBoardWhatItHeld()
+    {
+        QFETCH(QStringList, steps);
+        if (steps.isEmpty())
+            QSKIP("OSTREL2_SAVE_SEQUENCE_SEEDS chooses no seed");
+        runStepsSaveAndCompare(steps);
     }
 
     // A board that stops answering just before Save: the file is written all the same, the box and
@@ -937,30 +877,40 @@ private slots:
         loadInAFreshWindowAndCompare(saved, heldAt(saved));
     }
 
-    // A file taken over whose common value the connected boards refuse (a parameter their firmware
-    // lacks): what is saved afterwards loads beside the same boards, connects every one of them
-    // and is taken over.
+    // A file taken over whose common value connected boards refuse (a parameter their firmware
+    // lacks, or a value it does not take): what is saved afterwards loads beside the same boards,
+    // connects every one of them and is taken over.
     void aCommonValueTheBoardsRefuseLeavesAFileThatLoads_data()
     {
         QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<QString>("refused");  // the path the boards refused
+        QTest::addColumn<QString>("refused");        // the path and value refused
+        QTest::addColumn<QStringList>("refusing");   // the boards that refused it
         const QStringList second{"connect G310", "connect G325"};
-        QTest::newRow("COMMON board-wide") << second + QStringList{"load @refused-common"} << "/par/NoSuchParam";
-        QTest::newRow("COMMON channel") << second + QStringList{"load @refused-common-channel"} << "/ch/0/par/NoSuchParam";
+        QTest::newRow("COMMON board-wide") << second + QStringList{"load @refused-common"} << "/par/NoSuchParam 1"
+                                           << QStringList{"G310", "G325"};
+        QTest::newRow("COMMON channel") << second + QStringList{"load @refused-common-channel"}
+                                        << "/ch/0/par/NoSuchParam 1" << QStringList{"G310", "G325"};
         QTest::newRow("COMMON1 board-wide") << QStringList{"connect XX310", "connect XX320", "load @refused-common1"}
-                                           << "/par/NoSuchParam";
+                                           << "/par/NoSuchParam 1" << QStringList{"XX310", "XX320"};
+        QTest::newRow("COMMON board-wide value")
+            << second + QStringList{"load @refused-common-value"} << "/par/TrgOutMode NoSuchMode"
+            << QStringList{"G310", "G325"};
+        QTest::newRow("COMMON1 channel value one board refuses")
+            << QStringList{"connect XX310", "connect XX304", "load @refused-common1-range"}
+            << "/ch/0/par/Ch_InDyn INDYN_0_5_VPP" << QStringList{"XX304"};
     }
 
     void aCommonValueTheBoardsRefuseLeavesAFileThatLoads()
     {
         QFETCH(QStringList, steps);
         QFETCH(QString, refused);
+        QFETCH(QStringList, refusing);
         runSteps(steps);
         if (QTest::currentTestFailed())
             return;
-        const QString refusal = QStringLiteral("SET ") + refused + QStringLiteral(" 1 [failed");
-        for (const VEXADevice* each : qAsConst(window->devices))
-            QVERIFY2(callRecord(benchBoard(each->name).url()).contains(refusal), qPrintable(each->name));
+        const QString refusal = QStringLiteral("SET ") + refused + QStringLiteral(" [failed");
+        for (const QString& name : refusing)
+            QVERIFY2(callRecord(benchBoard(name).url()).contains(refusal, Qt::CaseInsensitive), qPrintable(name));
         saveAndCompareAfterAFreshLoad();
     }
 
@@ -989,7 +939,7 @@ private slots:
         QByteArray groups;
         for (int n = 0; n < entries.size(); ++n) {
             const QString& name = entries[n];
-            bytes += deviceLines(benchBoard(name), n);
+            bytes += savesequence::deviceLines(benchBoard(name), n);
             groups += QStringLiteral("[%1_GLOBAL_SETTINGS]\npar\\VetoWidth=%2\n[%1_CH0]\npar\\DCOffset=%3\n")
                           .arg(name, values[name][0], values[name][1])
                           .toUtf8();
@@ -1011,6 +961,45 @@ private slots:
         const QString said = QStringLiteral("Loading the configuration file ") + remembered
                              + (loaded ? QStringLiteral(": loaded") : QStringLiteral(": not loaded,"));
         QVERIFY2(logView(*window).contains(said), qPrintable(logView(*window)));
+    }
+
+    // A remembered configuration that lists other boards only, offered and answered Yes, is not
+    // loaded and changes nothing: neither another board reset afterwards nor a board connected
+    // afterwards is given its common values or the values of its entries, and a Save gives every
+    // board back what it held.
+    void aRememberedConfigurationWithoutTheBoardChangesNoBoard_data()
+    {
+        QTest::addColumn<QString>("offered");  // the board of the remembered configuration
+        QTest::addColumn<QString>("reset");    // a board connected before it, then reset
+        QTest::addColumn<QString>("later");    // a board connected after it
+        QTest::newRow("second generation") << "G325" << "G310" << "G320";
+        QTest::newRow("first generation") << "XX304" << "XX310" << "XX320";
+    }
+
+    void aRememberedConfigurationWithoutTheBoardChangesNoBoard()
+    {
+        QFETCH(QString, offered);
+        QFETCH(QString, reset);
+        QFETCH(QString, later);
+        runSteps({"foreign " + offered, "connect " + reset, "connect " + offered + " Yes", "reset " + reset,
+                  "connect " + later});
+        if (QTest::currentTestFailed())
+            return;
+        const QString said = QStringLiteral("Loading the configuration file ") + rememberedPath(offered)
+                             + QStringLiteral(": not loaded,");
+        QVERIFY2(logView(*window).contains(said), qPrintable(logView(*window)));
+        const int generation = benchBoard(offered).generation;
+        const QStringList fileValues = savesequence::commonValuesOfOthersFile(generation)
+                                       + QStringList{savesequence::entryValueOfOthersFile(generation)};
+        for (const QString& name : {offered, reset, later}) {
+            for (const QString& value : qAsConst(fileValues)) {
+                const QString path = value.section(QLatin1Char(' '), 0, 0);
+                QVERIFY2(boardValue(board(name), path) != value.section(QLatin1Char(' '), 1),
+                         qPrintable(name + QStringLiteral(" holds ") + value
+                                    + QStringLiteral(" of the configuration remembered for ") + offered));
+            }
+        }
+        saveAndCompareAfterAFreshLoad();
     }
 };
 
