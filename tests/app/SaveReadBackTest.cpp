@@ -816,7 +816,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         verifyHeld(held, QStringLiteral("before Save"));
-        saveAndCompareAfterAFreshLoad(held);
+        if (!QTest::currentTestFailed())
+            saveAndCompareAfterAFreshLoad(held);
     }
 
     // Seeded random sequences of the program's operations.
@@ -838,6 +839,41 @@ private slots:
         if (steps.isEmpty())
             QSKIP("OSTREL2_SAVE_SEQUENCE_SEEDS chooses no seed");
         runStepsSaveAndCompare(steps);
+    }
+
+    // A file that holds one parameter under two spellings in a group gives the board the value of
+    // the board's own spelling, whatever the order of the keys, and the log names the other as left
+    // out; Save keeps the value the board took.
+    void aParameterUnderTwoSpellingsGivesTheBoardItsOwnSpelling_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("a board's group") << "two-spellings-board" << QStringList{"G310 /par/TRGOUTMode Run"}
+                                         << "G310: the configuration file holds both /par/TrgOutMode and "
+                                            "/par/TRGOUTMode; /par/TRGOUTMode is used";
+        QTest::newRow("a COMMON group") << "two-spellings-common"
+                                        << QStringList{"G310 /par/VetoWidth 312", "G325 /par/VetoWidth 312"}
+                                        << "COMMON: the configuration file holds both /par/vetowidth and "
+                                           "/par/VetoWidth; /par/VetoWidth is used";
+        QTest::newRow("a first-generation board's group")
+            << "two-spellings-first" << QStringList{"XX310 /par/RecLen 12000"}
+            << "XX310: the configuration file holds both /par/reclen and /par/RecLen; /par/RecLen is used";
+    }
+
+    void aParameterUnderTwoSpellingsGivesTheBoardItsOwnSpelling()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, held);
+        QFETCH(QString, logged);
+        runSteps({QStringLiteral("load @") + file});
+        if (QTest::currentTestFailed())
+            return;
+        verifyHeld(held, QStringLiteral("after the load"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(logView(*window).contains(logged), qPrintable(logView(*window)));
+        saveAndCompareAfterAFreshLoad(held);
     }
 
     // A board that stops answering just before Save: the file is written all the same, the box and

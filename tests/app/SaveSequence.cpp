@@ -89,6 +89,12 @@ QByteArray handMadeFile(const QString& name)
         return second + "[COMMON_CH0]\nch\\0\\par\\DCOffset=30\nch\\0\\par\\NoSuchParam=1\n";
     if (name == QLatin1String("refused-common1"))
         return first + "[COMMON1_GLOBAL_SETTINGS]\npar\\PostTrg=3200\npar\\NoSuchParam=1\n";
+    if (name == QLatin1String("two-spellings-board"))
+        return devicesOf({"G310"}) + "[G310_GLOBAL_SETTINGS]\npar\\TrgOutMode=SIN\npar\\TRGOUTMode=Run\n";
+    if (name == QLatin1String("two-spellings-common"))
+        return second + "[COMMON_GLOBAL_SETTINGS]\npar\\vetowidth=208\npar\\VetoWidth=312\n";
+    if (name == QLatin1String("two-spellings-first"))
+        return devicesOf({"XX310"}) + "[XX310_GLOBAL_SETTINGS]\npar\\reclen=9600\npar\\RecLen=12000\n";
     if (name == QLatin1String("refused-common-value"))
         return second + "[COMMON_GLOBAL_SETTINGS]\npar\\VetoWidth=104\npar\\TrgOutMode=NoSuchMode\n";
     if (name == QLatin1String("refused-common1-range"))

@@ -51,7 +51,7 @@ QByteArray deviceLines(const BenchBoard& board, int n);
 
 // Files made by hand, loaded by "load @<name>": a file without common groups that lists G310,
 // files listing two boards of a generation with a common value that boards refuse (as a path or as
-// a value). Empty for another name.
+// a value), files holding one parameter under two spellings in a group. Empty for another name.
 QByteArray handMadeFile(const QString& name);
 
 // The remembered configuration of a board that lists two other boards of its generation only, with
