@@ -111,7 +111,7 @@ QString saveWithoutBox(const QString& path)
 {
     QString problem;
     QStringList notRead;
-    mainWindow->liveConfig->copyTo(path, &problem, [&] { notRead = mainWindow->recordWhatBoardsHold(); });
+    mainWindow->liveConfig->copyTo(path, &problem, [&] { notRead = mainWindow->recordWhatBoardsHold(mainWindow->devices); });
     return problem + notRead.join(QLatin1Char('\n'));
 }
 

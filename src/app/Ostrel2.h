@@ -26,8 +26,10 @@
 #include "PlotTraceTable.h"
 #include "controlPanel.h"
 #include "acquisition/RunStatistics.h"
+#include "config/BoardReadBack.h"
 #include "config/ConfigurationFileCheck.h"
 #include "config/LiveConfiguration.h"
+#include "config/LoadedValues.h"
 #include "config/ParameterChangeService.h"
 #include "config/SettingsJournal.h"
 #include "config/deviceManagerPanel.h"
@@ -309,11 +311,12 @@ public:
     // Copies the live configuration to the file (".oconf" added when missing), once it has taken
     // what every connected board holds; a failure, and a board that could not be read, are shown.
     bool saveConfigurationTo(const QString& fileName);
-    // The live configuration takes from every connected board what it holds (Ostrel2_boardvalues.cpp);
-    // returns, for each board that could not be read, a line that says why.
-    QStringList recordWhatBoardsHold();
+    // The live configuration takes from the boards what they hold (Ostrel2_boardvalues.cpp), so that
+    // a load of it gives each board what it holds; returns, for each board that could not be read, a
+    // line that says why.
+    QStringList recordWhatBoardsHold(const QList<VEXADevice*>& boards);
     // With a single board connected, its last configuration becomes a copy of the live configuration.
-    void saveLastDeviceConfiguration(const VEXADevice* board);
+    void saveLastDeviceConfiguration(VEXADevice* board);
     // The board's file of last configuration; empty when its serial cannot name a file.
     static QString lastDeviceConfigPath(const QString& serial);
     bool configFileBusy = false;  // a configuration file is being loaded
@@ -322,7 +325,21 @@ public:
 
     // Connecting and removing boards (Ostrel2_connect.cpp, Ostrel2_devices.cpp).
     // The board's library handle, or -1 when the board was not added.
-    qint64 openDevice(int typeCode, QString argument, QString name, bool record);
+    // A board given a configuration by a load: the configuration and the prefix of the board's own
+    // groups in it (none: the common values alone). What the board was given comes back in written.
+    struct BoardLoad
+    {
+        QSettings* configuration = nullptr;
+        QString prefix;
+        QStringList* notesLogged = nullptr;  // the notes of spellings left out, each logged once a load
+    };
+    struct GivenWrites
+    {
+        VEXADevice::WrittenValues common;
+        VEXADevice::WrittenValues own;
+    };
+    qint64 openDevice(int typeCode, QString argument, QString name, bool record, const BoardLoad* load = nullptr,
+                      GivenWrites* written = nullptr);
     qint64 reconnectLastDevice();
     void checkNewDeviceConnection();
     void requestTreeLoadAbort();
@@ -551,7 +568,8 @@ private:
     bool nameBoard(quint64 handle, const QString& url, const QString& given, QString& name);
     bool refuseConnectedBoard(quint64 handle, int typeCode, const QString& url);
     VEXADevice* buildConfiguredDevice(int typeCode, const QString& typeWord, const QString& argument,
-                                      const QString& name, quint64 handle, const QString& fwType);
+                                      const QString& name, quint64 handle, const QString& fwType,
+                                      const BoardLoad* load, GivenWrites* written);
     void listDevice(VEXADevice* board);
     // A board by its name and URL: a connected board is looked up by it again after the event loop
     // ran, as the board may have gone meanwhile.
@@ -602,7 +620,6 @@ private:
     void communicationLost(VEXADevice* board, const VEXANodraException& error);
     void restartConnectionCheck();
     void showErrorsState(bool errors);
-    void applyCommonMaps(VEXADevice* board, VEXADevice::WrittenValues* written = nullptr);
     bool resetOneDevice(VEXADevice* board);
     void refreshDevicePlotScaling(VEXADevice* board);
     // The plot's threshold marker for the board's channel, read again with its volts per count.
@@ -749,15 +766,15 @@ private:
     void loadConfiguration(const QString& filename, const BoardIdentity* target);
     void loadCommonMaps(QSettings& file);
     QString takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entry, const BoardIdentity* target,
-                             QStringList& handled, QString& boardName);
+                             const BoardLoad& load, QStringList& handled, QString& boardName);
     static QString entryBoardName(const ConfigurationFileCheck::BoardEntry& entry);
     static QString boardUrl(const VEXADevice& board);
     VEXADevice* boardOfEntry(const ConfigurationFileCheck::BoardEntry& entry) const;
     QString boardMissingFor(const ConfigurationFileCheck::BoardEntry& entry) const;
-    void applyCommonMapsLogged(VEXADevice* board);
-    void writeBoardValues(QSettings& file, const QString& prefix, VEXADevice* board);
+    void giveConfigurationLogged(VEXADevice* board, const BoardLoad& load);
+    void keepValuesGiven(const QString& boardName, int generation, const GivenWrites& writes);
     void keepBoardValues(const QString& boardName, const VEXADevice::WrittenValues& values);
-    QStringList offerCommonSettings(const QStringList& handled);
+    QStringList offerCommonSettings(const QStringList& handled, QStringList& notesLogged);
     QVector<ParameterMap> liveCommonValues();
     // The index of a board's generation in what liveCommonValues gives.
     static int liveCommonIndex(const VEXADevice& board);
@@ -771,6 +788,25 @@ private:
     static QString noEntryOfBoardReason(const QVector<ConfigurationFileCheck::BoardEntry>& entries,
                                         const BoardIdentity& board);
 
+    // What a configuration gives a board (Ostrel2_loadvalues.cpp): the common maps in memory of its
+    // generation and, for a load, its own values; written in one go, once a parameter. A refused
+    // common value throws VEXANodraException; a refused value of its own is logged.
+    void giveConfiguration(VEXADevice* board, const BoardLoad* load = nullptr, GivenWrites* written = nullptr);
+    LoadedValues::CommonMaps commonMapsInMemory(const VEXADevice& board) const;
+    void keepUsedSpellingsInMemory(const VEXADevice& board, const QVector<LoadedValues::LeftOut>& leftOut);
+    // The board's own spelling of a path (the path of its node), asked of the library once a board.
+    LoadedValues::Spelling spellingOf(const VEXADevice& board);
+    QString nodeSpelling(const VEXADevice& board, const QString& path);
+    LoadedValues::Spelling spellingForGroup(const QString& group);
+    // The live configuration keeps each parameter once a group, in the spelling a load uses.
+    void keepUsedSpellings();
+    // A path as the program records it for a board or a common tag: in the board's own spelling.
+    QString recordedSpelling(const QString& deviceName, const QString& path);
+    QHash<quint64, QHash<QString, QString>> nodeSpellings;  // by board handle: path in lower case -> spelling
+
     // What the boards hold, read back into the live configuration (Ostrel2_boardvalues.cpp).
-    VEXADevice::PathValues commonEntriesTakenBy(const VEXADevice& board) const;
+    QVector<BoardReadBack::Request> readBackRequests(const QList<VEXADevice*>& boards);
+    QVector<BoardReadBack::Result> readBoardsAtOnce(const QVector<BoardReadBack::Request>& requests);
+    QStringList keepWhatBoardsHold(const QVector<BoardReadBack::Request>& requests,
+                                   const QVector<BoardReadBack::Result>& results);
 };

@@ -1,61 +1,96 @@
 // Ostrel2: what the boards hold, taken into the live configuration before it is copied out (Save,
-// a board's last configuration at a run's start). Each connected board is read through the device
-// library for every path the configuration carries for it: the paths of its generation's common
-// maps (those in use and the built-in ones) and every path recorded under its own groups. What it
-// holds is kept under the board's groups, as a change made by hand is kept, wherever the common
-// groups would give it something else, so that whatever way a board came to hold a value (a load,
-// a common change, a reset, a reconnection, a board that declined a question), the file gives it
-// back. Nothing of this reaches a script being recorded.
+// a board's last configuration at a run's start), so that a load of the copy gives every board what
+// it held. Each board is read through the device library for every path the configuration carries
+// for it: those a load of it gives the board (LoadedValues), those under its own groups, and those
+// of its generation's common maps, in memory, in the live configuration and built in, whatever the
+// map rules skip. A common value that a board the rules give it to refuses, as a path or as a value
+// by the parameter's attributes, is taken out of the common groups. Then every value a load would
+// not give the board as it holds it is kept under the board's own groups, as a change made by hand
+// is kept. Nothing of this reaches a script being recorded.
 #include "Ostrel2.h"
 
-#include "config/BoardReadBack.h"
 #include "config/ConfigurationFormat.h"
 #include "config/ConfigurationTakeOver.h"
 #include "config/DefaultParameters.h"
 #include "config/LiveConfiguration.h"
 #include "config/ParameterChangeService.h"
+#include "config/ParameterForms.h"
+#include "device/DeviceParameter.h"
+#include "device/NodraCall.h"
+#include "device/VEXANodraException.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSettings>
 
 namespace {
 
-bool isFirstGenerationBoard(const VEXADevice& board)
+QString commonPrefixOf(const VEXADevice& board)
 {
-    return board.deviceKind == ConfigurationFormat::kFirstGeneration;
-}
-
-// A common value a connected board of its generation refused would refuse that board its
-// connection when the saved file is loaded: it is not written.
-void removeCommonValues(LiveConfiguration& live, const QString& prefix, const QStringList& paths)
-{
-    if (paths.isEmpty())
-        return;
-    for (const QString& group : ConfigurationFormat::commonGroups(prefix))
-        live.removeValues(group, paths);
+    return board.deviceKind == ConfigurationFormat::kFirstGeneration ? ConfigurationFormat::kCommon1Prefix
+                                                                       : ConfigurationFormat::kCommonPrefix;
 }
 
 // A generation's built-in common maps, made once.
-struct BuiltInMaps
+const LoadedValues::CommonMaps& builtInMapsOf(int generation)
 {
-    ParameterMap global;
-    QVector<ParameterMap> channels;
-    QVector<ParameterMap> groups;
-};
-
-const BuiltInMaps& builtInMapsOf(bool firstGeneration)
-{
-    static const BuiltInMaps first = [] {
-        BuiltInMaps maps;
+    static const LoadedValues::CommonMaps first = [] {
+        LoadedValues::CommonMaps maps;
         DefaultParameters::fillFirstGeneration(maps.global, maps.channels, maps.groups);
         return maps;
     }();
-    static const BuiltInMaps second = [] {
-        BuiltInMaps maps;
+    static const LoadedValues::CommonMaps second = [] {
+        LoadedValues::CommonMaps maps;
         DefaultParameters::fillSecondGeneration(maps.global, maps.channels, maps.groups);
         return maps;
     }();
-    return firstGeneration ? first : second;
+    return generation == ConfigurationFormat::kFirstGeneration ? first : second;
+}
+
+// Every path of common maps that could name one of the board's parameters: the global map's, and
+// those of the channel maps of its channels and of every group map.
+QStringList pathsOf(const LoadedValues::CommonMaps& maps, const VEXADevice& board)
+{
+    QStringList paths = maps.global.keys();
+    for (int channel = 0; channel < qMin(board.channelCount, maps.channels.size()); ++channel)
+        paths += maps.channels[channel].keys();
+    for (const ParameterMap& group : maps.groups)
+        paths += group.keys();
+    return paths;
+}
+
+QStringList pathsOf(const VEXADevice::ConfigValues& values)
+{
+    QStringList paths;
+    for (const VEXADevice::ConfigValue& value : values)
+        paths << value.path;
+    return paths;
+}
+
+// By parameter (ParameterForms::parameterKey), the value of each path read.
+QHash<QString, QString> heldByParameter(const BoardReadBack::Result& read)
+{
+    QHash<QString, QString> held;
+    for (const auto& value : read.held)
+        held.insert(ParameterForms::parameterKey(value.first), value.second);
+    return held;
+}
+
+// Why the board would refuse a common value it does not hold: the parameter's attributes decide,
+// without a write. Empty where it would take it, or where its attributes cannot be read (a board
+// that answers such reads no more keeps the value: it is kept under its own groups anyway).
+QString valueRefusal(const VEXADevice& board, const QString& path, const QString& value)
+{
+    quint64 node = 0;
+    if (NodraCall::nodeHandle(board.handle, path, node) != NODRA_OK)
+        return QStringLiteral("no node ") + path;
+    const QString written = VEXADevice::IsRecordLengthPath(path) ? board.PaddedRecordLength(path, value).value : value;
+    try {
+        const DeviceParameter parameter(node);
+        return parameter.RefusalOf(written);
+    } catch (const VEXANodraException&) {
+        return QString();
+    }
 }
 
 QString notReadLine(const VEXADevice& board, const QString& why)
@@ -66,56 +101,92 @@ QString notReadLine(const VEXADevice& board, const QString& why)
 
 } // namespace
 
-VEXADevice::PathValues Ostrel2::commonEntriesTakenBy(const VEXADevice& board) const
+QStringList Ostrel2::recordWhatBoardsHold(const QList<VEXADevice*>& boards)
 {
-    const bool firstGeneration = isFirstGenerationBoard(board);
-    const BuiltInMaps& builtIn = builtInMapsOf(firstGeneration);
-    const VEXADevice::PathValues inUse = firstGeneration
-                                             ? board.MapEntriesTaken(common1Global, common1Channels, common1Groups)
-                                             : board.MapEntriesTaken(commonGlobal, commonChannels, commonVga);
-    return inUse + board.MapEntriesTaken(builtIn.global, builtIn.channels, builtIn.groups);
+    const QVector<BoardReadBack::Request> requests = readBackRequests(boards);
+    return keepWhatBoardsHold(requests, readBoardsAtOnce(requests));
 }
 
-QStringList Ostrel2::recordWhatBoardsHold()
+QVector<BoardReadBack::Request> Ostrel2::readBackRequests(const QList<VEXADevice*>& boards)
 {
-    struct HeldByBoard
-    {
-        QString name;
-        int generation;
-        QSet<QString> ownPaths;
-        VEXADevice::PathValues values;
-    };
+    return liveConfig->withSettings([&](QSettings& live) {
+        QVector<BoardReadBack::Request> requests;
+        for (VEXADevice* board : boards) {
+            if (board->offline)
+                continue;
+            const QString prefix = deviceGroupPrefix(board->name);
+            const LoadedValues::CommonMaps liveCommon = LoadedValues::commonMapsOf(live, board->deviceKind);
+            const LoadedValues::Given given = LoadedValues::givenTo(
+                *board, liveCommon, LoadedValues::ownValuesOf(live, prefix, *board), spellingOf(*board));
+            const QStringList carried = pathsOf(given.values) + ConfigurationTakeOver::recordedPaths(live, prefix)
+                                        + pathsOf(commonMapsInMemory(*board), *board) + pathsOf(liveCommon, *board)
+                                        + pathsOf(builtInMapsOf(board->deviceKind), *board);
+            requests.append({board, BoardReadBack::pathsToRead(carried)});
+        }
+        return requests;
+    });
+}
+
+QVector<BoardReadBack::Result> Ostrel2::readBoardsAtOnce(const QVector<BoardReadBack::Request>& requests)
+{
+    QVector<BoardReadBack::Result> results;
+    for (const BoardReadBack::Request& request : requests)
+        results.append(BoardReadBack::read(*request.board, request.paths));
+    return results;
+}
+
+QStringList Ostrel2::keepWhatBoardsHold(const QVector<BoardReadBack::Request>& requests,
+                                        const QVector<BoardReadBack::Result>& results)
+{
+    keepUsedSpellings();
     QStringList notRead;
     // Synchronising waits while the settings are lent: the file is written once for every board.
     liveConfig->withSettings([&](QSettings& live) {
-        QVector<HeldByBoard> held;
-        QVector<QStringList> refusedCommon(2);
-        for (VEXADevice* board : qAsConst(devices)) {
-            if (board->offline)
-                continue;
-            const VEXADevice::PathValues common = commonEntriesTakenBy(*board);
-            const QStringList own = ConfigurationTakeOver::recordedPaths(live, deviceGroupPrefix(board->name));
-            const BoardReadBack::Result read = BoardReadBack::read(*board, BoardReadBack::pathsToRead(own, common));
-            if (!read.notAnswering.isEmpty()) {
-                notRead << notReadLine(*board, read.notAnswering);
-                continue;
-            }
-            const int generation = liveCommonIndex(*board);
-            for (const auto& entry : common) {
-                if (read.refused.contains(entry.first))
-                    refusedCommon[generation] << entry.first;
-            }
-            held.append({board->name, generation, QSet<QString>(own.cbegin(), own.cend()), read.held});
+        QVector<int> answered;
+        for (int i = 0; i < requests.size(); ++i) {
+            if (results[i].notAnswering.isEmpty())
+                answered << i;
+            else
+                notRead << notReadLine(*requests[i].board, results[i].notAnswering);
         }
-        removeCommonValues(*liveConfig, ConfigurationFormat::kCommonPrefix, refusedCommon[0]);
-        removeCommonValues(*liveConfig, ConfigurationFormat::kCommon1Prefix, refusedCommon[1]);
-        // A value the common groups give the board is not copied under its own groups.
-        const QVector<ParameterMap> commonGiven = liveCommonValues();
-        for (const HeldByBoard& board : qAsConst(held)) {
-            const ParameterMap& given = commonGiven[board.generation];
-            for (const auto& value : board.values) {
-                const auto common = given.constFind(value.first);
-                if (board.ownPaths.contains(value.first) || common == given.cend() || *common != value.second)
+        // A common value a board that is given it refuses would refuse that board its connection
+        // when the file is loaded: it is not written, and every board keeps its own value instead.
+        QHash<QString, QSet<QString>> refusedCommon;  // by common prefix
+        for (const int i : qAsConst(answered)) {
+            const VEXADevice& board = *requests[i].board;
+            const QHash<QString, QString> held = heldByParameter(results[i]);
+            QSet<QString> refusedPaths;
+            for (const QString& path : results[i].refused)
+                refusedPaths.insert(ParameterForms::parameterKey(path));
+            const LoadedValues::Given common = LoadedValues::givenTo(
+                board, LoadedValues::commonMapsOf(live, board.deviceKind), {}, spellingOf(board));
+            for (const VEXADevice::ConfigValue& value : common.values) {
+                const QString parameter = ParameterForms::parameterKey(value.path);
+                const auto holds = held.constFind(parameter);
+                const bool refused = refusedPaths.contains(parameter)
+                                     || (holds != held.cend() && *holds != value.value
+                                         && !valueRefusal(board, value.path, value.value).isEmpty());
+                if (refused)
+                    refusedCommon[commonPrefixOf(board)].insert(value.path);
+            }
+        }
+        for (auto prefix = refusedCommon.cbegin(); prefix != refusedCommon.cend(); ++prefix) {
+            const QStringList paths = prefix.value().values();
+            for (const QString& group : ConfigurationFormat::commonGroups(prefix.key()))
+                liveConfig->removeValues(group, paths);
+        }
+        // What a load of the file would give each board, compared with what it holds.
+        for (const int i : qAsConst(answered)) {
+            const VEXADevice& board = *requests[i].board;
+            const LoadedValues::Given given = LoadedValues::givenTo(
+                board, LoadedValues::commonMapsOf(live, board.deviceKind),
+                LoadedValues::ownValuesOf(live, deviceGroupPrefix(board.name), board), spellingOf(board));
+            QHash<QString, QString> loaded;
+            for (const VEXADevice::ConfigValue& value : given.values)
+                loaded.insert(ParameterForms::parameterKey(value.path), value.value);
+            for (const auto& value : results[i].held) {
+                const auto gives = loaded.constFind(ParameterForms::parameterKey(value.first));
+                if (gives == loaded.cend() || *gives != value.second)
                     parameterChanges->storeParameterValue(board.name, value.first, value.second);
             }
         }

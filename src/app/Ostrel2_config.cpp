@@ -55,7 +55,9 @@ void Ostrel2::fillDefaultParameters()
 void Ostrel2::recordParameterChange(const QString& operation, const QString& deviceName, const QString& path,
                                     const QString& logValue, const QString& value, int result)
 {
-    parameterChanges->recordParameterChange(operation, deviceName, path, logValue, value, result);
+    const bool command = operation == QLatin1String("CMD");
+    parameterChanges->recordParameterChange(operation, deviceName, command ? path : recordedSpelling(deviceName, path),
+                                            logValue, value, result);
 }
 
 QString Ostrel2::readConfigValue(const QString& group, const QString& key) const

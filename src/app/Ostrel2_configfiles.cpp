@@ -71,108 +71,12 @@ void processEventsOnce()
     QCoreApplication::processEvents();
 }
 
-ParameterMap readGroup(QSettings& file, const QString& group)
-{
-    return ConfigurationFormat::readMap(file, group);
-}
-
-using PathValues = QVector<QPair<QString, QString>>;
-
-// Path and value of every key of a group, the path rebuilt from the key after pathPrefix.
-PathValues groupValues(QSettings& file, const QString& group, const QString& pathPrefix)
-{
-    PathValues values;
-    file.beginGroup(group);
-    for (const QString& key : file.allKeys())
-        values.append({pathPrefix + ConfigurationFormat::keyToPath(key),
-                       ConfigurationFormat::valueText(file.value(key))});
-    file.endGroup();
-    return values;
-}
-
-// The numbers m (one or two digits) of the groups prefix + kind + m (kind "_CH" or "_GROUP"), in
-// the file's order. The board's prefix is matched as text: a board name is no pattern.
-QStringList numberedGroups(QSettings& file, const QString& prefix, const QString& kind)
-{
-    const QString head = prefix + kind;
-    QStringList numbers;
-    for (const QString& group : file.childGroups()) {
-        if (group.startsWith(head) && ConfigurationTakeOver::isChannelOrGroupNumber(group.midRef(head.size())))
-            numbers.append(group.mid(head.size()));
-    }
-    return numbers;
-}
-
-// The log line of a group that holds a parameter in both forms: whose group, both paths, the one used.
-QString unusedFormNote(const QString& owner, const ParameterForms::UnusedForm& form)
-{
-    return owner + QStringLiteral(": the configuration file holds both ") + form.unused + QStringLiteral(" and ")
-           + form.used + QStringLiteral("; ") + form.used + QStringLiteral(" is used");
-}
-
-// The values of a group less the forms it holds beside another form of the same parameter.
-PathValues withoutUnusedForms(const PathValues& values, const QString& owner, QStringList& notes)
-{
-    QStringList paths;
-    for (const auto& value : values)
-        paths << value.first;
-    QStringList unused;
-    for (const ParameterForms::UnusedForm& form : ParameterForms::unusedForms(paths)) {
-        unused << form.unused;
-        notes << unusedFormNote(owner, form);
-    }
-    PathValues used;
-    for (const auto& value : values) {
-        if (!unused.contains(value.first))
-            used.append(value);
-    }
-    return used;
-}
-
-// Takes out of a common map the forms it holds beside another form of the same parameter.
-void dropUnusedForms(ParameterMap& map, const QString& owner, QStringList& notes)
-{
-    for (const ParameterForms::UnusedForm& form : ParameterForms::unusedForms(map.keys())) {
-        map.remove(form.unused);
-        notes << unusedFormNote(owner, form);
-    }
-}
-
-// The board-wide groups that hold a parameter in both forms, each with the forms it does not use.
-QVector<QPair<QString, QStringList>> unusedFormsByGroup(QSettings& settings)
-{
-    QVector<QPair<QString, QStringList>> unusedByGroup;
-    for (const QString& group : settings.childGroups()) {
-        if (!group.endsWith(QLatin1String("_GLOBAL_SETTINGS")))
-            continue;
-        settings.beginGroup(group);
-        QStringList paths;
-        for (const QString& key : settings.allKeys())
-            paths << ConfigurationFormat::keyToPath(key);
-        settings.endGroup();
-        QStringList unused;
-        for (const ParameterForms::UnusedForm& form : ParameterForms::unusedForms(paths))
-            unused << form.unused;
-        if (!unused.isEmpty())
-            unusedByGroup.append({group, unused});
-    }
-    return unusedByGroup;
-}
-
-// A taken-over configuration keeps only the form of each parameter that the boards were given.
-void removeUnusedForms(LiveConfiguration& live)
-{
-    const auto unusedByGroup = live.withSettings([](QSettings& settings) { return unusedFormsByGroup(settings); });
-    for (const auto& group : unusedByGroup)
-        live.removeValues(group.first, group.second);
-}
-
 // The values the common groups of a board generation hold, by path, as a load reads them.
 ParameterMap commonValues(QSettings& settings, const QString& prefix)
 {
     ParameterMap values;
     for (const QString& group : ConfigurationFormat::commonGroups(prefix)) {
-        const ParameterMap map = readGroup(settings, group);
+        const ParameterMap map = ConfigurationFormat::readMap(settings, group);
         for (auto value = map.cbegin(); value != map.cend(); ++value)
             values.insert(value.key(), value.value());
     }
@@ -315,12 +219,10 @@ void Ostrel2::loadConfiguration(const QString& filename, const BoardIdentity* ta
     }
     // The text as checked and as the live configuration takes it over, whatever became of the file since.
     QSettings& file = checked.text->settings();
-    const QVector<ParameterMap> commonBefore = liveCommonValues();
-    loadCommonMaps(file);
-
     QVector<ConfigurationFileCheck::BoardEntry> entries = checked.boards;
     if (target) {
-        // A board's remembered configuration gives it its own entry, and no other board's.
+        // A board's remembered configuration gives it its own entry, and no other board's; one that
+        // gives it nothing changes nothing.
         const ConfigurationFileCheck::BoardEntry* own = entryOfBoard(entries, *target);
         if (!own) {
             hold.end(QStringLiteral("not loaded, ") + noEntryOfBoardReason(entries, *target));
@@ -328,26 +230,34 @@ void Ostrel2::loadConfiguration(const QString& filename, const BoardIdentity* ta
         }
         entries = {*own};
     }
+    const QVector<ParameterMap> commonBefore = liveCommonValues();
+    const auto mapsBefore =
+        std::make_tuple(commonGlobal, commonChannels, commonVga, common1Global, common1Channels, common1Groups);
+    loadCommonMaps(file);
+
     QStringList handled;
     QStringList given;  // the boards given the file's common values
+    QStringList notesLogged;
     for (const ConfigurationFileCheck::BoardEntry& entry : qAsConst(entries)) {
         QString boardName;
-        const QString reason = takeBoardOfEntry(entry, target, handled, boardName);
+        const BoardLoad load{&file, deviceGroupPrefix(entry.name), &notesLogged};
+        const QString reason = takeBoardOfEntry(entry, target, load, handled, boardName);
         if (!boardName.isEmpty())
             given << boardName;
         if (!reason.isEmpty()) {
+            // A load that gave no board anything leaves the maps as they were.
+            if (given.isEmpty())
+                std::tie(commonGlobal, commonChannels, commonVga, common1Global, common1Channels, common1Groups) =
+                    mapsBefore;
             keepCommonValuesOfBoardsNotGiven(given, commonBefore);
             hold.end(reason);
             return;
         }
-        hold.keepHealthCheckPaused();
-        if (VEXADevice* board = findDevice(boardName))
-            writeBoardValues(file, deviceGroupPrefix(entry.name), board);
         processEventsOnce();
         hold.keepHealthCheckPaused();
     }
     if (check_connect)
-        given += offerCommonSettings(handled);
+        given += offerCommonSettings(handled, notesLogged);
 
     if (check_connect) {
         for (const ConfigurationFileCheck::BoardEntry& entry : qAsConst(entries)) {
@@ -374,7 +284,7 @@ void Ostrel2::loadConfiguration(const QString& filename, const BoardIdentity* ta
                                                   + problem);
         return;
     }
-    removeUnusedForms(*liveConfig);
+    keepUsedSpellings();
     keepCommonValuesOfBoardsNotGiven(given, commonBefore);
     processEventsOnce();
     hold.keepHealthCheckPaused();
@@ -396,30 +306,21 @@ void Ostrel2::loadConfiguration(const QString& filename, const BoardIdentity* ta
 
 void Ostrel2::loadCommonMaps(QSettings& file)
 {
-    using namespace ConfigurationFormat;
-    commonGlobal = readGroup(file, globalGroup(kCommonPrefix));
-    common1Global = readGroup(file, globalGroup(kCommon1Prefix));
-    QStringList notes;
-    dropUnusedForms(commonGlobal, kCommonPrefix, notes);
-    dropUnusedForms(common1Global, kCommon1Prefix, notes);
-    for (const QString& note : qAsConst(notes))
-        logMessage(note, true);
-    processEventsOnce();
-    for (int n = 0; n < kChannelMapCount; ++n) {
-        commonChannels[n] = readGroup(file, channelGroup(kCommonPrefix, n));
-        common1Channels[n] = readGroup(file, channelGroup(kCommon1Prefix, n));
-    }
-    for (int n = 0; n < kGroupMapCount; ++n) {
-        commonVga[n] = readGroup(file, vgaGroup(kCommonPrefix, n));
-        common1Groups[n] = readGroup(file, groupGroup(kCommon1Prefix, n));
-    }
+    LoadedValues::CommonMaps second = LoadedValues::commonMapsOf(file, ConfigurationFormat::kSecondGeneration);
+    LoadedValues::CommonMaps first = LoadedValues::commonMapsOf(file, ConfigurationFormat::kFirstGeneration);
+    commonGlobal = std::move(second.global);
+    commonChannels = std::move(second.channels);
+    commonVga = std::move(second.groups);
+    common1Global = std::move(first.global);
+    common1Channels = std::move(first.channels);
+    common1Groups = std::move(first.groups);
     processEventsOnce();
 }
 
 // Finds or connects the board of a DEVICES entry; its name goes into boardName. Returns why the
 // load must end, or an empty text.
 QString Ostrel2::takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entry, const BoardIdentity* target,
-                                  QStringList& handled, QString& boardName)
+                                  const BoardLoad& load, QStringList& handled, QString& boardName)
 {
     if (target) {
         VEXADevice* board = connectedBoard(*target);
@@ -429,17 +330,19 @@ QString Ostrel2::takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entr
         for (const VEXADevice* connected : qAsConst(devices))
             handled << connected->name;
         boardName = board->name;
-        applyCommonMapsLogged(board);
+        giveConfigurationLogged(board, load);
         return QString();
     }
     const QString name = entryBoardName(entry);
     if (VEXADevice* board = boardOfEntry(entry)) {
         boardName = name;
         handled << name;
-        applyCommonMapsLogged(board);
+        giveConfigurationLogged(board, load);
         return QString();
     }
-    if (openDevice(entry.typeCode, entry.argument, entry.namedByUrl ? QString() : entry.name, false) == -1) {
+    GivenWrites written;
+    if (openDevice(entry.typeCode, entry.argument, entry.namedByUrl ? QString() : entry.name, false, &load, &written)
+        == -1) {
         PlainText::box(QMessageBox::Critical, this, QStringLiteral("Connection to device error"),
                        QStringLiteral("The device ") + name + QStringLiteral(" cannot be connected"));
         return QString();
@@ -454,6 +357,7 @@ QString Ostrel2::takeBoardOfEntry(const ConfigurationFileCheck::BoardEntry& entr
     added = findDevice(addedName);
     if (!added || added->errorState || boardFailed(added))
         return QStringLiteral("ended, the device ") + addedName + QStringLiteral(" failed its health check");
+    keepValuesGiven(addedName, liveCommonIndex(*added), written);
     handled << addedName;
     processEventsOnce();
     return QString();
@@ -522,30 +426,34 @@ QString Ostrel2::boardMissingFor(const ConfigurationFileCheck::BoardEntry& entry
     return text;
 }
 
-// A device-library error while the maps are applied is logged; the load goes on. What the board
-// was given, up to the error, is kept for it where the live configuration would give it otherwise:
-// where its own groups hold the parameter, or the common groups do not hold the value given. The
-// rest the common groups describe, so that a value set later for every board is not hidden behind
-// a copy of the board's own.
-void Ostrel2::applyCommonMapsLogged(VEXADevice* board)
+// A device-library error while the configuration is given is logged; the load goes on. What the
+// board was given, up to the error, is kept for it.
+void Ostrel2::giveConfigurationLogged(VEXADevice* board, const BoardLoad& load)
 {
-    const QString name = board->name;
-    const int generation = liveCommonIndex(*board);
-    VEXADevice::WrittenValues written;
+    GivenWrites written;
     try {
-        applyCommonMaps(board, &written);
+        giveConfiguration(board, &load, &written);
     } catch (const VEXANodraException& error) {
         logMessage(error.fullText, false);
     }
+    keepValuesGiven(board->name, liveCommonIndex(*board), written);
+    processEventsOnce();
+}
+
+// What a load wrote is kept under the board's groups where the live configuration would give it
+// otherwise: its own values, and the common ones that the common groups do not hold as written or
+// whose parameter its own groups hold. The rest the common groups describe, so that a value set
+// later for every board is not hidden behind a copy of the board's own.
+void Ostrel2::keepValuesGiven(const QString& boardName, int generation, const GivenWrites& writes)
+{
     const ParameterMap common = liveCommonValues().value(generation);
-    VEXADevice::WrittenValues kept;
-    for (const auto& value : qAsConst(written)) {
+    VEXADevice::WrittenValues kept = writes.own;
+    for (const auto& value : writes.common) {
         const bool byCommon = common.contains(value.first) && common.value(value.first) == value.second;
-        if (!byCommon || parameterChanges->holdsValue(name, value.first))
+        if (!byCommon || parameterChanges->holdsValue(boardName, value.first))
             kept.append(value);
     }
-    keepBoardValues(name, kept);
-    processEventsOnce();
+    keepBoardValues(boardName, kept);
 }
 
 // Values a board holds after a load are kept under the board's groups, as a value set by hand is,
@@ -561,50 +469,8 @@ void Ostrel2::keepBoardValues(const QString& boardName, const VEXADevice::Writte
     });
 }
 
-// storedValue is what the live configuration keeps when the board is given another text (a record
-// length with its latency pad).
-void Ostrel2::writeBoardValues(QSettings& file, const QString& prefix, VEXADevice* board)
-{
-    VEXADevice::WrittenValues written;
-    const auto write = [&](const QString& path, const QString& value, const QString& storedValue) {
-        const VEXA_Nodra_ErrorCode result = NodraCall::setValue(board->handle, path, value);
-        logPane->addLog(QStringLiteral("SET"), path, value, board->name, result);
-        if (result == NODRA_OK)
-            written.append({path, storedValue});
-    };
-    QStringList notes;
-    const PathValues boardWide =
-        withoutUnusedForms(groupValues(file, ConfigurationFormat::globalGroup(prefix), QString()), board->name, notes);
-    for (const QString& note : qAsConst(notes))
-        logMessage(note, true);
-    for (const auto& entry : boardWide) {
-        if (!ConfigurationTakeOver::isRecordLengthPath(entry.first)) {
-            write(entry.first, entry.second, entry.second);
-            continue;
-        }
-        const ConfigurationTakeOver::PaddedLength padded =
-            ConfigurationTakeOver::paddedRecordLengthFor(*board, entry.first, entry.second);
-        write(entry.first, padded.value, entry.second);
-        board->recordLengthPad = padded.padSamples;
-    }
-    for (const QString& m : numberedGroups(file, prefix, QStringLiteral("_CH"))) {
-        for (const auto& entry :
-             groupValues(file, ConfigurationFormat::channelGroup(prefix, m), QStringLiteral("/ch/") + m))
-            write(entry.first, entry.second, entry.second);
-    }
-    const auto* firstGeneration = dynamic_cast<const VEXAKel1Device*>(board);
-    if (!firstGeneration || firstGeneration->channelsPerGroup != 1) {
-        for (const QString& m : numberedGroups(file, prefix, QStringLiteral("_GROUP"))) {
-            for (const auto& entry :
-                 groupValues(file, ConfigurationFormat::groupGroup(prefix, m), QStringLiteral("/group/") + m))
-                write(entry.first, entry.second, entry.second);
-        }
-    }
-    keepBoardValues(board->name, written);
-}
-
 // Returns the boards given the file's common settings.
-QStringList Ostrel2::offerCommonSettings(const QStringList& handled)
+QStringList Ostrel2::offerCommonSettings(const QStringList& handled, QStringList& notesLogged)
 {
     QStringList others;
     QStringList given;
@@ -621,7 +487,7 @@ QStringList Ostrel2::offerCommonSettings(const QStringList& handled)
         connectionTimer->stop();
         VEXADevice* board = findDevice(name);
         if (answer == QMessageBox::Yes && board) {
-            applyCommonMapsLogged(board);
+            giveConfigurationLogged(board, BoardLoad{nullptr, QString(), &notesLogged});
             given << name;
         }
     }
@@ -804,7 +670,7 @@ bool Ostrel2::saveConfigurationTo(const QString& chosen)
     if (targetInfo.exists() && targetInfo.canonicalFilePath() == QFileInfo(liveConfig->path()).canonicalFilePath()) {
         error = QStringLiteral("it is the live configuration file itself");
     } else {
-        liveConfig->copyTo(target, &error, [&] { notRead = recordWhatBoardsHold(); });
+        liveConfig->copyTo(target, &error, [&] { notRead = recordWhatBoardsHold(devices); });
     }
     if (!error.isEmpty()) {
         PlainText::box(QMessageBox::Critical, this, kSaveTitle,
@@ -877,7 +743,7 @@ void Ostrel2::DefaultLoadEnable(bool enable)
                            + QStringLiteral(": ") + problem);
 }
 
-void Ostrel2::saveLastDeviceConfiguration(const VEXADevice* board)
+void Ostrel2::saveLastDeviceConfiguration(VEXADevice* board)
 {
     const QString path = lastDeviceConfigPath(board->serialNumber);
     if (path.isEmpty()) {
@@ -889,7 +755,7 @@ void Ostrel2::saveLastDeviceConfiguration(const VEXADevice* board)
     QDir().mkpath(QFileInfo(path).path());
     // The copy replaces the earlier file only once it is complete.
     QString error;
-    if (!liveConfig->copyTo(path, &error, [this] { recordWhatBoardsHold(); }))
+    if (!liveConfig->copyTo(path, &error, [this, board] { recordWhatBoardsHold({board}); }))
         logMessage(QStringLiteral("Cannot save the last configuration of ") + board->name + QStringLiteral(": ") + error,
                    false);
 }

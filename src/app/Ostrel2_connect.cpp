@@ -211,7 +211,8 @@ QString Ostrel2::lastConnectionPath()
     return QDir::homePath() + QStringLiteral("/.cOInfo");
 }
 
-qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool record)
+qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool record, const BoardLoad* load,
+                           GivenWrites* written)
 {
     if (refuseGivenName(name))
         return kNoDevice;
@@ -247,7 +248,7 @@ qint64 Ostrel2::openDevice(int typeCode, QString argument, QString name, bool re
     if (record)
         rewriteDeviceEntries(boardName, typeWord, argument);
 
-    VEXADevice* board = buildConfiguredDevice(typeCode, typeWord, argument, boardName, handle, fwType);
+    VEXADevice* board = buildConfiguredDevice(typeCode, typeWord, argument, boardName, handle, fwType, load, written);
     if (!board) {
         --openDeviceCount;
         // The board is not listed: its entries must not make a save list it.
@@ -409,10 +410,12 @@ bool Ostrel2::refuseConnectedBoard(quint64 handle, int typeCode, const QString& 
     return false;
 }
 
-// Builds the board object on the open handle, resets it and applies its generation's common
-// maps. A library error is reported and gives no board; the caller closes the handle.
+// Builds the board object on the open handle, resets it and gives it its generation's common maps
+// and, connected by a load, its own values. A library error is reported and gives no board; the
+// caller closes the handle.
 VEXADevice* Ostrel2::buildConfiguredDevice(int typeCode, const QString& typeWord, const QString& argument,
-                                           const QString& name, quint64 handle, const QString& fwType)
+                                           const QString& name, quint64 handle, const QString& fwType,
+                                           const BoardLoad* load, GivenWrites* written)
 {
     std::unique_ptr<VEXADevice> board;
     try {
@@ -423,10 +426,7 @@ VEXADevice* Ostrel2::buildConfiguredDevice(int typeCode, const QString& typeWord
         board->ClearData();
         board->SendReset();
         waitWithoutUserInput(resetSettleMs);
-        if (board->deviceKind == ConfigurationFormat::kFirstGeneration)
-            board->ApplyConfiguration(common1Global, common1Channels, common1Groups);
-        else
-            board->ApplyConfiguration(commonGlobal, commonChannels, commonVga);
+        giveConfiguration(board.get(), load, written);
         writeDeviceConfigGroups(board->deviceKind);
         if (fwType.contains(QLatin1String("Open"), Qt::CaseInsensitive))
             board->SetSelectWave(QStringLiteral("User"));

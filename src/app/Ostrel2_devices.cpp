@@ -114,6 +114,7 @@ void Ostrel2::UpdateAfterDisconnection(VEXADevice* device)
 
     const int i = devices.indexOf(device);
     devices.removeAt(i);
+    nodeSpellings.remove(device->handle);
     failedBoards.removeAll(device);
     if (i < readoutThreads.size())
         readoutThreads.removeAt(i);

@@ -200,14 +200,6 @@ void Ostrel2::restartConnectionCheck()
 
 // ---- Reboot and reset --------------------------------------------------------------------------------
 
-void Ostrel2::applyCommonMaps(VEXADevice* board, VEXADevice::WrittenValues* written)
-{
-    if (isFirstGeneration(board))
-        board->ApplyConfiguration(common1Global, common1Channels, common1Groups, written);
-    else
-        board->ApplyConfiguration(commonGlobal, commonChannels, commonVga, written);
-}
-
 void Ostrel2::RebootDevice(QString devname)
 {
     QList<VEXADevice*> named;
@@ -223,7 +215,7 @@ void Ostrel2::RebootDevice(QString devname)
             for (int step = 0; step < kRebootSteps; ++step)
                 waitWithoutUserInput(healthStepMs);
             if (devices.contains(board))
-                applyCommonMaps(board);
+                giveConfiguration(board);
         } catch (const VEXANodraException& error) {
             logMessage(error.fullText, false);
         }
@@ -275,7 +267,7 @@ bool Ostrel2::resetOneDevice(VEXADevice* board)
         for (int step = 0; step < kResetSteps; ++step)
             waitWithoutUserInput(healthStepMs);
         if (devices.contains(board))
-            applyCommonMaps(board);
+            giveConfiguration(board);
         return true;
     } catch (const VEXANodraException& error) {
         logMessage(error.fullText, false);

@@ -1,7 +1,6 @@
 // Reading back the values a board holds, for the live configuration to keep.
 #include "BoardReadBack.h"
 
-#include "ConfigurationTakeOver.h"
 #include "ParameterForms.h"
 #include "device/NodraCall.h"
 #include "device/VEXANodraException.h"
@@ -14,18 +13,6 @@ namespace BoardReadBack {
 
 namespace {
 
-// Whether the path, or another form of its parameter, is already among the chosen (kept in lower case).
-bool chosenInSomeForm(const QSet<QString>& chosen, const QString& path)
-{
-    if (chosen.contains(path.toLower()))
-        return true;
-    for (const QString& form : ParameterForms::replacedBy(path)) {
-        if (chosen.contains(form.toLower()))
-            return true;
-    }
-    return false;
-}
-
 QString numberText(double value)
 {
     const double whole = std::round(value);
@@ -36,20 +23,17 @@ QString numberText(double value)
 
 } // namespace
 
-QStringList pathsToRead(const QStringList& ownPaths, const VEXADevice::PathValues& commonTaken)
+QStringList pathsToRead(const QStringList& carried)
 {
     QStringList paths;
     QSet<QString> chosen;
-    const auto choose = [&](const QString& path) {
-        if (chosenInSomeForm(chosen, path))
-            return;
+    for (const QString& path : carried) {
+        const QString parameter = ParameterForms::parameterKey(path);
+        if (chosen.contains(parameter))
+            continue;
+        chosen.insert(parameter);
         paths << path;
-        chosen.insert(path.toLower());
-    };
-    for (const QString& path : ownPaths)
-        choose(path);
-    for (const auto& entry : commonTaken)
-        choose(entry.first);
+    }
     return paths;
 }
 
@@ -78,7 +62,7 @@ Result read(VEXADevice& board, const QStringList& paths)
 
 QString storedForm(const VEXADevice& board, const QString& path, const QString& held)
 {
-    if (!ConfigurationTakeOver::isRecordLengthPath(path))
+    if (!VEXADevice::IsRecordLengthPath(path))
         return held;
     bool isNumber = false;
     const double value = held.trimmed().toDouble(&isNumber);
@@ -87,11 +71,11 @@ QString storedForm(const VEXADevice& board, const QString& path, const QString& 
     // The pad the program added, or, where the board holds a length it was not padded to (set by
     // hand, or before any was written), the latency a load adds again: the first of the two that a
     // load pads back to what the board holds.
-    const bool inSamples = path.endsWith(QLatin1String("RecordLengthS"));
+    const bool inSamples = path.endsWith(QLatin1String("RecordLengthS"), Qt::CaseInsensitive);
     const double sample = inSamples ? 1.0 : board.SamplePeriodNs();
     const QString padded = numberText(value - board.recordLengthPad * sample);
     for (const QString& stored : {padded, numberText(value - board.latencySamples * sample)}) {
-        if (ConfigurationTakeOver::paddedRecordLengthFor(board, path, stored).value == numberText(value))
+        if (board.PaddedRecordLength(path, stored).value == numberText(value))
             return stored;
     }
     return padded;

@@ -19,11 +19,18 @@ struct Result
     QString notAnswering;         // why the board could not be read at all; empty when it was
 };
 
-// The paths to read: the board's own recorded paths, then those of the common maps it takes
-// (commonTaken, the entries of the maps in use before those of the built-in maps), each parameter
-// in one form only, its own form first (a board that keeps /par/RecordLengthT is not read as
-// /par/RecordLengthS too). Letter case is ignored, as the boards ignore it.
-QStringList pathsToRead(const QStringList& ownPaths, const VEXADevice::PathValues& commonTaken);
+// A board and the paths to read from it.
+struct Request
+{
+    VEXADevice* board = nullptr;
+    QStringList paths;
+};
+
+// The paths to read of the paths a configuration carries for a board, in the order given, each
+// parameter once (ParameterForms::parameterKey: letter case ignored, as the boards ignore it, and
+// one form of a parameter held in two): a board that keeps /par/RecordLengthT is not read as
+// /par/RecordLengthS too.
+QStringList pathsToRead(const QStringList& carried);
 
 // Reads every path from the board. At the first failed read the board is asked for its family:
 // when that fails too the board does not answer, and the result holds nothing but why.

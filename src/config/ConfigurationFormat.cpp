@@ -2,8 +2,10 @@
 #include "ConfigurationFormat.h"
 
 #include "ConfigurationEncoding.h"
+#include "ParameterForms.h"
 
 #include <QDir>
+#include <QHash>
 #include <QStringList>
 
 namespace ConfigurationFormat {
@@ -272,6 +274,15 @@ QString valueText(const QVariant& value)
 void writeMap(QSettings& settings, const QString& group, const ParameterMap& map)
 {
     settings.beginGroup(group);
+    QHash<QString, QString> spellingOf;  // the map's spelling of each of its parameters
+    for (auto entry = map.cbegin(); entry != map.cend(); ++entry)
+        spellingOf.insert(ParameterForms::parameterKey(entry.key()), entry.key());
+    for (const QString& key : settings.allKeys()) {
+        const QString path = keyToPath(key);
+        const auto written = spellingOf.constFind(ParameterForms::parameterKey(path));
+        if (written != spellingOf.cend() && *written != path)
+            settings.remove(key);
+    }
     for (auto entry = map.cbegin(); entry != map.cend(); ++entry)
         settings.setValue(entry.key(), entry.value());
     settings.endGroup();

@@ -153,7 +153,8 @@ QString connectionTypeText(int code);
 // A stored value as text (a value the INI reader split into a list is joined again with ",").
 QString valueText(const QVariant& value);
 
-// Writes every entry of the map into the group (path as key); other keys of the group stay.
+// Writes every entry of the map into the group (path as key), where it replaces the other spellings
+// of its parameter (ParameterForms::parameterKey); other keys of the group stay.
 void writeMap(QSettings& settings, const QString& group, const ParameterMap& map);
 // Every key of the group (sub-keys included) that does not begin with "#", as path -> value.
 ParameterMap readMap(QSettings& settings, const QString& group);

@@ -1,10 +1,9 @@
-// Board groups and record-length padding for taking a loaded configuration over.
+// Board groups for taking a loaded configuration over.
 #include "ConfigurationTakeOver.h"
 
 #include "ConfigurationFormat.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace ConfigurationTakeOver {
 namespace {
@@ -117,37 +116,6 @@ void removeBoardGroupsExcept(QSettings& settings, const QStringList& keptPrefixe
         if (!prefix.isEmpty() && !keptPrefixes.contains(prefix))
             settings.remove(group);
     }
-}
-
-bool isRecordLengthPath(const QString& path)
-{
-    return path.contains(QLatin1String("RecordLength")) || path.contains(QLatin1String("RecLen"));
-}
-
-PaddedLength paddedRecordLength(const QString& path, const QString& stored, int latencySamples,
-                                double samplePeriodNs, double increment)
-{
-    bool isNumber = false;
-    const double parsed = stored.trimmed().toDouble(&isNumber);
-    if (!isNumber || !std::isfinite(parsed) || parsed < 0 || samplePeriodNs <= 0)
-        return {stored, 0};
-    const bool inSamples = path.endsWith(QLatin1String("RecordLengthS"));
-    const qint64 requested = std::llround(parsed);
-    const qint64 latency = inSamples ? latencySamples : std::llround(latencySamples * samplePeriodNs);
-    const qint64 step = qMax<qint64>(1, std::llround(increment));
-    qint64 total = requested + latency + step - 1;
-    total -= total % step;
-    const qint64 extra = total - requested;
-    const int pad = static_cast<int>(inSamples ? extra : std::llround(extra / samplePeriodNs));
-    return {QString::number(total), pad};
-}
-
-PaddedLength paddedRecordLengthFor(const VEXADevice& board, const QString& path, const QString& stored)
-{
-    const double increment = board.recordLengthParam ? board.recordLengthParam->increment : 1.0;
-    const bool inSamples = path.endsWith(QLatin1String("RecordLengthS"));
-    const double step = inSamples ? increment / board.SamplePeriodNs() : increment;
-    return paddedRecordLength(path, stored, board.latencySamples, board.SamplePeriodNs(), step);
 }
 
 } // namespace ConfigurationTakeOver

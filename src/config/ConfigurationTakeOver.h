@@ -1,6 +1,5 @@
 // What taking a loaded configuration over as the live configuration needs besides the byte copy:
-// a board's own groups found, carried over or renamed by their exact names, and the record
-// length a stored value asks of a board once its trigger latency is added.
+// a board's own groups found, carried over or renamed by their exact names.
 #pragma once
 
 #include "LiveConfiguration.h"
@@ -28,22 +27,5 @@ void renameBoardGroups(QSettings& settings, const QString& oldPrefix, const QStr
 // Removes the board groups of every prefix but the given ones; the COMMON and COMMON1 groups and
 // groups that are no board's stay.
 void removeBoardGroupsExcept(QSettings& settings, const QStringList& keptPrefixes);
-
-// A record-length parameter (its path holds "RecordLength" or "RecLen").
-bool isRecordLengthPath(const QString& path);
-
-struct PaddedLength
-{
-    QString value;        // the text to write to the board
-    int padSamples = 0;   // samples written beyond the stored value
-};
-// The stored value plus the latency in the parameter's own unit (samples for /par/RecordLengthS,
-// ns otherwise: latency x sample period), rounded up to the increment given in that unit. A value
-// that is no number is written as it stands.
-PaddedLength paddedRecordLength(const QString& path, const QString& stored, int latencySamples,
-                                double samplePeriodNs, double increment);
-// The same for a board: its latency and sample period, and the increment of its record-length
-// node in the parameter's unit.
-PaddedLength paddedRecordLengthFor(const VEXADevice& board, const QString& path, const QString& stored);
 
 } // namespace ConfigurationTakeOver

@@ -2,6 +2,7 @@
 #include "LiveConfiguration.h"
 
 #include "ConfigurationEncoding.h"
+#include "ParameterForms.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -116,13 +117,21 @@ void LiveConfiguration::setValues(const QVector<Entry>& entries)
     sync();
 }
 
-void LiveConfiguration::setValueReplacing(const QString& group, const QString& key, const QString& value,
-                                          const QStringList& replacedKeys)
+void LiveConfiguration::setParameterValues(const QVector<Entry>& entries)
 {
-    store->beginGroup(group);
-    removeKeysOfGroup(replacedKeys);
-    store->setValue(key, value);
-    store->endGroup();
+    for (const Entry& entry : entries) {
+        store->beginGroup(entry.group);
+        const QString path =
+            entry.key.startsWith(QLatin1Char('/')) ? entry.key : ConfigurationFormat::keyToPath(entry.key);
+        const QString parameter = ParameterForms::parameterKey(path);
+        for (const QString& key : store->allKeys()) {
+            const QString other = ConfigurationFormat::keyToPath(key);
+            if (other != path && ParameterForms::parameterKey(other) == parameter)
+                store->remove(key);
+        }
+        store->setValue(entry.key, entry.value);
+        store->endGroup();
+    }
     sync();
 }
 
@@ -146,6 +155,22 @@ void LiveConfiguration::removeKeysOfGroup(const QStringList& keys)
 QString LiveConfiguration::value(const QString& group, const QString& key) const
 {
     return ConfigurationFormat::valueText(store->value(group + QLatin1Char('/') + key));
+}
+
+bool LiveConfiguration::holdsParameter(const QString& group, const QString& path) const
+{
+    const QString parameter = ParameterForms::parameterKey(path);
+    store->beginGroup(group);
+    bool held = false;
+    for (const QString& key : store->allKeys()) {
+        if (ParameterForms::parameterKey(ConfigurationFormat::keyToPath(key)) == parameter
+            && !ConfigurationFormat::valueText(store->value(key)).isEmpty()) {
+            held = true;
+            break;
+        }
+    }
+    store->endGroup();
+    return held;
 }
 
 void LiveConfiguration::writeDeviceEntry(int n, const QString& name, const QString& typeText, const QString& argument)

@@ -69,14 +69,16 @@ public:
     // Each call writes the file; setValues writes several values with one write.
     void setValue(const QString& group, const QString& key, const QString& value);
     void setValues(const QVector<Entry>& entries);
-    // Stores value under group/key and removes the keys of the group it replaces (another form of
-    // the same parameter), with one write.
-    void setValueReplacing(const QString& group, const QString& key, const QString& value,
-                           const QStringList& replacedKeys);
+    // Stores each entry, a parameter path as key, and removes every other spelling of that
+    // parameter from its group (ParameterForms::parameterKey: another letter case, the other
+    // form), with one write.
+    void setParameterValues(const QVector<Entry>& entries);
     // Removes keys of a group, with one write.
     void removeValues(const QString& group, const QStringList& keys);
     // The text stored under group/key, empty when absent.
     QString value(const QString& group, const QString& key) const;
+    // Whether the group keeps a value, not empty, of the parameter of path in any spelling.
+    bool holdsParameter(const QString& group, const QString& path) const;
 
     void writeDeviceEntry(int n, const QString& name, const QString& typeText, const QString& argument);
     void writeCommonGroups(int kind, const ParameterMap& global, const QVector<ParameterMap>& channels,

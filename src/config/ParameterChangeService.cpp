@@ -43,6 +43,12 @@ const PathForms& groupForms()
     return forms;
 }
 
+const PathForms& amplifierForms()
+{
+    static const PathForms forms = makeForms(QStringLiteral("VGA"));
+    return forms;
+}
+
 QStringList parseIndexes(const PathForms& forms, const QString& path)
 {
     const QRegularExpressionMatch single = forms.single.match(path);
@@ -108,7 +114,7 @@ void ParameterChangeService::recordParameterChange(const QString& operation, con
             log(operation, path, logValue, deviceName, result);
         return;
     }
-    if (const std::optional<Scope> scope = scopeOf(path)) {
+    if (const std::optional<Scope> scope = scopeOf(deviceName, path)) {
         recordIndexed(*scope, operation, deviceName, path, logValue, value, result);
         return;
     }
@@ -117,7 +123,7 @@ void ParameterChangeService::recordParameterChange(const QString& operation, con
 
 void ParameterChangeService::storeParameterValue(const QString& deviceName, const QString& path, const QString& value)
 {
-    if (const std::optional<Scope> scope = scopeOf(path))
+    if (const std::optional<Scope> scope = scopeOf(deviceName, path))
         storeIndexed(*scope, deviceName, numberedPaths(*scope, path), value);
     else
         storeBoardWide(deviceName, path, value);
@@ -126,27 +132,28 @@ void ParameterChangeService::storeParameterValue(const QString& deviceName, cons
 bool ParameterChangeService::holdsValue(const QString& deviceName, const QString& path) const
 {
     const QString prefix = deviceGroupPrefix(deviceName);
-    if (const std::optional<Scope> scope = scopeOf(path)) {
+    if (const std::optional<Scope> scope = scopeOf(deviceName, path)) {
         const QVector<NumberedPath> paths = numberedPaths(*scope, path);
         return !paths.isEmpty() && std::all_of(paths.cbegin(), paths.cend(), [&](const NumberedPath& numbered) {
-            const QString key = keyIn(*scope, deviceName, numbered.path);
-            return !liveConfig.value(scope->groupName(prefix, numbered.number), key).isEmpty();
+            return liveConfig.holdsParameter(scope->groupName(prefix, numbered.number),
+                                             keyIn(*scope, deviceName, numbered.path));
         });
     }
-    const QString group = ConfigurationFormat::globalGroup(prefix);
-    const QStringList forms = QStringList(path) + ParameterForms::replacedBy(path);
-    return std::any_of(forms.cbegin(), forms.cend(),
-                       [&](const QString& form) { return !liveConfig.value(group, form).isEmpty(); });
+    return liveConfig.holdsParameter(ConfigurationFormat::globalGroup(prefix), path);
 }
 
 // The channel scope when the path names a channel or a channel range, else the group scope when it
-// names a group or a group range; nothing for a board-wide path.
-std::optional<ParameterChangeService::Scope> ParameterChangeService::scopeOf(const QString& path)
+// names a group or a group range; for the second generation's common tag, the amplifier scope when
+// it names an amplifier, whose common values have groups of their own. Nothing for a board-wide path.
+std::optional<ParameterChangeService::Scope> ParameterChangeService::scopeOf(const QString& deviceName,
+                                                                             const QString& path)
 {
     if (!parseChannelIndexes(path).isEmpty())
         return Scope{channelForms(), &ConfigurationFormat::channelGroup};
     if (!parseGroupIndexes(path).isEmpty())
         return Scope{groupForms(), &ConfigurationFormat::groupGroup};
+    if (deviceName == ConfigurationFormat::kCommonPrefix && !parseIndexes(amplifierForms(), path).isEmpty())
+        return Scope{amplifierForms(), &ConfigurationFormat::vgaGroup};
     return std::nullopt;
 }
 
@@ -200,7 +207,7 @@ void ParameterChangeService::storeIndexed(const Scope& scope, const QString& dev
     QVector<LiveConfiguration::Entry> stored;
     for (const NumberedPath& numbered : paths)
         stored.append({scope.groupName(prefix, numbered.number), keyIn(scope, deviceName, numbered.path), value});
-    liveConfig.setValues(stored);
+    liveConfig.setParameterValues(stored);
 }
 
 void ParameterChangeService::recordBoardWide(const QString& operation, const QString& deviceName,
@@ -214,11 +221,10 @@ void ParameterChangeService::recordBoardWide(const QString& operation, const QSt
         log(operation, path, logValue, deviceName, result);
 }
 
-// A parameter held in two forms keeps only the form written last.
+// A parameter keeps only the spelling written last.
 void ParameterChangeService::storeBoardWide(const QString& deviceName, const QString& path, const QString& value)
 {
-    liveConfig.setValueReplacing(ConfigurationFormat::globalGroup(deviceGroupPrefix(deviceName)), path, value,
-                                 ParameterForms::replacedBy(path));
+    liveConfig.setParameterValues({{ConfigurationFormat::globalGroup(deviceGroupPrefix(deviceName)), path, value}});
 }
 
 void ParameterChangeService::recordScriptLine(const QString& operation, const QString& deviceName,

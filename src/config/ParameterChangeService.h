@@ -50,7 +50,7 @@ public:
 private:
     struct Scope;
     struct NumberedPath;
-    static std::optional<Scope> scopeOf(const QString& path);
+    static std::optional<Scope> scopeOf(const QString& deviceName, const QString& path);
     static QVector<NumberedPath> numberedPaths(const Scope& scope, const QString& path);
     static QString keyIn(const Scope& scope, const QString& deviceName, const QString& concretePath);
     void recordIndexed(const Scope& scope, const QString& operation, const QString& deviceName,

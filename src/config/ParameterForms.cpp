@@ -32,6 +32,19 @@ const TwoForms* parameterOf(const QString& path)
 
 } // namespace
 
+QString parameterKey(const QString& path)
+{
+    if (const TwoForms* forms = parameterOf(path))
+        return QString::fromLatin1(forms->time).toLower();
+    return path.toLower();
+}
+
+bool isTimeForm(const QString& path)
+{
+    const TwoForms* forms = parameterOf(path);
+    return forms != nullptr && sameParameterPath(path, forms->time);
+}
+
 QStringList replacedBy(const QString& path)
 {
     const TwoForms* forms = parameterOf(path);

@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -212,6 +213,33 @@ void DeviceParameter::ReadLimits()
             break;
         allowedValues.append(value);
     }
+}
+
+QString DeviceParameter::RefusalOf(const QString& text) const
+{
+    if (accessMode.compare(QLatin1String("READ_WRITE"), Qt::CaseInsensitive) != 0)
+        return name + QStringLiteral(" cannot be written (") + accessMode + QLatin1Char(')');
+    if (dataType == kNumber) {
+        bool isNumber = false;
+        const double value = text.trimmed().toDouble(&isNumber);
+        return isNumber && std::isfinite(value) ? QString() : QLatin1Char('"') + text + QStringLiteral("\" is not a number");
+    }
+    if (allowedValues.isEmpty())
+        return QString();
+    const bool several = multipleValue.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    const QStringList words = several ? text.split(QLatin1Char('|')) : QStringList{text};
+    bool anyWord = false;
+    for (const QString& word : words) {
+        if (several && word.trimmed().isEmpty())
+            continue;
+        anyWord = true;
+        const bool allowed = std::any_of(allowedValues.cbegin(), allowedValues.cend(), [&](const QString& value) {
+            return value.compare(word.trimmed(), Qt::CaseInsensitive) == 0;
+        });
+        if (!allowed)
+            return QLatin1Char('"') + word.trimmed() + QStringLiteral("\" is not one of ") + allowedValues.join(QStringLiteral(", "));
+    }
+    return anyWord ? QString() : QStringLiteral("no value given");
 }
 
 double DeviceParameter::ReadReferenceMultiplier()

@@ -36,6 +36,10 @@ public:
 
     void ReadNodeInfo();
     void ReadLimits();
+    // Why the board would refuse the text, by the node's attributes alone (nothing is written): a
+    // node that cannot be written, no number where the node takes a number, a word (or, where the
+    // node takes several, any word) that is not among its allowed values; empty when it takes it.
+    QString RefusalOf(const QString& text) const;
     // The reference node's value reduced to its decimal digits ("DECIM_FACTOR_4" gives 4).
     double ReadReferenceMultiplier();
 

@@ -189,6 +189,59 @@ double VEXADevice::SamplePeriodNs() const
     return samplePeriod * 1e9;
 }
 
+// ---- Configuration ------------------------------------------------------------------------------
+
+void VEXADevice::ApplyConfiguration(const ConfigValues& values, const WriteReport& report)
+{
+    if (offline)
+        return;
+    PrepareConfiguration();
+    for (const ConfigValue& given : values) {
+        QString text = given.value;
+        if (IsRecordLengthPath(given.path)) {
+            const PaddedLength padded = PaddedRecordLength(given.path, given.value);
+            text = padded.value;
+            recordLengthPad = padded.padSamples;
+        }
+        const VEXA_Nodra_ErrorCode result = NodraCall::setValue(handle, given.path, text);
+        if (report)
+            report(given, text, result);
+        if (result != NODRA_OK && !given.mayFail)
+            throw VEXANodraException(ConfigurationWriteError(given.path), result);
+    }
+    RefreshAfterConfiguration();
+}
+
+bool VEXADevice::IsRecordLengthPath(const QString& path)
+{
+    return path.contains(QLatin1String("RecordLength"), Qt::CaseInsensitive)
+           || path.contains(QLatin1String("RecLen"), Qt::CaseInsensitive);
+}
+
+VEXADevice::PaddedLength VEXADevice::PaddedRecordLength(const QString& path, const QString& stored) const
+{
+    const double incrementNs = recordLengthParam ? recordLengthParam->increment : 1.0;
+    return PaddedRecordLength(path, stored, latencySamples, SamplePeriodNs(), incrementNs);
+}
+
+VEXADevice::PaddedLength VEXADevice::PaddedRecordLength(const QString& path, const QString& stored,
+                                                        int latencySamples, double samplePeriodNs, double incrementNs)
+{
+    bool isNumber = false;
+    const double parsed = stored.trimmed().toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(parsed) || parsed < 0 || samplePeriodNs <= 0)
+        return {stored, 0};
+    const bool inSamples = path.endsWith(QLatin1String("RecordLengthS"), Qt::CaseInsensitive);
+    const qint64 requested = std::llround(parsed);
+    const qint64 latency = inSamples ? latencySamples : std::llround(latencySamples * samplePeriodNs);
+    const qint64 step = qMax<qint64>(1, std::llround(inSamples ? incrementNs / samplePeriodNs : incrementNs));
+    qint64 total = requested + latency + step - 1;
+    total -= total % step;
+    const qint64 extra = total - requested;
+    const int pad = static_cast<int>(inSamples ? extra : std::llround(extra / samplePeriodNs));
+    return {QString::number(total), pad};
+}
+
 // Without a binding (offline, or a board left in its error state at connection) the limits are
 // the offline ones: increment 1, maximum 1e6, minimum 0.
 double VEXADevice::GetRecordLengthIncrementNs()

@@ -242,17 +242,50 @@ public:
     virtual quint32 ReadErrorFlags() = 0;
     // Paths with their value texts, in order.
     using PathValues = QVector<QPair<QString, QString>>;
-    // Each value ApplyConfiguration wrote, in order: its path and its value as the map gives it (a
-    // record length without the latency pad written with it).
+    // Values written to the board, in order: path and value as the configuration keeps it (a record
+    // length without the latency pad written with it).
     using WrittenValues = PathValues;
-    // The entries of the maps that this board takes, in the order ApplyConfiguration writes them:
-    // those of its channels, groups or amplifiers and its family's parameters alone.
+    // The entries of the maps that this board takes, in the order of its maps (global, channels,
+    // groups or amplifiers), each map's keys sorted: those of its channels, groups or amplifiers
+    // and its family's parameters alone.
     virtual PathValues MapEntriesTaken(const ParameterMap& globalMap, const QVector<ParameterMap>& channelMaps,
                                        const QVector<ParameterMap>& groupMaps) const = 0;
-    // Writes the maps' values the board takes; when written is given, each write that succeeded is
-    // added to it, those before a failure included.
-    virtual void ApplyConfiguration(ParameterMap globalMap, const QVector<ParameterMap>& channelMaps,
-                                    const QVector<ParameterMap>& groupMaps, WrittenValues* written = nullptr) = 0;
+
+    // One value a configuration gives the board: its path and its value as the configuration keeps
+    // it. A value that may fail is one of the board's own settings: its refusal is reported and
+    // the values after it are written all the same; any other refusal ends the configuration.
+    struct ConfigValue
+    {
+        QString path;
+        QString value;
+        bool mayFail = false;
+    };
+    using ConfigValues = QVector<ConfigValue>;
+    // Told of every write: the value given, the text written (a record length with its pad) and
+    // the library's result.
+    using WriteReport =
+        std::function<void(const ConfigValue& given, const QString& written, VEXA_Nodra_ErrorCode result)>;
+    // Writes the values in turn, a record length padded as PaddedRecordLength pads it (its pad
+    // becomes recordLengthPad), then reads back what depends on them (offsets, gains, record length
+    // and pre-trigger). The board must answer first; a refused value that may not fail throws
+    // VEXANodraException after it was reported. Nothing is written to an offline board.
+    void ApplyConfiguration(const ConfigValues& values, const WriteReport& report = {});
+
+    // A record-length parameter: its path names RecordLength or RecLen, in any letter case.
+    static bool IsRecordLengthPath(const QString& path);
+    struct PaddedLength
+    {
+        QString value;        // the text to write to the board
+        int padSamples = 0;   // samples written beyond the stored value
+    };
+    // The one padding rule of a record length: the stored value plus the trigger latency in the
+    // parameter's own unit (samples for /par/RecordLengthS, ns otherwise), rounded up to the
+    // increment of the record-length node in that unit. A value that is no number, or a negative
+    // one, is written as it stands.
+    PaddedLength PaddedRecordLength(const QString& path, const QString& stored) const;
+    // The same arithmetic for given figures.
+    static PaddedLength PaddedRecordLength(const QString& path, const QString& stored, int latencySamples,
+                                           double samplePeriodNs, double incrementNs);
     virtual void ReadAllDCOffsets() = 0;
     virtual double GetDCOffset(int channel) = 0;
     virtual double GetRecordLengthUs() = 0;
@@ -328,6 +361,14 @@ public:
     virtual DeviceParameter* CreateWindowParams() = 0;
 
 protected:
+    // Before a configuration is written: throws when the board does not answer (or cannot be
+    // configured at all).
+    virtual void PrepareConfiguration() = 0;
+    // After it was written: the caches that depend on the values written are read again.
+    virtual void RefreshAfterConfiguration() = 0;
+    // The message of a refused configuration value that ends the configuration.
+    virtual QString ConfigurationWriteError(const QString& path) const = 0;
+
     // Library helpers for the generation classes: each throws VEXANodraException(prefix + name,
     // result) right after a failing call.
     [[noreturn]] void ThrowError(const QString& prefix, VEXA_Nodra_ErrorCode code) const;

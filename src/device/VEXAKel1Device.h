@@ -68,8 +68,6 @@ public:
     quint32 ReadErrorFlags() override;
     PathValues MapEntriesTaken(const ParameterMap& globalMap, const QVector<ParameterMap>& channelMaps,
                                const QVector<ParameterMap>& groupMaps) const override;
-    void ApplyConfiguration(ParameterMap globalMap, const QVector<ParameterMap>& channelMaps,
-                            const QVector<ParameterMap>& groupMaps, WrittenValues* written = nullptr) override;
     void ReadAllDCOffsets() override;
     double GetDCOffset(int channel) override;
     double GetRecordLengthUs() override;
@@ -133,6 +131,11 @@ public:
     void ReadDeviceInfo() override;
     DeviceParameter* CreateWindowParams() override;
 
+protected:
+    void PrepareConfiguration() override;
+    void RefreshAfterConfiguration() override;
+    QString ConfigurationWriteError(const QString& path) const override;
+
 private:
     // ---- Family tests (exact letter case) ------------------------------------------------------
     bool IsGroupedFamily() const;   // equals "XX320"
@@ -162,14 +165,6 @@ private:
     void ReadGroupSize();
 
     // ---- Record length and pre-trigger -----------------------------------------------------------
-    struct AlignedLength
-    {
-        qint64 writtenNs;  // a multiple of the record-length increment
-        int padSamples;    // samples written beyond the request
-    };
-    // The record length that holds the request plus the trigger latency, rounded up to the
-    // record-length increment.
-    AlignedLength AlignRecordLength(qint64 requestedNs) const;
     // Post-trigger value read from the board (unsigned ns).
     quint64 ReadPostTriggerNs();
     // Pre-trigger in ns for record length x decimation and a post-trigger, 0 when the post-trigger

@@ -30,16 +30,6 @@ qint64 wholeNs(const QString& text)
 
 // ---- Record length ----------------------------------------------------------------------------
 
-VEXAKel1Device::AlignedLength VEXAKel1Device::AlignRecordLength(qint64 requestedNs) const
-{
-    // The same rule as SetRecordLength: the latency is added as time (samples x period).
-    const qint64 increment = qMax<qint64>(1, static_cast<qint64>(recordLengthParam->increment));
-    const qint64 latencyNs = static_cast<qint64>(latencySamples * SamplePeriodNs());
-    qint64 total = latencyNs + requestedNs + increment - 1;
-    total -= total % increment;
-    return {total, static_cast<int>((total - requestedNs) / SamplePeriodNs())};
-}
-
 double VEXAKel1Device::GetRecordLengthNs()
 {
     if (offline)

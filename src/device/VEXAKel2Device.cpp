@@ -207,38 +207,20 @@ bool VEXAKel2Device::SkipsGlobalKey(const QString& key) const
         return true;
     if (key.contains(QLatin1String("ClockOutDelay"), Qt::CaseInsensitive))
         return true;
+    // An amplifier gain kept with the board-wide values (files of earlier versions) reaches the
+    // boards with amplifiers alone.
+    if (key.startsWith(QLatin1String("/vga/"), Qt::CaseInsensitive) && !HasVgaGroups())
+        return true;
     return !HasDecimation() && key.contains(QLatin1String("Decimation"), Qt::CaseInsensitive);
-}
-
-// The board must record at least the requested samples plus its latency, and its record length in
-// ns must stay a whole multiple of the record-length node's increment.
-QString VEXAKel2Device::PaddedRecordLengthSamples(const QString& requested)
-{
-    const double parsed = requested.trimmed().toDouble();
-    const qint64 samples = std::isfinite(parsed) && parsed > 0 ? std::llround(parsed) : 0;
-    const double periodNs = SamplePeriodNs();
-    const double incrementNs =
-        recordLengthParam ? std::max(1.0, std::floor(recordLengthParam->increment)) : 1.0;
-
-    const double neededNs = double(samples + latencySamples) * periodNs;
-    const double alignedNs = std::ceil(neededNs / incrementNs - 1e-9) * incrementNs;
-    const qint64 written = std::llround(std::ceil(alignedNs / periodNs - 1e-9));
-
-    recordLengthPad = static_cast<int>(written - samples);
-    return QString::number(written);
-}
-
-void VEXAKel2Device::WriteMapEntry(const QString& key, const QString& value, const QString& prefix)
-{
-    Write(key, value, prefix + key + QStringLiteral(" param value for "));
 }
 
 VEXADevice::PathValues VEXAKel2Device::EntriesTaken(const ParameterMap& map, MapKind kind) const
 {
     PathValues taken;
     for (const QString& key : orderedKeys(map)) {
-        const bool skipped = (kind == MapKind::Global && SkipsGlobalKey(key))
-                             || (kind == MapKind::Channel && key.contains(QLatin1String("ChGain")) && !HasChannelGain());
+        const bool skipped =
+            (kind == MapKind::Global && SkipsGlobalKey(key))
+            || (kind == MapKind::Channel && key.contains(QLatin1String("ChGain"), Qt::CaseInsensitive) && !HasChannelGain());
         if (!skipped)
             taken.append({key, map.value(key)});
     }
@@ -262,30 +244,23 @@ VEXADevice::PathValues VEXAKel2Device::MapEntriesTaken(const ParameterMap& globa
     return taken;
 }
 
-void VEXAKel2Device::ApplyConfiguration(ParameterMap globalMap, const QVector<ParameterMap>& channelMaps,
-                                        const QVector<ParameterMap>& groupMaps, WrittenValues* written)
+// A check that the board still answers; the map rules follow the family read at construction.
+void VEXAKel2Device::PrepareConfiguration()
 {
-    if (offline)
-        return;
-    // A check that the board still answers; the rules below follow the family read at construction.
     GetFamilyCode();
+}
 
-    const auto writeEntries = [&](const PathValues& entries, const QString& prefix) {
-        for (const auto& entry : entries) {
-            const bool recordLength = entry.first.contains(QLatin1String("RecordLengthS"));
-            WriteMapEntry(entry.first, recordLength ? PaddedRecordLengthSamples(entry.second) : entry.second, prefix);
-            if (written)
-                written->append(entry);
-        }
-    };
-    const QString entryError = QStringLiteral("Error setting");
-    writeEntries(EntriesTaken(globalMap, MapKind::Global), entryError);
-    for (int channel = 0; channel < qMin(channelCount, channelMaps.size()); ++channel)
-        writeEntries(EntriesTaken(channelMaps[channel], MapKind::Channel), entryError);
-    for (int group = 0; group < AmplifierMapsTaken(groupMaps); ++group)
-        writeEntries(EntriesTaken(groupMaps[group], MapKind::Amplifier), QStringLiteral("Error setting "));
-
+void VEXAKel2Device::RefreshAfterConfiguration()
+{
     RefreshWindowCaches();
+}
+
+// Amplifier entries are named with a blank after "setting", the others without.
+QString VEXAKel2Device::ConfigurationWriteError(const QString& path) const
+{
+    const bool amplifier = path.startsWith(QLatin1String("/vga/"), Qt::CaseInsensitive);
+    return (amplifier ? QStringLiteral("Error setting ") : QStringLiteral("Error setting")) + path
+           + QStringLiteral(" param value for ") + name;
 }
 
 void VEXAKel2Device::RefreshWindowCaches()

@@ -46,8 +46,6 @@ public:
     quint32 ReadErrorFlags() override;
     PathValues MapEntriesTaken(const ParameterMap& globalMap, const QVector<ParameterMap>& channelMaps,
                                const QVector<ParameterMap>& groupMaps) const override;
-    void ApplyConfiguration(ParameterMap globalMap, const QVector<ParameterMap>& channelMaps,
-                            const QVector<ParameterMap>& groupMaps, WrittenValues* written = nullptr) override;
     void ReadAllDCOffsets() override;
     double GetDCOffset(int channel) override;
     double GetRecordLengthUs() override;
@@ -114,6 +112,11 @@ public:
     // "G325": channels share the amplifiers under /vga/.
     bool HasVgaGroups() const;
 
+protected:
+    void PrepareConfiguration() override;
+    void RefreshAfterConfiguration() override;
+    QString ConfigurationWriteError(const QString& path) const override;
+
 private:
     // Family rules.
     bool HasChannelGain() const;      // "G310", "G331"
@@ -146,9 +149,5 @@ private:
     // How many of the amplifier maps the board takes (none unless channels share amplifiers).
     int AmplifierMapsTaken(const QVector<ParameterMap>& groupMaps) const;
     bool SkipsGlobalKey(const QString& key) const;
-    // The "/par/RecordLengthS" value raised by the latency and aligned to the record-length
-    // increment; recordLengthPad becomes the samples written beyond the request.
-    QString PaddedRecordLengthSamples(const QString& requested);
-    void WriteMapEntry(const QString& key, const QString& value, const QString& prefix);
     void RefreshWindowCaches();
 };

@@ -71,10 +71,14 @@ void CommonConfigPanel1::clearSelfTriggerEntries()
         groupMap(g).insert(QStringLiteral("/group/%1/par/Gr_Trg_Global_Gen").arg(g), flag(false));
 }
 
-void CommonConfigPanel1::recordTriggerFlags()
+// The self-trigger entries are recorded only where the boards were given them, cleared: with "ITL"
+// among the sources the boards keep theirs, which the maps may not even hold.
+void CommonConfigPanel1::recordTriggerFlags(bool selfTriggerCleared)
 {
     for (const QString& path : {QStringLiteral("/par/Trg_Ext_Enable"), QStringLiteral("/par/Trg_Sw_Enable")})
         recordSet(path, globalMap().value(path));
+    if (!selfTriggerCleared)
+        return;
     for (int n = 0; n < kChannels; ++n) {
         const QString path = QStringLiteral("/ch/%1/par/Ch_Trg_Global_Gen").arg(n);
         recordSet(path, channelMap(n).value(path));
@@ -119,7 +123,7 @@ void CommonConfigPanel1::TriggerModeChanged(QString mode)
         return;
     }
     clearMixedMark(ui->cBox_trg_mode, true);
-    recordTriggerFlags();
+    recordTriggerFlags(mode != QLatin1String("SELF_TRIGGER"));
 }
 
 // Without "ITL" the boards switch their self-trigger channels off, and so do the maps.
@@ -137,9 +141,10 @@ void CommonConfigPanel1::TrgSourceChanged(QListWidgetItem*)
         return;
     setTriggerFlags(!checked.isEmpty() && sources.contains(QLatin1String("TrgIn"), Qt::CaseInsensitive),
                     !checked.isEmpty() && sources.contains(QLatin1String("Sw"), Qt::CaseInsensitive));
-    if (!checked.contains(QLatin1String("ITL")))
+    const bool selfTriggerCleared = !checked.contains(QLatin1String("ITL"));
+    if (selfTriggerCleared)
         clearSelfTriggerEntries();
-    recordTriggerFlags();
+    recordTriggerFlags(selfTriggerCleared);
 }
 
 // ---- Masks -----------------------------------------------------------------------------------------

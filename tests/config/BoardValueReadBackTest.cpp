@@ -19,14 +19,6 @@ namespace {
 
 const QString kUrl = QStringLiteral("kel2://read-back");
 
-VEXADevice::PathValues entriesOf(const QStringList& paths)
-{
-    VEXADevice::PathValues entries;
-    for (const QString& path : paths)
-        entries.append({path, QStringLiteral("1")});
-    return entries;
-}
-
 QString held(const BoardReadBack::Result& result, const QString& path)
 {
     for (const auto& value : result.held) {
@@ -93,7 +85,7 @@ private slots:
         QFETCH(QStringList, own);
         QFETCH(QStringList, common);
         QFETCH(QStringList, chosen);
-        QCOMPARE(BoardReadBack::pathsToRead(own, entriesOf(common)), chosen);
+        QCOMPARE(BoardReadBack::pathsToRead(own + common), chosen);
     }
 
     // The pad the program adds to a record length is taken off in the unit of its path, so that a

@@ -863,33 +863,6 @@ private slots:
         paths.sort();
         QCOMPARE(paths, QStringList({"/ch/3/par/X", "/group/12/par/X", "/par/X"}));
     }
-
-    void recordLengthIsPaddedInItsOwnUnit_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("stored");
-        QTest::addColumn<double>("increment");
-        QTest::addColumn<QString>("written");
-        QTest::addColumn<int>("pad");
-        // latency 10 samples, sample period 8 ns
-        QTest::newRow("samples") << "/par/RecordLengthS" << "1000" << 4.0 << "1012" << 12;
-        QTest::newRow("samples aligned") << "/par/RecordLengthS" << "1002" << 4.0 << "1012" << 10;
-        QTest::newRow("ns") << "/par/RecordLengthT" << "8000" << 64.0 << "8128" << 16;
-        QTest::newRow("first generation ns") << "/par/RecLen" << "8000" << 1.0 << "8080" << 10;
-        QTest::newRow("no number") << "/par/RecLen" << "auto" << 1.0 << "auto" << 0;
-    }
-
-    void recordLengthIsPaddedInItsOwnUnit()
-    {
-        QFETCH(QString, path);
-        QFETCH(QString, stored);
-        QFETCH(double, increment);
-        QFETCH(QString, written);
-        QFETCH(int, pad);
-        const auto padded = ConfigurationTakeOver::paddedRecordLength(path, stored, 10, 8.0, increment);
-        QCOMPARE(padded.value, written);
-        QCOMPARE(padded.padSamples, pad);
-    }
 };
 
 OSTREL2_TEST_CLASS(ConfigurationFileCheckTest)

@@ -26,8 +26,8 @@ private slots:
     void aBoardHoldsTheValuesStoredForIt();
     void failedWriteIsLoggedAndRecordedButNotStored_data();
     void failedWriteIsLoggedAndRecordedButNotStored();
-    void aParameterOfTwoFormsKeepsTheFormWrittenLast_data();
-    void aParameterOfTwoFormsKeepsTheFormWrittenLast();
+    void aParameterKeepsTheSpellingWrittenLast_data();
+    void aParameterKeepsTheSpellingWrittenLast();
     void commandIsOnlyLogged();
     void nothingIsRecordedWhileRecordingIsOff();
     void groupPrefixOfBoardNames_data();
@@ -139,8 +139,8 @@ void ParameterChangeServiceTest::storesLogsAndRecordsASuccessfulWrite_data()
         << "kel1://usb:0" << "/group/1..2/par/Gr_Enabled"
         << QStringList{"kel1.usb.0_GROUP1 par/Gr_Enabled=written", "kel1.usb.0_GROUP2 par/Gr_Enabled=written"}
         << QStringList{"/group/1/par/Gr_Enabled", "/group/2/par/Gr_Enabled"} << 1;
-    QTest::newRow("VGA of the common tab is board-wide")
-        << "COMMON" << "/vga/1/par/VgaGain" << QStringList{"COMMON_GLOBAL_SETTINGS vga/1/par/VgaGain=written"}
+    QTest::newRow("an amplifier of the common tab in its amplifier group")
+        << "COMMON" << "/vga/1/par/VgaGain" << QStringList{"COMMON_VGA1 vga/1/par/VgaGain=written"}
         << QStringList{"/vga/1/par/VgaGain"} << 1;
 }
 
@@ -193,6 +193,8 @@ void ParameterChangeServiceTest::aBoardHoldsTheValuesStoredForIt_data()
     QTest::addColumn<bool>("held");
     QTest::newRow("the path stored") << "B1" << "/par/PreTriggerT" << true;
     QTest::newRow("the other form of its parameter") << "B1" << "/par/PreTriggerS" << true;
+    QTest::newRow("another letter case") << "B1" << "/par/pretriggert" << true;
+    QTest::newRow("a channel in another letter case") << "B1" << "/CH/5/PAR/dcoffset" << true;
     QTest::newRow("another parameter") << "B1" << "/par/RecordLengthS" << false;
     QTest::newRow("another board") << "B2" << "/par/PreTriggerT" << false;
     QTest::newRow("the channel stored") << "B1" << "/ch/5/par/DCOffset" << true;
@@ -242,7 +244,7 @@ void ParameterChangeServiceTest::failedWriteIsLoggedAndRecordedButNotStored()
                                 + path.toUtf8() + " written\r\n");
 }
 
-void ParameterChangeServiceTest::aParameterOfTwoFormsKeepsTheFormWrittenLast_data()
+void ParameterChangeServiceTest::aParameterKeepsTheSpellingWrittenLast_data()
 {
     QTest::addColumn<QStringList>("writes"); // "board|path|value|result", in order
     QTest::addColumn<QStringList>("stored");
@@ -275,13 +277,28 @@ void ParameterChangeServiceTest::aParameterOfTwoFormsKeepsTheFormWrittenLast_dat
     QTest::newRow("record length and pre-trigger are two parameters")
         << QStringList{"B1|/par/RecordLengthT|12032|0", "B1|/par/PreTriggerS|100|0"}
         << QStringList{"B1_GLOBAL_SETTINGS par/PreTriggerS=100", "B1_GLOBAL_SETTINGS par/RecordLengthT=12032"};
+    QTest::newRow("letter case: the dialog's spelling, then the node's")
+        << QStringList{"B1|/par/TrgOutMode|SIN|0", "B1|/par/TRGOUTMode|Run|0"}
+        << QStringList{"B1_GLOBAL_SETTINGS par/TRGOUTMode=Run"};
+    QTest::newRow("letter case of a channel value")
+        << QStringList{"B1|/ch/3/par/dcoffset|20|0", "B1|/ch/3/par/DCOffset|40|0"}
+        << QStringList{"B1_CH3 par/DCOffset=40"};
+    QTest::newRow("letter case of a common channel value")
+        << QStringList{"COMMON|/ch/3/par/dcoffset|20|0", "COMMON|/ch/3/par/DCOffset|40|0"}
+        << QStringList{"COMMON_CH3 ch/3/par/DCOffset=40"};
+    QTest::newRow("letter case and the other form at once")
+        << QStringList{"B1|/par/pretriggert|800|0", "B1|/par/PreTriggerT|900|0", "B1|/par/PreTriggerS|200|0"}
+        << QStringList{"B1_GLOBAL_SETTINGS par/PreTriggerS=200"};
+    QTest::newRow("another channel keeps its own")
+        << QStringList{"B1|/ch/3/par/DCOffset|20|0", "B1|/ch/4/par/dcoffset|40|0"}
+        << QStringList{"B1_CH3 par/DCOffset=20", "B1_CH4 par/dcoffset=40"};
     QTest::newRow("first generation, one form each")
         << QStringList{"B1|/par/RecLen|8000|0", "B1|/par/PostTrg|7000|0", "COMMON1|/par/RecLen|4000|0"}
         << QStringList{"B1_GLOBAL_SETTINGS par/PostTrg=7000", "B1_GLOBAL_SETTINGS par/RecLen=8000",
                        "COMMON1_GLOBAL_SETTINGS par/RecLen=4000"};
 }
 
-void ParameterChangeServiceTest::aParameterOfTwoFormsKeepsTheFormWrittenLast()
+void ParameterChangeServiceTest::aParameterKeepsTheSpellingWrittenLast()
 {
     QFETCH(QStringList, writes);
     QFETCH(QStringList, stored);

@@ -28,7 +28,7 @@ private slots:
             {"ApplyConfiguration",
              [](VEXAKel1Device& b) {
                  Kel1DefaultMaps maps;
-                 b.ApplyConfiguration(maps.global, maps.channels, maps.groups);
+                 applyMaps(b, maps);
              }},
             {"GetRecordLengthNs", [](VEXAKel1Device& b) { b.GetRecordLengthNs(); }},
             {"SetRecordLength", [](VEXAKel1Device& b) { b.SetRecordLength(QStringLiteral("1000")); }},
@@ -152,7 +152,7 @@ private slots:
         QVERIFY_EXCEPTION_THROWN(board.ThresholdParam(0), VEXANodraException);
 
         // None of these may reach the library (handle 0 would fail).
-        board.ApplyConfiguration(Kel1DefaultMaps().global, {}, {});
+        board.ApplyConfiguration(mapValues(board, Kel1DefaultMaps().global));
         board.SetDCOffset(0, 10);
         board.SetGain(0, 0.5);
         board.SetThreshold(0, 1200);

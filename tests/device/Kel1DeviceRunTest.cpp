@@ -250,7 +250,7 @@ private slots:
         VEXAKel1Device& board = sim.build();
         Kel1DefaultMaps maps;
         maps.channels[6].insert(QStringLiteral("/ch/6/par/Ch_Enabled"), QStringLiteral("FALSE"));
-        board.ApplyConfiguration(maps.global, maps.channels, maps.groups);
+        applyMaps(board, maps);
         const quint32 delivered = quint32(board.recordLengthSamples + board.recordLengthPad);
         QCOMPARE(delivered, 2004u);
         board.SetDataFormat(QStringLiteral("WAVEFORMS"));

@@ -45,7 +45,7 @@ private slots:
         VEXAKel1Device& board = sim.build();
         Kel1DefaultMaps maps;
 
-        board.ApplyConfiguration(maps.global, maps.channels, maps.groups);
+        applyMaps(board, maps);
 
         const QStringList calls = sim.calls();
         QCOMPARE(calls.size(), settingsWritten);
@@ -84,7 +84,7 @@ private slots:
         Kel1DefaultMaps maps;
         maps.channels[5].insert(QStringLiteral("/ch/5/par/Ch_InDyn"), QStringLiteral("INDYN_0_5_VPP"));
         maps.channels[6].insert(QStringLiteral("/ch/6/par/Ch_DCOffset"), QStringLiteral("20"));
-        board.ApplyConfiguration(maps.global, maps.channels, maps.groups);
+        applyMaps(board, maps);
         QCOMPARE(board.gains[5], 0.5);
         QCOMPARE(board.GetADCToVolts(5), 0.5 / 16383);
         QCOMPARE(board.dcOffsets[6], 20.0);
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(sim.fail(QStringLiteral("/ch/3/par/Ch_Threshold"), NODRA_SIM_WRITE, NODRA_INVALID_VALUE));
         Kel1DefaultMaps maps;
         try {
-            board.ApplyConfiguration(maps.global, maps.channels, maps.groups);
+            applyMaps(board, maps);
             QFAIL("the configuration was applied");
         } catch (const VEXANodraException& error) {
             QCOMPARE(error.message, QStringLiteral("Error setting param /ch/3/par/Ch_Threshold for ") + Kel1Sim::name());
@@ -151,7 +151,7 @@ private slots:
         QVERIFY(sim.fail(QStringLiteral("/par/FamilyCode"), NODRA_SIM_READ, NODRA_COMMUNICATION_ERROR));
         Kel1DefaultMaps maps;
         try {
-            board.ApplyConfiguration(maps.global, maps.channels, maps.groups);
+            applyMaps(board, maps);
             QFAIL("the configuration was applied");
         } catch (const VEXANodraException& error) {
             QCOMPARE(error.message, QStringLiteral("Error getting family code of ") + Kel1Sim::name());

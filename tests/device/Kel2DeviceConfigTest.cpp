@@ -47,7 +47,7 @@ private slots:
         maps.global.insert(QStringLiteral("/TRIGGER_MODE"), QStringLiteral("0"));
         maps.global.insert(QStringLiteral("/par/VolatileClockOutDelay"), QStringLiteral("-250"));
 
-        board.ApplyConfiguration(maps.global, maps.channels, maps.groups);
+        applyMaps(board, maps);
 
         const QStringList calls = sim.calls();
         QVERIFY2(calls.filter(QStringLiteral("[failed")).isEmpty(),
@@ -100,7 +100,7 @@ private slots:
         QFETCH(int, pad);
         Kel2Sim sim(settings);
         VEXAKel2Device& board = sim.build();
-        board.ApplyConfiguration({{QStringLiteral("/par/RecordLengthS"), requested}}, {}, {});
+        board.ApplyConfiguration(mapValues(board, {{QStringLiteral("/par/RecordLengthS"), requested}}));
         QCOMPARE(sim.calls(), QStringList{QStringLiteral("SET /par/RecordLengthS ") + written});
         QCOMPARE(sim.get(QStringLiteral("/par/RecordLengthS")), written);
         QCOMPARE(board.recordLengthPad.load(), pad);
@@ -143,7 +143,7 @@ private slots:
         const Kel2DefaultMaps maps;
         QVERIFY(sim.fail(path, operation, NODRA_INVALID_VALUE));
         try {
-            board.ApplyConfiguration(maps.global, maps.channels, maps.groups);
+            applyMaps(board, maps);
             QFAIL("the configuration was applied");
         } catch (const VEXANodraException& error) {
             QCOMPARE(error.message, message + sim.name());
@@ -152,7 +152,7 @@ private slots:
         // The board stays usable: once the fault is gone the same maps apply.
         QVERIFY(sim.fail(path, operation, NODRA_OK));
         QVERIFY(board.IsChannelEnabled(0));
-        board.ApplyConfiguration(maps.global, maps.channels, maps.groups);
+        applyMaps(board, maps);
         QCOMPARE(board.recordLengthSamples, 1000);
         QCOMPARE(board.GetDCOffset(15), 50.0);
     }

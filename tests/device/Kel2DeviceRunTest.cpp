@@ -288,7 +288,7 @@ private slots:
         Kel2Sim sim(settings);
         VEXAKel2Device& board = sim.build();
         const Kel2DefaultMaps maps;
-        board.ApplyConfiguration(maps.global, maps.channels, maps.groups);
+        applyMaps(board, maps);
         QVERIFY(sim.set(QStringLiteral("/ch/1/par/ChEnable"), QStringLiteral("False")));
         QCOMPARE(board.recordLengthPad.load(), int(pad));
         board.SetDataFormat(QStringLiteral("WAVEFORMS"));

@@ -160,7 +160,7 @@ private slots:
         // None of these may reach the library (it would throw on handle 0) or alter the replayed values.
         board->SetGain(0, 4.0);
         board->SetDCOffset(0, 10.0);
-        board->ApplyConfiguration({{QStringLiteral("/par/RecordLengthS"), QStringLiteral("500")}}, {}, {});
+        board->ApplyConfiguration({{QStringLiteral("/par/RecordLengthS"), QStringLiteral("500")}});
         board->SetStartMode(QStringLiteral("SW_ASYNC"), 0);
         board->SetDataFormat(QStringLiteral("WAVEFORMS"));
         board->StartAcquisition();

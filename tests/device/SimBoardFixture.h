@@ -221,13 +221,35 @@ inline QStringList pathValueLines(const VEXADevice::PathValues& values)
     return lines;
 }
 
+// The entries a board takes from maps, as values to apply.
+inline VEXADevice::ConfigValues mapValues(const VEXADevice& board, const ParameterMap& global,
+                                          const QVector<ParameterMap>& channels = {},
+                                          const QVector<ParameterMap>& groups = {})
+{
+    VEXADevice::ConfigValues values;
+    for (const auto& entry : board.MapEntriesTaken(global, channels, groups))
+        values.append({entry.first, entry.second, false});
+    return values;
+}
+
+// Applies the entries the board takes from the maps.
+template <typename Maps>
+void applyMaps(VEXADevice& board, const Maps& maps)
+{
+    board.ApplyConfiguration(mapValues(board, maps.global, maps.channels, maps.groups));
+}
+
 template <typename Maps>
 ReportedWrites applyReportingWrites(VEXADevice& board, const Maps& maps)
 {
     VEXADevice::WrittenValues written;
     ReportedWrites reported;
     try {
-        board.ApplyConfiguration(maps.global, maps.channels, maps.groups, &written);
+        board.ApplyConfiguration(mapValues(board, maps.global, maps.channels, maps.groups),
+                                 [&](const VEXADevice::ConfigValue& value, const QString&, VEXA_Nodra_ErrorCode result) {
+                                     if (result == NODRA_OK)
+                                         written.append({value.path, value.value});
+                                 });
     } catch (const VEXANodraException&) {
         reported.refused = true;
     }
@@ -265,10 +287,9 @@ public:
     {
         return {};
     }
-    void ApplyConfiguration(ParameterMap, const QVector<ParameterMap>&, const QVector<ParameterMap>&,
-                            WrittenValues*) override
-    {
-    }
+    void PrepareConfiguration() override {}
+    void RefreshAfterConfiguration() override {}
+    QString ConfigurationWriteError(const QString& path) const override { return path; }
     void ReadAllDCOffsets() override {}
     double GetDCOffset(int channel) override { return dcOffsets.value(channel); }
     double GetRecordLengthUs() override { return GetRecordLengthNs() / 1000.0; }

@@ -276,6 +276,38 @@ private slots:
         device->Disconnect();
         QVERIFY(!device->connected);
     }
+
+    // The one padding rule of a stored record length, in the parameter's own unit.
+    void aStoredRecordLengthIsPaddedInItsOwnUnit_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<double>("incrementNs");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<int>("pad");
+        // latency 10 samples, sample period 8 ns
+        QTest::newRow("samples") << "/par/RecordLengthS" << "1000" << 32.0 << "1012" << 12;
+        QTest::newRow("samples aligned") << "/par/RecordLengthS" << "1002" << 32.0 << "1012" << 10;
+        QTest::newRow("samples, another letter case") << "/par/recordlengths" << "1000" << 32.0 << "1012" << 12;
+        QTest::newRow("ns") << "/par/RecordLengthT" << "8000" << 64.0 << "8128" << 16;
+        QTest::newRow("first generation ns") << "/par/RecLen" << "8000" << 1.0 << "8080" << 10;
+        QTest::newRow("first generation, another letter case") << "/par/reclen" << "8000" << 1.0 << "8080" << 10;
+        QTest::newRow("no number") << "/par/RecLen" << "auto" << 1.0 << "auto" << 0;
+        QTest::newRow("negative") << "/par/RecLen" << "-8" << 1.0 << "-8" << 0;
+    }
+
+    void aStoredRecordLengthIsPaddedInItsOwnUnit()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, stored);
+        QFETCH(double, incrementNs);
+        QFETCH(QString, written);
+        QFETCH(int, pad);
+        QVERIFY(VEXADevice::IsRecordLengthPath(path));
+        const VEXADevice::PaddedLength padded = VEXADevice::PaddedRecordLength(path, stored, 10, 8.0, incrementNs);
+        QCOMPARE(padded.value, written);
+        QCOMPARE(padded.padSamples, pad);
+    }
 };
 
 OSTREL2_TEST_CLASS(VEXADeviceBoardTest)
