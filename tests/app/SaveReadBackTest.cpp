@@ -857,8 +857,8 @@ private slots:
                                         << "COMMON: the configuration file holds both /par/vetowidth and "
                                            "/par/VetoWidth; /par/VetoWidth is used";
         QTest::newRow("a first-generation board's group")
-            << "two-spellings-first" << QStringList{"XX310 /par/RecLen 12000"}
-            << "XX310: the configuration file holds both /par/reclen and /par/RecLen; /par/RecLen is used";
+            << "two-spellings-first" << QStringList{"XX310 /par/Start_Delay 7"}
+            << "XX310: the configuration file holds both /par/start_delay and /par/Start_Delay; /par/Start_Delay is used";
     }
 
     void aParameterUnderTwoSpellingsGivesTheBoardItsOwnSpelling()

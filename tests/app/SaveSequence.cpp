@@ -94,7 +94,7 @@ QByteArray handMadeFile(const QString& name)
     if (name == QLatin1String("two-spellings-common"))
         return second + "[COMMON_GLOBAL_SETTINGS]\npar\\vetowidth=208\npar\\VetoWidth=312\n";
     if (name == QLatin1String("two-spellings-first"))
-        return devicesOf({"XX310"}) + "[XX310_GLOBAL_SETTINGS]\npar\\reclen=9600\npar\\RecLen=12000\n";
+        return devicesOf({"XX310"}) + "[XX310_GLOBAL_SETTINGS]\npar\\start_delay=9\npar\\Start_Delay=7\n";
     if (name == QLatin1String("refused-common-value"))
         return second + "[COMMON_GLOBAL_SETTINGS]\npar\\VetoWidth=104\npar\\TrgOutMode=NoSuchMode\n";
     if (name == QLatin1String("refused-common1-range"))
