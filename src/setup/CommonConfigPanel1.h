@@ -98,7 +98,7 @@ private:
     // The trigger flags of the maps and their 98 records.
     void setTriggerFlags(bool external, bool software);
     void clearSelfTriggerEntries();
-    void recordTriggerFlags(bool selfTriggerCleared);
+    void recordTriggerFlags();
     void recordSet(const QString& path, const QString& value, int result = 0);
     // Mask editor of the self-trigger (suffix "Trg_Global_Gen") or TRGOUT ("Out_Propagate") channels.
     void editMask(const QString& stored, QLineEdit* edit, const QString& suffix,

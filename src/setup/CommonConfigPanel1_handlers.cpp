@@ -71,21 +71,23 @@ void CommonConfigPanel1::clearSelfTriggerEntries()
         groupMap(g).insert(QStringLiteral("/group/%1/par/Gr_Trg_Global_Gen").arg(g), flag(false));
 }
 
-// The self-trigger entries are recorded only where the boards were given them, cleared: with "ITL"
-// among the sources the boards keep theirs, which the maps may not even hold.
-void CommonConfigPanel1::recordTriggerFlags(bool selfTriggerCleared)
+// A self-trigger entry the maps do not hold was not written (the boards keep theirs): an empty
+// value would be refused by every board that a saved configuration gives it to.
+void CommonConfigPanel1::recordTriggerFlags()
 {
+    const auto recordHeld = [this](const QString& path, const QString& value) {
+        if (!value.isEmpty())
+            recordSet(path, value);
+    };
     for (const QString& path : {QStringLiteral("/par/Trg_Ext_Enable"), QStringLiteral("/par/Trg_Sw_Enable")})
-        recordSet(path, globalMap().value(path));
-    if (!selfTriggerCleared)
-        return;
+        recordHeld(path, globalMap().value(path));
     for (int n = 0; n < kChannels; ++n) {
         const QString path = QStringLiteral("/ch/%1/par/Ch_Trg_Global_Gen").arg(n);
-        recordSet(path, channelMap(n).value(path));
+        recordHeld(path, channelMap(n).value(path));
     }
     for (int g = 0; g < Ostrel2::kGroupMaps; ++g) {
         const QString path = QStringLiteral("/group/%1/par/Gr_Trg_Global_Gen").arg(g);
-        recordSet(path, groupMap(g).value(path));
+        recordHeld(path, groupMap(g).value(path));
     }
 }
 
@@ -123,7 +125,7 @@ void CommonConfigPanel1::TriggerModeChanged(QString mode)
         return;
     }
     clearMixedMark(ui->cBox_trg_mode, true);
-    recordTriggerFlags(mode != QLatin1String("SELF_TRIGGER"));
+    recordTriggerFlags();
 }
 
 // Without "ITL" the boards switch their self-trigger channels off, and so do the maps.
@@ -141,10 +143,9 @@ void CommonConfigPanel1::TrgSourceChanged(QListWidgetItem*)
         return;
     setTriggerFlags(!checked.isEmpty() && sources.contains(QLatin1String("TrgIn"), Qt::CaseInsensitive),
                     !checked.isEmpty() && sources.contains(QLatin1String("Sw"), Qt::CaseInsensitive));
-    const bool selfTriggerCleared = !checked.contains(QLatin1String("ITL"));
-    if (selfTriggerCleared)
+    if (!checked.contains(QLatin1String("ITL")))
         clearSelfTriggerEntries();
-    recordTriggerFlags(selfTriggerCleared);
+    recordTriggerFlags();
 }
 
 // ---- Masks -----------------------------------------------------------------------------------------

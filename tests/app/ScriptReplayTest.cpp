@@ -137,7 +137,18 @@ QString heldBy(const VEXADevice* board, const QString& path)
     return value;
 }
 
-// The value the common maps of the generation keep for path, in whichever map holds it.
+// The path of the board's node that path names, as the library spells it.
+QString nodePathOf(const VEXADevice* board, const QString& path)
+{
+    quint64 node = 0;
+    QString spelled;
+    if (NodraCall::nodeHandle(board->handle, path, node) != NODRA_OK || NodraCall::nodePath(node, spelled) != NODRA_OK)
+        return QString();
+    return spelled;
+}
+
+// The value the common maps of the generation keep for path, in whichever map holds it, in any
+// letter case (a map keeps a value under the spelling it has of the parameter).
 QString keptInCommonMaps(Ostrel2& window, int generation, const QString& path)
 {
     const bool first = generation == 1;
@@ -145,8 +156,10 @@ QString keptInCommonMaps(Ostrel2& window, int generation, const QString& path)
     maps += first ? window.common1Channels : window.commonChannels;
     maps += first ? window.common1Groups : window.commonVga;
     for (const ParameterMap& map : qAsConst(maps)) {
-        if (map.contains(path))
-            return map.value(path);
+        for (auto entry = map.cbegin(); entry != map.cend(); ++entry) {
+            if (entry.key().compare(path, Qt::CaseInsensitive) == 0)
+                return entry.value();
+        }
     }
     return QString();
 }
@@ -1000,9 +1013,11 @@ private slots:
             << "COMMON" << "/ch/0/par/TriggerThr" << "99999999" << QStringList{"B1", "B2"} << "COMMON_CH0"
             << "16383";
         QTest::newRow("second-generation board-wide")
+            << "COMMON" << "/par/TRGOUTMode" << "Run" << QStringList{"B1", "B2"} << "COMMON_GLOBAL_SETTINGS" << "";
+        QTest::newRow("second-generation board-wide, recorded in the board's spelling")
             << "COMMON" << "/par/TrgOutMode" << "Run" << QStringList{"B1", "B2"} << "COMMON_GLOBAL_SETTINGS" << "";
         QTest::newRow("VGA gain, one board has VGA groups")
-            << "COMMON" << "/vga/1/par/VgaGain" << "6" << QStringList{"B2"} << "COMMON_GLOBAL_SETTINGS" << "";
+            << "COMMON" << "/vga/1/par/VgaGain" << "6" << QStringList{"B2"} << "COMMON_VGA1" << "";
         QTest::newRow("first-generation channel")
             << "COMMON1" << "/ch/3/par/Ch_Trg_Global_Gen" << "TRUE" << QStringList{"B3", "B4"} << "COMMON1_CH3" << "";
         QTest::newRow("first-generation board-wide")
@@ -1056,9 +1071,13 @@ private slots:
                 QVERIFY2(writes.isEmpty(), qPrintable(name));
             }
         }
-        QCOMPARE(w.liveConfig->value(group, path), held);
+        // Kept and recorded in the spelling of the boards' own node.
+        const QString spelled = nodePathOf(fixture->board(holding.first()), path);
+        QCOMPARE(w.liveConfig->value(group, spelled), held);
         QCOMPARE(keptInCommonMaps(w, tag == QLatin1String("COMMON1") ? 1 : 0, path), held);
-        QCOMPARE(apptest::readFile(recorded), QByteArray(line).replace(value.toLatin1(), held.toLatin1()));
+        QCOMPARE(apptest::readFile(recorded), QByteArray(line)
+                                                  .replace(value.toLatin1(), held.toLatin1())
+                                                  .replace(path.toLatin1(), spelled.toLatin1()));
     }
 
     void commonStepWithoutItsGenerationIsAnError_data()

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "config/PanelServices.h"
+#include "device/VEXAKel1Device.h"
+#include "device/VEXAKel2Device.h"
 
 #include <VEXA_NodraSim.h>
 
@@ -10,6 +12,7 @@
 #include <QStringList>
 #include <QtTest>
 
+#include <memory>
 #include <vector>
 
 namespace boardaccess {
@@ -67,6 +70,15 @@ public:
 private:
     std::vector<uint64_t> handles;
 };
+
+// The program's board on an opened handle, of the generation its settings name (a first-generation
+// family begins with "XX"), named "B".
+inline std::unique_ptr<VEXADevice> boardOn(quint64 handle, const QString& url, const QString& settings)
+{
+    if (settings.contains(QLatin1String("XX")))
+        return std::make_unique<VEXAKel1Device>(QStringLiteral("B"), QStringLiteral("USB1"), url, handle, false);
+    return std::make_unique<VEXAKel2Device>(QStringLiteral("B"), QStringLiteral("ETHERNET"), url, handle, false);
+}
 
 inline quint64 nodeHandle(quint64 board, const QString& path)
 {

@@ -5,8 +5,6 @@
 #include "BoardAccessFixture.h"
 #include "TestRunner.h"
 #include "config/BoardReadBack.h"
-#include "device/VEXAKel1Device.h"
-#include "device/VEXAKel2Device.h"
 
 #include <VEXA_Nodra.h>
 #include <VEXA_NodraSim.h>
@@ -41,11 +39,7 @@ private:
     VEXADevice& open(const QString& settings)
     {
         boards = std::make_unique<boardaccess::OpenBoards>();
-        const quint64 handle = boards->open(kUrl, settings);
-        if (settings.contains(QLatin1String("XX")))
-            board = std::make_unique<VEXAKel1Device>(QStringLiteral("B"), QStringLiteral("USB1"), kUrl, handle, false);
-        else
-            board = std::make_unique<VEXAKel2Device>(QStringLiteral("B"), QStringLiteral("ETHERNET"), kUrl, handle, false);
+        board = boardaccess::boardOn(boards->open(kUrl, settings), kUrl, settings);
         return *board;
     }
 

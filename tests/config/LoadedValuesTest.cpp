@@ -7,8 +7,6 @@
 #include "config/ConfigurationFormat.h"
 #include "config/LoadedValues.h"
 #include "device/NodraCall.h"
-#include "device/VEXAKel1Device.h"
-#include "device/VEXAKel2Device.h"
 
 #include <QFile>
 #include <QSettings>
@@ -53,11 +51,7 @@ private:
     VEXADevice& open(const QString& settings)
     {
         boards = std::make_unique<boardaccess::OpenBoards>();
-        const quint64 handle = boards->open(kUrl, settings);
-        if (settings.contains(QLatin1String("XX")))
-            board = std::make_unique<VEXAKel1Device>(QStringLiteral("B"), QStringLiteral("USB1"), kUrl, handle, false);
-        else
-            board = std::make_unique<VEXAKel2Device>(QStringLiteral("B"), QStringLiteral("ETHERNET"), kUrl, handle, false);
+        board = boardaccess::boardOn(boards->open(kUrl, settings), kUrl, settings);
         return *board;
     }
 

@@ -209,11 +209,11 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("leaf");
-        QTest::addColumn<QString>("storedKey");  // as the common-setting translation names it
+        QTest::addColumn<QString>("storedKey");  // as the board spells its node
         QTest::newRow("self-trigger") << "SELF_TRIGGER" << "pB_trg_mask" << "lineEdit_trig_mask" << "Ch_Trg_Global_Gen"
                                       << "/par/Ch_Trg_Global_Gen";
         QTest::newRow("trigger out") << "" << "pB_trgout_mask" << "lineEdit_trgout_mask" << "Ch_Out_Propagate"
-                                     << "/par/Ch_Out_propagate";
+                                     << "/par/Ch_Out_Propagate";
     }
     void maskDialogs()
     {

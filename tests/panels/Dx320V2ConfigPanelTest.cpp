@@ -612,7 +612,9 @@ private slots:
         QCOMPARE(combo->styleSheet(), QStringLiteral("font-weight: bold; color: red"));
     }
 
-    void refClkIsWrittenAndKeptUnderTheBoundPath()
+    // The dialog's binding spells the parameter TrgOutMode; it is kept as the board spells its node,
+    // so that a later write of /par/TRGOUTMode replaces it.
+    void refClkIsWrittenAndKeptInTheBoardsSpelling()
     {
         connectBoard(QStringLiteral("Family=G320;Channels=8"), {{"/par/TRGOUTMode", "ITLB"}});
         auto panel = openPanel();
@@ -620,8 +622,8 @@ private slots:
         field<QComboBox>(*panel, "cBox_trgout1")->setCurrentText(QStringLiteral("REFCLK"));
         QCOMPARE(writes(), QStringList{"/par/TRGOUTMode RefClk"});
         QVERIFY(!field<QPushButton>(*panel, "pB_trgout_mask")->isEnabled());
-        QCOMPARE(storedValue(*window, QStringLiteral("/par/TrgOutMode")), QStringLiteral("RefClk"));
-        QVERIFY(storedValue(*window, QStringLiteral("/par/TRGOUTMode")).isEmpty());
+        QCOMPARE(storedValue(*window, QStringLiteral("/par/TRGOUTMode")), QStringLiteral("RefClk"));
+        QVERIFY(storedValue(*window, QStringLiteral("/par/TrgOutMode")).isEmpty());
         field<QComboBox>(*panel, "cBox_veto1")->setCurrentText(QStringLiteral("LVDS"));
         QCOMPARE(storedValue(*window, QStringLiteral("/par/VetoSource")), QStringLiteral("LVDS"));
     }
