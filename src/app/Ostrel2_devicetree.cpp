@@ -5,7 +5,6 @@
 
 #include "VEXADockWidget.h"
 #include "config/BoardReadBack.h"
-#include "config/ConfigurationTakeOver.h"
 #include "config/DeviceTreeLoader.h"
 #include "config/deviceManagerPanel.h"
 #include "config/manualControllerPanel.h"
@@ -79,7 +78,7 @@ void Ostrel2::createParameterAccessPanels()
 QString Ostrel2::keptOfHandWrite(const QString& deviceName, const QString& path, const QString& held, int result)
 {
     VEXADevice* board = findDevice(deviceName);
-    if (result != NODRA_OK || !board || !ConfigurationTakeOver::isRecordLengthPath(path))
+    if (result != NODRA_OK || !board || !VEXADevice::IsRecordLengthPath(path))
         return held;
     return keptRecordLength(*board, path, held);
 }
@@ -89,7 +88,7 @@ QString Ostrel2::keptOfHandWrite(const QString& deviceName, const QString& path,
 QString Ostrel2::keptRecordLength(VEXADevice& board, const QString& path, const QString& held)
 {
     const QString kept = BoardReadBack::storedForm(board, path, held);
-    const ConfigurationTakeOver::PaddedLength padded = ConfigurationTakeOver::paddedRecordLengthFor(board, path, kept);
+    const VEXADevice::PaddedLength padded = board.PaddedRecordLength(path, kept);
     bool isNumber = false;
     const double holds = held.trimmed().toDouble(&isNumber);
     if (isNumber && padded.value.toDouble() == holds)

@@ -31,7 +31,6 @@
 #include "config/CommonSettingFanout.h"
 #include "config/ConfigurationEncoding.h"
 #include "config/ConfigurationFormat.h"
-#include "config/ConfigurationTakeOver.h"
 #include "config/RegularFile.h"
 #include "config/ScriptStep.h"
 #include "config/ScriptTarget.h"
@@ -411,11 +410,11 @@ QString Ostrel2::replayBoardStep(const ScriptStep& step)
 // pad, as the control panel's own write is kept, and the log line says what the board holds.
 TypedWrite Ostrel2::writeBoardStepValue(VEXADevice& board, const QString& path, const QString& value)
 {
-    if (!ConfigurationTakeOver::isRecordLengthPath(path)) {
+    if (!VEXADevice::IsRecordLengthPath(path)) {
         const int result = NodraCall::setValue(board.handle, path, value);
         return {result, heldAfterWrite(board.handle, path, value, result)};
     }
-    const ConfigurationTakeOver::PaddedLength padded = ConfigurationTakeOver::paddedRecordLengthFor(board, path, value);
+    const VEXADevice::PaddedLength padded = board.PaddedRecordLength(path, value);
     const int result = NodraCall::setValue(board.handle, path, padded.value);
     if (result != NODRA_OK)
         return {result, {value, value}};
@@ -475,7 +474,7 @@ QString Ostrel2::replayCommonStep(const ScriptStep& step)
 void Ostrel2::refreshAfterScriptedWrite(VEXADevice* board, const QString& path)
 {
     try {
-        if (ConfigurationTakeOver::isRecordLengthPath(path))
+        if (VEXADevice::IsRecordLengthPath(path))
             board->ReadRecordLengthNs();
         if (path.contains(QLatin1String("DCOffset"), Qt::CaseInsensitive))
             refreshScriptedOffsets(board, path);
