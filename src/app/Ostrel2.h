@@ -79,6 +79,7 @@ class DeviceTreeLoader;
 class RunFileNames;
 class VEXADockWidget;
 struct ScriptStep;
+struct TypedWrite;
 class deviceReadoutThread;
 class eventBuildThread;
 class infoPanel;
@@ -650,13 +651,31 @@ private:
         QString text;
         QString board;         // the board whose failure it is, if it is one board's
     };
+    // Why a run did not start, and the title of the box that tells the user so (none: the log alone).
+    struct StartRefusal
+    {
+        QString reason;
+        QString boxTitle;
+        // The reason as a sentence, and that the run was not started.
+        QString sentence() const;
+    };
+    // Starts a run on the control panel's target; why it did not start, or nothing once it started.
+    // Nothing is said here: the user's start and a script's step each tell it in their own way.
+    std::optional<StartRefusal> startRun();
     QList<VEXADevice*> runTargets(const QString& target) const;
-    bool runBoardsCounted(const QList<VEXADevice*>& boards);
-    bool prepareRunFileNames();
-    void refuseStart(const QString& reason, const QString& title);
+    std::optional<StartRefusal> runBoardsCounted(const QList<VEXADevice*>& boards);
+    std::optional<StartRefusal> prepareRunFileNames();
+    // The log line and, where it has a title, the box of a refused start.
+    void sayStartRefused(const StartRefusal& refusal);
     void logChangedBoardParts(const QStringList& names, const BoardFileParts& parts);
-    // The start's commands; why the start was refused (with nothing of it begun), or empty.
-    QString runStartSequence(const QList<VEXADevice*>& boards, const QString& target);
+    // The start's commands; why the start was refused or failed (with nothing of it left running),
+    // or nothing.
+    std::optional<StartRefusal> runStartSequence(const QList<VEXADevice*>& boards, const QString& target);
+    // Stops the run on target: every board for "ALL", else board (null: only the readers of boards
+    // taken out of the list during the run).
+    void stopRun(const QString& target, VEXADevice* board);
+    // Whether the board has a part in the run in progress: its reader is there or it is armed.
+    bool boardInRun(const VEXADevice* board) const;
     QString openRunFiles(const QList<deviceReadoutThread*>& readers);
     void warnOfEmptySelfTriggerMasks(const QList<VEXADevice*>& boards);
     void lockRunCommands(bool locked);
@@ -720,6 +739,12 @@ private:
     QStringList configurationProblems; // reported before the log existed; logged once it does
     void warnOfConfigurationInMemory(const QString& message);
 
+    // The value a write by hand (Device Manager, manual controller) is kept and recorded as.
+    QString keptOfHandWrite(const QString& deviceName, const QString& path, const QString& held, int result);
+    // A record length the board holds, in the unit of path, as the live configuration keeps it and a
+    // script records it; the board's pad follows.
+    static QString keptRecordLength(VEXADevice& board, const QString& path, const QString& held);
+
     // Steps of settings scripts (Ostrel2_scripts.cpp).
     void startScriptRecording();
     void stopScriptRecording();
@@ -739,8 +764,9 @@ private:
     // Runs one program step: why its argument is rejected (nothing changes), or an empty text.
     QString runSwOption(const QString& command, const QString& argument);
     QString replayBoardStep(const ScriptStep& step);
+    TypedWrite writeBoardStepValue(VEXADevice& board, const QString& path, const QString& value);
     QString replayCommonStep(const ScriptStep& step);
-    void refreshScriptedScaling(VEXADevice* board, const QString& path);
+    void refreshAfterScriptedWrite(VEXADevice* board, const QString& path);
     void refreshScriptedOffsets(VEXADevice* board, const QString& path);
     void refreshScriptedGains(VEXADevice* board, const QString& path);
     void waitForScriptedRun();
@@ -749,10 +775,13 @@ private:
     QString applyScriptInteger(const QString& argument, int lowest, int highest, const std::function<void(int)>& apply);
     QString setTraceSourceFromScript(int trace, const QString& target, const QString& channelText);
     void showDockFromScript(QAction* toggle, bool shown, void (Ostrel2::*toggled)());
+    QString setSaveDataFromScript(const QString& argument);
     void setOutputFromScript(const QString& key, const QString& value, QString& member);
     QString setOutputChoiceFromScript(const QString& key, const QString& what, const QString& argument,
                                       const QStringList& words, QString& member);
     QString scheduleScriptedStop(const QString& argument);
+    // The stop of a STOP_ACQ step, when it is due: the run of the board the step named.
+    void stopScriptedRun(const QString& target);
     QList<QPair<QAction*, bool>> commandsBeforeReplay;
 
     // Output (Ostrel2_output.cpp, Ostrel2_runoptions.cpp).

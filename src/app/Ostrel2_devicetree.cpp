@@ -4,6 +4,7 @@
 #include "Ostrel2.h"
 
 #include "VEXADockWidget.h"
+#include "config/BoardReadBack.h"
 #include "config/DeviceTreeLoader.h"
 #include "config/deviceManagerPanel.h"
 #include "config/manualControllerPanel.h"
@@ -44,7 +45,8 @@ void Ostrel2::createParameterAccessPanels()
     PanelServices services;
     services.recordParameterChange = [this](const QString& operation, const QString& deviceName, const QString& path,
                                             const QString& logValue, const QString& value, int result) {
-        recordParameterChange(operation, deviceName, path, logValue, value, result);
+        recordParameterChange(operation, deviceName, path, logValue, keptOfHandWrite(deviceName, path, value, result),
+                              result);
     };
     services.logMessage = [this](const QString& text, bool ok) { logMessage(text, ok); };
     manualControllerPane = new manualControllerPanel(this, services);
@@ -69,6 +71,29 @@ void Ostrel2::createParameterAccessPanels()
                     deviceManagerPane->clearDeviceTree(handle);
                 logMessage(QStringLiteral("Adding ") + name + QStringLiteral(" to Device Manager"), ok);
             });
+}
+
+// A record length written by hand is kept, and recorded in a script, as a load and a replay take
+// it (keptRecordLength). Any other value is kept as the board holds it.
+QString Ostrel2::keptOfHandWrite(const QString& deviceName, const QString& path, const QString& held, int result)
+{
+    VEXADevice* board = findDevice(deviceName);
+    if (result != NODRA_OK || !board || !VEXADevice::IsRecordLengthPath(path))
+        return held;
+    return keptRecordLength(*board, path, held);
+}
+
+// Without the latency a load and a replay add again, so that either gives the board back the length
+// it holds (BoardReadBack::storedForm); the board counts the rest as its pad, as after such a load.
+QString Ostrel2::keptRecordLength(VEXADevice& board, const QString& path, const QString& held)
+{
+    const QString kept = BoardReadBack::storedForm(board, path, held);
+    const VEXADevice::PaddedLength padded = board.PaddedRecordLength(path, kept);
+    bool isNumber = false;
+    const double holds = held.trimmed().toDouble(&isNumber);
+    if (isNumber && padded.value.toDouble() == holds)
+        board.recordLengthPad = padded.padSamples;
+    return kept;
 }
 
 void Ostrel2::browseToggle()

@@ -226,8 +226,13 @@ bool Ostrel2::prepareOfflineThreads()
     const QList<VEXADevice*> boards = runTargets(controlPane->currentDevice());
     if (boards.isEmpty())
         return true;
-    if (!runBoardsCounted(boards) || !prepareRunFileNames())
+    std::optional<StartRefusal> refusal = runBoardsCounted(boards);
+    if (!refusal)
+        refusal = prepareRunFileNames();
+    if (refusal) {
+        sayStartRefused(*refusal);
         return false;
+    }
     ++runNumber;
     retireEndedBuilder();
     // A failure found from now on is one of this replay.
@@ -260,7 +265,7 @@ bool Ostrel2::prepareOfflineThreads()
     for (VEXADevice* board : boards)
         board->armed = 0;
     --runNumber;
-    refuseStart(failure, QStringLiteral("Save Data"));
+    sayStartRefused({failure, QStringLiteral("Save Data")});
     return false;
 }
 

@@ -358,34 +358,40 @@ bool startedByLevel(Ostrel2& window, VEXADevice* board)
 
 void Ostrel2::startAcquisition()
 {
+    if (const std::optional<StartRefusal> refusal = startRun())
+        sayStartRefused(*refusal);
+}
+
+std::optional<Ostrel2::StartRefusal> Ostrel2::startRun()
+{
     if (runStarting)
-        return;
+        return StartRefusal{QStringLiteral("A run is being started"), QString()};
     // Reports of a run that has ended are dealt with before anything of the new run exists.
     deliverPendingRunReports();
-    if (runInProgress()) {
-        logMessage(QStringLiteral("A run is in progress: it must be stopped before a new one starts"), false);
-        return;
-    }
+    if (runInProgress())
+        return StartRefusal{QStringLiteral("A run is in progress: it must be stopped before a new one starts"),
+                            QString()};
     const QString target = controlPane->currentDevice();
     const QList<VEXADevice*> boards = runTargets(target);
-    if (boards.isEmpty() || !runBoardsCounted(boards))
-        return;
+    if (boards.isEmpty())
+        return StartRefusal{QStringLiteral("No board to start: the control panel shows none"), QString()};
+    if (std::optional<StartRefusal> refusal = runBoardsCounted(boards))
+        return refusal;
     retireEndedBuilder();
-    if (!prepareRunFileNames())
-        return;
+    if (std::optional<StartRefusal> refusal = prepareRunFileNames())
+        return refusal;
 
     warnOfEmptySelfTriggerMasks(boards);
     runStarting = true;
     // A health check must not take a board away in the middle of the sequence.
     const bool checking = connectionTimer->isActive();
     connectionTimer->stop();
-    const QString refusal = runStartSequence(boards, target);
+    const std::optional<StartRefusal> refusal = runStartSequence(boards, target);
     if (checking && !connectionTimer->isActive())
         connectionTimer->start();
     runStarting = false;
-    if (!refusal.isEmpty())
-        refuseStart(refusal, QStringLiteral("Save Data"));
     carryOutRequestsAfterStart();
+    return refusal;
 }
 
 QList<VEXADevice*> Ostrel2::runTargets(const QString& target) const
@@ -398,13 +404,13 @@ QList<VEXADevice*> Ostrel2::runTargets(const QString& target) const
 // The run's statistics and its merged event hold the first GlobalEvent::kMaxBoards boards of the
 // list, each at its place there: a board beyond them would write its files uncounted and be left
 // out of every merged event. Such a run is refused before anything of it exists.
-bool Ostrel2::runBoardsCounted(const QList<VEXADevice*>& boards)
+std::optional<Ostrel2::StartRefusal> Ostrel2::runBoardsCounted(const QList<VEXADevice*>& boards)
 {
     const int limit = GlobalEvent::kMaxBoards;
     const auto beyond = std::find_if(boards.cbegin(), boards.cend(),
                                      [&](VEXADevice* board) { return devices.indexOf(board) >= limit; });
     if (beyond == boards.cend())
-        return true;
+        return std::nullopt;
     const QString fewer
         = offlineMode ? QStringLiteral("load fewer raw files") : QStringLiteral("disconnect some boards");
     const QString held = QStringLiteral("A run can hold at most %1 boards, the first %1 of the list: ").arg(limit);
@@ -415,17 +421,23 @@ bool Ostrel2::runBoardsCounted(const QList<VEXADevice*>& boards)
         : QStringLiteral("board \"%1\" is board %2 of %3. Select one of the first %4 or %5.")
               .arg(ConfigurationFormat::shownBoardName((*beyond)->name), QString::number(devices.indexOf(*beyond) + 1),
                    QString::number(devices.size()), QString::number(limit), fewer);
-    refuseStart(held + why, QStringLiteral("Start"));
-    return false;
+    return StartRefusal{held + why, QStringLiteral("Start")};
 }
 
-// Says why the start was refused, in the log and a box.
-void Ostrel2::refuseStart(const QString& reason, const QString& title)
+QString Ostrel2::StartRefusal::sentence() const
 {
-    const QString text = reason + (reason.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."))
-                         + QStringLiteral(" The run was not started.");
-    logMessage(text, false);
-    PlainText::box(QMessageBox::Critical, this, title, text);
+    return reason + (reason.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."))
+           + QStringLiteral(" The run was not started.");
+}
+
+void Ostrel2::sayStartRefused(const StartRefusal& refusal)
+{
+    if (refusal.boxTitle.isEmpty()) {
+        logMessage(refusal.reason, false);
+        return;
+    }
+    logMessage(refusal.sentence(), false);
+    PlainText::box(QMessageBox::Critical, this, refusal.boxTitle, refusal.sentence());
 }
 
 // A board set to trigger by itself with no channel in its self-trigger mask never triggers: the
@@ -458,7 +470,7 @@ void Ostrel2::warnOfEmptySelfTriggerMasks(const QList<VEXADevice*>& boards)
 // first files: the check reserves them in the record, under the names its writers then make, and
 // tries each in its folder as its writer makes it. Otherwise the start is refused before any
 // reader or writer exists and before any board is touched, and nothing is left in the folder.
-bool Ostrel2::prepareRunFileNames()
+std::optional<Ostrel2::StartRefusal> Ostrel2::prepareRunFileNames()
 {
     const QList<VEXADevice*> targets = runTargets(controlPane->currentDevice());
     QStringList names;
@@ -467,7 +479,7 @@ bool Ostrel2::prepareRunFileNames()
     auto record = std::make_shared<RunFileNames>(names, OutputFileName::currentTimePart());
     if (saveDataEnabled != 1) {
         runFileNames = record;
-        return true;
+        return std::nullopt;
     }
     const OutputSettings settings = OutputSettings::fromMainWindow(*this);
     QString text;
@@ -487,15 +499,13 @@ bool Ostrel2::prepareRunFileNames()
         const int continuations = raw ? RunFileNameCheck::continuationsFolderHolds(settings.folder, splitBytes) : 0;
         text = RunFileNameCheck::problem(settings, raw, boards, runNumber + 1, continuations, *record);
     }
-    if (!text.isEmpty()) {
-        refuseStart(text, QStringLiteral("Save Data"));
-        return false;
-    }
+    if (!text.isEmpty())
+        return StartRefusal{text, QStringLiteral("Save Data")};
     runFileNames = record;
     // Merged output names no file after a board.
     if (raw || !settings.merged())
         logChangedBoardParts(names, record->boardParts());
-    return true;
+    return std::nullopt;
 }
 
 // One line for each board whose files are not named with its cleaned name, and why.
@@ -519,7 +529,8 @@ void Ostrel2::logChangedBoardParts(const QStringList& names, const BoardFilePart
     }
 }
 
-QString Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QString& target)
+std::optional<Ostrel2::StartRefusal> Ostrel2::runStartSequence(const QList<VEXADevice*>& boards,
+                                                                const QString& target)
 {
     WaitCursor waitCursor;
     const bool raw = rawSaveMode(*this);
@@ -551,7 +562,7 @@ QString Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QStrin
         if (!failure.isEmpty()) {
             abandonStart();
             --runNumber;
-            return failure;
+            return StartRefusal{failure, QStringLiteral("Save Data")};
         }
         for (int i = 0; raw && i < boards.size(); ++i) {
             // The raw reader runs before the board starts, so that no block is missed.
@@ -577,8 +588,7 @@ QString Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QStrin
             if (raw && !record.commanded(board))
                 board->armed = 0;
         }
-        logMessage(error.fullText, false);
-        return QString();
+        return StartRefusal{error.fullText, QString()};
     }
 
     if (!raw) {
@@ -593,7 +603,7 @@ QString Ostrel2::runStartSequence(const QList<VEXADevice*>& boards, const QStrin
         statusTimer->start(kStatusPeriodMs);
     waitWithoutUserInput(statusSettleMs);
     updateStatusLabel();
-    return QString();
+    return std::nullopt;
 }
 
 // Opens the first files of every writer of the run, the builder's merged file first and then the
@@ -763,6 +773,12 @@ void Ostrel2::reportRunProblem(const RunProblem& problem)
 
 void Ostrel2::stopAcquisition()
 {
+    const QString target = controlPane->currentDevice();
+    stopRun(target, target == kAll ? nullptr : activeDevice);
+}
+
+void Ostrel2::stopRun(const QString& target, VEXADevice* board)
+{
     if (runStarting) {
         stopAfterStart = true;
         return;
@@ -783,7 +799,6 @@ void Ostrel2::stopAcquisition()
         return;
     }
     WaitCursor waitCursor;
-    const QString target = controlPane->currentDevice();
     recordSwOption(QStringLiteral("STOP_ACQ"),
                    target + QLatin1Char(' ') + QString::number(runTimer.isValid() ? runTimer.elapsed() : 0));
     if (target == kAll) {
@@ -791,8 +806,7 @@ void Ostrel2::stopAcquisition()
         const QList<VEXADevice*> stopped = stopEveryBoard(*this);
         joinReaders(liveRunReaders());
         clearDrainedBoards(*this, stopped);
-    } else if (activeDevice) {
-        VEXADevice* board = activeDevice;
+    } else if (board) {
         // Readers of boards taken out of the list during the run go with the active board's.
         QList<deviceReadoutThread*> readers = orphanedReaders();
         if (deviceReadoutThread* reader = readoutThreads.value(devices.indexOf(board)))
@@ -817,6 +831,11 @@ bool Ostrel2::runInProgress()
 bool Ostrel2::anyBoardArmed() const
 {
     return std::any_of(devices.cbegin(), devices.cend(), [](const VEXADevice* b) { return b->armed != 0; });
+}
+
+bool Ostrel2::boardInRun(const VEXADevice* board) const
+{
+    return board->armed != 0 || readoutThreads.value(devices.indexOf(const_cast<VEXADevice*>(board))) != nullptr;
 }
 
 // The readers of the board list (those of a replay too) and those whose board has left the list.

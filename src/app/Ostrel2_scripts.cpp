@@ -2,8 +2,12 @@
 // reads a script line by line and applies each step through the program's ordinary operations, so
 // replayed steps are logged, stored and recorded like the user's own. A replayed run starts after a
 // pause, and replay waits behind a progress dialog for as long as the run was recorded; every wait
-// runs the event loop, so the plot keeps drawing. A step a common tab recorded (under "COMMON" or
-// "COMMON1") goes, as the tab's write did, to every connected board of its generation.
+// runs the event loop, so the plot keeps drawing. The run's scheduled stop stops the board its step
+// named, whichever board is shown when it is due, and a start that cannot be made fails its line.
+// A record length of a board step is written with the board's latency pad, as the control panel
+// writes it, so that the board gets the length it held when the step was recorded. A step a common
+// tab recorded (under "COMMON" or "COMMON1") goes, as the tab's write did, to every connected board
+// of its generation.
 //
 // A replay runs to its end before another replay, a configuration load, the recorder switch or
 // closing the window is taken: their commands are disabled and the slots refuse meanwhile. The
@@ -60,6 +64,7 @@ namespace {
 
 const QString kScriptFilter = QStringLiteral("Ostrel2 settings file (*.osets)");
 const QString kTrue = QStringLiteral("TRUE");
+const QString kAll = QStringLiteral("ALL");
 constexpr int kConnectionCheckRestartMs = 3000;
 // A scripted stop is due this long after the recorded duration.
 constexpr int kScriptedStopMarginMs = 300;
@@ -391,12 +396,31 @@ QString Ostrel2::replayBoardStep(const ScriptStep& step)
             continue;
         if (const QString unstorable = unstorableWriteProblem(step.path, step.value); !unstorable.isEmpty())
             return unstorable;
-        const int result = NodraCall::setValue(board->handle, step.path, step.value);
-        const HeldValue held = heldAfterWrite(board->handle, step.path, step.value, result);
-        recordParameterChange(QStringLiteral("SET"), board->name, step.path, held.logValue, held.value, result);
-        refreshScriptedScaling(board, step.path);
+        const TypedWrite write = writeBoardStepValue(*board, step.path, step.value);
+        recordParameterChange(QStringLiteral("SET"), board->name, step.path, write.held.logValue, write.held.value,
+                              write.result);
+        refreshAfterScriptedWrite(board, step.path);
     }
     return QString();
+}
+
+// A board step's value written to the board, handed on as the board holds it. A record length goes
+// to it as the control panel and a load write one, with the board's latency pad, which the board
+// then counts as its pad; the live configuration and a script recorded meanwhile keep it without the
+// pad, as the control panel's own write is kept, and the log line says what the board holds.
+TypedWrite Ostrel2::writeBoardStepValue(VEXADevice& board, const QString& path, const QString& value)
+{
+    if (!VEXADevice::IsRecordLengthPath(path)) {
+        const int result = NodraCall::setValue(board.handle, path, value);
+        return {result, heldAfterWrite(board.handle, path, value, result)};
+    }
+    const VEXADevice::PaddedLength padded = board.PaddedRecordLength(path, value);
+    const int result = NodraCall::setValue(board.handle, path, padded.value);
+    if (result != NODRA_OK)
+        return {result, {value, value}};
+    board.recordLengthPad = padded.padSamples;
+    const HeldValue held = heldAfterWrite(board.handle, path, padded.value, result);
+    return {result, {keptRecordLength(board, path, held.value), held.logValue}};
 }
 
 // The value goes to the boards of the step's generation that have the parameter, in list order,
@@ -431,7 +455,7 @@ QString Ostrel2::replayCommonStep(const ScriptStep& step)
             break;
         if (!held)
             held = heldAfterWrite(board->handle, step.path, step.value, result);
-        refreshScriptedScaling(board, step.path);
+        refreshAfterScriptedWrite(board, step.path);
     }
     const HeldValue handedOn = held.value_or(HeldValue{step.value, step.value});
     if (result == NODRA_OK) {
@@ -445,10 +469,13 @@ QString Ostrel2::replayCommonStep(const ScriptStep& step)
     return QString();
 }
 
-// The plot scales a board's traces by its offsets and gains: a step that wrote either reads them anew.
-void Ostrel2::refreshScriptedScaling(VEXADevice* board, const QString& path)
+// The plot scales a board's traces by its offsets and gains: a step that wrote either reads them
+// anew. A record length written behind the board's binding is read into it again.
+void Ostrel2::refreshAfterScriptedWrite(VEXADevice* board, const QString& path)
 {
     try {
+        if (VEXADevice::IsRecordLengthPath(path))
+            board->ReadRecordLengthNs();
         if (path.contains(QLatin1String("DCOffset"), Qt::CaseInsensitive))
             refreshScriptedOffsets(board, path);
         if (path.contains(QLatin1String("VgaGain"), Qt::CaseInsensitive))
@@ -614,10 +641,7 @@ QString Ostrel2::runSwOption(const QString& command, const QString& argument)
     case fnv1a64("FULLY_MATCHING_EVENTS_ONLY"):
         return applyScriptTruth(argument, [this](bool only) { setFullyMatchingEventsOnly(only); });
     case fnv1a64("DATA_SAVE_ENABLE"):
-        return applyScriptTruth(argument, [this](bool save) {
-            saveDataAction->setChecked(save);
-            saveOutput();
-        });
+        return setSaveDataFromScript(argument);
     case fnv1a64("SAVE_FOLDER_CHANGE"): {
         const QString problem = ConfigurationFormat::outputFolderProblem(argument);
         if (problem.isEmpty())
@@ -649,10 +673,13 @@ QString Ostrel2::runSwOption(const QString& command, const QString& argument)
             QMutexLocker lock(&outputMutex);
             outputEventsPerFile = events;
         });
-    case fnv1a64("START_ACQ"):
+    case fnv1a64("START_ACQ"): {
         waitWithoutUserInput(scriptStartWaitMs);
-        startAcquisition();
-        return QString();
+        // A start that cannot be made fails the line, said in the replay's box: a box of its own
+        // would hold the replay.
+        const std::optional<StartRefusal> refusal = startRun();
+        return refusal ? refusal->sentence() : QString();
+    }
     case fnv1a64("STOP_ACQ"):
         return scheduleScriptedStop(argument);
     case fnv1a64("MATCHING_WINDOW_CHANGE"): {
@@ -697,6 +724,23 @@ QString Ostrel2::setTraceSourceFromScript(int trace, const QString& target, cons
     return QString();
 }
 
+// Save Data holds while a run is in progress (one whose wait was aborted, say): a step that would
+// switch it then fails its line, and one that asks for what it is changes nothing.
+QString Ostrel2::setSaveDataFromScript(const QString& argument)
+{
+    const std::optional<bool> save = scriptTruth(argument);
+    if (!save)
+        return quoted(argument) + QStringLiteral(" is neither TRUE nor FALSE");
+    if (saveDataHolding) {
+        if (*save == (saveDataEnabled == 1))
+            return QString();
+        return QStringLiteral("Save Data cannot be switched while a run or replay is in progress");
+    }
+    saveDataAction->setChecked(*save);
+    saveOutput();
+    return QString();
+}
+
 void Ostrel2::showDockFromScript(QAction* toggle, bool shown, void (Ostrel2::*toggled)())
 {
     toggle->setChecked(shown);
@@ -727,18 +771,38 @@ QString Ostrel2::setOutputChoiceFromScript(const QString& key, const QString& wh
 }
 
 // The stop is due after the recorded duration and a margin, and stops only the run that is in
-// progress now: once that run has ended, a later run is not cut short by it.
+// progress now: once that run has ended, a later run is not cut short by it. It stops the board the
+// step names (every board for "ALL"), whichever board the control panel shows when it is due, also
+// when Abort ended the wait and later steps selected another board; a step naming a board that is
+// not here stops nothing and fails its line.
 QString Ostrel2::scheduleScriptedStop(const QString& argument)
 {
     const std::optional<ScriptTarget::TargetAndNumber> stop = ScriptTarget::targetAndNumber(argument);
     if (!stop)
         return quoted(argument) + QStringLiteral(" is not a target and a duration in ms");
-    return applyScriptInteger(stop->number, 0, INT_MAX - kScriptedStopMarginMs, [this](int duration) {
+    const QString target = stop->target;
+    if (target != kAll && !findDevice(target))
+        return QStringLiteral("no board named ") + quoted(target) + QStringLiteral(" is connected");
+    return applyScriptInteger(stop->number, 0, INT_MAX - kScriptedStopMarginMs, [this, target](int duration) {
         scriptStopWaitMs = duration;
         const int run = runNumber;
-        QTimer::singleShot(duration + kScriptedStopMarginMs, this, [this, run] {
-            if (run == runNumber && (runInProgress() || anyBoardArmed()))
-                stopAcquisition();
+        QTimer::singleShot(duration + kScriptedStopMarginMs, this, [this, run, target] {
+            if (run == runNumber)
+                stopScriptedRun(target);
         });
     });
+}
+
+// A board with no part in the run in progress has nothing of it to stop, and one no longer here
+// nothing at all: the stop leaves the run of the other boards and the run controls as they are.
+void Ostrel2::stopScriptedRun(const QString& target)
+{
+    if (target == kAll) {
+        if (runInProgress() || anyBoardArmed())
+            stopRun(target, nullptr);
+        return;
+    }
+    VEXADevice* board = findDevice(target);
+    if (board && boardInRun(board))
+        stopRun(target, board);
 }

@@ -1,16 +1,18 @@
-// RootStartCheck: the folders a copy run as root would keep files in, judged entry by entry as
-// lstat shows the way to them, and a refusal told without making, opening or reading anything there.
+// RootStartCheck: the folders a copy run as root would keep files in, judged entry by entry on the
+// way the kernel takes to them, and a refusal told without making, opening or reading anything there.
 //
 // Every entry on the way counts: a folder that another account owns, or may write in, lets that
 // account put something else in the place of what comes after it. A symbolic link on the way is such
 // an entry too, judged by its owner (its mode means nothing), and the way then goes on through its
-// target, as the kernel's does. The sticky bit keeps other accounts from removing or renaming root's
-// entries in a folder everyone may write in (the shared temporary folder), but not from making first
-// an entry the program is about to make: the folder where the program's own entries are to be made
-// (the home folder, a folder the environment names, or the last folder there is on the way to one
-// that does not exist yet) may be written by no other account at all. Once every entry passes, no
-// other account can change the way any more. A file system that shows every file with one owner
-// (FAT or exFAT mounted with uid=) shows that owner for its folders too.
+// target, as the kernel's does; a ".." leads to the parent of where the way has got to after every
+// link before it, never back over the name written before it. The sticky bit keeps other accounts
+// from removing or renaming root's entries in a folder everyone may write in (the shared temporary
+// folder), but not from making first an entry the program is about to make: the folder where the
+// program's own entries are to be made (the home folder, a folder the environment names, or the last
+// folder there is on the way to one that does not exist yet) may be written by no other account at
+// all. Once every entry passes, no other account can change the way any more. A file system that
+// shows every file with one owner (FAT or exFAT mounted with uid=) shows that owner for its folders
+// too.
 #include "RootStartCheck.h"
 
 #include "AccountName.h"
@@ -22,12 +24,16 @@
 #include <QFile>
 #include <QStyleFactory>
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -37,8 +43,13 @@ constexpr int kRefusedExitCode = 1;
 // As many symbolic links as the kernel follows on one path.
 constexpr int kMaxLinks = 40;
 
-// Beside the home folder, the program's log, Qt's settings and the font caches go where these name.
-const char* const kFolderVariables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
+// Beside the home folder, the program's log, Qt's settings and the font caches go where the first
+// three name; temporary files, and Qt's runtime folder where XDG_RUNTIME_DIR is not set, where
+// TMPDIR names.
+const char* const kFolderVariables[] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "TMPDIR"};
+// Where the box's Qt and the system libraries would make, open or read their files.
+const char* const kBoxFolderVariables[] = {"HOME",          "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                           "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"};
 
 enum class Hazard { None, OtherAccount, WritableByAll, WritableByGroup, WritableByAccessList };
 
@@ -49,25 +60,54 @@ struct Finding
     struct stat status {};
 };
 
-// A folder the copy would keep files in, and the environment variable that names it.
+// A folder the copy would keep files in as one form of the text the environment variable gives;
+// shown is that text as it was given, made absolute. makesEntries: the program's own entries are
+// made in it by names fixed beforehand.
 struct Place
 {
     QByteArray folder;
+    QByteArray shown;
     const char* variable;
+    bool makesEntries;
 };
 
-QByteArray absoluteFolder(const QString& folder)
+QByteArray joined(const QByteArray& folder, const QByteArray& name)
 {
-    return QFile::encodeName(QDir::cleanPath(QDir::current().absoluteFilePath(folder)));
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+// A path as the kernel takes it: a relative one from the working folder, nothing tidied, so that a
+// ".." stays where it is and later means the parent of where the way has then led.
+QByteArray absolutePath(const QByteArray& path)
+{
+    return path.startsWith('/') ? path : joined(QFile::encodeName(QDir::currentPath()), path);
+}
+
+// The program's own files in the home folder and its temporary files are reached through Qt, which
+// tidies the text of HOME and TMPDIR (a ".." takes away the name before it); the system libraries,
+// and Qt for the other folders, take the text as it is. Both forms are judged wherever they differ.
+void addPlace(std::vector<Place>& places, const QByteArray& named, const char* variable)
+{
+    // Temporary files get names nobody had, and Qt uses no runtime folder that is not root's, so the
+    // temporary folder may be one shared with the sticky bit.
+    const bool makesEntries = qstrcmp(variable, "TMPDIR") != 0;
+    const QByteArray shown = absolutePath(named);
+    places.push_back({shown, shown, variable, makesEntries});
+    const QByteArray tidied = absolutePath(QFile::encodeName(QDir::cleanPath(QFile::decodeName(named))));
+    if (tidied != shown)
+        places.push_back({tidied, shown, variable, makesEntries});
 }
 
 std::vector<Place> placesOfFiles()
 {
-    std::vector<Place> places{{absoluteFolder(QDir::homePath()), "HOME"}};
+    std::vector<Place> places;
+    const QByteArray home = qgetenv("HOME");
+    // Without HOME, Qt takes the root folder for the home folder.
+    addPlace(places, home.isEmpty() ? QByteArray("/") : home, "HOME");
     for (const char* variable : kFolderVariables) {
-        const QString named = qEnvironmentVariable(variable);
+        const QByteArray named = qgetenv(variable);
         if (!named.isEmpty())
-            places.push_back({absoluteFolder(named), variable});
+            addPlace(places, named, variable);
     }
     return places;
 }
@@ -77,11 +117,6 @@ QList<QByteArray> namesOf(const QByteArray& path)
     QList<QByteArray> names = path.split('/');
     names.removeAll(QByteArray());
     return names;
-}
-
-QByteArray joined(const QByteArray& folder, const QByteArray& name)
-{
-    return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
 QByteArray parentOf(const QByteArray& folder)
@@ -209,7 +244,7 @@ QString refusalText(const Place& place, const Finding& found)
                               "keeping neither HOME nor %1)")
                    .arg(variable);
     return QStringLiteral("Ostrel2 does not start as root with %1 %2: %3.\nStart it as %4, or %5.")
-        .arg(named, shownPath(place.folder), reasonOf(found), account, asRoot);
+        .arg(named, shownPath(place.shown), reasonOf(found), account, asRoot);
 }
 
 // A fresh folder of root's own (mode 0700) in the temporary folder, or in /tmp where that is not
@@ -217,7 +252,7 @@ QString refusalText(const Place& place, const Finding& found)
 // temporary folder with the sticky bit is fine.
 QByteArray privateFolder()
 {
-    for (const QByteArray& temporary : {absoluteFolder(QDir::tempPath()), QByteArray("/tmp")}) {
+    for (const QByteArray& temporary : {absolutePath(QFile::encodeName(QDir::tempPath())), QByteArray("/tmp")}) {
         if (firstHazardOnTheWayTo(temporary, false).hazard != Hazard::None)
             continue;
         QByteArray folder = joined(temporary, "Ostrel2-refused-XXXXXX");
@@ -236,6 +271,44 @@ void writeToStandardError(const QString& text)
     std::fflush(stderr);
 }
 
+// Qt's own messages about the box would only bury the refusal's line; where Qt gives up on the box
+// (it finds no platform to show it on), the box's process ends at once instead of aborting.
+void quietBoxMessages(QtMsgType type, const QMessageLogContext&, const QString&)
+{
+    if (type == QtFatalMsg)
+        ::_exit(kRefusedExitCode);
+}
+
+// In the box's process: Qt and the system libraries keep whatever they make for it (settings,
+// caches, the runtime folder, temporary files) in the private folder, which is also the working
+// folder, so that nothing lands in a refused folder the copy was started in.
+[[noreturn]] void showBoxAndEnd(int& argc, char** argv, const QString& refusal, const QByteArray& ownFolder,
+                                pid_t refusedStart)
+{
+    // Where the refused start is ended from outside (a signal, its terminal closed), the box ends
+    // with it rather than staying on by itself.
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != refusedStart)
+        ::_exit(kRefusedExitCode);
+    for (const char* variable : kBoxFolderVariables)
+        qputenv(variable, ownFolder);
+    if (::chdir(ownFolder.constData()) != 0)
+        ::_exit(kRefusedExitCode);
+    qInstallMessageHandler(quietBoxMessages);
+    {
+        QApplication app(argc, argv);
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        PlainText::box(QMessageBox::Critical, nullptr, QStringLiteral("Ostrel2"), refusal);
+    }
+    std::fflush(nullptr);
+    ::_exit(kRefusedExitCode);
+}
+
+void waitForEnd(pid_t process)
+{
+    while (::waitpid(process, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 } // namespace
 
 QString RootStartCheck::refusal()
@@ -243,7 +316,7 @@ QString RootStartCheck::refusal()
     if (::geteuid() != 0)
         return QString();
     for (const Place& place : placesOfFiles()) {
-        const Finding found = firstHazardOnTheWayTo(place.folder, true);
+        const Finding found = firstHazardOnTheWayTo(place.folder, place.makesEntries);
         if (found.hazard != Hazard::None)
             return refusalText(place, found);
     }
@@ -256,13 +329,14 @@ int RootStartCheck::refuse(int& argc, char** argv, const QString& refusal)
     const QByteArray ownFolder = privateFolder();
     if (ownFolder.isEmpty())
         return kRefusedExitCode;
-    for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
-        qputenv(variable, ownFolder);
-    {
-        QApplication app(argc, argv);
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        PlainText::box(QMessageBox::Critical, nullptr, QStringLiteral("Ostrel2"), refusal);
-    }
+    // The box is shown by a process of its own: where Qt cannot show it (no display at all, no
+    // platform plugin that works) and ends that process, this one still removes the private folder.
+    const pid_t refusedStart = ::getpid();
+    const pid_t box = ::fork();
+    if (box == 0)
+        showBoxAndEnd(argc, argv, refusal, ownFolder, refusedStart);
+    if (box > 0)
+        waitForEnd(box);
     QDir(QFile::decodeName(ownFolder)).removeRecursively();
     return kRefusedExitCode;
 }

@@ -1,12 +1,13 @@
 // The program in an account's home folder. The real program, started as root in a process of its
 // own with the environment sudo keeps, runs only with a home folder and folders for data,
 // configuration and cache of root's own: with an account's home, a home below a folder of the
-// account, a folder the environment names in one, a link the account placed on the way, a folder
-// other accounts may write in, or a folder on a file system mounted with uid= of the account, it
-// shows one box and one line on the standard error output naming the folder and its owner, and
-// leaves everything there as it was (nothing made, changed or read); with folders of root's own it
-// starts. A copy run as the account itself follows its own links, and a log with a second name is
-// replaced by a new file of its mode and owner.
+// account, a folder the environment names in one, a link the account placed on the way, a ".." up
+// out of a link into the account's tree, a folder other accounts may write in, or a folder on a
+// file system mounted with uid= of the account, it shows one box and one line on the standard error
+// output naming the folder and its owner, and leaves everything there as it was (nothing made,
+// changed or read), also with its temporary or runtime folder there, and with no display at all
+// (the line alone then); with folders of root's own it starts. A copy run as the account itself
+// follows its own links, and a log with a second name is replaced by a new file of its mode and owner.
 #include "AppTestSupport.h"
 #include "BoxClicker.h"
 #include "EnvironmentChange.h"
@@ -152,15 +153,15 @@ bool makeEveryFileUnreadForDays(const QString& folder)
 
 // The folders the starts as root are given, in a temporary folder {top} of root's:
 //   account/    the home folder of the account nobody as it left it: links .config and Ostrel2 to
-//               root's folders and .fOInfo to root's file, its own .cOInfo and log, an empty .cache;
-//               and below/, a folder of root's in it
+//               root's folders and .fOInfo to root's file, deep to its own .local/share, its own
+//               .cOInfo and log, an empty .cache; and below/, a folder of root's in it
 //   roots/      root's folders config/ and folder/ and root's file, which the account's links name
 //   roothome/   a fresh home folder of root's
 //   shared/     root's, every account may write in it; team/ root's, the group nogroup may write in
 //               it, with home/ of root's in it; sticky/ root's, every account may write in it, with
 //               the sticky bit, and home/ of root's in it
-//   links/      root's, with root's links home (to roothome/) and accounts (to ../account), and a
-//               link placed (to roothome/) that is the account's
+//   links/      root's, with root's links home (to roothome/), accounts (to ../account) and toroots
+//               (to roots/config/), and a link placed (to roothome/) that is the account's
 //   unlisted/   a folder of the account number 4242, which has no name
 //   listed/     root's, with an access list (ACL) that lets the account nobody write in it, where the
 //               file system keeps one; home/ of root's in it
@@ -173,7 +174,8 @@ public:
                && folder("roots/folder", 0, 0755) && file("roots/file", 0) && folder("account", kNobody, 0755)
                && link("account/.config", at("roots/config"), kNobody)
                && link("account/Ostrel2", at("roots/folder"), kNobody)
-               && link("account/.fOInfo", at("roots/file"), kNobody) && file("account/.cOInfo", kNobody)
+               && link("account/.fOInfo", at("roots/file"), kNobody)
+               && link("account/deep", at("account/.local/share"), kNobody) && file("account/.cOInfo", kNobody)
                && folder("account/.local", kNobody, 0755) && folder("account/.local/share", kNobody, 0755)
                && folder("account/.local/share/Ostrel2", kNobody, 0755)
                && file("account/.local/share/Ostrel2/OT2Log.txt", kNobody) && folder("account/.cache", kNobody, 0755)
@@ -181,7 +183,8 @@ public:
                && folder("team", 0, 0775, kNobody) && folder("team/home", 0, 0755) && folder("sticky", 0, 01777)
                && folder("sticky/home", 0, 0755) && folder("links", 0, 0755)
                && link("links/home", at("roothome"), 0) && link("links/accounts", QStringLiteral("../account"), 0)
-               && link("links/placed", at("roothome"), kNobody) && folder("unlisted", kUnlisted, 0755)
+               && link("links/toroots", at("roots/config"), 0) && link("links/placed", at("roothome"), kNobody)
+               && folder("unlisted", kUnlisted, 0755)
                && folder("listed", 0, 0755) && folder("listed/home", 0, 0755)
                && makeEveryFileUnreadForDays(top.path());
         accessListMade = made && letWrite(at("listed"), kNobody);
@@ -245,9 +248,10 @@ std::unique_ptr<OneOwnerFolder> accountsFatFolder()
     return fat;
 }
 
-// The environment sudo leaves a program it starts as root (it resets the rest), with the folders
-// given kept, and what the test needs: the platform, BoxWatchPlugin, the simulated boards' settings.
-QProcessEnvironment sudoEnvironment(const QList<QPair<QString, QString>>& folders)
+// The environment sudo leaves a program it starts as root (it resets the rest), with the variables
+// given kept ("NAME=value"), and what the test needs: the platform, BoxWatchPlugin, the simulated
+// boards' settings. "NAME=" leaves NAME out, the platform included.
+QProcessEnvironment sudoEnvironment(const QStringList& variables)
 {
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment kept;
@@ -271,9 +275,14 @@ QProcessEnvironment sudoEnvironment(const QList<QPair<QString, QString>>& folder
     kept.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(OSTREL2_TEST_PLUGINS));
     kept.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("ostrel2boxwatch"));
     kept.insert(QStringLiteral("NODRA_SIM_CONFIG"), QString());
-    for (const auto& folder : folders) {
-        if (!folder.second.isEmpty())
-            kept.insert(folder.first, folder.second);
+    for (const QString& variable : variables) {
+        const int equals = variable.indexOf(QLatin1Char('='));
+        const QString name = variable.left(equals);
+        const QString value = variable.mid(equals + 1);
+        if (value.isEmpty())
+            kept.remove(name);
+        else
+            kept.insert(name, value);
     }
     return kept;
 }
@@ -440,11 +449,12 @@ private slots:
 
     void aCopyRunAsRootStartsOnlyInAHomeOfRootsOwn_data()
     {
-        QTest::addColumn<QString>("home");        // {top}: the folder of StartPlaces; {fat}: accountsFatFolder
-        QTest::addColumn<QString>("dataHome");    // XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME, where set
-        QTest::addColumn<QString>("configHome");
-        QTest::addColumn<QString>("cacheHome");
-        QTest::addColumn<QString>("refusal");     // the box's text; empty where the copy starts
+        // What the start is given beside sudo's environment, "NAME=value": HOME and the folders for
+        // data, configuration and cache, the platform ("QT_QPA_PLATFORM=" for none), the temporary
+        // and runtime folders (without TMPDIR, /tmp with the sticky bit). {top}: the folder of
+        // StartPlaces; {fat}: accountsFatFolder; {tmp}: a fresh temporary folder of root's.
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("refusal"); // the box's text; empty where the copy starts
         const QString start = QStringLiteral("Ostrel2 does not start as root with ");
         const QString asTheAccount = QStringLiteral(".\nStart it as the account nobody, ");
         const QString asItsAccount = QStringLiteral(".\nStart it as the account whose folders these are, ");
@@ -456,105 +466,130 @@ private slots:
                 .arg(variable);
         };
         const QString accountsFolder = QStringLiteral("the folder {top}/account belongs to the account nobody");
+        const QString accountsHome =
+            start + "the home folder {top}/account: " + accountsFolder + asTheAccount + withRootsHome;
         const QString none;
 
-        QTest::newRow("the account's home kept by sudo")
-            << "{top}/account" << none << none << none
-            << start + "the home folder {top}/account: " + accountsFolder + asTheAccount + withRootsHome;
+        QTest::newRow("the account's home kept by sudo") << QStringList{"HOME={top}/account"} << accountsHome;
         QTest::newRow("a home below a folder of the account")
-            << "{top}/account/below" << none << none << none
+            << QStringList{"HOME={top}/account/below"}
             << start + "the home folder {top}/account/below: " + accountsFolder + asTheAccount + withRootsHome;
         QTest::newRow("XDG_DATA_HOME in a folder of the account")
-            << "{top}/roothome" << "{top}/account/.local/share" << none << none
+            << QStringList{"HOME={top}/roothome", "XDG_DATA_HOME={top}/account/.local/share"}
             << start + "the folder XDG_DATA_HOME names {top}/account/.local/share: " + accountsFolder + asTheAccount
                    + withoutVariable("XDG_DATA_HOME");
+        QTest::newRow("XDG_DATA_HOME up out of the account's link")
+            << QStringList{"HOME={top}/roothome", "XDG_DATA_HOME={top}/account/deep/../../roothome"}
+            << start + "the folder XDG_DATA_HOME names {top}/account/deep/../../roothome: " + accountsFolder
+                   + asTheAccount + withoutVariable("XDG_DATA_HOME");
+        QTest::newRow("a home Qt takes for the account's, up out of root's link")
+            << QStringList{"HOME={top}/links/toroots/../accounts"}
+            << start + "the home folder {top}/links/toroots/../accounts: " + accountsFolder + asTheAccount
+                   + withRootsHome;
         QTest::newRow("a folder mounted with uid= of the account")
-            << "{fat}" << none << none << none
+            << QStringList{"HOME={fat}"}
             << start + "the home folder {fat}: the folder {fat} belongs to the account nobody" + asTheAccount
                    + withRootsHome;
         QTest::newRow("XDG_CONFIG_HOME a link the account placed in root's folder")
-            << "{top}/roothome" << none << "{top}/links/placed" << none
+            << QStringList{"HOME={top}/roothome", "XDG_CONFIG_HOME={top}/links/placed"}
             << start + "the folder XDG_CONFIG_HOME names {top}/links/placed: the symbolic link {top}/links/placed "
                        "belongs to the account nobody"
                    + asTheAccount + withoutVariable("XDG_CONFIG_HOME");
         QTest::newRow("a home through root's link to the account's home")
-            << "{top}/links/accounts" << none << none << none
+            << QStringList{"HOME={top}/links/accounts"}
             << start + "the home folder {top}/links/accounts: " + accountsFolder + asTheAccount + withRootsHome;
+        QTest::newRow("TMPDIR in a folder of the account")
+            << QStringList{"HOME={top}/roothome", "TMPDIR={top}/account"}
+            << start + "the folder TMPDIR names {top}/account: " + accountsFolder + asTheAccount
+                   + withoutVariable("TMPDIR");
         QTest::newRow("a home of an account without a name")
-            << "{top}/unlisted" << none << none << none
+            << QStringList{"HOME={top}/unlisted"}
             << start + "the home folder {top}/unlisted: the folder {top}/unlisted belongs to the account number "
                        "4242.\nStart it as the account number 4242, "
                    + withRootsHome;
         QTest::newRow("XDG_CACHE_HOME in a folder every account may write in")
-            << "{top}/roothome" << none << none << "{top}/shared/cache"
+            << QStringList{"HOME={top}/roothome", "XDG_CACHE_HOME={top}/shared/cache"}
             << start + "the folder XDG_CACHE_HOME names {top}/shared/cache: the folder {top}/shared, of the account "
                        "root, may be written by every account"
                    + asItsAccount + withoutVariable("XDG_CACHE_HOME");
         QTest::newRow("a home in a folder another group may write in")
-            << "{top}/team/home" << none << none << none
+            << QStringList{"HOME={top}/team/home"}
             << start + "the home folder {top}/team/home: the folder {top}/team, of the account root, may be written "
                        "by the group "
                    + groupName(kNobody) + asItsAccount + withRootsHome;
         QTest::newRow("a home in a folder whose access list lets the account write")
-            << "{top}/listed/home" << none << none << none
+            << QStringList{"HOME={top}/listed/home"}
             << start + "the home folder {top}/listed/home: the folder {top}/listed, of the account root, may be "
                        "written by the accounts its access list names"
                    + asItsAccount + withRootsHome;
         QTest::newRow("a home every account may write in, with the sticky bit")
-            << "{top}/sticky" << none << none << none
+            << QStringList{"HOME={top}/sticky"}
             << start + "the home folder {top}/sticky: the folder {top}/sticky, of the account root, may be written "
                        "by every account"
                    + asItsAccount + withRootsHome;
         QTest::newRow("a home yet to be made in a folder with the sticky bit")
-            << "{top}/sticky/new" << none << none << none
+            << QStringList{"HOME={top}/sticky/new"}
             << start + "the home folder {top}/sticky/new: the folder {top}/sticky, of the account root, may be "
                        "written by every account"
                    + asItsAccount + withRootsHome;
+        QTest::newRow("no platform named, and no display")
+            << QStringList{"HOME={top}/account", "QT_QPA_PLATFORM=", "TMPDIR={tmp}"} << accountsHome;
+        QTest::newRow("the X11 platform, and no display")
+            << QStringList{"HOME={top}/account", "QT_QPA_PLATFORM=xcb", "TMPDIR={tmp}"} << accountsHome;
+        QTest::newRow("a platform there is no plugin for")
+            << QStringList{"HOME={top}/account", "QT_QPA_PLATFORM=nowhere", "TMPDIR={tmp}"} << accountsHome;
+        QTest::newRow("the temporary folder in the refused home")
+            << QStringList{"HOME={top}/account", "TMPDIR={top}/account"} << accountsHome;
+        QTest::newRow("the runtime folder in the refused home")
+            << QStringList{"HOME={top}/account", "XDG_RUNTIME_DIR={top}/account/below"} << accountsHome;
 
-        QTest::newRow("a fresh home of root's own") << "{top}/roothome" << none << none << none << none;
-        QTest::newRow("root's home in a folder with the sticky bit")
-            << "{top}/sticky/home" << none << none << none << none;
-        QTest::newRow("root's home through root's link") << "{top}/links/home" << none << none << none << none;
+        QTest::newRow("a fresh home of root's own") << QStringList{"HOME={top}/roothome"} << none;
+        QTest::newRow("root's home in a folder with the sticky bit") << QStringList{"HOME={top}/sticky/home"} << none;
+        QTest::newRow("root's home through root's link") << QStringList{"HOME={top}/links/home"} << none;
+        QTest::newRow("root's own temporary folder") << QStringList{"HOME={top}/roothome", "TMPDIR={tmp}"} << none;
         QTest::newRow("root's own folders for data, configuration and cache")
-            << "{top}/roothome" << "{top}/roothome/data" << "{top}/roothome/config" << "{top}/roothome/cache" << none;
+            << QStringList{"HOME={top}/roothome", "XDG_DATA_HOME={top}/roothome/data",
+                           "XDG_CONFIG_HOME={top}/roothome/config", "XDG_CACHE_HOME={top}/roothome/cache"}
+            << none;
     }
 
     // The account's links, files and folders, root's files they name, and the folders above are
     // compared before and after as lstat shows them: a refused start makes, changes and reads
-    // nothing there (no lock file, no log, no settings or caches of Qt), and a start changes
-    // nothing outside its home folder.
+    // nothing there (no lock file, no log, no settings, caches or runtime folder of Qt), leaves
+    // nothing in the temporary folder, shows its box where a platform can and ends with its line
+    // and exit code 1 also where none can; a start changes nothing outside its home folder.
     void aCopyRunAsRootStartsOnlyInAHomeOfRootsOwn()
     {
-        QFETCH(QString, home);
-        QFETCH(QString, dataHome);
-        QFETCH(QString, configHome);
-        QFETCH(QString, cacheHome);
+        QFETCH(QStringList, environment);
         QFETCH(QString, refusal);
         if (::geteuid() != 0)
             QSKIP("only root can start as root in another account's home folder");
         const StartPlaces places;
         QVERIFY(places.isMade());
-        if (home.contains(QLatin1String("/listed/")) && !places.hasAccessList())
+        if (environment.contains(QStringLiteral("HOME={top}/listed/home")) && !places.hasAccessList())
             QSKIP("the file system here keeps no access lists");
         std::unique_ptr<OneOwnerFolder> fat;
-        if (home.contains(QLatin1String("{fat}"))) {
+        if (environment.contains(QStringLiteral("HOME={fat}"))) {
             fat = accountsFatFolder();
             if (!fat->isMounted())
                 QSKIP(qPrintable(fat->whyNotMounted()));
         }
-        for (QString* text : {&home, &dataHome, &configHome, &cacheHome, &refusal}) {
-            text->replace(QStringLiteral("{top}"), places.path());
-            if (fat)
-                text->replace(QStringLiteral("{fat}"), fat->path());
-        }
+        const QTemporaryDir temporary;
+        QVERIFY(temporary.isValid());
+        const auto placed = [&](QString text) {
+            text.replace(QStringLiteral("{top}"), places.path()).replace(QStringLiteral("{tmp}"), temporary.path());
+            return fat ? text.replace(QStringLiteral("{fat}"), fat->path()) : text;
+        };
+        for (QString& variable : environment)
+            variable = placed(variable);
+        refusal = placed(refusal);
+        const QProcessEnvironment started = sudoEnvironment(environment);
+        const QString home = started.value(QStringLiteral("HOME"));
         const bool starts = refusal.isEmpty();
         const QString ownHome = starts ? QFileInfo(home).canonicalFilePath() : QString();
         const QStringList before = listing(places.path(), ownHome) + (fat ? listing(fat->path()) : QStringList());
 
-        const ProgramRun run = ProgramRun::of(sudoEnvironment({{QStringLiteral("HOME"), home},
-                                                               {QStringLiteral("XDG_DATA_HOME"), dataHome},
-                                                               {QStringLiteral("XDG_CONFIG_HOME"), configHome},
-                                                               {QStringLiteral("XDG_CACHE_HOME"), cacheHome}}));
+        const ProgramRun run = ProgramRun::of(started);
 
         const QStringList after = listing(places.path(), ownHome) + (fat ? listing(fat->path()) : QStringList());
         QCOMPARE(after, before);
@@ -566,16 +601,21 @@ private slots:
             QCOMPARE(lock.owner, uid_t(0));
             return;
         }
-        QCOMPARE(run.shown, QStringList{kCriticalBox + QString(refusal).replace(QLatin1Char('\n'), QStringLiteral("\\n"))});
         QVERIFY2(run.errors.contains(QString(refusal).replace(QLatin1Char('\n'), QLatin1Char(' '))),
                  qPrintable(run.errors.join(QLatin1Char('\n'))));
         QCOMPARE(run.exitCode, 1);
+        QCOMPARE(everythingIn(temporary.path()), QStringList());
+        if (started.value(QStringLiteral("QT_QPA_PLATFORM")) != QLatin1String("offscreen")) {
+            QCOMPARE(run.shown, QStringList());
+            return;
+        }
+        QCOMPARE(run.shown, QStringList{kCriticalBox + QString(refusal).replace(QLatin1Char('\n'), QStringLiteral("\\n"))});
         // The box's Qt kept its files in one private folder of root's, gone since (in /tmp: sudo keeps
-        // no TMPDIR).
+        // no TMPDIR, and one in the refused home is not used).
         QCOMPARE(run.folders.size(), 1);
         const QStringList boxFolders = run.folders.first().split(QLatin1Char('|'));
-        QCOMPARE(boxFolders.size(), 4);
-        QCOMPARE(boxFolders.count(boxFolders.first()), 4);
+        QCOMPARE(boxFolders.size(), 7);
+        QCOMPARE(boxFolders.count(boxFolders.first()), 7);
         QVERIFY2(boxFolders.first().startsWith(QStringLiteral("/tmp/Ostrel2-refused-")),
                  qPrintable(boxFolders.first()));
         QVERIFY(!QFileInfo::exists(boxFolders.first()));

@@ -1,6 +1,7 @@
 // A number a board keeps inside its limits, written from a settings script, the Device Manager or
-// the manual controller: the log line and the live configuration give what the board holds, and
-// the log line says what was asked for.
+// the manual controller: the log line and the live configuration give what the board holds (a
+// record length kept without the latency a load adds again), and the log line says what was asked
+// for.
 #include "AppTestSupport.h"
 #include "TestRunner.h"
 #include "TreeItemSearch.h"
@@ -105,13 +106,15 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("held");
         QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("kept");
+        // The G310's latency is 4 samples: a load of 12 samples gives it the 16 it holds.
         for (const char* source : {"script", "Device Manager", "manual controller"}) {
             QTest::addRow("%s, threshold above the range", source)
                 << source << "/ch/0/par/TriggerThr" << "99999999" << "A_CH0" << "/par/TriggerThr" << "16383"
-                << "counts";
+                << "counts" << "16383";
             QTest::addRow("%s, record length below the range", source)
                 << source << "/par/RecordLengthS" << "-5" << "A_GLOBAL_SETTINGS" << "/par/RecordLengthS" << "16"
-                << "samples";
+                << "samples" << "12";
         }
     }
 
@@ -124,6 +127,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, held);
         QFETCH(QString, unit);
+        QFETCH(QString, kept);
         if (source == QLatin1String("script"))
             writeByScript(path, asked);
         else if (source == QLatin1String("Device Manager"))
@@ -134,7 +138,7 @@ private slots:
         const QString line = QStringLiteral("SET: %1 to %2 %3 (asked %4, board holds %2)").arg(path, held, unit, asked);
         QVERIFY2(logView().contains(line + QStringLiteral(" [SUCCESS]")), qPrintable(logView()));
         QVERIFY2(!logView().contains(QStringLiteral("to ") + asked), qPrintable(logView()));
-        QCOMPARE(window->liveConfig->value(group, key), held);
+        QCOMPARE(window->liveConfig->value(group, key), kept);
     }
 };
 

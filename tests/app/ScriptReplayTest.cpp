@@ -6,14 +6,17 @@
 // the blank, numbers and TRUE/FALSE that are their word or fail their line, a board a step names
 // that is not one word, which fails its line and changes nothing, a script in UTF-16, a
 // recorded sequence on two simulated boards replayed on a fresh window, a folder and prefixes with
-// blanks recorded through the output settings dialog and replayed on a fresh window, the scripted
-// run's wait and stop, Abort, replaying the script being recorded, board steps for boards that are
-// not there, a script that is no regular file or cannot be read, the output folder's and the file
-// prefix's limits, a script's bytes read as UTF-8 or Latin-1 whatever the system's encoding, and the
-// steps of the COMMON tabs, which reach every board of their generation, or are errors where no
-// board has them. Pictures of the progress dialog and the error box are saved when OSTREL2_SHOTS_DIR
+// blanks recorded through the output settings dialog and replayed on a fresh window, a record length
+// recorded on a board of either generation replayed beside fresh boards, the scripted run's wait
+// and stop, Abort, a stop that stops the board its step names, a start or a Save Data switch that
+// fails its line while a run goes on, replaying the script being recorded, board steps for boards
+// that are not there, a script that is no regular file or cannot be read, the output folder's and
+// the file prefix's limits, a script's bytes read as UTF-8 or Latin-1 whatever the system's
+// encoding, and the steps of the COMMON tabs, which reach every board of their generation, or are
+// errors where no board has them. Pictures of the progress dialog and the error box are saved when OSTREL2_SHOTS_DIR
 // names a folder (run on a display server, e.g. under xvfb-run).
 #include "BoxClicker.h"
+#include "ConfigSteps.h"
 #include "HidingCharacters.h"
 #include "NamedPipeGuard.h"
 #include "OrdinaryFileAccess.h"
@@ -1308,6 +1311,166 @@ private slots:
         QVERIFY(w.runInProgress());
         w.stopAcquisition();
         QVERIFY(fixture->waitForRunEnd());
+    }
+
+    // Abort ends a replayed run's wait and replay goes on while the run does. Each STOP_ACQ stops
+    // the run of the board its line names when it is due, whichever board the control panel shows
+    // then (a board with no part in the run in progress has nothing to stop); a START_ACQ that cannot
+    // start fails its line, with why in the box and the log; in the end no board acquires.
+    void abortedRunWaitStopsTheBoardItsStepNames_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        // What the user does at each wait: "abort", "abort and stop" (Stop then, on the board shown)
+        // or "wait".
+        QTest::addColumn<QStringList>("atWaits");
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QStringList>("failed");
+        QTest::newRow("the next start meets the run in progress")
+            << QByteArray("SW_OPTION ACTIVE_DEV_CHANGE B1\r\n"
+                          "SW_OPTION START_ACQ B1\r\n"
+                          "SW_OPTION STOP_ACQ B1 1500\r\n"
+                          "SW_OPTION ACTIVE_DEV_CHANGE B2\r\n"
+                          "SW_OPTION START_ACQ B2\r\n"
+                          "SW_OPTION STOP_ACQ B2 300\r\n")
+            << QStringList{"abort", "wait"} << QStringList{"B1 SwStartAcquisition", "B1 SwStopAcquisition"}
+            << QStringList{"line 4 sw command error: START_ACQ: A run is in progress: it must be stopped before a "
+                           "new one starts. The run was not started."};
+        QTest::newRow("a stop due while another board is shown")
+            << QByteArray("SW_OPTION ACTIVE_DEV_CHANGE B1\r\n"
+                          "SW_OPTION START_ACQ B1\r\n"
+                          "SW_OPTION STOP_ACQ B1 1500\r\n"
+                          "SW_OPTION ACTIVE_DEV_CHANGE B2\r\n"
+                          "SW_OPTION START_ACQ B2\r\n"
+                          "SW_OPTION STOP_ACQ B2 600\r\n"
+                          "SW_OPTION ACTIVE_DEV_CHANGE B1\r\n")
+            << QStringList{"abort and stop", "abort"}
+            << QStringList{"B1 SwStartAcquisition", "B1 SwStopAcquisition", "B2 SwStartAcquisition",
+                           "B2 SwStopAcquisition"}
+            << QStringList{};
+        QTest::newRow("Save Data switched while the run goes on")
+            << QByteArray("SW_OPTION ACTIVE_DEV_CHANGE B1\r\n"
+                          "SW_OPTION START_ACQ B1\r\n"
+                          "SW_OPTION STOP_ACQ B1 1200\r\n"
+                          "SW_OPTION DATA_SAVE_ENABLE TRUE\r\n"
+                          "SW_OPTION DATA_SAVE_ENABLE FALSE\r\n")
+            << QStringList{"abort"} << QStringList{"B1 SwStartAcquisition", "B1 SwStopAcquisition"}
+            << QStringList{"line 3 sw command error: DATA_SAVE_ENABLE: Save Data cannot be switched while a run or "
+                           "replay is in progress"};
+        QTest::newRow("a stop of a board that is not here")
+            << QByteArray("SW_OPTION ACTIVE_DEV_CHANGE B2\r\n"
+                          "SW_OPTION START_ACQ B2\r\n"
+                          "SW_OPTION STOP_ACQ B9 300\r\n"
+                          "SW_OPTION STOP_ACQ B2 300\r\n")
+            << QStringList{"wait"} << QStringList{"B2 SwStartAcquisition", "B2 SwStopAcquisition"}
+            << QStringList{"line 2 sw command error: STOP_ACQ: no board named \"B9\" is connected"};
+    }
+
+    void abortedRunWaitStopsTheBoardItsStepNames()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QStringList, atWaits);
+        QFETCH(QStringList, commands);
+        QFETCH(QStringList, failed);
+        QVERIFY(fixture->connectBoard(QStringLiteral("B2"), true));
+        Ostrel2& w = window();
+        fixture->selectTarget(QStringLiteral("ALL"));
+        fixture->clearRecords();
+        QStringList actions = atWaits;
+        ProgressWatch watch(w, [&](QProgressDialog* dialog) {
+            const QString action = actions.isEmpty() ? QStringLiteral("wait") : actions.takeFirst();
+            if (action.startsWith(QLatin1String("abort")))
+                dialog->cancel();
+            if (action == QLatin1String("abort and stop"))
+                QTimer::singleShot(0, &w, &Ostrel2::stopAcquisition);
+        });
+        BoxClicker boxes({"OK"});
+        w.openSettingsFile(writeScript(QStringLiteral("abort.osets"), script));
+        QVERIFY(actions.isEmpty());
+        // The run still going ends by the stop its step named, within 2 s of its line; the stops due
+        // after that find nothing of theirs to stop and send no command.
+        QVERIFY(fixture->waitForRunEnd(5000));
+        QTest::qWait(1500);
+        for (const QString& name : {QStringLiteral("B1"), QStringLiteral("B2")})
+            QCOMPARE(name + QLatin1Char(' ') + fixture->board(name)->GetAcquisitionStatus(), name + " Ready");
+        QCOMPARE(fixture->loggedCommands().filter(QRegularExpression(QStringLiteral("Sw(Start|Stop)Acquisition$"))),
+                 commands);
+        QVERIFY(fixture->runControlsStopped());
+        QStringList logged;
+        for (const QString& line : fixture->logLines().filter(QStringLiteral("Settings file abort.osets")))
+            logged << line.section(QStringLiteral(" s] Settings file abort.osets, "), 1);
+        QCOMPARE(logged, failed);
+        if (failed.isEmpty())
+            QCOMPARE(boxes.texts, QStringList());
+        else
+            QCOMPARE(boxes.texts, QStringList{"Errors found while loading settings from file: " + failed.join('\n')
+                                              + '\n'});
+    }
+
+    // A record length set while recording, on a board of either generation and through the control
+    // panel, the board's dialog or the manual controller, replays on a fresh window over boards at
+    // power-on to the length the board held: its record-length node holds what it held then, and the
+    // window counts the same record length.
+    void aRecordedRecordLengthReplaysToTheLengthHeld_data()
+    {
+        QTest::addColumn<bool>("firstGeneration");
+        QTest::addColumn<QString>("setIn");
+        QTest::addColumn<QString>("path");
+        // Samples in the control panel, microseconds in the board's dialog, the node's unit in the
+        // manual controller.
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("held");
+        // G310: 2 ns a sample, a latency of 4 samples, lengths in steps of 4 samples. XX310: 4 ns a
+        // sample, a latency of 4 samples, lengths in steps of 2 samples.
+        QTest::newRow("G310, control panel") << false << "control panel" << "/par/RecordLengthS" << "1500" << "1504";
+        QTest::newRow("XX310, control panel") << true << "control panel" << "/par/RecLen" << "1000" << "4016";
+        QTest::newRow("G310, board dialog") << false << "board dialog" << "/par/RecordLengthT" << "3" << "3008";
+        QTest::newRow("XX310, board dialog") << true << "board dialog" << "/par/RecLen" << "4" << "4016";
+        QTest::newRow("G310, samples by hand") << false << "manual controller" << "/par/RecordLengthS" << "1500"
+                                               << "1500";
+        QTest::newRow("G310, time by hand") << false << "manual controller" << "/par/RecordLengthT" << "3000"
+                                            << "3000";
+        QTest::newRow("XX310, by hand") << true << "manual controller" << "/par/RecLen" << "4000" << "4000";
+    }
+
+    void aRecordedRecordLengthReplaysToTheLengthHeld()
+    {
+        QFETCH(bool, firstGeneration);
+        QFETCH(QString, setIn);
+        QFETCH(QString, path);
+        QFETCH(QString, value);
+        QFETCH(QString, held);
+        QVERIFY(fixture->connectBoard(QStringLiteral("B2"), true));
+        const QString name = firstGeneration ? QStringLiteral("B2") : QStringLiteral("B1");
+        Ostrel2* w = fixture->window.get();
+        const QString script = folder->filePath(QStringLiteral("length.osets"));
+        recordTo(*w, script);
+        VEXADevice* board = fixture->board(name);
+        if (setIn == QLatin1String("control panel")) {
+            fixture->selectTarget(name);
+            w->controlPane->selectXUnit(1);
+            w->controlPane->findChild<QDoubleSpinBox*>(QStringLiteral("dBox_reclen"))->setValue(value.toDouble());
+        } else if (setIn == QLatin1String("board dialog")) {
+            configsteps::setInBoardDialog(*w, board, QStringLiteral("reclen"), value.toDouble());
+        } else {
+            configsteps::setInManualController(*w, board, path, value);
+        }
+        stopRecordingOf(*w);
+        QCOMPARE(heldBy(board, path), held);
+        const double counted = board->ReadRecordLengthSamples();
+
+        fixture->window.reset();
+        fixture->window = std::make_unique<Ostrel2>();
+        w = fixture->window.get();
+        shortenWaits(*w);
+        QVERIFY(fixture->connectBoard(QStringLiteral("B1"), false));
+        QVERIFY(fixture->connectBoard(QStringLiteral("B2"), true));
+        board = fixture->board(name);
+        QVERIFY(heldBy(board, path) != held);
+        BoxClicker boxes({"OK"});
+        w->openSettingsFile(script);
+        QCOMPARE(boxes.texts, QStringList());
+        QCOMPARE(heldBy(board, path), held);
+        QCOMPARE(board->ReadRecordLengthSamples(), counted);
     }
 
     // The replayed steps append to the file being recorded; replay reads what it held at the start.

@@ -3,9 +3,10 @@
 // QT_QPA_GENERIC_PLUGINS=ostrel2boxwatch), it writes a line on the standard output for each message
 // box ("box: <icon>|<title>|<text>", line breaks in the text as "\n"), after one with the folders Qt
 // and the system libraries keep their files in meanwhile ("folders: <HOME>|<XDG_DATA_HOME>|
-// <XDG_CONFIG_HOME>|<XDG_CACHE_HOME>"), which it then closes as its Escape key would; and for the
-// main window once it shows ("window: <title>"), whereupon it ends the program's event loop, as the
-// window's closing would. With OSTREL2_SHOTS_DIR set, each box is saved there as a picture first.
+// <XDG_CONFIG_HOME>|<XDG_CACHE_HOME>|<XDG_STATE_HOME>|<XDG_RUNTIME_DIR>|<TMPDIR>"), which it then
+// closes as its Escape key would; and for the main window once it shows ("window: <title>"),
+// whereupon it ends the program's event loop, as the window's closing would. With OSTREL2_SHOTS_DIR
+// set, each box is saved there as a picture first.
 #include "Pictures.h"
 
 #include <QAbstractButton>
@@ -60,7 +61,8 @@ private:
             return;
         lastBox = box;
         QStringList folders;
-        for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+        for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                                     "XDG_RUNTIME_DIR", "TMPDIR"})
             folders << qEnvironmentVariable(variable);
         tell(QStringLiteral("folders"), folders.join(QLatin1Char('|')));
         tell(QStringLiteral("box"), QStringLiteral("%1|%2|%3").arg(box->icon()).arg(box->windowTitle(), box->text()));
