@@ -41,8 +41,8 @@ void Ostrel2::giveConfiguration(VEXADevice* board, const BoardLoad* load, GivenW
     const QString name = board->name;
     board->ApplyConfiguration(given.values, [&](const VEXADevice::ConfigValue& value, const QString& text,
                                                 VEXA_Nodra_ErrorCode result) {
-        // A board's own values are logged as the settings they are; the common ones, as before, are not.
-        if (value.mayFail)
+        // A board's own values are logged as the settings they are; of the common ones, those refused.
+        if (value.mayFail || result != NODRA_OK)
             logPane->addLog(QStringLiteral("SET"), value.path, text, name, result);
         if (written && result == NODRA_OK)
             (value.mayFail ? written->own : written->common).append({value.path, value.value});

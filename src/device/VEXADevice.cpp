@@ -206,10 +206,18 @@ void VEXADevice::ApplyConfiguration(const ConfigValues& values, const WriteRepor
         const VEXA_Nodra_ErrorCode result = NodraCall::setValue(handle, given.path, text);
         if (report)
             report(given, text, result);
-        if (result != NODRA_OK && !given.mayFail)
+        if (result != NODRA_OK && !given.mayFail && HasNode(given.path))
             throw VEXANodraException(ConfigurationWriteError(given.path), result);
     }
     RefreshAfterConfiguration();
+}
+
+// A board answers a path it has no node of with an invalid parameter; any other failure of the
+// lookup (the board stopped answering) counts as a node it may have.
+bool VEXADevice::HasNode(const QString& path) const
+{
+    quint64 node = 0;
+    return NodraCall::nodeHandle(handle, path, node) != NODRA_INVALID_PARAM;
 }
 
 bool VEXADevice::IsRecordLengthPath(const QString& path)

@@ -268,8 +268,13 @@ public:
     // Writes the values in turn, a record length padded as PaddedRecordLength pads it (its pad
     // becomes recordLengthPad), then reads back what depends on them (offsets, gains, record length
     // and pre-trigger). The board must answer first; a refused value that may not fail throws
-    // VEXANodraException after it was reported. Nothing is written to an offline board.
+    // VEXANodraException after it was reported, unless the board has no such parameter at all (a
+    // common value of a parameter other families have), which is passed over once reported.
+    // Nothing is written to an offline board.
     void ApplyConfiguration(const ConfigValues& values, const WriteReport& report = {});
+    // Whether the board has a node at path (a lookup that fails otherwise than with an invalid
+    // parameter counts as a node it may have).
+    bool HasNode(const QString& path) const;
 
     // A record-length parameter: its path names RecordLength or RecLen, in any letter case.
     static bool IsRecordLengthPath(const QString& path);

@@ -157,6 +157,32 @@ private slots:
         QCOMPARE(board.GetDCOffset(15), 50.0);
     }
 
+    // A common value of a parameter the board has no node of (another family's) is reported and
+    // passed over; the values after it are written. A board's refusal of a value of a parameter it
+    // has still ends the configuration.
+    void aValueOfAParameterTheBoardLacksIsPassedOver()
+    {
+        Kel2Sim sim(QStringLiteral("Family=G320;Channels=8"));
+        VEXAKel2Device& board = sim.build();
+        QStringList reported;
+        board.ApplyConfiguration({{QStringLiteral("/par/IOLevel"), QStringLiteral("TTL")},
+                                  {QStringLiteral("/vga/1/par/VgaGain"), QStringLiteral("6")},
+                                  {QStringLiteral("/par/VetoWidth"), QStringLiteral("208")}},
+                                 [&](const VEXADevice::ConfigValue& value, const QString&, VEXA_Nodra_ErrorCode result) {
+                                     reported << value.path + (result == NODRA_OK ? QString() : QStringLiteral(" refused"));
+                                 });
+        QCOMPARE(reported, (QStringList{"/par/IOLevel", "/vga/1/par/VgaGain refused", "/par/VetoWidth"}));
+        QCOMPARE(sim.calls().filter(QStringLiteral("SET /par/VetoWidth 208")).size(), 1);
+        try {
+            board.ApplyConfiguration({{QStringLiteral("/par/IOLevel"), QStringLiteral("NoSuchLevel")},
+                                      {QStringLiteral("/par/VetoWidth"), QStringLiteral("312")}});
+            QFAIL("a refused value was passed over");
+        } catch (const VEXANodraException& error) {
+            QCOMPARE(error.message, QStringLiteral("Error setting/par/IOLevel param value for ") + sim.name());
+        }
+        QCOMPARE(sim.calls().filter(QStringLiteral("SET /par/VetoWidth 312")).size(), 0);
+    }
+
     // Each value written is reported with its path as the maps give it: the record length without
     // its pad, nothing the board skipped, and, when a write fails, exactly the writes before it.
     void theValuesWrittenAreReported_data()
