@@ -26,6 +26,7 @@
 #include "PlotTraceTable.h"
 #include "controlPanel.h"
 #include "acquisition/RunStatistics.h"
+#include "config/BoardReadBack.h"
 #include "config/ConfigurationFileCheck.h"
 #include "config/LiveConfiguration.h"
 #include "config/ParameterChangeService.h"
@@ -310,14 +311,20 @@ public:
     // Copies the live configuration to the file (".oconf" added when missing), once it has taken
     // what every connected board holds; a failure, and a board that could not be read, are shown.
     bool saveConfigurationTo(const QString& fileName);
-    // The live configuration takes from every connected board what it holds (Ostrel2_boardvalues.cpp);
-    // returns, for each board that could not be read, a line that says why.
-    QStringList recordWhatBoardsHold();
+    // The live configuration takes from each of the boards (the replayed ones left out) what it
+    // holds (Ostrel2_boardvalues.cpp); returns, for each board that could not be read, a line that
+    // says why. The window's event loop runs while the boards are read (readBoardsAtOnce).
+    QStringList recordWhatBoardsHold(const QList<VEXADevice*>& boards);
+    // Reads every board of the requests at once, each on a thread of its own, and returns what each
+    // held, in request order (Ostrel2_savereads.cpp). Meanwhile the window repaints and shows, once
+    // the reads take longer than a moment, which boards are left; the user's input reaches nothing,
+    // the health check rests and no configuration file can be loaded or saved.
+    QVector<BoardReadBack::Result> readBoardsAtOnce(const QVector<BoardReadBack::Request>& requests);
     // With a single board connected, its last configuration becomes a copy of the live configuration.
-    void saveLastDeviceConfiguration(const VEXADevice* board);
+    void saveLastDeviceConfiguration(VEXADevice* board);
     // The board's file of last configuration; empty when its serial cannot name a file.
     static QString lastDeviceConfigPath(const QString& serial);
-    bool configFileBusy = false;  // a configuration file is being loaded
+    bool configFileBusy = false;  // a configuration file is being loaded, or the boards read for one
     // Offers the last configuration kept for serial, which goes to board on a Yes while it is connected.
     void offerLastDeviceConfig(QString serial, const VEXADevice* board);
 
@@ -802,4 +809,18 @@ private:
 
     // What the boards hold, read back into the live configuration (Ostrel2_boardvalues.cpp).
     VEXADevice::PathValues commonEntriesTakenBy(const VEXADevice& board) const;
+    // A board to read back: what to read, and what decides where what it holds is kept (the paths
+    // recorded under its own groups, the entries it takes from the common maps).
+    struct BoardToReadBack
+    {
+        BoardReadBack::Request request;
+        QStringList ownPaths;
+        VEXADevice::PathValues commonTaken;
+    };
+    QVector<BoardToReadBack> boardsToReadBack(QSettings& live, const QList<VEXADevice*>& boards) const;
+    // Keeps what each board held (read, in the order of boards); returns a line for each board
+    // that could not be read.
+    QStringList keepWhatBoardsHold(const QVector<BoardToReadBack>& boards, const QVector<BoardReadBack::Result>& read);
+    // While the boards are read (Ostrel2_savereads.cpp).
+    class BoardReadHold;
 };

@@ -6,6 +6,9 @@
 // groups would give it something else, so that whatever way a board came to hold a value (a load,
 // a common change, a reset, a reconnection, a board that declined a question), the file gives it
 // back. Nothing of this reaches a script being recorded.
+// Save reads every connected board, a board's last configuration that board alone. The paths are
+// chosen, and what was read is kept, on the GUI thread; the boards are read at once, off it
+// (Ostrel2_savereads.cpp).
 #include "Ostrel2.h"
 
 #include "config/BoardReadBack.h"
@@ -76,7 +79,36 @@ VEXADevice::PathValues Ostrel2::commonEntriesTakenBy(const VEXADevice& board) co
     return inUse + board.MapEntriesTaken(builtIn.global, builtIn.channels, builtIn.groups);
 }
 
-QStringList Ostrel2::recordWhatBoardsHold()
+QStringList Ostrel2::recordWhatBoardsHold(const QList<VEXADevice*>& boards)
+{
+    const QVector<BoardToReadBack> toRead
+        = liveConfig->withSettings([&](QSettings& live) { return boardsToReadBack(live, boards); });
+    QVector<BoardReadBack::Request> requests;
+    for (const BoardToReadBack& board : toRead)
+        requests.append(board.request);
+    // The settings are not lent while the boards are read: the window's event loop runs meanwhile.
+    const QVector<BoardReadBack::Result> read = readBoardsAtOnce(requests);
+    const QStringList notRead = keepWhatBoardsHold(toRead, read);
+    for (const QString& line : notRead)
+        logMessage(line, false);
+    return notRead;
+}
+
+QVector<Ostrel2::BoardToReadBack> Ostrel2::boardsToReadBack(QSettings& live, const QList<VEXADevice*>& boards) const
+{
+    QVector<BoardToReadBack> toRead;
+    for (VEXADevice* board : boards) {
+        if (board->offline)
+            continue;
+        const VEXADevice::PathValues common = commonEntriesTakenBy(*board);
+        const QStringList own = ConfigurationTakeOver::recordedPaths(live, deviceGroupPrefix(board->name));
+        toRead.append({{board, BoardReadBack::pathsToRead(own, common)}, own, common});
+    }
+    return toRead;
+}
+
+QStringList Ostrel2::keepWhatBoardsHold(const QVector<BoardToReadBack>& boards,
+                                        const QVector<BoardReadBack::Result>& read)
 {
     struct HeldByBoard
     {
@@ -87,25 +119,22 @@ QStringList Ostrel2::recordWhatBoardsHold()
     };
     QStringList notRead;
     // Synchronising waits while the settings are lent: the file is written once for every board.
-    liveConfig->withSettings([&](QSettings& live) {
+    liveConfig->withSettings([&](QSettings&) {
         QVector<HeldByBoard> held;
         QVector<QStringList> refusedCommon(2);
-        for (VEXADevice* board : qAsConst(devices)) {
-            if (board->offline)
-                continue;
-            const VEXADevice::PathValues common = commonEntriesTakenBy(*board);
-            const QStringList own = ConfigurationTakeOver::recordedPaths(live, deviceGroupPrefix(board->name));
-            const BoardReadBack::Result read = BoardReadBack::read(*board, BoardReadBack::pathsToRead(own, common));
-            if (!read.notAnswering.isEmpty()) {
-                notRead << notReadLine(*board, read.notAnswering);
+        for (int i = 0; i < boards.size(); ++i) {
+            const VEXADevice& board = *boards[i].request.board;
+            if (!read[i].notAnswering.isEmpty()) {
+                notRead << notReadLine(board, read[i].notAnswering);
                 continue;
             }
-            const int generation = liveCommonIndex(*board);
-            for (const auto& entry : common) {
-                if (read.refused.contains(entry.first))
+            const int generation = liveCommonIndex(board);
+            for (const auto& entry : boards[i].commonTaken) {
+                if (read[i].refused.contains(entry.first))
                     refusedCommon[generation] << entry.first;
             }
-            held.append({board->name, generation, QSet<QString>(own.cbegin(), own.cend()), read.held});
+            const QStringList& own = boards[i].ownPaths;
+            held.append({board.name, generation, QSet<QString>(own.cbegin(), own.cend()), read[i].held});
         }
         removeCommonValues(*liveConfig, ConfigurationFormat::kCommonPrefix, refusedCommon[0]);
         removeCommonValues(*liveConfig, ConfigurationFormat::kCommon1Prefix, refusedCommon[1]);
@@ -120,7 +149,5 @@ QStringList Ostrel2::recordWhatBoardsHold()
             }
         }
     });
-    for (const QString& line : qAsConst(notRead))
-        logMessage(line, false);
     return notRead;
 }

@@ -804,7 +804,7 @@ bool Ostrel2::saveConfigurationTo(const QString& chosen)
     if (targetInfo.exists() && targetInfo.canonicalFilePath() == QFileInfo(liveConfig->path()).canonicalFilePath()) {
         error = QStringLiteral("it is the live configuration file itself");
     } else {
-        liveConfig->copyTo(target, &error, [&] { notRead = recordWhatBoardsHold(); });
+        liveConfig->copyTo(target, &error, [&] { notRead = recordWhatBoardsHold(devices); });
     }
     if (!error.isEmpty()) {
         PlainText::box(QMessageBox::Critical, this, kSaveTitle,
@@ -877,7 +877,7 @@ void Ostrel2::DefaultLoadEnable(bool enable)
                            + QStringLiteral(": ") + problem);
 }
 
-void Ostrel2::saveLastDeviceConfiguration(const VEXADevice* board)
+void Ostrel2::saveLastDeviceConfiguration(VEXADevice* board)
 {
     const QString path = lastDeviceConfigPath(board->serialNumber);
     if (path.isEmpty()) {
@@ -887,9 +887,10 @@ void Ostrel2::saveLastDeviceConfiguration(const VEXADevice* board)
         return;
     }
     QDir().mkpath(QFileInfo(path).path());
-    // The copy replaces the earlier file only once it is complete.
+    // The copy replaces the earlier file only once it is complete; it takes what this board holds,
+    // and what the live configuration last recorded for any other.
     QString error;
-    if (!liveConfig->copyTo(path, &error, [this] { recordWhatBoardsHold(); }))
+    if (!liveConfig->copyTo(path, &error, [this, board] { recordWhatBoardsHold({board}); }))
         logMessage(QStringLiteral("Cannot save the last configuration of ") + board->name + QStringLiteral(": ") + error,
                    false);
 }

@@ -12,6 +12,13 @@
 
 namespace BoardReadBack {
 
+// A board and the paths to read from it.
+struct Request
+{
+    VEXADevice* board;
+    QStringList paths;
+};
+
 struct Result
 {
     VEXADevice::PathValues held;  // path and value as the live configuration keeps it
