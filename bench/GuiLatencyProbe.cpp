@@ -72,6 +72,11 @@ double GuiLatencyProbe::maxMs() const
     return lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end());
 }
 
+double GuiLatencyProbe::stallMaxMs() const
+{
+    return stalls.empty() ? 0.0 : *std::max_element(stalls.begin(), stalls.end());
+}
+
 double GuiLatencyProbe::percentileMs(double share) const
 {
     if (lateness.empty())
@@ -84,7 +89,6 @@ double GuiLatencyProbe::percentileMs(double share) const
 void GuiLatencyProbe::reportTo(benchmark::State& state) const
 {
     state.counters["latency_max_ms"] = benchmark::Counter(maxMs());
-    state.counters["gui_stall_max_ms"] =
-        benchmark::Counter(stalls.empty() ? 0.0 : *std::max_element(stalls.begin(), stalls.end()));
+    state.counters["gui_stall_max_ms"] = benchmark::Counter(stallMaxMs());
     state.counters["starved_max_ms"] = benchmark::Counter(starvedMaxMs);
 }

@@ -25,6 +25,8 @@ public:
     void stop();
 
     double maxMs() const;
+    // The worst lateness less the time the GUI thread waited for a core (gui_stall_max_ms).
+    double stallMaxMs() const;
     double percentileMs(double share) const;
 
     // Writes latency_max_ms, gui_stall_max_ms (the worst lateness less the time the GUI thread stood

@@ -1,7 +1,8 @@
 // Save of ten connected 64-channel boards, and the last configuration a run of one board keeps for
 // it at its start, on simulated boards connected to the main window as the connection dialog
-// connects them. Both take from every connected board what it holds, read back whole through the
-// device library, before the live configuration is copied to the file.
+// connects them. Both take from the boards what they hold (Save from every connected board, the
+// last configuration from its own board), read back whole through the device library, before the
+// live configuration is copied to the file.
 //
 // Save: ten second-generation boards (G320), or five of them beside five first-generation boards
 // (XX320), each of 64 channels; the boards hold the values their connection gave them, or (own
@@ -14,11 +15,22 @@
 // to the board's last configuration. Goal: at most 100 ms per run start. The stand-in waits by
 // sleeping, and a sleep of 100 µs lasts longer on a busy or virtual machine: that too is counted.
 //
+// Save of slow boards: ten G320 of 64 channels whose every library call first waits 1 ms (a
+// network link), read at once, against one such board alone. Timed per Save as above, with the
+// window shown: first Saves of the one board connected (one_board_ms, the quickest of three after
+// one not timed), then, once nine more are connected, Saves of all ten (ten_boards_ms, their mean;
+// the iteration time), while a 10 ms timer on the GUI thread probes how late the window answers
+// (GuiLatencyProbe: gui_stall_max_ms, the longest stall the window's own work or waits caused, the
+// file written after the reads included). Goals: ten boards within 1.5 times one board, and no
+// stall over 100 ms; goal_ratio is the smaller of 1.5 / (ten_boards_ms / one_board_ms) and
+// 100 ms / gui_stall_max_ms.
+//
 // The copies are written through QSaveFile, whose commit syncs the file to the disk (fdatasync)
 // before it takes the target's name, and the live configuration's own write before the copy syncs
 // its file and its lock file too: the figures are the disk's, on the file system of the temporary
 // folder (the home folder and the saved file are there). library_calls counts the calls into the
 // device library per Save or run start; file_bytes is the size of the written file.
+#include "GuiLatencyProbe.h"
 #include "LibraryCallCount.h"
 #include "MainWindowBenchmarks.h"
 
@@ -31,15 +43,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
 constexpr double kSaveGoalSeconds = 0.5;
 constexpr double kRunStartGoalSeconds = 0.1;
 constexpr int kSavedBoards = 10;
+constexpr double kSlowBoardsGoalFactor = 1.5;
+constexpr double kStallGoalMs = 100.0;
+constexpr int kOneBoardSaves = 3;
+constexpr int kProbeTailMs = 30;
 constexpr int kEthernet = 0;
 constexpr int kFirstGenerationUsb = 100;
 
@@ -111,7 +133,8 @@ QString saveWithoutBox(const QString& path)
 {
     QString problem;
     QStringList notRead;
-    mainWindow->liveConfig->copyTo(path, &problem, [&] { notRead = mainWindow->recordWhatBoardsHold(mainWindow->devices); });
+    mainWindow->liveConfig->copyTo(path, &problem,
+                                   [&] { notRead = mainWindow->recordWhatBoardsHold(mainWindow->devices); });
     return problem + notRead.join(QLatin1Char('\n'));
 }
 
@@ -160,6 +183,82 @@ void BM_LastConfigurationAtRunStart(benchmark::State& state)
     disconnectAllBoards();
 }
 
+// Ten boards B0 to B9 on slow links (the first one alone when count is 1), G320 of 64 channels.
+bool connectSlowBoards(int from, int count)
+{
+    for (int n = from; n < from + count; ++n) {
+        if (!connectBoard(kEthernet, QStringLiteral("slow-link-%1").arg(n),
+                          QStringLiteral("Family=G320;Channels=64;CallDelayUs=1000;Serial=") + QString::number(43200 + n),
+                          QStringLiteral("B%1").arg(n)))
+            return false;
+    }
+    return true;
+}
+
+// Milliseconds of one Save; a problem is reported through problem.
+double timedSave(const QString& path, QString& problem)
+{
+    QElapsedTimer clock;
+    clock.start();
+    problem = saveWithoutBox(path);
+    return clock.nsecsElapsed() * 1e-6;
+}
+
+void waitForProbeTicks()
+{
+    QEventLoop loop;
+    QTimer::singleShot(kProbeTailMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void BM_SaveSlowBoardsAtOnce(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("slow_boards.oconf"));
+    startAfresh();
+    GuiLatencyProbe::showSettled(*mainWindow);
+    QString problem;
+    double oneBoardMs = std::numeric_limits<double>::infinity();
+    if (connectSlowBoards(0, 1)) {
+        // A first Save, not timed, makes what the program makes once (the built-in maps, the box).
+        timedSave(path, problem);
+        for (int i = 0; i < kOneBoardSaves && problem.isEmpty(); ++i)
+            oneBoardMs = std::min(oneBoardMs, timedSave(path, problem));
+    }
+    if (mainWindow->devices.size() != 1 || !problem.isEmpty() || !connectSlowBoards(1, kSavedBoards - 1)) {
+        state.SkipWithError(problem.isEmpty() ? "a board could not be connected" : qPrintable(problem));
+        disconnectAllBoards();
+        return;
+    }
+    GuiLatencyProbe probe;
+    double tenBoardsMs = 0.0;
+    for (auto _ : state) {
+        probe.start();
+        const double ms = timedSave(path, problem);
+        // What Save does on the GUI thread after the reads (keeping what they gave, writing the
+        // file) shows in the probe's next tick.
+        waitForProbeTicks();
+        probe.stop();
+        state.SetIterationTime(ms * 1e-3);
+        tenBoardsMs += ms;
+        if (!problem.isEmpty()) {
+            state.SkipWithError(qPrintable(problem));
+            disconnectAllBoards();
+            return;
+        }
+    }
+    tenBoardsMs /= double(state.iterations());
+    const double ratio = tenBoardsMs / oneBoardMs;
+    state.counters["one_board_ms"] = benchmark::Counter(oneBoardMs);
+    state.counters["ten_boards_ms"] = benchmark::Counter(tenBoardsMs);
+    state.counters["ten_to_one"] = benchmark::Counter(ratio);
+    probe.reportTo(state);
+    state.counters["goal_ratio"] = benchmark::Counter(
+        std::min(kSlowBoardsGoalFactor / ratio, kStallGoalMs / std::max(probe.stallMaxMs(), 1e-3)));
+    mainWindow->hide();
+    disconnectAllBoards();
+}
+
 BENCHMARK(BM_LastConfigurationAtRunStart)
     ->ArgName("own_values")
     ->Arg(0)
@@ -173,6 +272,7 @@ BENCHMARK(BM_SaveTenBoards)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+BENCHMARK(BM_SaveSlowBoardsAtOnce)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

@@ -312,15 +312,20 @@ public:
     // Copies the live configuration to the file (".oconf" added when missing), once it has taken
     // what every connected board holds; a failure, and a board that could not be read, are shown.
     bool saveConfigurationTo(const QString& fileName);
-    // The live configuration takes from the boards what they hold (Ostrel2_boardvalues.cpp), so that
-    // a load of it gives each board what it holds; returns, for each board that could not be read, a
-    // line that says why.
+    // The live configuration takes from each of the boards (the replayed ones left out) what it
+    // holds (Ostrel2_boardvalues.cpp); returns, for each board that could not be read, a line that
+    // says why. The window's event loop runs while the boards are read (readBoardsAtOnce).
     QStringList recordWhatBoardsHold(const QList<VEXADevice*>& boards);
+    // Reads every board of the requests at once, each on a thread of its own, and returns what each
+    // held, in request order (Ostrel2_savereads.cpp). Meanwhile the window repaints and shows, once
+    // the reads take longer than a moment, which boards are left; the user's input reaches nothing,
+    // the health check rests and no configuration file can be loaded or saved.
+    QVector<BoardReadBack::Result> readBoardsAtOnce(const QVector<BoardReadBack::Request>& requests);
     // With a single board connected, its last configuration becomes a copy of the live configuration.
     void saveLastDeviceConfiguration(VEXADevice* board);
     // The board's file of last configuration; empty when its serial cannot name a file.
     static QString lastDeviceConfigPath(const QString& serial);
-    bool configFileBusy = false;  // a configuration file is being loaded
+    bool configFileBusy = false;  // a configuration file is being loaded, or the boards read for one
     // Offers the last configuration kept for serial, which goes to board on a Yes while it is connected.
     void offerLastDeviceConfig(QString serial, const VEXADevice* board);
 
@@ -835,7 +840,8 @@ private:
 
     // What the boards hold, read back into the live configuration (Ostrel2_boardvalues.cpp).
     QVector<BoardReadBack::Request> readBackRequests(const QList<VEXADevice*>& boards);
-    QVector<BoardReadBack::Result> readBoardsAtOnce(const QVector<BoardReadBack::Request>& requests);
     QStringList keepWhatBoardsHold(const QVector<BoardReadBack::Request>& requests,
                                    const QVector<BoardReadBack::Result>& results);
+    // While the boards are read (Ostrel2_savereads.cpp).
+    class BoardReadHold;
 };

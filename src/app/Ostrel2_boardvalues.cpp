@@ -6,7 +6,8 @@
 // map rules skip. A common value that a board the rules give it to refuses, as a path or as a value
 // by the parameter's attributes, is taken out of the common groups. Then every value a load would
 // not give the board as it holds it is kept under the board's own groups, as a change made by hand
-// is kept. Nothing of this reaches a script being recorded.
+// is kept. Nothing of this reaches a script being recorded. The paths are chosen, and what was read
+// is kept, on the GUI thread; the boards are read at once, off it (Ostrel2_savereads.cpp).
 #include "Ostrel2.h"
 
 #include "config/ConfigurationFormat.h"
@@ -107,6 +108,7 @@ QStringList Ostrel2::recordWhatBoardsHold(const QList<VEXADevice*>& boards)
     return keepWhatBoardsHold(requests, readBoardsAtOnce(requests));
 }
 
+// The settings are not lent while the boards are read: the window's event loop runs meanwhile.
 QVector<BoardReadBack::Request> Ostrel2::readBackRequests(const QList<VEXADevice*>& boards)
 {
     return liveConfig->withSettings([&](QSettings& live) {
@@ -125,14 +127,6 @@ QVector<BoardReadBack::Request> Ostrel2::readBackRequests(const QList<VEXADevice
         }
         return requests;
     });
-}
-
-QVector<BoardReadBack::Result> Ostrel2::readBoardsAtOnce(const QVector<BoardReadBack::Request>& requests)
-{
-    QVector<BoardReadBack::Result> results;
-    for (const BoardReadBack::Request& request : requests)
-        results.append(BoardReadBack::read(*request.board, request.paths));
-    return results;
 }
 
 QStringList Ostrel2::keepWhatBoardsHold(const QVector<BoardReadBack::Request>& requests,

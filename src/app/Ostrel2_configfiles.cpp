@@ -753,7 +753,8 @@ void Ostrel2::saveLastDeviceConfiguration(VEXADevice* board)
         return;
     }
     QDir().mkpath(QFileInfo(path).path());
-    // The copy replaces the earlier file only once it is complete.
+    // The copy replaces the earlier file only once it is complete; it takes what this board holds,
+    // and what the live configuration last recorded for any other.
     QString error;
     if (!liveConfig->copyTo(path, &error, [this, board] { recordWhatBoardsHold({board}); }))
         logMessage(QStringLiteral("Cannot save the last configuration of ") + board->name + QStringLiteral(": ") + error,
