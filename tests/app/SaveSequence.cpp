@@ -371,13 +371,19 @@ bool hasCommonTab(const SequenceState& state)
     return state.connected.size() > 1 && generations.size() == 1;
 }
 
-QString connectStep(QRandomGenerator& random, SequenceState& state)
+QStringList boardsNotConnected(const SequenceState& state)
 {
     QStringList free;
     for (const QString& name : qAsConst(state.boards)) {
         if (!state.connected.contains(name))
             free << name;
     }
+    return free;
+}
+
+QString connectStep(QRandomGenerator& random, SequenceState& state)
+{
+    const QStringList free = boardsNotConnected(state);
     if (free.isEmpty())
         return QString();
     const QString name = pickText(random, free);
@@ -410,11 +416,7 @@ QString loadStep(QRandomGenerator& random, SequenceState& state)
 // A board of the sequence that is not connected is given a remembered configuration of other boards.
 QString foreignStep(QRandomGenerator& random, SequenceState& state)
 {
-    QStringList free;
-    for (const QString& name : qAsConst(state.boards)) {
-        if (!state.connected.contains(name))
-            free << name;
-    }
+    const QStringList free = boardsNotConnected(state);
     if (free.isEmpty())
         return QString();
     const QString name = pickText(random, free);

@@ -2,6 +2,7 @@
 // device library, and panel services that note every log line and parameter change.
 #pragma once
 
+#include "config/BoardReadBack.h"
 #include "config/PanelServices.h"
 #include "device/VEXAKel1Device.h"
 #include "device/VEXAKel2Device.h"
@@ -78,6 +79,16 @@ inline std::unique_ptr<VEXADevice> boardOn(quint64 handle, const QString& url, c
     if (settings.contains(QLatin1String("XX")))
         return std::make_unique<VEXAKel1Device>(QStringLiteral("B"), QStringLiteral("USB1"), url, handle, false);
     return std::make_unique<VEXAKel2Device>(QStringLiteral("B"), QStringLiteral("ETHERNET"), url, handle, false);
+}
+
+// The value a read back gave for path, or "(not read)".
+inline QString heldIn(const BoardReadBack::Result& result, const QString& path)
+{
+    for (const auto& value : result.held) {
+        if (value.first == path)
+            return value.second;
+    }
+    return QStringLiteral("(not read)");
 }
 
 inline quint64 nodeHandle(quint64 board, const QString& path)

@@ -25,15 +25,6 @@ constexpr int kSlowCallDelayUs = 30000;
 const QString kQuickBoard = QStringLiteral("Family=G310;Channels=4");
 const QStringList kPaths{"/par/VetoWidth", "/ch/0/par/DCOffset", "/ch/1/par/DCOffset", "/ch/2/par/DCOffset"};
 
-QString held(const BoardReadBack::Result& result, const QString& path)
-{
-    for (const auto& value : result.held) {
-        if (value.first == path)
-            return value.second;
-    }
-    return QStringLiteral("(not read)");
-}
-
 } // namespace
 
 class BoardReadsAtOnceTest : public QObject
@@ -112,11 +103,11 @@ private slots:
 
         const QVector<BoardReadBack::Result> results = reads.results();
         QCOMPARE(results.size(), 4);
-        QCOMPARE(held(results[0], QStringLiteral("/ch/0/par/DCOffset")), QStringLiteral("11"));
-        QCOMPARE(held(results[1], QStringLiteral("/ch/0/par/DCOffset")), QStringLiteral("12"));
+        QCOMPARE(boardaccess::heldIn(results[0], QStringLiteral("/ch/0/par/DCOffset")), QStringLiteral("11"));
+        QCOMPARE(boardaccess::heldIn(results[1], QStringLiteral("/ch/0/par/DCOffset")), QStringLiteral("12"));
         QVERIFY(results[2].held.isEmpty());
         QVERIFY(!results[2].notAnswering.isEmpty());
-        QCOMPARE(held(results[3], QStringLiteral("/ch/0/par/DCOffset")), QStringLiteral("13"));
+        QCOMPARE(boardaccess::heldIn(results[3], QStringLiteral("/ch/0/par/DCOffset")), QStringLiteral("13"));
         QCOMPARE(results[3].refused, QStringList({"/ch/2/par/DCOffset"}));
         for (int i : {0, 1, 3})
             QCOMPARE(results[i].held.size() + results[i].refused.size(), kPaths.size());

@@ -17,15 +17,6 @@ namespace {
 
 const QString kUrl = QStringLiteral("kel2://read-back");
 
-QString held(const BoardReadBack::Result& result, const QString& path)
-{
-    for (const auto& value : result.held) {
-        if (value.first == path)
-            return value.second;
-    }
-    return QStringLiteral("(not read)");
-}
-
 } // namespace
 
 class BoardValueReadBackTest : public QObject
@@ -122,7 +113,7 @@ private slots:
         const BoardReadBack::Result result = BoardReadBack::read(device, {path});
         QVERIFY(result.notAnswering.isEmpty());
         QCOMPARE(result.refused, QStringList());
-        QCOMPARE(held(result, path), stored);
+        QCOMPARE(boardaccess::heldIn(result, path), stored);
     }
 
     // A path the board refuses is named and the others are read; a board that does not answer
@@ -137,7 +128,7 @@ private slots:
         const BoardReadBack::Result refused = BoardReadBack::read(device, paths);
         QVERIFY(refused.notAnswering.isEmpty());
         QCOMPARE(refused.refused, QStringList({"/par/NoSuchParam", "/ch/2/par/DCOffset"}));
-        QCOMPARE(held(refused, QStringLiteral("/par/VetoWidth")), QStringLiteral("208"));
+        QCOMPARE(boardaccess::heldIn(refused, QStringLiteral("/par/VetoWidth")), QStringLiteral("208"));
 
         QCOMPARE(nodraSimSetAnswering(kUrl.toLocal8Bit().constData(), 0), NODRA_OK);
         const BoardReadBack::Result silent = BoardReadBack::read(device, paths);
