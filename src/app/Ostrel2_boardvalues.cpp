@@ -3,8 +3,8 @@
 // it held. Each board is read through the device library for every path the configuration carries
 // for it: those a load of it gives the board (LoadedValues), those under its own groups, and those
 // of its generation's common maps, in memory, in the live configuration and built in, whatever the
-// map rules skip. A common value that a board the rules give it to refuses, as a path or as a value
-// by the parameter's attributes, is taken out of the common groups. Then every value a load would
+// map rules skip. A common value that a board is given and refuses, as a path or as a value by the
+// parameter's attributes (judged where the board is read), is taken out of the common groups. Then every value a load would
 // not give the board as it holds it is kept under the board's own groups, as a change made by hand
 // is kept. Nothing of this reaches a script being recorded. The paths are chosen, and what was read
 // is kept, on the GUI thread; the boards are read at once, off it (Ostrel2_savereads.cpp).
@@ -16,9 +16,6 @@
 #include "config/LiveConfiguration.h"
 #include "config/ParameterChangeService.h"
 #include "config/ParameterForms.h"
-#include "device/DeviceParameter.h"
-#include "device/NodraCall.h"
-#include "device/VEXANodraException.h"
 
 #include <QHash>
 #include <QSet>
@@ -68,32 +65,6 @@ QStringList pathsOf(const VEXADevice::ConfigValues& values)
     return paths;
 }
 
-// By parameter (ParameterForms::parameterKey), the value of each path read.
-QHash<QString, QString> heldByParameter(const BoardReadBack::Result& read)
-{
-    QHash<QString, QString> held;
-    for (const auto& value : read.held)
-        held.insert(ParameterForms::parameterKey(value.first), value.second);
-    return held;
-}
-
-// Why the board would refuse a common value it does not hold: the parameter's attributes decide,
-// without a write. Empty where it would take it, or where its attributes cannot be read (a board
-// that answers such reads no more keeps the value: it is kept under its own groups anyway).
-QString valueRefusal(const VEXADevice& board, const QString& path, const QString& value)
-{
-    quint64 node = 0;
-    if (NodraCall::nodeHandle(board.handle, path, node) != NODRA_OK)
-        return QStringLiteral("no node ") + path;
-    const QString written = VEXADevice::IsRecordLengthPath(path) ? board.PaddedRecordLength(path, value).value : value;
-    try {
-        const DeviceParameter parameter(node);
-        return parameter.RefusalOf(written);
-    } catch (const VEXANodraException&) {
-        return QString();
-    }
-}
-
 QString notReadLine(const VEXADevice& board, const QString& why)
 {
     return QStringLiteral("The device ") + board.name
@@ -123,7 +94,13 @@ QVector<BoardReadBack::Request> Ostrel2::readBackRequests(const QList<VEXADevice
             const QStringList carried = pathsOf(given.values) + ConfigurationTakeOver::recordedPaths(live, prefix)
                                         + pathsOf(commonMapsInMemory(*board), *board) + pathsOf(liveCommon, *board)
                                         + pathsOf(builtInMapsOf(board->deviceKind), *board);
-            requests.append({board, BoardReadBack::pathsToRead(carried)});
+            // The common values a load gives the board: those it would refuse are left out of the file.
+            VEXADevice::PathValues commonGiven;
+            for (const VEXADevice::ConfigValue& value : given.values) {
+                if (!value.mayFail)
+                    commonGiven.append({value.path, value.value});
+            }
+            requests.append({board, BoardReadBack::pathsToRead(carried), commonGiven});
         }
         return requests;
     });
@@ -147,22 +124,8 @@ QStringList Ostrel2::keepWhatBoardsHold(const QVector<BoardReadBack::Request>& r
         // when the file is loaded: it is not written, and every board keeps its own value instead.
         QHash<QString, QSet<QString>> refusedCommon;  // by common prefix
         for (const int i : qAsConst(answered)) {
-            const VEXADevice& board = *requests[i].board;
-            const QHash<QString, QString> held = heldByParameter(results[i]);
-            QSet<QString> refusedPaths;
-            for (const QString& path : results[i].refused)
-                refusedPaths.insert(ParameterForms::parameterKey(path));
-            const LoadedValues::Given common = LoadedValues::givenTo(
-                board, LoadedValues::commonMapsOf(live, board.deviceKind), {}, spellingOf(board));
-            for (const VEXADevice::ConfigValue& value : common.values) {
-                const QString parameter = ParameterForms::parameterKey(value.path);
-                const auto holds = held.constFind(parameter);
-                const bool refused = refusedPaths.contains(parameter)
-                                     || (holds != held.cend() && *holds != value.value
-                                         && !valueRefusal(board, value.path, value.value).isEmpty());
-                if (refused)
-                    refusedCommon[commonPrefixOf(board)].insert(value.path);
-            }
+            for (const QString& path : results[i].refusedCommon)
+                refusedCommon[commonPrefixOf(*requests[i].board)].insert(path);
         }
         for (auto prefix = refusedCommon.cbegin(); prefix != refusedCommon.cend(); ++prefix) {
             const QStringList paths = prefix.value().values();

@@ -17,13 +17,16 @@ struct Result
     VEXADevice::PathValues held;  // path and value as the live configuration keeps it
     QStringList refused;          // paths the board would not read while it answered
     QString notAnswering;         // why the board could not be read at all; empty when it was
+    QStringList refusedCommon;    // paths of the common values given to check that the board refuses
 };
 
-// A board and the paths to read from it.
+// A board, the paths to read from it, and the common values a load gives it to check (each path
+// among the paths read).
 struct Request
 {
     VEXADevice* board = nullptr;
     QStringList paths;
+    VEXADevice::PathValues commonGiven;
 };
 
 // The paths to read of the paths a configuration carries for a board, in the order given, each
@@ -35,6 +38,10 @@ QStringList pathsToRead(const QStringList& carried);
 // Reads every path from the board. At the first failed read the board is asked for its family:
 // when that fails too the board does not answer, and the result holds nothing but why.
 Result read(VEXADevice& board, const QStringList& paths);
+// The same for a request, and of its common values those the board refuses: as a path (its read was
+// refused) or as a value it does not hold, by the parameter's attributes (DeviceParameter::RefusalOf).
+// A value it holds, in any letter case or as the same number, it took.
+Result read(const Request& request);
 
 // A value read from the board as the live configuration keeps it: a record length, in the unit of
 // its path (samples for /par/RecordLengthS, else ns), without the latency pad the program added,

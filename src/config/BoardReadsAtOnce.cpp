@@ -30,7 +30,7 @@ void BoardReadsAtOnce::start()
 void BoardReadsAtOnce::readBoard(int index)
 {
     const BoardReadBack::Request& request = requests[index];
-    BoardReadBack::Result result = BoardReadBack::read(*request.board, request.paths);
+    BoardReadBack::Result result = BoardReadBack::read(request);
     const std::lock_guard<std::mutex> lock(handOver);
     held[index] = std::move(result);
     done[static_cast<std::size_t>(index)] = true;

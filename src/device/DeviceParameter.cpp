@@ -16,7 +16,6 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -215,29 +214,44 @@ void DeviceParameter::ReadLimits()
     }
 }
 
-QString DeviceParameter::RefusalOf(const QString& text) const
+QString DeviceParameter::RefusalOf(quint64 node, const QString& text)
 {
-    if (accessMode.compare(QLatin1String("READ_WRITE"), Qt::CaseInsensitive) != 0)
-        return name + QStringLiteral(" cannot be written (") + accessMode + QLatin1Char(')');
-    if (dataType == kNumber) {
+    QString mode;
+    QString type;
+    if (NodraCall::getValue(node, QStringLiteral("/accessmode"), mode) != NODRA_OK
+        || NodraCall::getValue(node, QStringLiteral("/dataType"), type) != NODRA_OK)
+        return QString();
+    if (mode.compare(QLatin1String("READ_WRITE"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("the parameter cannot be written (") + mode + QLatin1Char(')');
+    if (type == kNumber) {
         bool isNumber = false;
         const double value = text.trimmed().toDouble(&isNumber);
         return isNumber && std::isfinite(value) ? QString() : QLatin1Char('"') + text + QStringLiteral("\" is not a number");
     }
-    if (allowedValues.isEmpty())
+    QString count;
+    if (NodraCall::getValue(node, QStringLiteral("/allowedValues"), count) != NODRA_OK || count.trimmed().toInt() == 0)
         return QString();
-    const bool several = multipleValue.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    QVector<quint64> children;
+    const int listed = NodraCall::listChildren(node, QStringLiteral("/allowedValues/"), children, kMaxAllowedValues);
+    QStringList allowed;
+    for (int i = 0; i < qMin(listed, kMaxAllowedValues) && i < children.size(); ++i) {
+        QString value;
+        if (NodraCall::getValue(children[i], QString(), value) == NODRA_OK)
+            allowed << value;
+    }
+    if (allowed.isEmpty())
+        return QString();
+    QString multiple;
+    const bool several = NodraCall::getValue(node, QStringLiteral("/multipleValue"), multiple) == NODRA_OK
+                         && multiple.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     const QStringList words = several ? text.split(QLatin1Char('|')) : QStringList{text};
     bool anyWord = false;
     for (const QString& word : words) {
         if (several && word.trimmed().isEmpty())
             continue;
         anyWord = true;
-        const bool allowed = std::any_of(allowedValues.cbegin(), allowedValues.cend(), [&](const QString& value) {
-            return value.compare(word.trimmed(), Qt::CaseInsensitive) == 0;
-        });
-        if (!allowed)
-            return QLatin1Char('"') + word.trimmed() + QStringLiteral("\" is not one of ") + allowedValues.join(QStringLiteral(", "));
+        if (!allowed.contains(word.trimmed(), Qt::CaseInsensitive))
+            return QLatin1Char('"') + word.trimmed() + QStringLiteral("\" is not one of ") + allowed.join(QStringLiteral(", "));
     }
     return anyWord ? QString() : QStringLiteral("no value given");
 }

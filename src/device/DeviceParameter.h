@@ -36,10 +36,12 @@ public:
 
     void ReadNodeInfo();
     void ReadLimits();
-    // Why the board would refuse the text, by the node's attributes alone (nothing is written): a
-    // node that cannot be written, no number where the node takes a number, a word (or, where the
-    // node takes several, any word) that is not among its allowed values; empty when it takes it.
-    QString RefusalOf(const QString& text) const;
+    // Why the board would refuse the text at the node, by the node's attributes alone (nothing is
+    // written, and only the attributes the judgement needs are read): a node that cannot be written,
+    // no number where the node takes a number, a word (or, where the node takes several, any word)
+    // that is not among its allowed values; empty when it takes it, or when its attributes cannot be
+    // read.
+    static QString RefusalOf(quint64 node, const QString& text);
     // The reference node's value reduced to its decimal digits ("DECIM_FACTOR_4" gives 4).
     double ReadReferenceMultiplier();
 

@@ -71,7 +71,7 @@ private slots:
         QCOMPARE(nodraSimFailPath("kel2://refusing", "/ch/2/par/DCOffset", NODRA_SIM_READ, NODRA_INVALID_VALUE),
                  NODRA_OK);
 
-        BoardReadsAtOnce reads({{slow, kPaths}, {quick, kPaths}, {silent, kPaths}, {refusing, kPaths}});
+        BoardReadsAtOnce reads({{slow, kPaths, {}}, {quick, kPaths, {}}, {silent, kPaths, {}}, {refusing, kPaths, {}}});
         QEventLoop loop;
         QList<int> reported;
         QList<QVector<int>> leftAtReport;

@@ -136,6 +136,37 @@ private slots:
         QVERIFY(silent.refused.isEmpty());
         QVERIFY2(silent.notAnswering.contains(QLatin1String("family code")), qPrintable(silent.notAnswering));
     }
+
+    // Of the common values a load gives a board, those it refuses are named: as a path it does not
+    // read, or as a value it does not hold that its parameter's attributes refuse. One it holds in
+    // another letter case, or as the same number, it took.
+    void theCommonValuesABoardRefusesAreNamed_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("held as given") << "/par/IOLevel" << "NIM" << false;
+        QTest::newRow("held in another letter case") << "/par/IOLevel" << "nim" << false;
+        QTest::newRow("an allowed value it does not hold") << "/par/IOLevel" << "TTL" << false;
+        QTest::newRow("none of the allowed values") << "/par/TRGOUTMode" << "NoSuchMode" << true;
+        QTest::newRow("the same number") << "/par/VetoWidth" << "0.0" << false;
+        QTest::newRow("a number out of range, which the board would bound") << "/par/VetoWidth" << "99999999" << false;
+        QTest::newRow("no number") << "/par/VetoWidth" << "wide" << true;
+        QTest::newRow("empty") << "/par/TRGOUTMode" << "" << true;
+        QTest::newRow("a parameter the board lacks") << "/par/NoSuchParam" << "1" << true;
+        QTest::newRow("a parameter it cannot write") << "/par/ModelName" << "Other" << true;
+    }
+
+    void theCommonValuesABoardRefusesAreNamed()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, given);
+        QFETCH(bool, refused);
+        VEXADevice& device = open(QStringLiteral("Family=G310"));
+        const BoardReadBack::Result read = BoardReadBack::read({&device, {path}, {{path, given}}});
+        QVERIFY(read.notAnswering.isEmpty());
+        QCOMPARE(read.refusedCommon, refused ? QStringList{path} : QStringList());
+    }
 };
 
 OSTREL2_TEST_CLASS(BoardValueReadBackTest)
