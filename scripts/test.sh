@@ -8,7 +8,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 export QT_QPA_PLATFORM=offscreen
 
 "$root/scripts/build.sh" "$root/build-tests" -DOSTREL2_BUILD_TESTS=ON -DOSTREL2_BUILD_BENCH=ON
-ctest --test-dir "$root/build-tests" --output-on-failure --timeout 900
+# Two jobs: only the tests that time nothing run side by side (the others are RUN_SERIAL).
+ctest --test-dir "$root/build-tests" --output-on-failure --timeout 900 -j2
 
 if [ "${OSTREL2_SKIP_TSAN:-0}" != "1" ]; then
     "$root/scripts/build.sh" "$root/build-tsan" -DOSTREL2_SANITIZE=thread -DOSTREL2_BUILD_TESTS=ON \
