@@ -4,6 +4,7 @@
 // window) opens nothing and reaches no board, as the boards' call records show. Besides: the last
 // configuration a run keeps for a board takes what that board holds and reads no other.
 #include "AppTestSupport.h"
+#include "Pictures.h"
 #include "ScriptedFileChooser.h"
 #include "SimCallRecord.h"
 #include "TestRunner.h"
@@ -157,6 +158,8 @@ private:
             noteTick();
             if (!boxUp)
                 return;
+            if (!boxSeen)
+                takePicture(box, QStringLiteral("save-reading-boards"));
             boxSeen = true;
             if (watch.boxTexts.isEmpty() || watch.boxTexts.last() != box->labelText())
                 watch.boxTexts << box->labelText();
