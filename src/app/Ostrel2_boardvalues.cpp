@@ -65,6 +65,25 @@ QStringList pathsOf(const VEXADevice::ConfigValues& values)
     return paths;
 }
 
+// The common maps of the live configuration, read once a generation for all the boards of a copy.
+class LiveCommonMaps
+{
+public:
+    explicit LiveCommonMaps(QSettings& live) : live(live) {}
+
+    const LoadedValues::CommonMaps& of(int generation)
+    {
+        auto maps = byGeneration.find(generation);
+        if (maps == byGeneration.end())
+            maps = byGeneration.insert(generation, LoadedValues::commonMapsOf(live, generation));
+        return *maps;
+    }
+
+private:
+    QSettings& live;
+    QHash<int, LoadedValues::CommonMaps> byGeneration;
+};
+
 QString notReadLine(const VEXADevice& board, const QString& why)
 {
     return QStringLiteral("The device ") + board.name
@@ -84,11 +103,12 @@ QVector<BoardReadBack::Request> Ostrel2::readBackRequests(const QList<VEXADevice
 {
     return liveConfig->withSettings([&](QSettings& live) {
         QVector<BoardReadBack::Request> requests;
+        LiveCommonMaps liveCommonMaps(live);
         for (VEXADevice* board : boards) {
             if (board->offline)
                 continue;
             const QString prefix = deviceGroupPrefix(board->name);
-            const LoadedValues::CommonMaps liveCommon = LoadedValues::commonMapsOf(live, board->deviceKind);
+            const LoadedValues::CommonMaps& liveCommon = liveCommonMaps.of(board->deviceKind);
             const LoadedValues::Given given = LoadedValues::givenTo(
                 *board, liveCommon, LoadedValues::ownValuesOf(live, prefix, *board), spellingOf(*board));
             const QStringList carried = pathsOf(given.values) + ConfigurationTakeOver::recordedPaths(live, prefix)
@@ -132,11 +152,13 @@ QStringList Ostrel2::keepWhatBoardsHold(const QVector<BoardReadBack::Request>& r
             for (const QString& group : ConfigurationFormat::commonGroups(prefix.key()))
                 liveConfig->removeValues(group, paths);
         }
-        // What a load of the file would give each board, compared with what it holds.
+        // What a load of the file would give each board, compared with what it holds. A value kept
+        // goes under the board's own groups: the common maps stay as read.
+        LiveCommonMaps liveCommonMaps(live);
         for (const int i : qAsConst(answered)) {
             const VEXADevice& board = *requests[i].board;
             const LoadedValues::Given given = LoadedValues::givenTo(
-                board, LoadedValues::commonMapsOf(live, board.deviceKind),
+                board, liveCommonMaps.of(board.deviceKind),
                 LoadedValues::ownValuesOf(live, deviceGroupPrefix(board.name), board), spellingOf(board));
             QHash<QString, QString> loaded;
             for (const VEXADevice::ConfigValue& value : given.values)
