@@ -104,16 +104,9 @@ LiveConfiguration::Lending::~Lending()
 
 void LiveConfiguration::setValue(const QString& group, const QString& key, const QString& value)
 {
-    setValues({{group, key, value}});
-}
-
-void LiveConfiguration::setValues(const QVector<Entry>& entries)
-{
-    for (const Entry& entry : entries) {
-        store->beginGroup(entry.group);
-        store->setValue(entry.key, entry.value);
-        store->endGroup();
-    }
+    store->beginGroup(group);
+    store->setValue(key, value);
+    store->endGroup();
     sync();
 }
 
@@ -138,18 +131,13 @@ void LiveConfiguration::setParameterValues(const QVector<Entry>& entries)
 void LiveConfiguration::removeValues(const QString& group, const QStringList& keys)
 {
     store->beginGroup(group);
-    removeKeysOfGroup(keys);
-    store->endGroup();
-    sync();
-}
-
-// An empty key would name the whole group.
-void LiveConfiguration::removeKeysOfGroup(const QStringList& keys)
-{
+    // An empty key would name the whole group.
     for (const QString& key : keys) {
         if (!key.isEmpty())
             store->remove(key);
     }
+    store->endGroup();
+    sync();
 }
 
 QString LiveConfiguration::value(const QString& group, const QString& key) const

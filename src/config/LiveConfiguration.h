@@ -66,9 +66,8 @@ public:
     };
 
     // key may hold "/" (a parameter path): it is stored as an INI sub-key (par\DCOffset).
-    // Each call writes the file; setValues writes several values with one write.
+    // Each call writes the file.
     void setValue(const QString& group, const QString& key, const QString& value);
-    void setValues(const QVector<Entry>& entries);
     // Stores each entry, a parameter path as key, and removes every other spelling of that
     // parameter from its group (ParameterForms::parameterKey: another letter case, the other
     // form), with one write.
@@ -134,7 +133,6 @@ private:
     };
 
     Entries entries() const;
-    void removeKeysOfGroup(const QStringList& keys);
     bool openFresh(const QString& path, const Entries& values, QString* problem);
     bool openFallback(const Entries& values, QString* problem);
     void keepInMemory(const QString& path, const Entries& values);

@@ -58,24 +58,4 @@ QStringList replacedBy(const QString& path)
     return replaced;
 }
 
-QVector<UnusedForm> unusedForms(const QStringList& paths)
-{
-    QVector<UnusedForm> unused;
-    for (const TwoForms& forms : kTwoFormParameters) {
-        QStringList samples;
-        QString time;
-        for (const QString& path : paths) {
-            if (sameParameterPath(path, forms.samples))
-                samples << path;
-            else if (time.isEmpty() && sameParameterPath(path, forms.time))
-                time = path;
-        }
-        if (time.isEmpty())
-            continue;
-        for (const QString& path : qAsConst(samples))
-            unused.append({path, time});
-    }
-    return unused;
-}
-
 } // namespace ParameterForms

@@ -7,7 +7,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QVector>
 
 namespace ParameterForms {
 
@@ -22,15 +21,5 @@ bool isTimeForm(const QString& path);
 // than path itself (letter case is ignored, as the boards ignore it). Empty for a parameter of one
 // form. /par/RecordLengthS gives /par/RecordLengthT.
 QStringList replacedBy(const QString& path);
-
-// A path of a group that is not used, and the path of the same parameter used instead.
-struct UnusedForm
-{
-    QString unused;
-    QString used;
-};
-// Of the paths of one group, those in the samples form of a parameter whose time form is there
-// too, each with that time form.
-QVector<UnusedForm> unusedForms(const QStringList& paths);
 
 } // namespace ParameterForms
